@@ -5,6 +5,7 @@
 // The allocator's own setting and releases; absent where the program runs
 // without it.
 extern "C" int MallocExtension_SetNumericProperty(const char* property, std::size_t value) __attribute__((weak));
+extern "C" std::size_t MallocExtension_GetThreadCacheSize() __attribute__((weak));
 extern "C" void MallocExtension_MarkThreadTemporarilyIdle() __attribute__((weak));
 extern "C" void MallocExtension_ReleaseFreeMemory() __attribute__((weak));
 
@@ -25,6 +26,13 @@ namespace {
 // its own cache.
 constexpr std::size_t kAllocatorThreadCacheBudgetBytes = 1024 * 1024;
 
+// What a thread may go on caching while it has nothing to do. Steady small
+// work (a key press, an idle scan) frees less than this between dry
+// spells, so it keeps serving itself from its cache; what a larger piece of
+// work freed (a start-up pass over hundreds of windows leaves a thread half
+// a megabyte) goes back once the thread runs dry.
+constexpr std::size_t kThreadCacheKeptWhenDryBytes = 64 * 1024;
+
 }  // namespace
 
 void limitAllocatorCaches() {
@@ -37,9 +45,10 @@ void limitAllocatorCaches() {
     MallocExtension_SetNumericProperty("tcmalloc.aggressive_memory_decommit", 1);
 }
 
-void releaseAllocatorMemoryAfterBurst() {
+void settleAllocatorMemoryOfDryThread() {
+    if (MallocExtension_GetThreadCacheSize == nullptr || MallocExtension_GetThreadCacheSize() <= kThreadCacheKeptWhenDryBytes) return;
     // The thread's cached blocks go back to the shared lists first: only
-    // then do the spans that the burst emptied come free as a whole, and
+    // then do the spans that its work emptied come free as a whole, and
     // those are what the release hands back to the system.
     if (MallocExtension_MarkThreadTemporarilyIdle != nullptr) MallocExtension_MarkThreadTemporarilyIdle();
     if (MallocExtension_ReleaseFreeMemory != nullptr) MallocExtension_ReleaseFreeMemory();

@@ -8,10 +8,10 @@ namespace corvane {
 // allocator (the sanitizer builds).
 void limitAllocatorCaches();
 
-// Hands what the calling thread's cache keeps of a burst's freed memory back
-// to the allocator, and the allocator's free pages back to the system: for
-// a thread that ran a burst of work and has nothing more to do. Does nothing
-// on another allocator.
-void releaseAllocatorMemoryAfterBurst();
+// For a thread that has nothing more to do: where its cache keeps much of
+// its work's freed memory, hands that back to the allocator, and the
+// allocator's free pages back to the system. Cheap when there is little to
+// hand back. Does nothing on another allocator.
+void settleAllocatorMemoryOfDryThread();
 
 }  // namespace corvane

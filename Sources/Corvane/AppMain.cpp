@@ -70,8 +70,8 @@ int runCorvane(const CommandLine& commandLine) {
     // the blocked signals and only the watcher receives them.
     TerminationSignalWatcher signals;
     // A start-up over many windows leaves each busy thread holding the free
-    // blocks of its burst, which it would not need again while idle.
-    ProductionRuntime runtime(ProductionRuntime::Options{.releaseMemoryAfterBurst = releaseAllocatorMemoryAfterBurst});
+    // blocks of its work, which it would not need again while idle.
+    ProductionRuntime runtime(ProductionRuntime::Options{.settleMemoryWhenDry = settleAllocatorMemoryOfDryThread});
     LinuxStackSampler stackSampler;
 
     // The callback uses the runtime, so the watcher stops before it goes.
@@ -83,6 +83,7 @@ int runCorvane(const CommandLine& commandLine) {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();
         options.programInfo = programInfo();
+        options.keepsPostedNotifications = false;
         // Qt's loop serves the main queue; overlays draw in its windows.
         QtMainLoop qtMainLoop(runtime, options.environment, commandLine.simulate);
         // An accessory program: its framed windows and alerts are not on the task bar.

@@ -116,6 +116,9 @@ struct SimulatedPlatformOptions {
     // Where the user's files go. Absent: user defaults in memory and no
     // Application Support folder (an empty path); set it to use files.
     std::optional<UserStorage> userStorage{};
+    // Whether the notification centres keep the latest notifications posted,
+    // for tests to read back; the program itself never reads them.
+    bool keepsPostedNotifications = true;
 };
 
 // The layer the executable runs on until a live backend exists: the

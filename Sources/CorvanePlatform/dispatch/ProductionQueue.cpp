@@ -139,7 +139,6 @@ void ProductionQueue::startWorkersLocked() {
 
 void ProductionQueue::workerLoop() {
     nameCurrentThread(label_);
-    int blocksSinceRelease = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         workAvailable_.wait(lock, [&] { return stopped_ || canStartAsyncLocked(); });
@@ -164,10 +163,9 @@ void ProductionQueue::workerLoop() {
         // This worker takes the next async block itself as it loops; only
         // a caller of sync waiting at the front needs waking.
         if (!pending_.empty() && pending_.front().syncTicket != 0) syncTurn_.notify_all();
-        if (shared_->endsBurst(++blocksSinceRelease) && pending_.empty()) {
-            blocksSinceRelease = 0;
+        if (pending_.empty()) {
             lock.unlock();
-            shared_->releaseMemoryAfterBurst();
+            shared_->settleMemoryWhenDry();
             lock.lock();
         }
     }
@@ -227,16 +225,12 @@ bool MainLoop::runNext(Shared& shared) {
         shared.logEscapedException(quotedLabel(std::string(kMainQueueLabel)), std::current_exception());
     }
     block = nullptr;
-    if (shared.endsBurst(++blocksSinceRelease_) && isDry()) {
-        blocksSinceRelease_ = 0;
-        shared.releaseMemoryAfterBurst();
-    }
     return true;
 }
 
-bool MainLoop::isDry() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return blocks_.empty();
+void MainLoop::willSleep(Shared& shared) {
+    observers_.prepareToSleep();
+    shared.settleMemoryWhenDry();
 }
 
 bool MainLoop::isStopPending() {
@@ -279,7 +273,7 @@ void MainLoop::run(Shared& shared) {
         return;
     }
     for (;;) {
-        observers_.prepareToSleep();
+        willSleep(shared);
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return stopRequested_ || closed_ || !blocks_.empty(); });

@@ -89,6 +89,9 @@ public:
     bool runUntil(Shared& shared, const std::function<bool()>& predicate, double timeoutSeconds);
 
     MainRunLoopObserverList& observers() { return observers_; }
+    // The loop goes to sleep: its observers hear of it, and the main thread
+    // settles its memory as a dry queue's worker does.
+    void willSleep(Shared& shared);
 
     // Hands the main thread to another loop (none gives it back); every
     // block already waiting gets its turn requested.
@@ -100,8 +103,6 @@ public:
 private:
     // Runs the next block if there is one; false when there was none.
     bool runNext(Shared& shared);
-    // Whether no block waits.
-    bool isDry();
     bool isStopPending();
     // True when a stop was pending, which this consumes.
     bool takeStopRequest();
@@ -113,8 +114,6 @@ private:
     std::deque<std::function<void()>> blocks_;
     bool stopRequested_ = false;
     bool closed_ = false;
-    // Main-thread blocks run since the main thread last released memory.
-    int blocksSinceRelease_ = 0;
     // Posting threads ask the foreign loop for a turn under `foreignMutex_`
     // only, not under `mutex_`: the main thread, woken by that request,
     // would otherwise find `mutex_` still held and sleep once more on it.

@@ -18,7 +18,7 @@ ProductionRuntime::ProductionRuntime() : ProductionRuntime(Options{}) {}
 
 ProductionRuntime::ProductionRuntime(Options options) {
     auto log = options.systemLog ? std::move(options.systemLog) : std::make_shared<StandardErrorSystemLog>();
-    shared_ = std::make_shared<Shared>(std::move(log), std::this_thread::get_id(), std::move(options.releaseMemoryAfterBurst));
+    shared_ = std::make_shared<Shared>(std::move(log), std::this_thread::get_id(), std::move(options.settleMemoryWhenDry));
     timers_ = std::make_shared<TimerThread>();
     mainLoop_ = std::make_shared<MainLoop>();
     mainQueue_ = std::make_shared<ProductionMainQueue>(shared_, timers_, mainLoop_);
@@ -109,7 +109,7 @@ void ProductionRuntime::performMainLoopTurn() {
 
 void ProductionRuntime::noteMainLoopWokeUp() { mainLoop_->observers().wakeUp(); }
 
-void ProductionRuntime::noteMainLoopWillSleep() { mainLoop_->observers().prepareToSleep(); }
+void ProductionRuntime::noteMainLoopWillSleep() { mainLoop_->willSleep(*shared_); }
 
 void ProductionRuntime::stopMainLoop() { mainLoop_->requestStop(); }
 

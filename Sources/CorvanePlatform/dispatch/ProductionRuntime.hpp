@@ -34,11 +34,11 @@ public:
     struct Options {
         // Where entries go; standard error (without debug entries) when empty.
         std::shared_ptr<SystemLog> systemLog;
-        // Called on a queue's worker, or on the main thread, whose queue ran
-        // dry after a burst of blocks: the thread has stopped needing what it
-        // kept of the burst's freed memory, which can go back. None when
-        // empty.
-        std::function<void()> releaseMemoryAfterBurst{};
+        // Called on a queue's worker whose queue ran dry, and on the main
+        // thread whenever its loop goes to sleep: the thread needs none of
+        // what it kept of its work's freed memory until more work comes,
+        // and may hand it back. None when empty.
+        std::function<void()> settleMemoryWhenDry{};
     };
 
     ProductionRuntime();
@@ -89,7 +89,7 @@ public:
     // What the foreign loop calls for each turn it was asked for.
     void performMainLoopTurn();
     // The foreign loop tells the observers when it wakes and when it is
-    // about to sleep.
+    // about to sleep (which is when the main thread settles its memory).
     void noteMainLoopWokeUp();
     void noteMainLoopWillSleep();
 

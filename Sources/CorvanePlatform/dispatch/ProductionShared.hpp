@@ -38,18 +38,8 @@ ThreadState& currentThreadState();
 
 class Shared {
 public:
-    // A thread whose queue runs dry after this many blocks since its last
-    // release ends a burst of work. A release comes at most once in as many
-    // blocks, so steady small work (key presses, idle scans) pays for one
-    // only now and then, after its work is done. The start-up over many
-    // windows keeps several threads busy in runs shorter than 256 blocks
-    // between dry spells: with a count of 256 those never released, and
-    // each kept the free blocks of its busiest run (1.6 MB in all with 500
-    // windows, against 1.1 MB with this count).
-    static constexpr int kBlocksMakingABurst = 32;
-
-    Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread, std::function<void()> releaseMemoryAfterBurst = {})
-        : log_(std::move(log)), mainThread_(mainThread), releaseMemoryAfterBurst_(std::move(releaseMemoryAfterBurst)) {}
+    Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread, std::function<void()> settleMemoryWhenDry = {})
+        : log_(std::move(log)), mainThread_(mainThread), settleMemoryWhenDry_(std::move(settleMemoryWhenDry)) {}
     ~Shared();
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
@@ -62,11 +52,11 @@ public:
     // main thread, for the queue rank check.
     std::vector<runtime_checks::QueueOnStack> queueStackOfCurrentThread() const;
 
-    // Whether a thread whose queue ran dry after this many blocks ends a
-    // burst, which it does only where the runtime's owner asked to hear of it.
-    bool endsBurst(int blocksSinceRelease) const { return releaseMemoryAfterBurst_ && blocksSinceRelease >= kBlocksMakingABurst; }
-    // Called on that thread, without a lock of the runtime held.
-    void releaseMemoryAfterBurst() const { releaseMemoryAfterBurst_(); }
+    // Called on a thread whose queue ran dry (the main thread: whose loop
+    // goes to sleep), without a lock of the runtime held.
+    void settleMemoryWhenDry() const {
+        if (settleMemoryWhenDry_) settleMemoryWhenDry_();
+    }
 
     // An exception that escaped a block has nobody to be thrown to: it is
     // logged at fault level and the queue goes on.
@@ -83,7 +73,7 @@ public:
 private:
     std::shared_ptr<SystemLog> log_;
     std::thread::id mainThread_;
-    std::function<void()> releaseMemoryAfterBurst_;
+    std::function<void()> settleMemoryWhenDry_;
     ProductionClock clock_;
     std::mutex releasedWorkersMutex_;
     std::vector<std::thread> releasedWorkers_;

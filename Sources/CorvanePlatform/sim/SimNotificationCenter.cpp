@@ -4,8 +4,8 @@
 
 namespace corvane {
 
-SimNotificationCenter::SimNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue)
-    : deliveryQueue_(std::move(deliveryQueue)), state_(std::make_shared<StateLocked<State>>(State{}, "sim.notification-center")) {}
+SimNotificationCenter::SimNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue, std::size_t postedHistoryLimit)
+    : deliveryQueue_(std::move(deliveryQueue)), postedHistoryLimit_(postedHistoryLimit), state_(std::make_shared<StateLocked<State>>(State{}, "sim.notification-center")) {}
 
 NotificationObserverToken SimNotificationCenter::addObserver(std::string name, NotificationBlock block) {
     return add(std::move(name), std::nullopt, std::move(block));
@@ -37,8 +37,10 @@ void SimNotificationCenter::removeObserver(NotificationObserverToken token) {
 
 void SimNotificationCenter::post(Notification notification) {
     auto recipients = state_->withLock([&](State& state) {
-        state.posted.push_back(notification);
-        if (state.posted.size() > kPostedHistoryLimit) state.posted.pop_front();
+        if (postedHistoryLimit_ > 0) {
+            if (state.posted.size() == postedHistoryLimit_) state.posted.pop_front();
+            state.posted.push_back(notification);
+        }
         std::vector<NotificationObserverToken> tokens;
         for (const auto& observer : state.observers) {
             if (observer.name != notification.name) continue;
@@ -92,7 +94,8 @@ std::size_t SimNotificationCenter::observerCount(std::string_view name) const {
     });
 }
 
-SimNamedNotificationCenter::SimNamedNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue) : center_(std::move(deliveryQueue)) {}
+SimNamedNotificationCenter::SimNamedNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue, std::size_t postedHistoryLimit)
+    : center_(std::move(deliveryQueue), postedHistoryLimit) {}
 
 NotificationObserverToken SimNamedNotificationCenter::addObserver(std::string name, NamedNotificationBlock block) {
     return center_.addObserver(std::move(name), [block = std::move(block)](const Notification& notification) { block(notification.name); });

@@ -7,7 +7,7 @@
 // otherwise. Which observers receive a notification is decided when it is
 // posted; an observer removed before its turn is skipped.
 //
-// The centre also keeps the latest posted notifications (at most
+// The centre can also keep the latest posted notifications (at most
 // kPostedHistoryLimit, so a long-running process does not grow), so tests can
 // assert on what the system announced.
 
@@ -26,7 +26,8 @@ class SimNotificationCenter final : public NotificationCenter {
 public:
     static constexpr std::size_t kPostedHistoryLimit = 1024;
 
-    explicit SimNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue);
+    // Keeps at most `postedHistoryLimit` of the posted notifications.
+    explicit SimNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue, std::size_t postedHistoryLimit = kPostedHistoryLimit);
 
     using NotificationCenter::post;
 
@@ -60,6 +61,7 @@ private:
                         const std::vector<NotificationObserverToken>& recipients);
 
     std::shared_ptr<DispatchQueue> deliveryQueue_;
+    std::size_t postedHistoryLimit_;
     // Shared with pending deliveries, which may outlive the centre.
     std::shared_ptr<StateLocked<State>> state_;
 };
@@ -68,7 +70,8 @@ private:
 // queue) and Darwin notifications (delivered on the main queue).
 class SimNamedNotificationCenter final : public NamedNotificationCenter {
 public:
-    explicit SimNamedNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue);
+    explicit SimNamedNotificationCenter(std::shared_ptr<DispatchQueue> deliveryQueue,
+                                        std::size_t postedHistoryLimit = SimNotificationCenter::kPostedHistoryLimit);
 
     NotificationObserverToken addObserver(std::string name, NamedNotificationBlock block) override;
     void removeObserver(NotificationObserverToken token) override;

@@ -20,14 +20,17 @@ struct SimNotificationCenters {
     // Main queue, delivered at once.
     std::shared_ptr<SimNamedNotificationCenter> darwin;
 
-    static SimNotificationCenters make(Runtime& runtime) {
+    // Each centre keeps the latest posted notifications only where
+    // `keepsPostedNotifications` (for tests to read back).
+    static SimNotificationCenters make(Runtime& runtime, bool keepsPostedNotifications = true) {
         auto main = runtime.mainQueue();
+        const std::size_t history = keepsPostedNotifications ? SimNotificationCenter::kPostedHistoryLimit : 0;
         return SimNotificationCenters{
-            std::make_shared<SimNotificationCenter>(main),
-            std::make_shared<SimNotificationCenter>(main),
+            std::make_shared<SimNotificationCenter>(main, history),
+            std::make_shared<SimNotificationCenter>(main, history),
             std::make_shared<SimNamedNotificationCenter>(
-                runtime.makeSerialQueue(std::string(kDistributedNotificationQueueLabel), QualityOfService::utility)),
-            std::make_shared<SimNamedNotificationCenter>(main),
+                runtime.makeSerialQueue(std::string(kDistributedNotificationQueueLabel), QualityOfService::utility), history),
+            std::make_shared<SimNamedNotificationCenter>(main, history),
         };
     }
 };

@@ -16,7 +16,7 @@ PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOption
     desktop.arguments = std::move(options.arguments);
     desktop.environment = std::move(options.environment);
     if (!options.programInfo.empty()) desktop.mainBundle.info = std::move(options.programInfo);
-    auto centers = SimNotificationCenters::make(runtime);
+    auto centers = SimNotificationCenters::make(runtime, options.keepsPostedNotifications);
     desktop.workspaceCenter = centers.workspace;
     desktop.defaultCenter = centers.defaultCenter;
     // The services keep the world alive.

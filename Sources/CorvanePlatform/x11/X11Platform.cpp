@@ -46,7 +46,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     if (!storage) storage = makeLinuxUserStorage(runtime, lookUp);
 
     auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment), std::move(options.programInfo));
-    auto centers = SimNotificationCenters::make(runtime);
+    auto centers = SimNotificationCenters::make(runtime, options.keepsPostedNotifications);
     // Each connection tells its own loss, from whichever thread meets it
     // first; the centre delivers the notice on the main queue.
     const auto reportConnectionLoss = [center = centers.defaultCenter, name = *displayName] {

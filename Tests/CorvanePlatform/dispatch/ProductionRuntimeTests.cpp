@@ -3,7 +3,6 @@
 // of queues and of the runtime itself while work still runs.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
-#include "CorvanePlatform/dispatch/ProductionShared.hpp"
 #include "CorvanePlatform/dispatch/ProductionTimers.hpp"
 #include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
 #include "Support/RecordingSystemLog.hpp"
@@ -212,27 +211,34 @@ TEST(ProductionRuntime, MainLoopTurnsBeginWithWakeUpAndEndBeforeSleeping) {
     EXPECT_EQ(seen, (std::vector<std::string>{"sleep", "wake", "first", "second", "sleep"}));
 }
 
-// A thread that ran a burst of blocks hands back what it kept of the burst's
-// freed memory once its queue runs dry, on its own thread (the allocator's
-// cache it empties is that thread's); blocks that come one at a time add up
-// to a burst before the next release.
-TEST(ProductionRuntime, AThreadWhoseQueueRunsDryAfterABurstReleasesItsMemoryOnceOnItself) {
-    constexpr int kBurst = production::Shared::kBlocksMakingABurst;
-    struct Release {
+// A thread settles its memory once it has nothing more to do, on itself
+// (the allocator's cache it may empty is that thread's): a queue's worker
+// when its queue runs dry, after a burst's last block and not between its
+// blocks; the main thread whenever its loop goes to sleep.
+TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo) {
+    struct Settle {
         std::thread::id thread;
         int blocksRunBefore = 0;
     };
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Release> releases;
+    std::vector<Settle> settles;
     int blocksRun = 0;
     std::thread::id blockThread;
     bool allPosted = false;
-    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .releaseMemoryAfterBurst = [&] {
+    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .settleMemoryWhenDry = [&] {
         std::lock_guard<std::mutex> guard(mutex);
-        releases.push_back({std::this_thread::get_id(), blocksRun});
+        settles.push_back({std::this_thread::get_id(), blocksRun});
         changed.notify_all();
     }});
+    const auto locked = [&](const std::function<bool()>& condition) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return condition();
+    };
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), condition);
+    };
     // Every block of a burst waits until the whole burst is posted, so that
     // the queue cannot run dry in the middle of it.
     const auto block = [&] {
@@ -242,61 +248,38 @@ TEST(ProductionRuntime, AThreadWhoseQueueRunsDryAfterABurstReleasesItsMemoryOnce
         blockThread = std::this_thread::get_id();
         changed.notify_all();
     };
-    const auto locked = [&](const std::function<bool()>& condition) {
-        std::lock_guard<std::mutex> guard(mutex);
-        return condition();
-    };
     const auto setPosted = [&](bool posted) {
         std::lock_guard<std::mutex> guard(mutex);
         allPosted = posted;
         changed.notify_all();
     };
 
-    struct Case {
-        std::string name;
-        std::shared_ptr<DispatchQueue> queue;
-        // Lets the queue's blocks run until `condition` holds, for a few
-        // seconds at most; false when it never did.
-        std::function<bool(const std::function<bool()>&)> runUntil;
-    };
-    const std::vector<Case> cases{
-        {"a serial queue", runtime.makeSerialQueue("corvane.test.burst"),
-         [&](const std::function<bool()>& condition) {
-             std::unique_lock<std::mutex> lock(mutex);
-             return changed.wait_for(lock, std::chrono::seconds(5), condition);
-         }},
-        {"the main queue", runtime.mainQueue(),
-         [&](const std::function<bool()>& condition) { return runtime.runMainLoopUntil([&] { return locked(condition); }, 5.0); }},
-    };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            releases.clear();
-            blocksRun = 0;
-        }
-        // A burst posted at once: one release, after its last block.
-        setPosted(false);
-        for (int index = 0; index < kBurst + 40; ++index) testCase.queue->async(block);
-        setPosted(true);
-        ASSERT_TRUE(testCase.runUntil([&] { return !releases.empty(); }));
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            ASSERT_EQ(releases.size(), 1u);
-            EXPECT_EQ(releases[0].thread, blockThread);
-            EXPECT_EQ(releases[0].blocksRunBefore, kBurst + 40);
-        }
-        // One block at a time, the queue running dry after each: no release
-        // until they add up to a burst.
-        for (int index = 1; index < kBurst; ++index) {
-            testCase.queue->async(block);
-            ASSERT_TRUE(testCase.runUntil([&, expected = kBurst + 40 + index] { return blocksRun == expected; }));
-        }
-        EXPECT_TRUE(locked([&] { return releases.size() == 1; }));
-        testCase.queue->async(block);
-        ASSERT_TRUE(testCase.runUntil([&] { return releases.size() == 2; }));
-        EXPECT_TRUE(locked([&] { return releases.back().blocksRunBefore == 2 * kBurst + 40 && releases.back().thread == blockThread; }));
+    const auto queue = runtime.makeSerialQueue("corvane.test.settle");
+    setPosted(false);
+    for (int index = 0; index < 40; ++index) queue->async(block);
+    setPosted(true);
+    ASSERT_TRUE(waitFor([&] { return !settles.empty(); }));
+    EXPECT_TRUE(locked([&] { return settles.size() == 1 && settles[0].thread == blockThread && settles[0].blocksRunBefore == 40; }));
+    // One block at a time, the queue running dry after each.
+    for (int index = 1; index <= 3; ++index) {
+        queue->async(block);
+        ASSERT_TRUE(waitFor([&] { return settles.size() == static_cast<std::size_t>(1 + index); }));
+        EXPECT_TRUE(locked([&] { return settles.back().blocksRunBefore == 40 + index && settles.back().thread == blockThread; }));
     }
+
+    // The main loop sleeps before its first turn and after its blocks.
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        settles.clear();
+        blocksRun = 0;
+    }
+    for (int index = 0; index < 3; ++index) runtime.mainQueue()->async(block);
+    runtime.mainQueue()->async([&] { runtime.stopMainLoop(); });
+    runtime.runMainLoop();
+    ASSERT_TRUE(locked([&] { return settles.size() == 2; }));
+    EXPECT_EQ(settles[0].blocksRunBefore, 0);
+    EXPECT_EQ(settles[1].blocksRunBefore, 3);
+    for (const Settle& settle : settles) EXPECT_EQ(settle.thread, std::this_thread::get_id());
 }
 
 // The worker of a queue whose last reference its own block drops outlives

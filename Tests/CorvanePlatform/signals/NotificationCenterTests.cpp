@@ -216,5 +216,22 @@ TEST_F(NotificationCenterTest, ThePostedHistoryKeepsTheLatestNotificationsOnly) 
     EXPECT_EQ(posted.back().name, "n" + std::to_string(limit + 2));
 }
 
+// The program's centres keep no history (nothing there reads it), and still
+// deliver every notification.
+TEST_F(NotificationCenterTest, CentresWithoutAHistoryKeepNothingAndStillDeliver) {
+    const SimNotificationCenters unkept = SimNotificationCenters::make(runtime, false);
+    unkept.defaultCenter->addObserver("n", recorder());
+    std::vector<std::string> named;
+    unkept.darwin->addObserver("d", [&](const std::string& name) { named.push_back(name); });
+    unkept.defaultCenter->post("n");
+    unkept.defaultCenter->post("n");
+    unkept.darwin->post("d");
+    runtime.runUntilIdle();
+    EXPECT_EQ(deliveredNames(), (std::vector<std::string>{"n", "n"}));
+    EXPECT_EQ(named, (std::vector<std::string>{"d"}));
+    EXPECT_TRUE(unkept.defaultCenter->postedNotifications().empty());
+    EXPECT_TRUE(unkept.darwin->postedNames().empty());
+}
+
 }  // namespace
 }  // namespace corvane
