@@ -72,7 +72,7 @@ void TimerThread::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopped_) {
         // A cancelled timer is not worth waking up for.
-        while (!deadlines_.empty() && deadlines_.top().timer->isCancelled()) deadlines_.pop();
+        while (!deadlines_.empty() && deadlines_.top().timer->isCancelled()) deadlines_.popShrinking();
         if (deadlines_.empty()) {
             changed_.wait(lock);
             continue;
@@ -83,7 +83,7 @@ void TimerThread::run() {
             changed_.wait_for(lock, std::chrono::duration<double>(next.uptime - now));
             continue;
         }
-        deadlines_.pop();
+        deadlines_.popShrinking();
         if (next.timer->isCancelled()) continue;
         if (next.timer->interval > 0) {
             deadlines_.push({nextRepeatingDeadline(next.uptime, next.timer->interval, now), nextSequence_++, next.timer});

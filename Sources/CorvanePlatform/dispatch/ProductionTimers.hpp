@@ -50,12 +50,26 @@ private:
         }
     };
 
+    // Earliest deadline on top. Its storage shrinks once most of what a
+    // burst scheduled (hundreds of retries at a start-up over many windows)
+    // has fired or been dropped, instead of staying that large for good.
+    class DeadlineQueue : public std::priority_queue<Deadline, std::vector<Deadline>, std::greater<>> {
+    public:
+        void popShrinking() {
+            pop();
+            if (c.capacity() > kStorageKept && c.size() < c.capacity() / 4) c.shrink_to_fit();
+        }
+
+    private:
+        static constexpr std::size_t kStorageKept = 64;
+    };
+
     void run();
     void fire(const std::shared_ptr<Timer>& timer);
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::priority_queue<Deadline, std::vector<Deadline>, std::greater<>> deadlines_;
+    DeadlineQueue deadlines_;
     uint64_t nextSequence_ = 0;
     bool stopped_ = false;
     std::thread thread_;

@@ -165,6 +165,24 @@ TEST(ProductionRuntime, DelayedWorkLaterThanTheNextDeadlineOrCancelledDoesNotWak
     nearest->cancel();
 }
 
+// A burst scheduled at once, latest first: its blocks still fire earliest
+// first while the timers' storage shrinks behind them.
+TEST(ProductionRuntime, ABurstOfDelayedWorkFiresInDeadlineOrder) {
+    ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+    auto queue = runtime.makeSerialQueue("corvane.test.timer-burst");
+    auto done = runtime.makeSemaphore();
+    constexpr int kBlocks = 400;
+    std::vector<int> fired;
+    for (int block = kBlocks - 1; block >= 0; --block) {
+        queue->asyncAfter(0.2 + 0.001 * block, [&, block] {
+            fired.push_back(block);
+            if (fired.size() == kBlocks) done->signal();
+        });
+    }
+    ASSERT_TRUE(done->wait(10.0));
+    for (int block = 0; block < kBlocks; ++block) ASSERT_EQ(fired[static_cast<std::size_t>(block)], block);
+}
+
 TEST(ProductionRuntime, ExceptionEscapingABlockIsLoggedAsAFaultAndTheQueueGoesOn) {
     auto log = std::make_shared<RecordingSystemLog>();
     ProductionRuntime runtime(ProductionRuntime::Options{log});
