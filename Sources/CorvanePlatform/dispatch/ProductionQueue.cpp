@@ -141,6 +141,13 @@ void ProductionQueue::workerLoop() {
     nameCurrentThread(label_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (!stopped_ && !canStartAsyncLocked()) {
+            // Nothing this worker can start: it is about to sleep. (A caller
+            // of sync may still hold the front, and run its block itself.)
+            lock.unlock();
+            shared_->settleMemoryWhenDry();
+            lock.lock();
+        }
         workAvailable_.wait(lock, [&] { return stopped_ || canStartAsyncLocked(); });
         if (stopped_) return;
         std::function<void()> block = std::move(pending_.front().block);
@@ -163,11 +170,6 @@ void ProductionQueue::workerLoop() {
         // This worker takes the next async block itself as it loops; only
         // a caller of sync waiting at the front needs waking.
         if (!pending_.empty() && pending_.front().syncTicket != 0) syncTurn_.notify_all();
-        if (pending_.empty()) {
-            lock.unlock();
-            shared_->settleMemoryWhenDry();
-            lock.lock();
-        }
     }
 }
 

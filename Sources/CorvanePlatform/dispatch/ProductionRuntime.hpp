@@ -34,10 +34,11 @@ public:
     struct Options {
         // Where entries go; standard error (without debug entries) when empty.
         std::shared_ptr<SystemLog> systemLog;
-        // Called on a queue's worker whose queue ran dry, and on the main
-        // thread whenever its loop goes to sleep: the thread needs none of
-        // what it kept of its work's freed memory until more work comes,
-        // and may hand it back. None when empty.
+        // Called on a thread of the runtime about to sleep with nothing to
+        // do (a queue's worker, the timer thread, and the main thread
+        // whenever its loop goes to sleep): the thread needs none of what it
+        // kept of its work's freed memory until more work comes, and may
+        // hand it back. None when empty.
         std::function<void()> settleMemoryWhenDry{};
     };
 

@@ -52,8 +52,8 @@ public:
     // main thread, for the queue rank check.
     std::vector<runtime_checks::QueueOnStack> queueStackOfCurrentThread() const;
 
-    // Called on a thread whose queue ran dry (the main thread: whose loop
-    // goes to sleep), without a lock of the runtime held.
+    // Called on a thread of the runtime about to sleep with nothing to do,
+    // without a lock of the runtime held.
     void settleMemoryWhenDry() const {
         if (settleMemoryWhenDry_) settleMemoryWhenDry_();
     }

@@ -70,9 +70,20 @@ double TimerThread::nextRepeatingDeadline(double fired, double interval, double 
 void TimerThread::run() {
     nameCurrentThread("corvane.timers");
     std::unique_lock<std::mutex> lock(mutex_);
+    // Once per sleep: a wake-up that fires nothing is no reason to settle again.
+    bool settled = false;
     while (!stopped_) {
         // A cancelled timer is not worth waking up for.
         while (!deadlines_.empty() && deadlines_.top().timer->isCancelled()) deadlines_.popShrinking();
+        const bool aboutToSleep = deadlines_.empty() || deadlines_.top().uptime > monotonicUptime();
+        if (aboutToSleep && !settled && settleMemoryWhenIdle_) {
+            settled = true;
+            lock.unlock();
+            settleMemoryWhenIdle_();
+            lock.lock();
+            // Timers scheduled meanwhile are looked at before sleeping.
+            continue;
+        }
         if (deadlines_.empty()) {
             changed_.wait(lock);
             continue;
@@ -84,6 +95,7 @@ void TimerThread::run() {
             continue;
         }
         deadlines_.popShrinking();
+        settled = false;
         if (next.timer->isCancelled()) continue;
         if (next.timer->interval > 0) {
             deadlines_.push({nextRepeatingDeadline(next.uptime, next.timer->interval, now), nextSequence_++, next.timer});

@@ -13,13 +13,16 @@
 #include <mutex>
 #include <queue>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace corvane::production {
 
 class TimerThread {
 public:
-    TimerThread() = default;
+    // `settleMemoryWhenIdle` runs on the thread each time it is about to
+    // sleep after firing (none when empty).
+    explicit TimerThread(std::function<void()> settleMemoryWhenIdle = {}) : settleMemoryWhenIdle_(std::move(settleMemoryWhenIdle)) {}
     ~TimerThread();
 
     // `interval` 0 runs the block once. A repeating timer fires first after
@@ -67,6 +70,7 @@ private:
     void run();
     void fire(const std::shared_ptr<Timer>& timer);
 
+    std::function<void()> settleMemoryWhenIdle_;
     std::mutex mutex_;
     std::condition_variable changed_;
     DeadlineQueue deadlines_;

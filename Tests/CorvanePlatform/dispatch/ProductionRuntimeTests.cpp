@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -229,13 +231,21 @@ TEST(ProductionRuntime, MainLoopTurnsBeginWithWakeUpAndEndBeforeSleeping) {
     EXPECT_EQ(seen, (std::vector<std::string>{"sleep", "wake", "first", "second", "sleep"}));
 }
 
+std::string currentThreadName() {
+    std::string name;
+    std::getline(std::ifstream("/proc/thread-self/comm"), name);
+    return name;
+}
+
 // A thread settles its memory once it has nothing more to do, on itself
 // (the allocator's cache it may empty is that thread's): a queue's worker
-// when its queue runs dry, after a burst's last block and not between its
-// blocks; the main thread whenever its loop goes to sleep.
+// when it is about to sleep, after a burst's last block and not between its
+// blocks; the timer thread after firing; the main thread whenever its loop
+// goes to sleep.
 TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo) {
     struct Settle {
         std::thread::id thread;
+        std::string threadName;
         int blocksRunBefore = 0;
     };
     std::mutex mutex;
@@ -245,8 +255,9 @@ TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo)
     std::thread::id blockThread;
     bool allPosted = false;
     ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .settleMemoryWhenDry = [&] {
+        const std::string name = currentThreadName();
         std::lock_guard<std::mutex> guard(mutex);
-        settles.push_back({std::this_thread::get_id(), blocksRun});
+        settles.push_back({std::this_thread::get_id(), name, blocksRun});
         changed.notify_all();
     }});
     const auto locked = [&](const std::function<bool()>& condition) {
@@ -256,6 +267,9 @@ TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo)
     const auto waitFor = [&](const std::function<bool()>& condition) {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(5), condition);
+    };
+    const auto settlesOn = [&](const std::string& threadName) {
+        return std::count_if(settles.begin(), settles.end(), [&](const Settle& settle) { return settle.threadName == threadName; });
     };
     // Every block of a burst waits until the whole burst is posted, so that
     // the queue cannot run dry in the middle of it.
@@ -276,7 +290,7 @@ TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo)
     setPosted(false);
     for (int index = 0; index < 40; ++index) queue->async(block);
     setPosted(true);
-    ASSERT_TRUE(waitFor([&] { return !settles.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return settlesOn("corvane.test.se") > 0; }));
     EXPECT_TRUE(locked([&] { return settles.size() == 1 && settles[0].thread == blockThread && settles[0].blocksRunBefore == 40; }));
     // One block at a time, the queue running dry after each.
     for (int index = 1; index <= 3; ++index) {
@@ -284,6 +298,12 @@ TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo)
         ASSERT_TRUE(waitFor([&] { return settles.size() == static_cast<std::size_t>(1 + index); }));
         EXPECT_TRUE(locked([&] { return settles.back().blocksRunBefore == 40 + index && settles.back().thread == blockThread; }));
     }
+
+    // The timer thread, after each firing, before it sleeps again.
+    queue->asyncAfter(0.01, block);
+    queue->asyncAfter(0.2, block);
+    ASSERT_TRUE(waitFor([&] { return blocksRun == 45; }));
+    EXPECT_TRUE(waitFor([&] { return settlesOn("corvane.timers") >= 2; }));
 
     // The main loop sleeps before its first turn and after its blocks.
     {
@@ -294,10 +314,57 @@ TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo)
     for (int index = 0; index < 3; ++index) runtime.mainQueue()->async(block);
     runtime.mainQueue()->async([&] { runtime.stopMainLoop(); });
     runtime.runMainLoop();
-    ASSERT_TRUE(locked([&] { return settles.size() == 2; }));
-    EXPECT_EQ(settles[0].blocksRunBefore, 0);
-    EXPECT_EQ(settles[1].blocksRunBefore, 3);
-    for (const Settle& settle : settles) EXPECT_EQ(settle.thread, std::this_thread::get_id());
+    std::vector<Settle> onMain;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        std::copy_if(settles.begin(), settles.end(), std::back_inserter(onMain),
+                     [](const Settle& settle) { return settle.thread == std::this_thread::get_id(); });
+    }
+    ASSERT_EQ(onMain.size(), 2u);
+    EXPECT_EQ(onMain[0].blocksRunBefore, 0);
+    EXPECT_EQ(onMain[1].blocksRunBefore, 3);
+}
+
+// Whether the thread `tid` of this process sleeps (blocked in a wait).
+bool threadSleeps(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto afterName = line.rfind(')');
+    return afterName != std::string::npos && afterName + 2 < line.size() && line[afterName + 2] == 'S';
+}
+
+// A caller of sync waiting at the front when the worker's block ends runs its
+// block itself: the worker has nothing it can start and sleeps, so it
+// settles then, not only when the queue is empty.
+TEST(ProductionRuntime, AWorkerSettlesBeforeSleepingWhileACallerOfSyncHoldsTheFront) {
+    std::atomic<int> workerSettles{0};
+    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .settleMemoryWhenDry = [&] {
+        if (currentThreadName() == "corvane.test.sy") ++workerSettles;
+    }});
+    const auto queue = runtime.makeSerialQueue("corvane.test.sync-front");
+    std::atomic<pid_t> callerThread{0};
+    auto callerStarted = runtime.makeSemaphore();
+    auto blockDone = runtime.makeSemaphore();
+    std::thread caller;
+    queue->async([&] {
+        caller = std::thread([&] {
+            callerThread = gettid();
+            callerStarted->signal();
+            queue->sync([] {});
+        });
+        ASSERT_TRUE(callerStarted->wait(5.0));
+        // The caller sleeps once its turn is queued behind this block.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!threadSleeps(callerThread) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        blockDone->signal();
+    });
+    ASSERT_TRUE(blockDone->wait(5.0));
+    caller.join();
+    queue->sync([] {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (workerSettles == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(workerSettles, 1);
 }
 
 // The worker of a queue whose last reference its own block drops outlives
