@@ -45,7 +45,7 @@ void limitAllocatorCaches() {
     MallocExtension_SetNumericProperty("tcmalloc.aggressive_memory_decommit", 1);
 }
 
-void settleAllocatorMemoryOfDryThread() {
+void settleAllocatorMemoryBeforeSleeping() {
     if (MallocExtension_GetThreadCacheSize == nullptr || MallocExtension_GetThreadCacheSize() <= kThreadCacheKeptWhenDryBytes) return;
     // The thread's cached blocks go back to the shared lists first: only
     // then do the spans that its work emptied come free as a whole, and

@@ -12,6 +12,6 @@ void limitAllocatorCaches();
 // its work's freed memory, hands that back to the allocator, and the
 // allocator's free pages back to the system. Cheap when there is little to
 // hand back. Does nothing on another allocator.
-void settleAllocatorMemoryOfDryThread();
+void settleAllocatorMemoryBeforeSleeping();
 
 }  // namespace corvane

@@ -71,7 +71,7 @@ int runCorvane(const CommandLine& commandLine) {
     TerminationSignalWatcher signals;
     // A start-up over many windows leaves each busy thread holding the free
     // blocks of its work, which it would not need again while idle.
-    ProductionRuntime runtime(ProductionRuntime::Options{.settleMemoryWhenDry = settleAllocatorMemoryOfDryThread});
+    ProductionRuntime runtime(ProductionRuntime::Options{.settleMemoryBeforeSleeping = settleAllocatorMemoryBeforeSleeping});
     LinuxStackSampler stackSampler;
 
     // The callback uses the runtime, so the watcher stops before it goes.

@@ -145,7 +145,7 @@ void ProductionQueue::workerLoop() {
             // Nothing this worker can start: it is about to sleep. (A caller
             // of sync may still hold the front, and run its block itself.)
             lock.unlock();
-            shared_->settleMemoryWhenDry();
+            shared_->settleMemoryBeforeSleeping();
             lock.lock();
         }
         workAvailable_.wait(lock, [&] { return stopped_ || canStartAsyncLocked(); });
@@ -232,7 +232,7 @@ bool MainLoop::runNext(Shared& shared) {
 
 void MainLoop::willSleep(Shared& shared) {
     observers_.prepareToSleep();
-    shared.settleMemoryWhenDry();
+    shared.settleMemoryBeforeSleeping();
 }
 
 bool MainLoop::isStopPending() {

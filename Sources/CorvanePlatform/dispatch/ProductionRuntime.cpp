@@ -18,8 +18,8 @@ ProductionRuntime::ProductionRuntime() : ProductionRuntime(Options{}) {}
 
 ProductionRuntime::ProductionRuntime(Options options) {
     auto log = options.systemLog ? std::move(options.systemLog) : std::make_shared<StandardErrorSystemLog>();
-    shared_ = std::make_shared<Shared>(std::move(log), std::this_thread::get_id(), std::move(options.settleMemoryWhenDry));
-    timers_ = std::make_shared<TimerThread>([shared = shared_] { shared->settleMemoryWhenDry(); });
+    shared_ = std::make_shared<Shared>(std::move(log), std::this_thread::get_id(), std::move(options.settleMemoryBeforeSleeping));
+    timers_ = std::make_shared<TimerThread>([shared = shared_] { shared->settleMemoryBeforeSleeping(); });
     mainLoop_ = std::make_shared<MainLoop>();
     mainQueue_ = std::make_shared<ProductionMainQueue>(shared_, timers_, mainLoop_);
 }

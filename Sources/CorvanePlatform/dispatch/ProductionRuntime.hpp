@@ -39,7 +39,7 @@ public:
         // whenever its loop goes to sleep): the thread needs none of what it
         // kept of its work's freed memory until more work comes, and may
         // hand it back. None when empty.
-        std::function<void()> settleMemoryWhenDry{};
+        std::function<void()> settleMemoryBeforeSleeping{};
     };
 
     ProductionRuntime();

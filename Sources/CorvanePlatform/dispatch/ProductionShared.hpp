@@ -38,8 +38,8 @@ ThreadState& currentThreadState();
 
 class Shared {
 public:
-    Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread, std::function<void()> settleMemoryWhenDry = {})
-        : log_(std::move(log)), mainThread_(mainThread), settleMemoryWhenDry_(std::move(settleMemoryWhenDry)) {}
+    Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread, std::function<void()> settleMemoryBeforeSleeping = {})
+        : log_(std::move(log)), mainThread_(mainThread), settleMemoryBeforeSleeping_(std::move(settleMemoryBeforeSleeping)) {}
     ~Shared();
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
@@ -54,8 +54,8 @@ public:
 
     // Called on a thread of the runtime about to sleep with nothing to do,
     // without a lock of the runtime held.
-    void settleMemoryWhenDry() const {
-        if (settleMemoryWhenDry_) settleMemoryWhenDry_();
+    void settleMemoryBeforeSleeping() const {
+        if (settleMemoryBeforeSleeping_) settleMemoryBeforeSleeping_();
     }
 
     // An exception that escaped a block has nobody to be thrown to: it is
@@ -73,7 +73,7 @@ public:
 private:
     std::shared_ptr<SystemLog> log_;
     std::thread::id mainThread_;
-    std::function<void()> settleMemoryWhenDry_;
+    std::function<void()> settleMemoryBeforeSleeping_;
     ProductionClock clock_;
     std::mutex releasedWorkersMutex_;
     std::vector<std::thread> releasedWorkers_;

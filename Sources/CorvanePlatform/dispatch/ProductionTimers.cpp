@@ -76,10 +76,10 @@ void TimerThread::run() {
         // A cancelled timer is not worth waking up for.
         while (!deadlines_.empty() && deadlines_.top().timer->isCancelled()) deadlines_.popShrinking();
         const bool aboutToSleep = deadlines_.empty() || deadlines_.top().uptime > monotonicUptime();
-        if (aboutToSleep && !settled && settleMemoryWhenIdle_) {
+        if (aboutToSleep && !settled && settleMemoryBeforeSleeping_) {
             settled = true;
             lock.unlock();
-            settleMemoryWhenIdle_();
+            settleMemoryBeforeSleeping_();
             lock.lock();
             // Timers scheduled meanwhile are looked at before sleeping.
             continue;

@@ -20,9 +20,9 @@ namespace corvane::production {
 
 class TimerThread {
 public:
-    // `settleMemoryWhenIdle` runs on the thread each time it is about to
+    // `settleMemoryBeforeSleeping` runs on the thread each time it is about to
     // sleep after firing (none when empty).
-    explicit TimerThread(std::function<void()> settleMemoryWhenIdle = {}) : settleMemoryWhenIdle_(std::move(settleMemoryWhenIdle)) {}
+    explicit TimerThread(std::function<void()> settleMemoryBeforeSleeping = {}) : settleMemoryBeforeSleeping_(std::move(settleMemoryBeforeSleeping)) {}
     ~TimerThread();
 
     // `interval` 0 runs the block once. A repeating timer fires first after
@@ -70,7 +70,7 @@ private:
     void run();
     void fire(const std::shared_ptr<Timer>& timer);
 
-    std::function<void()> settleMemoryWhenIdle_;
+    std::function<void()> settleMemoryBeforeSleeping_;
     std::mutex mutex_;
     std::condition_variable changed_;
     DeadlineQueue deadlines_;

@@ -242,7 +242,7 @@ std::string currentThreadName() {
 // when it is about to sleep, after a burst's last block and not between its
 // blocks; the timer thread after firing; the main thread whenever its loop
 // goes to sleep.
-TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo) {
+TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfBeforeItSleeps) {
     struct Settle {
         std::thread::id thread;
         std::string threadName;
@@ -254,7 +254,7 @@ TEST(ProductionRuntime, AThreadSettlesItsMemoryOnItselfOnceItHasNothingMoreToDo)
     int blocksRun = 0;
     std::thread::id blockThread;
     bool allPosted = false;
-    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .settleMemoryWhenDry = [&] {
+    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .settleMemoryBeforeSleeping = [&] {
         const std::string name = currentThreadName();
         std::lock_guard<std::mutex> guard(mutex);
         settles.push_back({std::this_thread::get_id(), name, blocksRun});
@@ -339,7 +339,7 @@ bool threadSleeps(pid_t tid) {
 // settles then, not only when the queue is empty.
 TEST(ProductionRuntime, AWorkerSettlesBeforeSleepingWhileACallerOfSyncHoldsTheFront) {
     std::atomic<int> workerSettles{0};
-    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .settleMemoryWhenDry = [&] {
+    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .settleMemoryBeforeSleeping = [&] {
         if (currentThreadName() == "corvane.test.sy") ++workerSettles;
     }});
     const auto queue = runtime.makeSerialQueue("corvane.test.sync-front");
