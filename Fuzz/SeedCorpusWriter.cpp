@@ -9,7 +9,7 @@
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

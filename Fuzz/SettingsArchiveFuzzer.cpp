@@ -7,7 +7,7 @@
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleError.hpp"
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "Support/FuzzCheck.hpp"
 

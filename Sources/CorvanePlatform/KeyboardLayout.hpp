@@ -38,6 +38,12 @@ public:
     std::optional<std::uint32_t> keyCode(std::string_view character);
 };
 
+// The position of the key a toolkit names by its native scan code, which on
+// X11 is the X key code (the kernel's key number plus 8, as Wayland's
+// keyboards number them too); absent for a key with no position and for a
+// code outside 1-255.
+std::optional<std::uint32_t> virtualKeyCodeOfNativeScanCode(std::uint32_t nativeScanCode);
+
 // Lower case of one UTF-8 character for the comparisons above (Latin
 // letters, with their accented forms, and Greek and Cyrillic letters);
 // other text is returned unchanged. Absent when `text` is not exactly one

@@ -13,7 +13,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
-#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"

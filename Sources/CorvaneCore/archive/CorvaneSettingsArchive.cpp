@@ -6,7 +6,7 @@
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsCoding.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 

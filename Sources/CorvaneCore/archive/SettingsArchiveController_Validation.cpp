@@ -14,9 +14,9 @@
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
-#include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"
+#include "CorvaneCore/model/WorkAreaConfigurationValidator.hpp"
 
 namespace corvane {
 

@@ -17,7 +17,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

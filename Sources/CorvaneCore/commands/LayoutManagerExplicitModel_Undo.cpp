@@ -14,7 +14,7 @@
 #include "CorvaneCore/commands/UndoOperationError.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
-#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/DesktopLayerSetStorage.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -189,8 +189,8 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
         material.committedLease = committed->effectLease;
         validate();
 
-        SpaceLayoutStore& layerStore = components.profileStore->spaceLayoutStore();
-        SpaceLayoutStore::LayerSets layerSets = layerStore.layersByNativeSpaceID();
+        DesktopLayerSetStorage& layerStore = components.profileStore->spaceLayoutStore();
+        DesktopLayerSetStorage::LayerSets layerSets = layerStore.layersByNativeSpaceID();
         for (const auto& [key, state] : operation.profiles) {
             const auto live = transaction.profiles.find(key);
             if (live == transaction.profiles.end()) throw UndoOperationError::desktopChanged();

@@ -4,7 +4,7 @@
 // router sees it. The input sources only carry it along to the router.
 // Header-only so that they need not link the Desktop shortcut routing.
 
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -12,7 +12,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane {

@@ -24,7 +24,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 

@@ -16,7 +16,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

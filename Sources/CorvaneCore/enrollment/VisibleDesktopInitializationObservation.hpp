@@ -17,7 +17,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

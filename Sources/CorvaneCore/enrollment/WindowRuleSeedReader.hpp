@@ -10,8 +10,8 @@
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <functional>

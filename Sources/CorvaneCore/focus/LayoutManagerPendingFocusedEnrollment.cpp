@@ -15,7 +15,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 
 namespace corvane {
 

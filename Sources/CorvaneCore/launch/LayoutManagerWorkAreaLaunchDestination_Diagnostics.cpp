@@ -7,7 +7,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 
 namespace corvane {
 

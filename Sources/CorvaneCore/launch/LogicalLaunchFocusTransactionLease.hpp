@@ -14,7 +14,7 @@
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

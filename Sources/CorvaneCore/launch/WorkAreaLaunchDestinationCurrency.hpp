@@ -6,7 +6,7 @@
 // arbiter's lock. Destination publishing provides it.
 
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

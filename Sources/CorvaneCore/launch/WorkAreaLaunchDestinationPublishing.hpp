@@ -12,7 +12,7 @@
 
 #include "CorvaneCore/launch/WorkAreaLaunchForegroundEvidence.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

@@ -14,7 +14,7 @@
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
-#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

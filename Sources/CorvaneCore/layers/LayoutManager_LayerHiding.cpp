@@ -13,7 +13,7 @@
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
-#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

@@ -6,7 +6,7 @@
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // Atomic publication of automatic focus: an automatic commit hands the

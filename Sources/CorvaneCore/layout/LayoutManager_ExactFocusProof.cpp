@@ -6,7 +6,7 @@
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 // The exact focused-window proof: only when the application, the system,

@@ -1,7 +1,7 @@
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

@@ -12,7 +12,7 @@
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/ManagementPausedError.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 

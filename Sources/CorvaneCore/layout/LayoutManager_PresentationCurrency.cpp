@@ -17,7 +17,7 @@
 #include "CorvaneCore/presentation/ShownSpaceMatching.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/VisibleWorkAreaIntentPresentationAuthority.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

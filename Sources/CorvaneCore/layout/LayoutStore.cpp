@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"

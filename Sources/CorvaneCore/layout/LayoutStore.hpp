@@ -16,16 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/layout/LayoutStoreRecoveryState.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/model/LayoutDefinitionSource.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
 
 namespace corvane {
 
-class LayoutStore {
+class LayoutStore final : public LayoutDefinitionSource {
 public:
     static constexpr std::int64_t kSchemaVersion = 1;
     // The version of the starter set; a store that offered it once never
@@ -58,7 +59,7 @@ public:
     std::vector<LayoutDefinition> definitions() const;
     // The custom layout with that id, else the built-in "full" for "full";
     // throws LayoutStoreError::unknownLayout otherwise.
-    LayoutDefinition definition(const std::string& id) const;
+    LayoutDefinition definition(const std::string& id) const override;
 
     // The changes throw LayoutStoreError, or the write error of the
     // settings file (memory then stays as it was). All but
@@ -77,7 +78,7 @@ public:
 
     const std::map<std::string, LayoutDefinition>& customLayouts() const { return customLayouts_; }
     const LayoutStoreRecoveryState& recovery() const { return recovery_; }
-    const std::string& storedDefaultLayoutID() const { return storedDefaultLayoutID_; }
+    const std::string& storedDefaultLayoutID() const override { return storedDefaultLayoutID_; }
     // False when the file was refused as unsafe to read (a symbolic link,
     // not a regular file, too large): it is then never written at start-up.
     bool permitsStartupWrites() const { return permitsStartupWrites_; }

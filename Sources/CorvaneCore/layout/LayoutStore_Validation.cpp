@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
-#include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/WorkAreaConfigurationValidator.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 
 namespace corvane {

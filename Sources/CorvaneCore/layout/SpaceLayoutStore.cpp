@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
-#include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
+#include "CorvaneCore/model/WorkAreaConfigurationValidator.hpp"
 #include "CorvaneCore/model/DesktopKey.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/JSONObjectMembers.hpp"

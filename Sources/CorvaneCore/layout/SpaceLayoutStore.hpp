@@ -21,17 +21,18 @@
 #include "CorvaneCore/layout/SpaceLayoutRecoveryState.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStoreError.hpp"
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
+#include "CorvaneCore/model/DesktopLayerSetStorage.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
 
 namespace corvane {
 
-class SpaceLayoutStore {
+class SpaceLayoutStore final : public DesktopLayerSetStorage {
 public:
-    using LayerSets = std::map<std::string, DesktopLayerSet>;
+    using LayerSets = DesktopLayerSetStorage::LayerSets;
     using LayoutIDs = std::map<std::string, std::string>;
-    using LayoutResolver = std::function<std::optional<LayoutDefinition>(const std::string& layoutID)>;
+    using LayoutResolver = DesktopLayerSetStorage::LayoutResolver;
 
     static constexpr std::int64_t kSchemaVersion = 2;
     static constexpr std::int64_t kLayerSchemaVersion = 3;
@@ -57,16 +58,16 @@ public:
     const std::filesystem::path& fileURL() const { return fileURL_; }
 
     // The set stored under exactly this key.
-    std::optional<DesktopLayerSet> layers(const std::string& nativeSpaceID) const;
+    std::optional<DesktopLayerSet> layers(const std::string& nativeSpaceID) const override;
 
     // Stores one Desktop's set under the key as given and drops the key's
     // legacy layout id. Throws SpaceLayoutStoreError while unavailable,
     // LayoutStoreError for an invalid set, or the write error.
-    void setLayers(const DesktopLayerSet& set, const std::string& nativeSpaceID);
+    void setLayers(const DesktopLayerSet& set, const std::string& nativeSpaceID) override;
     // Replaces every set (settings import and reset) and makes the store
     // healthy: the way out of an unavailable store. Throws LayoutStoreError
     // for the first invalid set, changing nothing, or the write error.
-    void replaceLayers(const LayerSets& sets);
+    void replaceLayers(const LayerSets& sets) override;
     // Replaces every set by one Main layer per Desktop with the given
     // configuration; a Desktop's Main layer keeps its id.
     void replaceConfigurations(const std::map<std::string, DesktopWorkAreaConfiguration>& configurations);
@@ -74,10 +75,10 @@ public:
     // a layout id up, `fallback` stands in when it finds none. Desktops that
     // already have a set only lose their legacy id. Throws
     // SpaceLayoutStoreError while unavailable, or the write error.
-    void migrateLegacyLayouts(const LayoutResolver& resolve, const LayoutDefinition& fallback);
+    void migrateLegacyLayouts(const LayoutResolver& resolve, const LayoutDefinition& fallback) override;
 
     const SpaceLayoutRecoveryState& recovery() const { return recovery_; }
-    const LayerSets& layersByNativeSpaceID() const { return layersByNativeSpaceID_; }
+    const LayerSets& layersByNativeSpaceID() const override { return layersByNativeSpaceID_; }
     const LayoutIDs& legacyLayoutIDsByNativeSpaceID() const { return legacyLayoutIDsByNativeSpaceID_; }
 
 private:

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"
+#include "CorvaneCore/model/WorkAreaConfigurationValidator.hpp"
 #include "CorvaneCore/layout/WorkAreaEditError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 

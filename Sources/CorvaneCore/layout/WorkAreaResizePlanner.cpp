@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
-#include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
+#include "CorvaneCore/model/WorkAreaConfigurationValidator.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 
 namespace corvane {

@@ -4,8 +4,8 @@
 #include <set>
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
-#include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
+#include "CorvaneCore/model/WorkAreaConfigurationValidator.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 
 namespace corvane {
@@ -27,7 +27,7 @@ bool showsExactly(const DesktopLayer& layer, const LayoutDefinition& layout) {
 
 std::string DesktopProfileStore::legacySpaceKey(const NativeSpaceInfo& info) { return std::to_string(info.id64); }
 
-DesktopProfileStore::DesktopProfileStore(LayoutStore& layoutStore, SpaceLayoutStore& spaceLayoutStore,
+DesktopProfileStore::DesktopProfileStore(LayoutDefinitionSource& layoutStore, DesktopLayerSetStorage& spaceLayoutStore,
                                          std::shared_ptr<NativeSpaceProviding> spaceProvider, const AppLog& log,
                                          DesktopProfile::Collaborators profileCollaborators)
     : layoutStore_(&layoutStore),

@@ -21,16 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layout/LayoutStore.hpp"
-#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
+#include "CorvaneCore/model/DesktopLayerSetStorage.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopStacksSnapshot.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/model/LayoutDefinitionSource.hpp"
 #include "CorvaneCore/model/PublishedActiveLayerWorkAreas.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 
 namespace corvane {
 
@@ -48,14 +48,14 @@ public:
     // layer sets; a failure is logged and the store is usable all the same.
     // New profiles get `profileCollaborators` (the layout log when it names
     // none).
-    DesktopProfileStore(LayoutStore& layoutStore, SpaceLayoutStore& spaceLayoutStore, std::shared_ptr<NativeSpaceProviding> spaceProvider,
+    DesktopProfileStore(LayoutDefinitionSource& layoutStore, DesktopLayerSetStorage& spaceLayoutStore, std::shared_ptr<NativeSpaceProviding> spaceProvider,
                         const AppLog& log, DesktopProfile::Collaborators profileCollaborators = {});
 
     DesktopProfileStore(const DesktopProfileStore&) = delete;
     DesktopProfileStore& operator=(const DesktopProfileStore&) = delete;
 
-    LayoutStore& layoutStore() const { return *layoutStore_; }
-    SpaceLayoutStore& spaceLayoutStore() const { return *spaceLayoutStore_; }
+    LayoutDefinitionSource& layoutStore() const { return *layoutStore_; }
+    DesktopLayerSetStorage& spaceLayoutStore() const { return *spaceLayoutStore_; }
     NativeSpaceProviding& spaceProvider() const { return *spaceProvider_; }
 
     // The profile of the Space, created on first request; an existing one
@@ -119,8 +119,8 @@ private:
     void installEnrollmentWrapper(const std::shared_ptr<DesktopProfile>& profile) const;
     void installPublicationWrapper(const std::shared_ptr<DesktopProfile>& profile) const;
 
-    LayoutStore* layoutStore_;
-    SpaceLayoutStore* spaceLayoutStore_;
+    LayoutDefinitionSource* layoutStore_;
+    DesktopLayerSetStorage* spaceLayoutStore_;
     std::shared_ptr<NativeSpaceProviding> spaceProvider_;
     const AppLog* log_;
     DesktopProfile::Collaborators profileCollaborators_;

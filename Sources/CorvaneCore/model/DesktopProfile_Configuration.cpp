@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WorkAreaSpatialAssignment.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"

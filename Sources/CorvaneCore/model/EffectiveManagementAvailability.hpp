@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

@@ -13,7 +13,7 @@
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 
 namespace corvane {
 

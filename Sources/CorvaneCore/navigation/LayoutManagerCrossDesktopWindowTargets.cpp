@@ -12,7 +12,7 @@
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

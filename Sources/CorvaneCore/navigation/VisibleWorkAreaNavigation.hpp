@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/model/WorkArea.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

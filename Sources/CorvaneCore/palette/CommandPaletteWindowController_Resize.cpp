@@ -14,7 +14,7 @@
 #include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"

@@ -19,7 +19,7 @@
 
 #include "CorvaneCore/navigation/VisibleWorkAreaNavigation.hpp"
 #include "CorvaneCore/palette/CommandPaletteSnapshot.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CorvaneCore/model/UserText.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/system/PlistNumbers.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/Applications.hpp"

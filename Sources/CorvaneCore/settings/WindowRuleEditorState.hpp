@@ -20,7 +20,7 @@
 #include "CorvaneCore/settings/WindowRuleLayerPresentation.hpp"
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"
 #include "CorvaneCore/settings/WindowRuleSeedPresentation.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

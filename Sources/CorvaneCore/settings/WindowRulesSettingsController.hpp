@@ -27,7 +27,7 @@
 #include "CorvaneCore/settings/WindowRuleEditorState.hpp"
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"
 #include "CorvaneCore/shell/ViewObservers.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
 namespace corvane {

@@ -99,7 +99,7 @@
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
-#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

@@ -8,7 +8,7 @@
 //
 // Display identifiers are compared without regard to letter case.
 
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/PropertyList.hpp"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 // reading it decoded: the Space list is read far more often than it changes,
 // and the same reading always decodes to the same snapshot.
 
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
+#include "CorvanePlatform/KeyboardLayout.hpp"
 
 #include <xcb/xproto.h>
 
@@ -66,6 +67,11 @@ std::optional<std::uint8_t> x11KeyCode(std::uint32_t virtualKeyCode) {
 }
 
 std::optional<std::uint32_t> x11VirtualKeyCode(std::uint8_t keyCode) { return kX11KeyCodeTables.byKeyCode[keyCode]; }
+
+std::optional<std::uint32_t> virtualKeyCodeOfNativeScanCode(std::uint32_t nativeScanCode) {
+    if (nativeScanCode == 0 || nativeScanCode > 255) return std::nullopt;
+    return x11VirtualKeyCode(static_cast<std::uint8_t>(nativeScanCode));
+}
 
 std::uint16_t x11ModifierMask(std::uint32_t hotKeyModifiers) {
     std::uint16_t mask = 0;

@@ -1,7 +1,7 @@
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 
 #include "CorvaneCore/layout/LayoutStore.hpp"
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"

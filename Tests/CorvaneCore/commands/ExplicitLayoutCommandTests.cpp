@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "ExplicitModelWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusTransitionCause.hpp"

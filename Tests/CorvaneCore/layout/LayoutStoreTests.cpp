@@ -1,6 +1,6 @@
 #include "CorvaneCore/layout/LayoutStore.hpp"
 
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"

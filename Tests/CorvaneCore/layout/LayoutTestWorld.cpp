@@ -26,7 +26,7 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
-#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"

@@ -22,7 +22,7 @@
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/system/ControllerTestWorld.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"

@@ -1,13 +1,13 @@
-#include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"
+#include "CorvaneCore/model/WorkAreaConfigurationValidator.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 
 namespace corvane {
 namespace {

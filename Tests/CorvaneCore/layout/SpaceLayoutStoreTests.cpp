@@ -1,7 +1,7 @@
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"

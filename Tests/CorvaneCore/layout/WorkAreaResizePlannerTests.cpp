@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "WorkAreaPlannerTestSupport.hpp"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/WorkAreaSpatialAssignment.hpp"

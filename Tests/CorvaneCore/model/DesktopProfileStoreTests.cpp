@@ -1,6 +1,8 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 
-#include "CorvaneCore/layout/BuiltInLayouts.hpp"
+#include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "LayerTestSupport.hpp"

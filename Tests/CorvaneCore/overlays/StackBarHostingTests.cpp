@@ -10,6 +10,7 @@ namespace {
 
 using testing::stackTestID;
 using testing::stackTestItem;
+using testing::withoutLastItem;
 
 // One 1920x1080 display at the origin; WorkArea 1 is the left half and
 // shows a stack of three, WorkArea 2 the right half.

@@ -6,7 +6,7 @@
 
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "VisibleTargetWorld.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"

@@ -5,7 +5,7 @@
 // pane and rule editor tests.
 
 #include "CorvaneCore/settings/WindowRuleLayerPresentation.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 #include <string>
 #include <vector>

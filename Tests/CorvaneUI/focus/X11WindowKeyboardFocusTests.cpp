@@ -1,4 +1,4 @@
-#include "CorvaneCore/focus/ui/X11WindowKeyboardFocus.hpp"
+#include "CorvanePlatform/x11/X11WindowKeyboardFocus.hpp"
 
 #include <gtest/gtest.h>
 

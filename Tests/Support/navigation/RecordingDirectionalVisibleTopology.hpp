@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

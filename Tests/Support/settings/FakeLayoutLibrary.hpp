@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 
 namespace corvane::testing {

@@ -3,7 +3,7 @@
 // A native Space provider whose snapshot a test sets; counts the snapshots
 // taken. Single-threaded use only.
 
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 
 #include <functional>
 #include <optional>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 
 namespace corvane::testing {
 

@@ -6,7 +6,7 @@
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
 #include "CorvaneCore/commands/ui/QtKeyModifiers.hpp"
 #include "CorvanePlatform/Input.hpp"
-#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "CorvanePlatform/KeyboardLayout.hpp"
 
 namespace corvane {
 
@@ -19,8 +19,7 @@ std::optional<RecordedKeyEvent> recordedKeyEvent(const QKeyEvent& event) {
         recorded.keyCode = HotKeySettingsPage::kEscapeKeyCode;
     } else {
         // The native scan code is the X key code of the pressed key.
-        const std::uint32_t scanCode = event.nativeScanCode();
-        const auto position = scanCode > 0 && scanCode < 256 ? x11VirtualKeyCode(static_cast<std::uint8_t>(scanCode)) : std::nullopt;
+        const auto position = virtualKeyCodeOfNativeScanCode(event.nativeScanCode());
         if (!position) return std::nullopt;
         recorded.keyCode = *position;
     }

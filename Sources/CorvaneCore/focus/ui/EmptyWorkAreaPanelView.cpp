@@ -48,7 +48,7 @@ EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& fr
     setGeometry(emptyPanelQtGeometry(frame));
     winId();
     windowHandle()->installEventFilter(this);
-    if (qtX11Connection()) x11Keyboard_.emplace();
+    if (qtX11Connection()) x11Keyboard_ = makeX11WindowKeyboardFocus();
 }
 
 std::optional<WindowNumber> EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(qtNativeWindowID(*const_cast<EmptyWorkAreaPanelView*>(this))); }
@@ -105,7 +105,7 @@ void EmptyWorkAreaPanelView::noteServerFocus() {
 }
 
 bool EmptyWorkAreaPanelView::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    if (x11Keyboard_ && eventType == "xcb_generic_event_t") x11Keyboard_->noteEvent(*static_cast<const xcb_generic_event_t*>(message));
+    if (x11Keyboard_ && eventType == "xcb_generic_event_t") x11Keyboard_->noteNativeEvent(message);
     return QWidget::nativeEvent(eventType, message, result);
 }
 

@@ -26,7 +26,7 @@
 #include <optional>
 
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
-#include "CorvaneCore/focus/ui/X11WindowKeyboardFocus.hpp"
+#include "CorvanePlatform/WindowKeyboardFocus.hpp"
 
 namespace corvane {
 
@@ -67,7 +67,7 @@ private:
     std::function<void()> onResignKey_;
     EmptyWorkAreaActivationIsCurrent pendingActivation_;
     // Kept on X11 only.
-    std::optional<X11WindowKeyboardFocus> x11Keyboard_;
+    std::unique_ptr<WindowKeyboardFocus> x11Keyboard_;
 };
 
 // The application around the panels: Qt's active window, and whether this

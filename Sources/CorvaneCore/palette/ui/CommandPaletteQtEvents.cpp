@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "CorvaneCore/commands/ui/QtKeyModifiers.hpp"
-#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "CorvanePlatform/KeyboardLayout.hpp"
 
 namespace corvane {
 
@@ -43,8 +43,8 @@ std::int64_t paletteQtKeyCode(const QKeyEvent& key) {
     const int qtKey = key.key();
     if (qtKey == Qt::Key_Enter || qtKey == Qt::Key_Return) return (key.modifiers() & Qt::KeypadModifier) || qtKey == Qt::Key_Enter ? 76 : 36;
     // On X11 the key's position is known whatever the layout types on it.
-    if (!paletteQtIsNamedKey(qtKey) && key.nativeScanCode() > 0 && key.nativeScanCode() < 256 && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (const auto code = x11VirtualKeyCode(static_cast<std::uint8_t>(key.nativeScanCode()))) return *code;
+    if (!paletteQtIsNamedKey(qtKey) && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (const auto code = virtualKeyCodeOfNativeScanCode(key.nativeScanCode())) return *code;
     }
     const auto found = paletteQtKeyCodes().find(qtKey);
     return found == paletteQtKeyCodes().end() ? kCommandPaletteUnknownKeyCode : found->second;

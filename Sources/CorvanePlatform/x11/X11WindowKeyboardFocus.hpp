@@ -16,20 +16,23 @@
 
 #include <xcb/xcb.h>
 
+#include "CorvanePlatform/WindowKeyboardFocus.hpp"
+
 namespace corvane {
 
-class X11WindowKeyboardFocus {
+class X11WindowKeyboardFocus final : public WindowKeyboardFocus {
 public:
     // The server said whether the window has the keyboard, answering the
     // request numbered `requestSequence` on the connection the window's
     // events come from.
-    void noteServerAnswer(bool hasKeyboard, std::uint32_t requestSequence);
+    void noteServerAnswer(bool hasKeyboard, std::uint32_t requestSequence) override;
     // A focus event of the window (other events change nothing).
     void noteEvent(const xcb_generic_event_t& event);
-    bool hasKeyboard() const { return hasKeyboard_; }
+    void noteNativeEvent(const void* event) override { noteEvent(*static_cast<const xcb_generic_event_t*>(event)); }
+    bool hasKeyboard() const override { return hasKeyboard_; }
     // Whether the window had the keyboard and an event sent after the
     // server's last answer told that it lost it, and it has not had it back.
-    bool lostKeyboard() const { return lostKeyboard_; }
+    bool lostKeyboard() const override { return lostKeyboard_; }
 
 private:
     bool hasKeyboard_ = false;

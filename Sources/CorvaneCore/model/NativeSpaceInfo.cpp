@@ -1,4 +1,4 @@
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 

@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-#include "CorvaneCore/layout/LayoutStoreError.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 
 namespace corvane {

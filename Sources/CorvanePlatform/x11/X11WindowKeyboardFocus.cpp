@@ -1,4 +1,4 @@
-#include "CorvaneCore/focus/ui/X11WindowKeyboardFocus.hpp"
+#include "CorvanePlatform/x11/X11WindowKeyboardFocus.hpp"
 
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
 
@@ -37,5 +37,7 @@ void X11WindowKeyboardFocus::noteEvent(const xcb_generic_event_t& event) {
     hasKeyboard_ = hasKeyboard;
     lostKeyboard_ = !hasKeyboard;
 }
+
+std::unique_ptr<WindowKeyboardFocus> makeX11WindowKeyboardFocus() { return std::make_unique<X11WindowKeyboardFocus>(); }
 
 }  // namespace corvane

@@ -4,7 +4,7 @@
 // Space detection works at all. The Space framework's probe answers both in
 // production; tests of other subsystems may hand in their own.
 
-#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 #include <cstdint>
 #include <memory>
