@@ -4,6 +4,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -65,7 +66,7 @@ TEST(PlacementMemoryStartup, AQuitSavesWhereTheWindowsSatAndTheNextRunReadsIt) {
     std::filesystem::create_directories(next.settingsFolder());
     writeFile(placementsFile(next), saved);
     std::optional<SavedDesktopPlacementMap> previous;
-    next.at(1, [&] { previous = next.session()->components().layoutManager->windowPlacementStore()->previousDesktops(); });
+    next.at(1, [&] { previous = next.session()->components().layoutManager->placementMemory().windowPlacementStore()->previousDesktops(); });
     next.quitAt(2);
     next.run();
     EXPECT_EQ(previous, desktops);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
@@ -202,10 +203,10 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     std::optional<DecisionLayerRoute> route;
     const auto backLayer = [&](const std::shared_ptr<DesktopLayer>& layer) -> std::optional<DecisionLayerRoute> {
         if (!layer || layer == activeLayer) return std::nullopt;
-        return manager_.backLayerDestination(*r, *profile_, layer, frame);
+        return manager_.placementMemory().backLayerDestination(*r, *profile_, layer, frame);
     };
     if (isRecoveryKey || isBootstrap_) {
-        route = backLayer(manager_.startupRecoveryLayer(*r, *profile_));
+        route = backLayer(manager_.placementMemory().startupRecoveryLayer(*r, *profile_));
     } else if (matchLayer && matchLayer != activeLayer) {
         route = backLayer(matchLayer);
     } else if (const auto remembered = profile_->rememberedLayer(nativeOrOwn); remembered && remembered != activeLayer) {

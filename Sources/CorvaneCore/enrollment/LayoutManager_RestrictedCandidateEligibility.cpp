@@ -8,6 +8,7 @@
 // launch it came from, its intent or the selected WorkArea), and whether
 // its target frame can be written. The first refusal names the reason.
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
@@ -274,7 +275,7 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidateDestination(Re
     } else if (restartRestoreDecides(*window)) {
         return deferToBroadPass();
     } else if (recovery) {
-        const auto layer = startupRecoveryLayer(*window, profile);
+        const auto layer = placementMemory().startupRecoveryLayer(*window, profile);
         if (layer && layer->id() != profile.activeLayerID()) return deferToBroadPass();
         destination = spatialRecoveryDestinationWorkArea(window, profile, in.capture.snapshots, observedFrame);
     } else if (enrollmentRoutesToBackLayer(*window, profile)) {

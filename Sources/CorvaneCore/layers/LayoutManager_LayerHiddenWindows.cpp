@@ -11,6 +11,7 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -153,7 +154,7 @@ int LayoutManager::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile
             if (auto identity = window->nativeWindowIdentity()) known.push_back(*identity);
         }
     }
-    const WindowPlacementStore* placements = windowPlacementStore_.get();
+    const WindowPlacementStore* placements = placementMemory().windowPlacementStore().get();
     const auto& stateStore = *collaborators_.runtime->components().workspaceStateStore;
 
     int enrolled = 0;

@@ -41,6 +41,7 @@ LayoutManager::LayoutManager(Collaborators collaborators)
     // the first handled change leaves.
     spaceVisitQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.space-visit", QualityOfService::userInteractive);
     replaceLastObservedSpace(selectedSpace());
+    facets_ = makeLayoutManagerFacets(*this);
 }
 
 LayoutManager::~LayoutManager() = default;

@@ -48,6 +48,9 @@
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/layout/LayoutManagerFacets.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
@@ -196,9 +199,7 @@ class UuidGenerator;
 // Rebase of a just-created window's enrollment intent.
 struct WindowCandidateHint;
 // Window retirement and placement memory.
-class WindowPlacementStore;
 struct ManagedWindowEvent;
-struct WindowPlacementSnapshot;
 enum class WindowDestructionEvidence;
 // Desktop management mode, Space changes and outside activations.
 class DirectionalNavigationLayoutOperations;
@@ -243,7 +244,7 @@ struct WorkAreaGeometry {
     friend bool operator==(const WorkAreaGeometry&, const WorkAreaGeometry&) = default;
 };
 
-class LayoutManager : public std::enable_shared_from_this<LayoutManager> {
+class LayoutManager : public LayoutModelAccess, public std::enable_shared_from_this<LayoutManager> {
 public:
     using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
     using Snapshots = std::vector<DebugWindowSnapshot>;
@@ -263,56 +264,7 @@ public:
     // synchronizing step).
     using FocusTransitionSynchronizingStep = std::function<void(const FocusTransitionSnapshot&)>;
 
-    struct Collaborators {
-        std::shared_ptr<WorkspaceModelRuntime> runtime;
-        AccessibilityWindowController& accessibility;
-        WindowFrameEffectBoundary& frameEffects;
-        // The explicit layout controller's executor: frame capture and restore.
-        const LayoutTransactionExecutor& transactionExecutor;
-        const WorkspaceOperationCoordinator& operations;
-        ModelCommitArbitration& commitArbitration;
-        WorkspaceFocusController& focusTransitions;
-        AutomaticGeometryAuthorityGate& geometryGate;
-        FocusModelLayoutOperations& focusModel;
-        DesktopTrackingLayoutOperations& desktopTracking;
-        EnrollmentLayoutOperations& enrollment;
-        const AppLog& log;
-        AppConfiguration configuration{};
-        // How the log names the system's Desktops in a failure.
-        DesktopProfileErrorWords desktopWords{};
-        // This program's process: its windows are never full-screen covers.
-        std::int32_t ownProcessIdentifier = 0;
-        // The clock of the frame-rejection back-off.
-        UptimeProvider automaticFrameRetryUptimeProvider;
-        // The clock of the automatic geometry gate.
-        UptimeProvider automaticOwnershipUptimeProvider;
-        // The owners of the pauses and of each Desktop's management mode.
-        std::shared_ptr<ManagementStateController> managementState;
-        std::shared_ptr<DesktopManagementStore> managementStore;
-        // Its generation stales undo capture leases.
-        std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
-        // What restart restore's default providers read: the idle time of
-        // the user's input and the launch date of a process.
-        std::shared_ptr<InputServices> inputServices;
-        std::shared_ptr<ProcessServices> processServices;
-        // Presentation currency: the logical WorkArea focus, the presentation
-        // side's target checks and the ids of new supersession authorities
-        // (the accepted focus is the closure coordinator's, below).
-        std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
-        std::shared_ptr<const VisibleTargetPresentationChecks> visibleTargetPresentationChecks;
-        std::shared_ptr<UuidGenerator> presentationAuthorityIDs;
-        // Composition: the runtime the manager makes its own queues on, and
-        // the components of other subsystems it is handed (the operation
-        // controllers with the explicit gate and the automatic coordinator).
-        Runtime& dispatch;
-        WorkspaceOperationControllers operationControllers;
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
-        std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
-        std::shared_ptr<LaunchArbiter> launchArbiter;
-        std::shared_ptr<LaunchPresentationContinuations> launchPresentations;
-        std::shared_ptr<FocusPresentationArbiter> presentationArbiter;
-        std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
-    };
+    using Collaborators = LayoutModelCollaborators;
 
     // A window-rule placement given up, by the Desktop and WorkArea it held.
     using ReleasedRulePlacement = corvane::ReleasedRulePlacement;
@@ -341,7 +293,17 @@ public:
     LayoutManager(const LayoutManager&) = delete;
     LayoutManager& operator=(const LayoutManager&) = delete;
 
-    const LayoutApplier& layoutApplier() const;
+    const LayoutModelCollaborators& collaborators() const override { return collaborators_; }
+    std::weak_ptr<LayoutModelAccess> weakModelAccess() override { return weak_from_this(); }
+
+    LayoutManagerPlacementMemory& placementMemory() const override { return *facets_.placementMemory; }
+    const LayoutApplier& layoutApplier() const override;
+    WindowEnrollmentController& enrollmentController() const override;
+    Snapshots currentSnapshots() const override;
+    std::optional<NativeSpaceInfo> selectedSpace() const override;
+    NativeSpaceSnapshot spaceSnapshot() const override;
+    void requestAutomaticUpdate(WorkspaceEventKind eventKind) override;
+    void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) override;
 
     // Queries on the active Desktop.
     //
@@ -349,7 +311,7 @@ public:
     // it overlaps most, none when nothing overlaps or the two largest
     // overlaps are equal.
     std::shared_ptr<WorkArea> workArea(const Rect& frame, const std::vector<std::shared_ptr<WorkArea>>& workAreas,
-                                       const std::optional<std::string>& displayIdentifier) const;
+                                       const std::optional<std::string>& displayIdentifier) const override;
     WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots,
                                               const std::optional<Rect>& observedFrame, const WindowManageability& baseManageability) const;
     static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
@@ -428,10 +390,10 @@ public:
     // Of the active Space, from one fresh Space snapshot.
     EffectiveManagementAvailability effectiveManagementAvailability(
         const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
-        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const;
+        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const override;
     EffectiveManagementAvailability effectiveManagementAvailability(
         const NativeSpaceInfo& info, const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
-        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const;
+        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const override;
     // Guards of explicit commands: throw the paused or Desktop management
     // error the user sees.
     void ensureManagementActive() const;
@@ -524,7 +486,7 @@ public:
     // an update is asked for only while no pause is on; then `onReconciled`.
     void handleSystemLayoutDidChange(WorkspaceEventKind eventKind, const std::function<void()>& onReconciled = {});
     void retrySystemLayoutReconciliation(WorkspaceEventKind eventKind);
-    std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const;
+    std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const override;
     // Drops the single undo step; enters the model queue.
     void invalidateUndoOperation();
     // The launch destination is cleared first; then the undo runs as an
@@ -774,45 +736,19 @@ public:
     // intent stays.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint);
 
-    // Window retirement and placement memory (concern files in retirement/).
+    // Window retirement (concern files in retirement/).
     //
-    // Placement memory: started once with the store, it hears of every
-    // published model change, saves about a second later, coalesced, and
-    // has the covered fronts raised at once (below);
-    // without a store every operation below does nothing or answers none.
-    // The snapshot, the lookups and the stack orders run on the model queue.
-    void startWindowPlacementMemory(std::shared_ptr<WindowPlacementStore> store);
-    const std::shared_ptr<WindowPlacementStore>& windowPlacementStore() const { return windowPlacementStore_; }
-    WindowPlacementSnapshot windowPlacementSnapshotOnModelQueue() const;
-    void scheduleWindowPlacementSnapshot();
-    // A last save at quit, queued behind the model queue's work; waits at
-    // most `timeout` seconds and never on the model queue itself.
-    void persistWindowPlacementsForTermination(double timeout);
-    // Called on the model queue right after each save, with true for the
-    // save at quit (the restart-restore journal saves there too).
-    void setWindowPlacementSaveFollower(std::function<void(bool forTermination)> follower);
+    // Placement memory is a facet of its own: the saves of the model and the
+    // questions enrollment asks of the saved placements.
+    const std::shared_ptr<LayoutManagerPlacementMemory>& placementMemoryFacet() const { return facets_.placementMemory; }
 
     // Fronts on screen (layout/LayoutManager_WorkAreaFronts.cpp): after a
     // published change, once the model queue is free, the front of every
     // WorkArea of a shown Desktop that another window of its stack covers is
     // raised without activation, unless another window of its stack has the
     // keyboard. Coalesced: one pass serves the changes queued before it.
-    void scheduleWorkAreaFrontRaise();
+    void scheduleWorkAreaFrontRaise() override;
     void raiseCoveredWorkAreaFrontsOnModelQueue();
-    // The layer's (the active layer's when none) WorkArea the window's saved
-    // placement names on this Desktop.
-    std::shared_ptr<WorkArea> savedPlacementWorkArea(const ManagedWindow& window, const DesktopProfile& profile,
-                                                     const std::shared_ptr<DesktopLayer>& layer) const;
-    std::optional<std::int64_t> savedSelectedWorkAreaID(const DesktopProfile& profile) const;
-    // The remembered layer, else the saved one.
-    std::shared_ptr<DesktopLayer> startupRecoveryLayer(const ManagedWindow& window, const DesktopProfile& profile) const;
-    // Saved WorkArea, else the one holding the frame, else the layer's
-    // selected, else its primary WorkArea.
-    std::optional<std::pair<std::shared_ptr<DesktopLayer>, std::shared_ptr<WorkArea>>> backLayerDestination(
-        const ManagedWindow& window, const DesktopProfile& profile, const std::shared_ptr<DesktopLayer>& layer, const std::optional<Rect>& frame) const;
-    // Puts every WorkArea stack of the profile's layers back in its saved order.
-    void restoreSavedStackOrders(const DesktopProfile& profile);
-    void restoreSavedStackOrder(const DesktopLayer& layer, const DesktopProfile& profile);
     // Notes for the retirement judge: a destroyed window's evidence (and
     // its Desktop's last destruction), and the pre-sleep windows of the
     // Desktop shown at sleep. Neither removes anything.
@@ -1554,10 +1490,8 @@ private:
     StateLocked<FocusAdoptionServices> focusAdoptionServices_{FocusAdoptionServices{}, "layout-manager.focus-adoption-services"};
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
-    std::optional<NativeSpaceInfo> selectedSpace() const;
     // The same, shared rather than copied, for checks that only read it.
     std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const;
-    NativeSpaceSnapshot spaceSnapshot() const;
     std::optional<ExplicitUndoProfileTransactionLease> undoProfileLease(const NativeSpaceSnapshot& snapshot, const std::string& key,
                                                                         const DesktopProfile& profile) const;
     ManagementAvailabilityPolicy availabilityPolicy() const;
@@ -1566,8 +1500,6 @@ private:
 
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
-    WindowEnrollmentController& enrollmentController() const;
-    Snapshots currentSnapshots() const;
     LeaseValidator defaultLeaseValidator(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
     void traceFrameRejection(const AutomaticFrameRejection& rejection) const;
     void writeConstrainedFrame(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const std::optional<FocusTransitionID>& transactionID,
@@ -1576,6 +1508,8 @@ private:
     bool bindsAnotherWindow(const ManagedWindow& window, const DesktopProfile& profile, std::int64_t windowID) const;
 
     Collaborators collaborators_;
+    // Built last in the constructor: each facet takes the whole engine.
+    LayoutManagerFacets facets_;
     // The members whose types only the concern files need.
     struct State;
     std::unique_ptr<State> state_;
@@ -1602,8 +1536,6 @@ private:
     // Composition, handlers, shutdown and the start-up bootstrap.
     void installConstructionCallbacks();
     WorkspacePresentationController& presentation() const;
-    // Asks the installed handler, outside the model queue, for an update.
-    void requestAutomaticUpdate(WorkspaceEventKind eventKind);
     std::optional<std::string> currentSpaceKey() const;
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) const;
@@ -1678,13 +1610,10 @@ private:
     EnrollmentServices enrollmentServices_;
     // Rebase of a just-created window's enrollment intent.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint);
-    // Window retirement and placement memory.
-    std::shared_ptr<WindowPlacementStore> windowPlacementStore_;
-    StateLocked<bool> windowPlacementSnapshotPending_{false, "layout-manager.placement-snapshot-pending"};
+    // Window retirement.
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
     // The system's focused window; none when it cannot be read.
     std::shared_ptr<ManagedWindow> systemFocusedWindow() const;
-    StateLocked<std::function<void(bool)>> windowPlacementSaveFollower_{{}, "layout-manager.placement-save-follower"};
     struct ApplicationTerminationPass;
     // None when the process instance cannot be named (traced).
     std::optional<ApplicationTerminationPass> prepareApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
@@ -1774,7 +1703,6 @@ private:
     // Throws the synchronisation error or the invariant violations.
     void synchronizeCanonicalRecordsOfLoadedProfiles();
     void resynchronizeCanonicalRecordsIgnoringErrors();
-    void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind);
     std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const;
     WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
                                                                             const DesktopProfileLayoutState& state);

@@ -1,6 +1,7 @@
 // Starting the restore, sealing at power-off, the questions enrollment asks
 // about a window, enrollment notes and the diagnostics component.
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -107,7 +108,7 @@ bool LayoutManagerRestartRestore::restartRestoreHolds(const ManagedWindow& windo
     const std::string bundle = window.bundleIdentifier();
     if (!heldBundles_.withLock([&](const std::set<std::string>& held) { return held.contains(bundle); })) return false;
     const auto manager = manager_.lock();
-    const auto& store = manager ? manager->windowPlacementStore() : nullptr;
+    const auto& store = manager ? manager->placementMemory().windowPlacementStore() : nullptr;
     if (!store) return false;
     const auto identity = window.nativeWindowIdentity();
     if (!identity) return true;
@@ -121,13 +122,13 @@ bool LayoutManagerRestartRestore::restartRestoreDecides(const ManagedWindow& win
     if (restartRestoreHolds(window)) return true;
     const auto identity = window.nativeWindowIdentity();
     const auto manager = manager_.lock();
-    const auto& store = manager ? manager->windowPlacementStore() : nullptr;
+    const auto& store = manager ? manager->placementMemory().windowPlacementStore() : nullptr;
     return identity && store && store->hasRestartPlacement(*identity);
 }
 
 void LayoutManagerRestartRestore::noteRestartRestoreEnrollment(const ManagedWindow& window) {
     const auto manager = manager_.lock();
-    const auto store = manager ? manager->windowPlacementStore() : nullptr;
+    const auto store = manager ? manager->placementMemory().windowPlacementStore() : nullptr;
     const auto identity = window.nativeWindowIdentity();
     if (!store || !identity || !store->hasRestartPlacement(*identity)) return;
     if (finished_.snapshot()) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
@@ -71,7 +72,7 @@ std::optional<RestartRestoreRun::Census> LayoutManagerRestartRestore::restartRes
     }
 
     const std::int32_t ownPID = manager->collaborators_.ownProcessIdentifier;
-    const auto& store = manager->windowPlacementStore();
+    const auto& store = manager->placementMemory().windowPlacementStore();
     const double now = runtime_.clock().wallClockSeconds();
     std::unordered_map<std::int32_t, std::optional<CensusApplication>> applications;
     RestartRestoreRun::Census census;

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -90,7 +91,7 @@ void LayoutManagerRestartRestore::enrollRestartRestoredMinimizedWindows(const st
             if (const auto identity = window->nativeWindowIdentity()) tracked.insert(*identity);
         }
     }
-    const auto& placements = manager->windowPlacementStore();
+    const auto& placements = manager->placementMemory().windowPlacementStore();
     const WorkspaceStateStore& stateStore = *model.components().workspaceStateStore;
 
     for (const auto& [key, profile] : profiles.profilesBySpaceID()) {
@@ -140,7 +141,7 @@ void LayoutManagerRestartRestore::enrollRestartRestoredMinimizedWindows(const st
 void LayoutManagerRestartRestore::restoreOwedRestartStackOrdersOnModelQueue() {
     const auto manager = manager_.lock();
     if (!manager) return;
-    const auto& placements = manager->windowPlacementStore();
+    const auto& placements = manager->placementMemory().windowPlacementStore();
     if (!placements || stackOrdersOwed_.withLock([](const auto& owed) { return owed.empty(); })) return;
     const WorkspaceModelRuntime& model = *manager->collaborators_.runtime;
     const WorkspaceStateStore& stateStore = *model.components().workspaceStateStore;
@@ -195,7 +196,7 @@ void LayoutManagerRestartRestore::finishRestartRestoreOnModelQueue() {
     stackOrdersOwed_.withLock([](auto& owed) { owed.clear(); });
     finished_.withLock([](bool& finished) { finished = true; });
     const auto manager = manager_.lock();
-    const auto placements = manager ? manager->windowPlacementStore() : nullptr;
+    const auto placements = manager ? manager->placementMemory().windowPlacementStore() : nullptr;
     if (!placements) return;
     auto identities = enrolled_.withLock([](auto& enrolled) { return std::exchange(enrolled, {}); });
     for (const auto& [key, profile] : manager->collaborators_.runtime->components().profileStore->profilesBySpaceID()) {

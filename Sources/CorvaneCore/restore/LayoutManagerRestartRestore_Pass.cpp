@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
@@ -22,7 +23,7 @@ void LayoutManagerRestartRestore::requestWindowServerUpdate() const {
 void LayoutManagerRestartRestore::applyRestartRestorePass(const RestartRestorePass& pass) {
     const auto manager = manager_.lock();
     if (!manager) return;
-    if (!manager->windowPlacementStore() || !journalIsEnabled()) {
+    if (!manager->placementMemory().windowPlacementStore() || !journalIsEnabled()) {
         // Switched off: everything the restore held is let go at once.
         const bool wasHolding = heldBundles_.withLock([](auto& held) { return !std::exchange(held, {}).empty(); });
         stackOrdersOwed_.withLock([](auto& owed) { owed.clear(); });
@@ -65,7 +66,7 @@ void LayoutManagerRestartRestore::scheduleFinish() {
 bool LayoutManagerRestartRestore::placeMatchesOnModelQueue(const std::vector<RestartRestorePass::Match>& matches) {
     const auto manager = manager_.lock();
     if (!manager) return false;
-    WindowPlacementStore& store = *manager->windowPlacementStore();
+    WindowPlacementStore& store = *manager->placementMemory().windowPlacementStore();
     const std::set<std::string> initialized = initializedDesktopIDsOnModelQueue();
     std::set<std::string> hiddenKeys;
     bool changed = false;

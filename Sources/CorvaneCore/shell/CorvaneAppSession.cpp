@@ -573,12 +573,12 @@ void CorvaneAppSession::buildLayoutManager() {
     c.focusModel->bind(c.layoutManager);
     // Placement memory: saves follow published changes, stacks return to their saved order;
     // each published change also has the fronts its stacks now name shown on screen.
-    c.layoutManager->startWindowPlacementMemory(c.windowPlacements);
+    c.layoutManager->placementMemory().startWindowPlacementMemory(c.windowPlacements);
     // Layers, restart restore and overlay refreshes join as their subsystems
     // are built.
     installRestartRestore();
     c.layoutManager->setEnrollmentServices({.windowSpaceMembershipProvider = c.skyLight,
-                                            .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(c.layoutManager),
+                                            .placementMemory = c.layoutManager->placementMemoryFacet(),
                                             .layers = std::make_shared<LayoutManagerLayerEnrollment>(c.layoutManager),
                                             .restartRestore = c.restartRestore,
                                             .focusLocation = c.focusModel,

@@ -4,6 +4,7 @@
 // and, once layers have adopted their hidden windows, the Space mover and
 // the start of this launch's restore (step 12.3).
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
@@ -43,7 +44,7 @@ void CorvaneAppSession::installRestartRestore() {
         if (const auto live = journal.lock()) live->unseal();
     });
     // The journal is saved right after every placement save, from the same model.
-    c.layoutManager->setWindowPlacementSaveFollower([restore = std::weak_ptr(c.restartRestore)](bool forTermination) {
+    c.layoutManager->placementMemory().setWindowPlacementSaveFollower([restore = std::weak_ptr(c.restartRestore)](bool forTermination) {
         const auto live = restore.lock();
         if (!live) return;
         if (forTermination) {

@@ -1,5 +1,6 @@
 // The orderly shutdown and the release of everything the session started.
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
@@ -150,7 +151,7 @@ void CorvaneAppSession::shutDown() {
     c.layerHiding->stopLayerHiding();
     c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
     // Placement memory: where every window sat, saved before the layout manager stops.
-    c.layoutManager->persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
+    c.layoutManager->placementMemory().persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
     c.layoutManager->shutdown();
     // Auto-tile: stopped on its queue, its event source removed.
     if (c.autoTile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/retirement/SavedWindowPlacements.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
@@ -115,7 +116,7 @@ struct EnrollmentWorld : AdoptionWorld {
             .saveSynchronously(windowPlacementSnapshot(modelRuntime->components().profileStore->profilesBySpaceID()));
         stackIn(*layer, workAreaID, {});
         profile->setRememberedLayers({});
-        manager->startWindowPlacementMemory(std::make_shared<WindowPlacementStore>(runtime, log, platform.processServices, file));
+        manager->placementMemory().startWindowPlacementMemory(std::make_shared<WindowPlacementStore>(runtime, log, platform.processServices, file));
     }
     int enroll() {
         save({LayersWorld::entryOf(*minimised)});

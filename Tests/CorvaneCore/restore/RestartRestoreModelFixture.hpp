@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -57,7 +58,7 @@ struct RestartRestoreModelWorld : LayoutWorld {
         other = modelRuntime->components().profileStore->profile(space2);
         shape(*other, halves());
         spaces->setSnapshot({.allSpaces = {space, space2}, .currentSpaces = {space}, .selectedSpace = space});
-        manager->startWindowPlacementMemory(placements);
+        manager->placementMemory().startWindowPlacementMemory(placements);
         if (withJournal) {
             journal = std::make_shared<RestartRestoreJournal>(runtime, log, folder / "restore", std::string("BOOT-1"), true,
                                                               RestartRestoreJournal::wallClock(runtime.clock()));

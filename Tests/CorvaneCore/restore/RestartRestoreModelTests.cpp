@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
@@ -89,9 +90,9 @@ TEST(RestartRestoreHolds, AWindowThePreviousRunSavedExactlyIsLeftToPlacementMemo
     RestartRestoreModelWorld world;
     const auto mail = world.openOn("Mail", "M", 1);
     world.stack(1, {mail});
-    world.placements->saveSynchronously(world.onModelQueue([&] { return world.manager->windowPlacementSnapshotOnModelQueue(); }));
+    world.placements->saveSynchronously(world.onModelQueue([&] { return world.manager->placementMemory().windowPlacementSnapshotOnModelQueue(); }));
     world.stack(1, {});
-    world.manager->startWindowPlacementMemory(
+    world.manager->placementMemory().startWindowPlacementMemory(
         std::make_shared<WindowPlacementStore>(world.runtime, world.log, world.platform.processServices, world.folder / "window-placements.json"));
     world.applyPass({.matches = {}, .heldBundles = {"com.example.mail"}, .isClosed = false});
 

@@ -2,6 +2,7 @@
 // snapshot it saves and when, the lookups enrollment asks, and saved stack
 // orders put back.
 
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
@@ -21,7 +22,7 @@ struct PlacementWorld : LayoutWorld {
     PlacementWorld() {
         layout(halves());
         profile->setInitialized(true);
-        manager->startWindowPlacementMemory(store);
+        manager->placementMemory().startWindowPlacementMemory(store);
     }
 
     std::filesystem::path file() const { return folder / "Corvane" / "window-placements.json"; }
@@ -30,7 +31,7 @@ struct PlacementWorld : LayoutWorld {
         std::filesystem::create_directories(file().parent_path());
         writeFile(file(), *window_placement_file::encode(previous));
         store = std::make_shared<WindowPlacementStore>(runtime, log, platform.processServices, file());
-        manager->startWindowPlacementMemory(store);
+        manager->placementMemory().startWindowPlacementMemory(store);
     }
     std::string key() const { return profile->nativeSpaceID(); }
     DesktopLayer& main() const { return *profile->layers().front(); }
@@ -69,7 +70,7 @@ TEST(PlacementSnapshotTest, WindowsWithoutIdentityAreLeftOutAndTheOthersKeepThei
     // A Desktop never initialised this run is in neither part.
     world.modelRuntime->components().profileStore->profile(nativeSpace(2, "SPACE-2", world.displayIdentifier));
 
-    const auto snapshot = world.onModelQueue([&] { return world.manager->windowPlacementSnapshotOnModelQueue(); });
+    const auto snapshot = world.onModelQueue([&] { return world.manager->placementMemory().windowPlacementSnapshotOnModelQueue(); });
     EXPECT_EQ(snapshot.initializedDesktopIDs, std::set<std::string>{world.key()});
     EXPECT_EQ(snapshot.desktops, (SavedDesktopPlacementMap{
                                      {world.key(),
@@ -100,7 +101,7 @@ TEST(PlacementSnapshotTest, ChangesWithinASecondMakeOneSaveAboutASecondAfterTheF
 TEST(PlacementSnapshotTest, TheQuitSaveIsWrittenAtOnceAndAbandonedWhileTheModelQueueStaysBusy) {
     PlacementWorld world;
     fill(world.main(), world.pool, 1, {1});
-    world.manager->persistWindowPlacementsForTermination(0.5);
+    world.manager->placementMemory().persistWindowPlacementsForTermination(0.5);
     EXPECT_EQ(world.savedOnDisk()->size(), 1u);
 
     std::filesystem::remove(world.file());
@@ -108,7 +109,7 @@ TEST(PlacementSnapshotTest, TheQuitSaveIsWrittenAtOnceAndAbandonedWhileTheModelQ
     auto busy = world.runtime.makeSemaphore(0);
     world.modelRuntime->queue()->async([busy] { busy->wait(); });
     const double before = world.now();
-    world.manager->persistWindowPlacementsForTermination(0.5);
+    world.manager->placementMemory().persistWindowPlacementsForTermination(0.5);
     EXPECT_NEAR(world.now() - before, 0.5, 1e-9);
     EXPECT_EQ(world.savedOnDisk(), std::nullopt);
     busy->signal();
@@ -119,16 +120,16 @@ TEST(PlacementLookupTest, SavedWorkAreaAndSelectionAnswerOnlyWhileTheLayerStillH
     PlacementWorld world;
     world.restartWith({{world.key(), {{world.mainSaved({{pooled(1), 2, 0, true}, {pooled(2), 7, 0, true}}, 2)}}}});
     const auto answers = world.onModelQueue([&] {
-        return std::tuple(world.manager->savedPlacementWorkArea(*world.pool(1), *world.profile, nullptr),
-                          world.manager->savedPlacementWorkArea(*world.pool(2), *world.profile, nullptr),
-                          world.manager->savedSelectedWorkAreaID(*world.profile));
+        return std::tuple(world.manager->placementMemory().savedPlacementWorkArea(*world.pool(1), *world.profile, nullptr),
+                          world.manager->placementMemory().savedPlacementWorkArea(*world.pool(2), *world.profile, nullptr),
+                          world.manager->placementMemory().savedSelectedWorkAreaID(*world.profile));
     });
     EXPECT_EQ(std::get<0>(answers), world.workArea(2));
     EXPECT_EQ(std::get<1>(answers), nullptr);
     EXPECT_EQ(std::get<2>(answers), 2);
 
     world.restartWith({{world.key(), {{world.mainSaved({}, 9)}}}});
-    EXPECT_EQ(world.onModelQueue([&] { return world.manager->savedSelectedWorkAreaID(*world.profile); }), std::nullopt);
+    EXPECT_EQ(world.onModelQueue([&] { return world.manager->placementMemory().savedSelectedWorkAreaID(*world.profile); }), std::nullopt);
 }
 
 TEST(PlacementLookupTest, StartupRecoveryLayerPrefersTheRememberedLayer) {
@@ -144,7 +145,7 @@ TEST(PlacementLookupTest, StartupRecoveryLayerPrefersTheRememberedLayer) {
 
     const auto layers = world.onModelQueue([&] {
         std::vector<std::shared_ptr<DesktopLayer>> answers;
-        for (std::uint32_t number : {1u, 2u, 3u, 4u, 5u}) answers.push_back(world.manager->startupRecoveryLayer(*world.pool(number), *world.profile));
+        for (std::uint32_t number : {1u, 2u, 3u, 4u, 5u}) answers.push_back(world.manager->placementMemory().startupRecoveryLayer(*world.pool(number), *world.profile));
         return answers;
     });
     const std::shared_ptr<DesktopLayer> mainLayer = world.profile->layers().front();
@@ -174,7 +175,7 @@ TEST(PlacementLookupTest, BackLayerDestinationFallsFromSavedToSpatialToSelectedT
         SCOPED_TRACE(c.name);
         back->setSelectedWorkAreaID(c.selected);
         back->setPrimaryWorkAreaID(c.primary);
-        const auto destination = world.onModelQueue([&] { return world.manager->backLayerDestination(*world.pool(c.window), *world.profile, back, c.frame); });
+        const auto destination = world.onModelQueue([&] { return world.manager->placementMemory().backLayerDestination(*world.pool(c.window), *world.profile, back, c.frame); });
         if (!c.expected) {
             EXPECT_EQ(destination, std::nullopt);
             continue;
@@ -190,7 +191,7 @@ TEST(SavedStackOrderTest, SavedWindowsComeFirstInSavedOrderAndTheSavedFrontTakes
     // Stack A=1, B=2, C=3, D=4: C saved at 0, A at 2 in front, B unsaved, D saved in the other WorkArea.
     world.restartWith({{world.key(), {{world.mainSaved({{pooled(3), 1, 0, false}, {pooled(1), 1, 2, true}, {pooled(4), 2, 0, false}})}}}});
     fill(world.main(), world.pool, 1, {1, 2, 3, 4}, 1);
-    world.onModelQueue([&] { world.manager->restoreSavedStackOrders(*world.profile); });
+    world.onModelQueue([&] { world.manager->placementMemory().restoreSavedStackOrders(*world.profile); });
     EXPECT_EQ(stackOf(world.main(), 1), (Numbers{3, 1, 2, 4}));
     EXPECT_EQ(world.main().runtimeWindowRegistry()->focusedIndex(1), 1);
 }
@@ -200,7 +201,7 @@ TEST(SavedStackOrderTest, FocusFollowsTheFocusedWindowWithoutASavedFrontAndEqual
     world.restartWith({{world.key(), {{world.mainSaved({{pooled(2), 1, 1, false}, {pooled(3), 1, 1, false}, {pooled(4), 1, 0, false}})}}}});
     fill(world.main(), world.pool, 1, {1, 2, 3, 4}, 0, {4, 1});
     fill(world.main(), world.pool, 2, {5, 6}, 1);
-    world.onModelQueue([&] { world.manager->restoreSavedStackOrders(*world.profile); });
+    world.onModelQueue([&] { world.manager->placementMemory().restoreSavedStackOrders(*world.profile); });
     EXPECT_EQ(stackOf(world.main(), 1), (Numbers{4, 2, 3, 1}));
     EXPECT_EQ(world.main().runtimeWindowRegistry()->focusedIndex(1), 3);
     EXPECT_EQ(numbersOf(world.main().runtimeWindowRegistry()->activationHistory(1)), (Numbers{4, 1}));
@@ -216,7 +217,7 @@ TEST(SavedStackOrderTest, AWindowKnownOnlyByItsRestartSlotIsOrderedByIt) {
                                       pooled(2));
     world.store->noteRestartPlacement({.desktopKey = "another", .layerID = std::nullopt, .workAreaID = 1, .stackIndex = 0, .isFront = true},
                                       pooled(1));
-    world.onModelQueue([&] { world.manager->restoreSavedStackOrders(*world.profile); });
+    world.onModelQueue([&] { world.manager->placementMemory().restoreSavedStackOrders(*world.profile); });
     EXPECT_EQ(stackOf(world.main(), 1), (Numbers{2, 1}));
     EXPECT_EQ(world.main().runtimeWindowRegistry()->focusedIndex(1), 0);
 }

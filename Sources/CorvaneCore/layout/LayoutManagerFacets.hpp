@@ -1,0 +1,23 @@
+#pragma once
+
+// The facets the layout manager composes: each subsystem's concern of the
+// window model, in a class of that subsystem's own. Named here only: the
+// start-up routine's composition builds them (for every layout manager,
+// tests' included) and a file that calls a facet includes that facet's
+// header, not the manager's.
+
+#include <memory>
+
+namespace corvane {
+
+class LayoutManagerPlacementMemory;
+class LayoutModelAccess;
+
+struct LayoutManagerFacets {
+    std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
+};
+
+// Builds every facet over the engine; called once by the manager as it is made.
+LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model);
+
+}  // namespace corvane
