@@ -175,8 +175,12 @@ TEST(ProductionRuntime, ABurstOfDelayedWorkFiresInDeadlineOrder) {
     auto done = runtime.makeSemaphore();
     constexpr int kBlocks = 400;
     std::vector<int> fired;
+    // Each deadline is taken from one start, not from when its block is
+    // scheduled: on a loaded machine (or under a sanitizer) scheduling a
+    // block can take longer than the millisecond between two deadlines.
+    const double start = runtime.uptime();
     for (int block = kBlocks - 1; block >= 0; --block) {
-        queue->asyncAfter(0.2 + 0.001 * block, [&, block] {
+        queue->asyncAfter(start + 1.0 + 0.001 * block - runtime.uptime(), [&, block] {
             fired.push_back(block);
             if (fired.size() == kBlocks) done->signal();
         });
