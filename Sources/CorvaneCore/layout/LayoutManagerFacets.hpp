@@ -11,10 +11,12 @@
 namespace corvane {
 
 class LayoutManagerPlacementMemory;
+class LayoutManagerWindowRetirement;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
+    std::shared_ptr<LayoutManagerWindowRetirement> windowRetirement;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

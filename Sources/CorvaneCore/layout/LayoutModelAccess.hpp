@@ -27,6 +27,8 @@ namespace corvane {
 class DisplayGeometryProviding;
 class LayoutApplier;
 class LayoutManagerPlacementMemory;
+class LayoutManagerWindowRetirement;
+class ManagedWindow;
 class WindowEnrollmentController;
 class WorkArea;
 enum class WorkspaceEventKind;
@@ -42,6 +44,7 @@ public:
 
     // The other facets, for a facet that asks one of them.
     virtual LayoutManagerPlacementMemory& placementMemory() const = 0;
+    virtual LayoutManagerWindowRetirement& windowRetirement() const = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -76,6 +79,16 @@ public:
     // After a published change: the fronts of the shown Desktops' stacks are
     // raised once the model queue is free.
     virtual void scheduleWorkAreaFrontRaise() = 0;
+    // The frame-rejection memory: forgets the window's rejections of that
+    // frame, or all of them.
+    virtual void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame) = 0;
+
+    // Still on the manager, for the facets that call it:
+    // the automatic placement records of the window (only those bound to
+    // that Desktop when a key is given) go, and the presentation's lifecycle
+    // refresh is asked for, when one was handed in.
+    virtual void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) = 0;
+    virtual void requestLifecycleRefresh() = 0;
 };
 
 }  // namespace corvane

@@ -4,12 +4,14 @@
 
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
 namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     return LayoutManagerFacets{
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
+        .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
     };
 }
 
