@@ -53,7 +53,6 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
@@ -609,6 +608,9 @@ public:
         std::shared_ptr<UuidGenerator> uuids;
     };
     void setEnrollmentServices(EnrollmentServices services);
+    const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const override {
+        return enrollmentServices_.windowSpaceMembershipProvider;
+    }
     // The presentation's lifecycle refresh, when one was handed in.
     void requestLifecycleRefresh() override {
         if (enrollmentServices_.requestLifecycleRefresh) enrollmentServices_.requestLifecycleRefresh();
@@ -1421,24 +1423,10 @@ public:
     // The command palette: the window it acts on, the frontmost
     // application's focused window (never one of this process), else the
     // system-wide one; none when the system reports none.
-    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const;
-    // The window search over every Desktop and layer (concern file
-    // navigation/LayoutManager_WindowSearchItems.cpp). The request may come
-    // from any thread and completes exactly once, on the model queue; the
-    // Desktop and layer the caller expects are checked before and after the
-    // list is built, against the ownership coordinator's generation read at
-    // the request. The others run on the model queue and throw what the
-    // window access layer throws.
-    void searchableDesktopWindowsAsync(const std::string& expectedNativeSpaceID, const std::optional<Uuid>& expectedActiveLayerID,
-                                       std::function<void(DesktopWindowSearchResult)> completion);
-    std::vector<DesktopWindowSearchItem> searchableDesktopWindowsOnQueue();
-    // Reads and extends both seen sets: a window listed once is not listed again.
-    std::vector<DesktopWindowSearchItem> managedSearchItems(const DesktopProfile& profile, bool isCurrentDesktop,
-                                                            const std::optional<std::int64_t>& desktopNumber, std::set<Uuid>& seenTrackingIDs,
-                                                            std::unordered_set<NativeWindowIdentity>& seenNativeIDs);
-    // The standard windows of the current Desktop that the model may not
-    // hold, as new records; none when that Desktop is not the one shown.
-    Windows unmanagedSearchWindows(const DesktopProfile& profile);
+    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const override;
+    // The window search over every Desktop and layer is a facet of its own
+    // (navigation/LayoutManagerWindowSearch).
+    LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
     // Desktop layers, automatic switches (concern file
     // layers/LayoutManager_CrossLayerRequest.cpp), on the model queue: a
     // request throws DesktopLayerError staleActivationRequest unless its
@@ -1811,9 +1799,6 @@ private:
     // Overlays: the empty-WorkArea background of the Desktop shown as that Space.
     std::optional<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
                                                                                       const NativeSpaceInfo& space) const;
-    // The window search: the checks run before and after building its list.
-    void validateWindowSearch(std::uint64_t ownershipGeneration, const std::string& expectedNativeSpaceID,
-                              const std::optional<Uuid>& expectedActiveLayerID);
     // The command palette's capture and session validation (in palette/).
     friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).
