@@ -116,7 +116,6 @@ struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
 struct MouseFocusIntentEvidence;
 struct OwnedFocusMutationToken;
-struct PlannedAutomaticUpdateRequest;
 struct RestrictedCandidateExecutionResult;
 struct RestrictedWindowCandidate;
 struct RestrictedWindowCandidateResult;
@@ -1201,13 +1200,6 @@ public:
     void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                      const std::string& context, const FocusTransitionOwnerMode& owner);
 
-    // The planned automatic update.
-    //
-    // Plans, commits and writes one automatic update of the active Desktop
-    // from the transaction's capture; on the model queue, inside the
-    // automatic transaction lock. The committed update's message, none, or
-    // the commit's or an unabsorbed effect's error.
-    std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request);
     // Desktop layers (their concern files live in layers/): the windows
     // hidden by layers and their saving across launches, layer hiding and
     // the layer-change transaction. All on the model queue unless noted.
