@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/automatic/PlannedUpdateWorld.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
@@ -42,7 +43,7 @@ void planAndCommitNewWindow(benchmark::State& state) {
                                                     false,
                                                     std::nullopt};
         state.ResumeTiming();
-        const auto message = world.modelRuntime->queue()->syncResult([&] { return world.manager->executePlannedAutomaticUpdate(request); });
+        const auto message = world.modelRuntime->queue()->syncResult([&] { return executePlannedAutomaticUpdate(*world.manager, request); });
         if (!message) state.SkipWithError("the new window was not committed");
         benchmark::DoNotOptimize(message);
     }

@@ -351,8 +351,8 @@ void PlannedAutomaticUpdate::recordDetails(const std::vector<AutomaticMutation>&
 
 namespace corvane {
 
-std::optional<std::string> LayoutManager::executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) {
-    return PlannedAutomaticUpdate(*this, request).run();
+std::optional<std::string> executePlannedAutomaticUpdate(LayoutManager& manager, const PlannedAutomaticUpdateRequest& request) {
+    return PlannedAutomaticUpdate(manager, request).run();
 }
 
 }  // namespace corvane

@@ -227,4 +227,11 @@ private:
     std::vector<AutomaticEffectRecord> effects_;
 };
 
+// The planned automatic update's entry: plans, commits and writes one
+// automatic update of the manager's active Desktop from the transaction's
+// capture; on the model queue, inside the automatic transaction lock. The
+// committed update's message, none, or the commit's or an unabsorbed
+// effect's error.
+std::optional<std::string> executePlannedAutomaticUpdate(LayoutManager& manager, const PlannedAutomaticUpdateRequest& request);
+
 }  // namespace corvane

@@ -15,6 +15,7 @@
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
@@ -188,7 +189,7 @@ bool PlannedAutomaticUpdate::frameRefusalAbsorbed(const std::exception_ptr& fail
 void PlannedAutomaticUpdate::completeRetiredWindows() const {
     for (const auto& authorization : retirementAuthorizations_) {
         const auto window = touchedWindowsByTrackingID_.find(authorization.trackingID);
-        if (window != touchedWindowsByTrackingID_.end()) manager_.completeWindowRetirement(*window->second, profile_->nativeSpaceID());
+        if (window != touchedWindowsByTrackingID_.end()) manager_.windowRetirement().completeWindowRetirement(*window->second, profile_->nativeSpaceID());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
@@ -86,12 +87,12 @@ void LayoutManagerAutoTileOperations::removeProvisionalIntent(const Uuid& id) { 
 void LayoutManagerAutoTileOperations::clearAllIntents() { c_.windowEnrollment->clearAllIntents(); }
 
 std::optional<ManagedWindowEvent> LayoutManagerAutoTileOperations::closureEventForApplicationTermination(const ManagedWindowEvent& event) {
-    return c_.layoutManager->closureEventForApplicationTermination(event);
+    return c_.layoutManager->windowRetirement().closureEventForApplicationTermination(event);
 }
 
 void LayoutManagerAutoTileOperations::enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
                                                                              std::int32_t pid) {
-    c_.layoutManager->enqueueAutomaticApplicationTermination(processIdentity, pid);
+    c_.layoutManager->windowRetirement().enqueueAutomaticApplicationTermination(processIdentity, pid);
 }
 
 // The full-screen focus return hears of every window event first.
@@ -131,7 +132,7 @@ bool LayoutManagerAutoTileOperations::reconcileBackgroundWindowRetirement(const 
 void LayoutManagerAutoTileOperations::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
                                                                    std::optional<double> retainInitialCGPresenceUntilUptime,
                                                                    WindowDestructionEvidence evidence) {
-    c_.layoutManager->noteAutomaticWindowDestroyed(nativeIdentity, observedAtUptime, retainInitialCGPresenceUntilUptime, evidence);
+    c_.layoutManager->windowRetirement().noteAutomaticWindowDestroyed(nativeIdentity, observedAtUptime, retainInitialCGPresenceUntilUptime, evidence);
 }
 
 bool LayoutManagerAutoTileOperations::reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,

@@ -14,6 +14,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -141,7 +142,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
         return refused.code();
     }
     if (!removed || !*removed) return RemovalCode::superseded;
-    manager->completeWindowRetirement(*closing, desktop->nativeSpaceID());
+    manager->windowRetirement().completeWindowRetirement(*closing, desktop->nativeSpaceID());
     c_.log.trace("workspace.window-closure.observed", transitionID.traceText(), windowClosureTraceDetails(lease), c_.log.desktop());
     return std::nullopt;
 }

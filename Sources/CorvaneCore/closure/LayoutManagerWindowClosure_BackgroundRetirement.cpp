@@ -21,6 +21,7 @@
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCommitValidation.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -143,7 +144,7 @@ bool LayoutManagerWindowClosure::commitVisibleBackgroundRetirement(const WindowC
         return false;
     }
     if (!accepted) return false;
-    c_.layoutManager->completeWindowRetirement(*window, profile->nativeSpaceID());
+    c_.layoutManager->windowRetirement().completeWindowRetirement(*window, profile->nativeSpaceID());
     c_.log.trace("workspace.window-retirement.visible-profile-committed", {}, claim_->windowClosurePendingTraceDetails(context), c_.log.desktop());
     return true;
 }

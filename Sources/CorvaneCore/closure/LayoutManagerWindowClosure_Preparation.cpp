@@ -14,6 +14,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -177,7 +178,7 @@ WindowClosurePreflightPreparation LayoutManagerWindowClosure::prepareWindowClosu
     const bool presenceRetained =
         reservation && retirement.retainInitialCGPresence(destroyedIdentity, event.observedAtUptime, reservation->deadlineUptime);
     if (!retirementOnly && !presenceRetained) {
-        c_.layoutManager->noteAutomaticWindowDestroyed(destroyedIdentity, event.observedAtUptime,
+        c_.layoutManager->windowRetirement().noteAutomaticWindowDestroyed(destroyedIdentity, event.observedAtUptime,
                                                        reservation ? std::optional<double>(reservation->deadlineUptime) : std::nullopt,
                                                        event.destructionEvidence.value_or(WindowDestructionEvidence::accessibilityNotification));
     }

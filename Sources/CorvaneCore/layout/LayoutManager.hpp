@@ -53,7 +53,6 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
@@ -117,7 +116,6 @@ struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
 struct MouseFocusIntentEvidence;
 struct OwnedFocusMutationToken;
-struct PlannedAutomaticUpdateRequest;
 struct RestrictedCandidateExecutionResult;
 struct RestrictedWindowCandidate;
 struct RestrictedWindowCandidateResult;
@@ -198,9 +196,8 @@ class LaunchArbiter;
 class UuidGenerator;
 // Rebase of a just-created window's enrollment intent.
 struct WindowCandidateHint;
-// Window retirement and placement memory.
+// The window events enrollment and full-screen return read.
 struct ManagedWindowEvent;
-enum class WindowDestructionEvidence;
 // Desktop management mode, Space changes and outside activations.
 class DirectionalNavigationLayoutOperations;
 class DesktopLayerVisibilityOperations;
@@ -297,6 +294,7 @@ public:
     std::weak_ptr<LayoutModelAccess> weakModelAccess() override { return weak_from_this(); }
 
     LayoutManagerPlacementMemory& placementMemory() const override { return *facets_.placementMemory; }
+    LayoutManagerWindowRetirement& windowRetirement() const override { return *facets_.windowRetirement; }
     const LayoutApplier& layoutApplier() const override;
     WindowEnrollmentController& enrollmentController() const override;
     Snapshots currentSnapshots() const override;
@@ -304,6 +302,8 @@ public:
     NativeSpaceSnapshot spaceSnapshot() const override;
     void requestAutomaticUpdate(WorkspaceEventKind eventKind) override;
     void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) override;
+    // Forgets the window's rejections of that frame, or all of them.
+    void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame) override;
 
     // Queries on the active Desktop.
     //
@@ -341,8 +341,6 @@ public:
     bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const;
     bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) const;
     std::optional<AutomaticFrameRejection> confirmedAutomaticFrameRejection(const ManagedWindow& window, const Rect& targetFrame) const;
-    // Forgets the window's rejections of that frame, or all of them.
-    void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame);
     static bool matchingFrameConstraintObservation(const Rect& observed, const Rect& previous, const Rect& target);
     bool automaticGeometryIsAuthoritative(const Windows& windows, const Snapshots& snapshots, const std::map<Uuid, Rect>& axFramesByTrackingID) const;
     std::vector<AutomaticFrameRejection> automaticFrameRejections() const;
@@ -609,6 +607,13 @@ public:
         std::shared_ptr<UuidGenerator> uuids;
     };
     void setEnrollmentServices(EnrollmentServices services);
+    const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const override {
+        return enrollmentServices_.windowSpaceMembershipProvider;
+    }
+    // The presentation's lifecycle refresh, when one was handed in.
+    void requestLifecycleRefresh() override {
+        if (enrollmentServices_.requestLifecycleRefresh) enrollmentServices_.requestLifecycleRefresh();
+    }
 
     // Automatic placement records: one per window the automatic update has
     // seen but not yet placed, at most 128, oldest dropped first.
@@ -618,7 +623,7 @@ public:
     void rememberUnownedAutomaticCandidates(const std::shared_ptr<ManagedWindow>& focusedWindow, const Windows& visibleWindows);
     void clearUnownedAutomaticCandidate(const ManagedWindow& window);
     // Only the records bound to that Desktop when a key is given.
-    void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey);
+    void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) override;
     std::shared_ptr<WorkArea> pendingAutomaticDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
     void trimAutomaticWindowPlacements();
     // After the Desktop's WorkArea layout changed: forgets what its old
@@ -736,10 +741,12 @@ public:
     // intent stays.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint);
 
-    // Window retirement (concern files in retirement/).
+    // Window retirement (facets in retirement/).
     //
     // Placement memory is a facet of its own: the saves of the model and the
-    // questions enrollment asks of the saved placements.
+    // questions enrollment asks of the saved placements. So is window
+    // retirement: the notes for the retirement judge, the retirement of a
+    // quit application's windows and what follows a committed retirement.
     const std::shared_ptr<LayoutManagerPlacementMemory>& placementMemoryFacet() const { return facets_.placementMemory; }
 
     // Fronts on screen (layout/LayoutManager_WorkAreaFronts.cpp): after a
@@ -749,24 +756,6 @@ public:
     // keyboard. Coalesced: one pass serves the changes queued before it.
     void scheduleWorkAreaFrontRaise() override;
     void raiseCoveredWorkAreaFrontsOnModelQueue();
-    // Notes for the retirement judge: a destroyed window's evidence (and
-    // its Desktop's last destruction), and the pre-sleep windows of the
-    // Desktop shown at sleep. Neither removes anything.
-    void noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
-                                      std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence);
-    void noteAutomaticSystemWillSleep();
-    // A quit application: the closure event of its focused window, when it
-    // owned it; then every window the model tracks for that process
-    // instance retired, each in its own transaction, on the model queue.
-    // What cannot be committed is retried for the whole process 1.0 s later.
-    std::optional<ManagedWindowEvent> closureEventForApplicationTermination(const ManagedWindowEvent& event);
-    void enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid,
-                                                std::function<void(int retired)> onCompleted = {});
-    // After a committed retirement: false, and nothing touched, while a
-    // considered Desktop (the named one, else all) still lists the window;
-    // otherwise its placement records and frame rejections go and the
-    // presentation refreshes.
-    bool completeWindowRetirement(const ManagedWindow& window, const std::optional<std::string>& profileID);
     // Focus transitions of the model and focus effects under their owners.
     //
     // The services of other subsystems a transition clears or asks; each
@@ -1211,13 +1200,6 @@ public:
     void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                      const std::string& context, const FocusTransitionOwnerMode& owner);
 
-    // The planned automatic update.
-    //
-    // Plans, commits and writes one automatic update of the active Desktop
-    // from the transaction's capture; on the model queue, inside the
-    // automatic transaction lock. The committed update's message, none, or
-    // the commit's or an unabsorbed effect's error.
-    std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request);
     // Desktop layers (their concern files live in layers/): the windows
     // hidden by layers and their saving across launches, layer hiding and
     // the layer-change transaction. All on the model queue unless noted.
@@ -1433,24 +1415,10 @@ public:
     // The command palette: the window it acts on, the frontmost
     // application's focused window (never one of this process), else the
     // system-wide one; none when the system reports none.
-    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const;
-    // The window search over every Desktop and layer (concern file
-    // navigation/LayoutManager_WindowSearchItems.cpp). The request may come
-    // from any thread and completes exactly once, on the model queue; the
-    // Desktop and layer the caller expects are checked before and after the
-    // list is built, against the ownership coordinator's generation read at
-    // the request. The others run on the model queue and throw what the
-    // window access layer throws.
-    void searchableDesktopWindowsAsync(const std::string& expectedNativeSpaceID, const std::optional<Uuid>& expectedActiveLayerID,
-                                       std::function<void(DesktopWindowSearchResult)> completion);
-    std::vector<DesktopWindowSearchItem> searchableDesktopWindowsOnQueue();
-    // Reads and extends both seen sets: a window listed once is not listed again.
-    std::vector<DesktopWindowSearchItem> managedSearchItems(const DesktopProfile& profile, bool isCurrentDesktop,
-                                                            const std::optional<std::int64_t>& desktopNumber, std::set<Uuid>& seenTrackingIDs,
-                                                            std::unordered_set<NativeWindowIdentity>& seenNativeIDs);
-    // The standard windows of the current Desktop that the model may not
-    // hold, as new records; none when that Desktop is not the one shown.
-    Windows unmanagedSearchWindows(const DesktopProfile& profile);
+    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const override;
+    // The window search over every Desktop and layer is a facet of its own
+    // (navigation/LayoutManagerWindowSearch).
+    LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
     // Desktop layers, automatic switches (concern file
     // layers/LayoutManager_CrossLayerRequest.cpp), on the model queue: a
     // request throws DesktopLayerError staleActivationRequest unless its
@@ -1614,16 +1582,6 @@ private:
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
     // The system's focused window; none when it cannot be read.
     std::shared_ptr<ManagedWindow> systemFocusedWindow() const;
-    struct ApplicationTerminationPass;
-    // None when the process instance cannot be named (traced).
-    std::optional<ApplicationTerminationPass> prepareApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
-                                                                            std::int32_t pid);
-    int runApplicationTerminationPass(const ApplicationTerminationPass& pass);
-    // The quit process's windows that closure claims still wait on are
-    // retired by its end: their claims need not wait for the next retry.
-    void wakeClosureClaimsOfTerminatedProcess(const ProcessInstanceIdentity& process);
-    void deferApplicationTermination(const ApplicationTerminationPass& pass);
-    StateLocked<std::unordered_set<ProcessInstanceIdentity>> pendingProcessTerminationRetries_{{}, "layout-manager.process-termination-retries"};
     // Focus transitions of the model and focus effects under their owners.
     //
     // Removes the transition's entry from the four per-transition stores.
@@ -1833,9 +1791,6 @@ private:
     // Overlays: the empty-WorkArea background of the Desktop shown as that Space.
     std::optional<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
                                                                                       const NativeSpaceInfo& space) const;
-    // The window search: the checks run before and after building its list.
-    void validateWindowSearch(std::uint64_t ownershipGeneration, const std::string& expectedNativeSpaceID,
-                              const std::optional<Uuid>& expectedActiveLayerID);
     // The command palette's capture and session validation (in palette/).
     friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).

@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/automatic/AutomaticModelSignature.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
@@ -32,7 +33,7 @@ std::string LayoutManagerAutomaticModel::automaticModelSignature() {
 }
 
 std::optional<std::string> LayoutManagerAutomaticModel::executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) {
-    return manager_.collaborators_.runtime->queue()->syncResult([&] { return manager_.executePlannedAutomaticUpdate(request); });
+    return manager_.collaborators_.runtime->queue()->syncResult([&] { return corvane::executePlannedAutomaticUpdate(manager_, request); });
 }
 
 void LayoutManagerAutomaticModel::recordAutomaticDecision(const WorkspaceEvent& event, const std::string& outcome,

@@ -11,10 +11,14 @@
 namespace corvane {
 
 class LayoutManagerPlacementMemory;
+class LayoutManagerWindowRetirement;
+class LayoutManagerWindowSearch;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
+    std::shared_ptr<LayoutManagerWindowRetirement> windowRetirement;
+    std::shared_ptr<LayoutManagerWindowSearch> windowSearch;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

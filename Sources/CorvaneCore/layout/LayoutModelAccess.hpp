@@ -27,7 +27,11 @@ namespace corvane {
 class DisplayGeometryProviding;
 class LayoutApplier;
 class LayoutManagerPlacementMemory;
+class LayoutManagerWindowRetirement;
+class LayoutManagerWindowSearch;
+class ManagedWindow;
 class WindowEnrollmentController;
+class WindowSpaceMembershipProviding;
 class WorkArea;
 enum class WorkspaceEventKind;
 struct LayoutModelCollaborators;
@@ -42,6 +46,8 @@ public:
 
     // The other facets, for a facet that asks one of them.
     virtual LayoutManagerPlacementMemory& placementMemory() const = 0;
+    virtual LayoutManagerWindowRetirement& windowRetirement() const = 0;
+    virtual LayoutManagerWindowSearch& windowSearch() const = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -76,6 +82,22 @@ public:
     // After a published change: the fronts of the shown Desktops' stacks are
     // raised once the model queue is free.
     virtual void scheduleWorkAreaFrontRaise() = 0;
+    // The frame-rejection memory: forgets the window's rejections of that
+    // frame, or all of them.
+    virtual void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame) = 0;
+    // The window the command palette acts on: the frontmost application's
+    // focused window (never one of this process), else the system-wide one;
+    // none when the system reports none.
+    virtual std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const = 0;
+
+    // Still on the manager, for the facets that call it:
+    // the automatic placement records of the window (only those bound to
+    // that Desktop when a key is given) go, and the presentation's lifecycle
+    // refresh is asked for, when one was handed in; the Spaces a
+    // window-server window belongs to, absent when they cannot be asked.
+    virtual void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) = 0;
+    virtual void requestLifecycleRefresh() = 0;
+    virtual const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const = 0;
 };
 
 }  // namespace corvane

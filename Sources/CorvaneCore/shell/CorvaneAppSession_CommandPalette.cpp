@@ -15,6 +15,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/navigation/CrossDesktopWindowNavigator.hpp"
+#include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
@@ -120,7 +121,7 @@ void CorvaneAppSession::buildCommandPalette() {
                                                                      std::function<void(DesktopWindowSearchResult)> completion) {
                 const auto live = layout.lock();
                 if (!live) return completion(std::unexpected(std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0))));
-                live->searchableDesktopWindowsAsync(nativeSpaceID, activeLayerID, std::move(completion));
+                live->windowSearch().searchableDesktopWindowsAsync(nativeSpaceID, activeLayerID, std::move(completion));
             },
         .beep = [applications = platform.applications] { applications->beep(); },
         .makePanel = services_.makeCommandPalettePanel,

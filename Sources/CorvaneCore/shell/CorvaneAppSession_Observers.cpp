@@ -14,6 +14,7 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
@@ -177,7 +178,7 @@ void CorvaneAppSession::systemWillSleep() {
     // Command palette: nothing of it stays up across the sleep.
     cancelCommandPalette();
     // Retirement: no window leaves the model until the shown Desktop's windows are accounted for after wake.
-    components_.layoutManager->noteAutomaticSystemWillSleep();
+    components_.layoutManager->windowRetirement().noteAutomaticSystemWillSleep();
     // The empty-WorkArea panel is hidden before the system sleeps.
     if (components_.emptyWorkAreaFocus) components_.emptyWorkAreaFocus->dismiss();
 }

@@ -15,6 +15,7 @@
 #include "CorvaneCore/navigation/KeyChordPoster.hpp"
 #include "CorvaneCore/navigation/LayoutManagerBackLayerArrival.hpp"
 #include "CorvaneCore/navigation/LayoutManagerCrossDesktopWindowTargets.hpp"
+#include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
@@ -98,7 +99,7 @@ void CorvaneAppSession::buildWindowSearchNavigation() {
         .unmanagedSearchWindows =
             [layout = std::weak_ptr<LayoutManager>(c.layoutManager)](const DesktopProfile& profile) {
                 const auto live = layout.lock();
-                return live ? live->unmanagedSearchWindows(profile) : LayoutManager::Windows{};
+                return live ? live->windowSearch().unmanagedSearchWindows(profile) : LayoutManagerWindowSearch::Windows{};
             },
         .log = log_,
     });

@@ -3,13 +3,17 @@
 // managers the same way, so a facet is never missing.
 
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
+#include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
 namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     return LayoutManagerFacets{
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
+        .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
+        .windowSearch = std::make_shared<LayoutManagerWindowSearch>(model),
     };
 }
 

@@ -96,7 +96,7 @@ TEST(PlannedUpdateAdmission, AnEmptyInitialisedDesktopOrAStaleOperationLeaseReco
     const auto token = world.operations.beginExplicitOperation();
     const auto capture = world.capturing->captureBroad(world.event(), world.profile->allWindows());
     const PlannedAutomaticUpdateRequest request{world.event(), capture, {}, lease, 0, DesktopManagementLease{}, false, std::nullopt};
-    EXPECT_EQ(world.modelRuntime->queue()->syncResult([&] { return world.manager->executePlannedAutomaticUpdate(request); }), std::nullopt);
+    EXPECT_EQ(world.modelRuntime->queue()->syncResult([&] { return executePlannedAutomaticUpdate(*world.manager, request); }), std::nullopt);
     EXPECT_FALSE(world.automatic->details());
     world.operations.endExplicitOperation(*token);
 }

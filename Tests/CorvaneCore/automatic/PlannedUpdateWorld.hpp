@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -60,7 +61,7 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
                                                     available->lease,   permitsPendingReconciliation,
                                                     std::nullopt};
         const auto& updater = updating ? updating : manager;
-        return (updatingRuntime ? updatingRuntime : modelRuntime)->queue()->syncResult([&] { return updater->executePlannedAutomaticUpdate(request); });
+        return (updatingRuntime ? updatingRuntime : modelRuntime)->queue()->syncResult([&] { return executePlannedAutomaticUpdate(*updater, request); });
     }
 
     // The mutations of the last recorded proposal; none without a record.

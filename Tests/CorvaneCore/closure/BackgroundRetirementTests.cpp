@@ -10,6 +10,7 @@
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -73,7 +74,7 @@ TEST(BackgroundRetirement, aClosedWindowIsRetiredOnceCorroboratedEachTryUnderAFr
     const auto identity = *closing->nativeWindowIdentity();
     world.world().closeWindow(world.windowNumbers.at("closing"));
     const double destroyedAt = world.runtime.uptime();
-    world.retiring->noteAutomaticWindowDestroyed(identity, destroyedAt, std::nullopt, WindowDestructionEvidence::accessibilityNotification);
+    world.retiring->windowRetirement().noteAutomaticWindowDestroyed(identity, destroyedAt, std::nullopt, WindowDestructionEvidence::accessibilityNotification);
     const ManagedWindowEvent event = destructionEvent(identity, destroyedAt);
 
     EXPECT_FALSE(world.facet->reconcileBackgroundWindowRetirement(event)) << "the first absence waits for corroboration";

@@ -17,6 +17,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
+#include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -67,7 +68,7 @@ struct SearchWorld : LayoutWorld {
     DesktopWindowSearchResult search(std::optional<Uuid> expectedLayer = std::nullopt, std::optional<std::string> expectedSpace = std::nullopt) {
         std::optional<DesktopWindowSearchResult> result;
         int completions = 0;
-        manager->searchableDesktopWindowsAsync(expectedSpace.value_or(profile->nativeSpaceID()), expectedLayer, [&](DesktopWindowSearchResult delivered) {
+        manager->windowSearch().searchableDesktopWindowsAsync(expectedSpace.value_or(profile->nativeSpaceID()), expectedLayer, [&](DesktopWindowSearchResult delivered) {
             ++completions;
             result = std::move(delivered);
         });

@@ -10,6 +10,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane::testing {
@@ -59,7 +60,7 @@ TEST(ApplicationTerminationTest, EveryWindowOfTheProcessInstanceIsRetiredOnceEac
 
 TEST(ApplicationTerminationTest, WithoutAProcessInstanceNothingIsRetired) {
     TerminationWorld world;
-    EXPECT_EQ(world.retiring->closureEventForApplicationTermination(terminated(100, std::nullopt)), std::nullopt);
+    EXPECT_EQ(world.retiring->windowRetirement().closureEventForApplicationTermination(terminated(100, std::nullopt)), std::nullopt);
     EXPECT_EQ(world.terminate(std::nullopt, 100), -1);
     EXPECT_EQ(world.terminate(ProcessInstanceIdentity{101, Date{1000}}, 100), -1);
     EXPECT_EQ(world.traces("window.retirement.withheld"),
@@ -73,12 +74,12 @@ TEST(ApplicationTerminationTest, TheClosureEventComesOnlyWhenTheInstanceOwnedThe
         state.focusBaseline = WindowClosureFocusBaselineSnapshot{world.profile->nativeSpaceID(), world.profile->revision(), world.pool(2)->trackingID(),
                                                                  world.pool(2)->nativeWindowIdentity(), 2};
     });
-    EXPECT_EQ(world.retiring->closureEventForApplicationTermination(terminated(100, ProcessInstanceIdentity{100, Date{999}})), std::nullopt);
+    EXPECT_EQ(world.retiring->windowRetirement().closureEventForApplicationTermination(terminated(100, ProcessInstanceIdentity{100, Date{999}})), std::nullopt);
     auto notTerminated = terminated(100, kPooledProcess);
     notTerminated.kind = ManagedWindowEventKind::applicationLaunched;
-    EXPECT_EQ(world.retiring->closureEventForApplicationTermination(notTerminated), std::nullopt);
+    EXPECT_EQ(world.retiring->windowRetirement().closureEventForApplicationTermination(notTerminated), std::nullopt);
 
-    const auto closure = world.retiring->closureEventForApplicationTermination(terminated(100, kPooledProcess));
+    const auto closure = world.retiring->windowRetirement().closureEventForApplicationTermination(terminated(100, kPooledProcess));
     ASSERT_TRUE(closure.has_value());
     EXPECT_EQ(closure->kind, ManagedWindowEventKind::windowDestroyed);
     EXPECT_EQ(closure->pid, 100);
@@ -91,7 +92,7 @@ TEST(ApplicationTerminationTest, TheClosureEventComesOnlyWhenTheInstanceOwnedThe
 
 TEST(ApplicationTerminationTest, AnExplicitOperationAfterPreparationDefersTheWholeProcessOnce) {
     TerminationWorld world;
-    world.retiring->enqueueAutomaticApplicationTermination(kPooledProcess, 100);
+    world.retiring->windowRetirement().enqueueAutomaticApplicationTermination(kPooledProcess, 100);
     const auto token = world.operations.beginExplicitOperation();
     world.operations.endExplicitOperation(*token);
     world.runtime.runUntilIdle(0);
@@ -206,12 +207,12 @@ TEST(ApplicationTerminationTest, SleepWakeNotesAndQuitsInterleaveWithoutDeadlock
         TerminationWorld world(seed);
         const auto actors = world.runtime.makeConcurrentQueue("retirement-actors", 3);
         actors->async([&] {
-            world.retiring->noteAutomaticSystemWillSleep();
+            world.retiring->windowRetirement().noteAutomaticSystemWillSleep();
             world.judge->reinforceWakeRecovery(std::nullopt, {});
         });
-        actors->async([&] { world.retiring->enqueueAutomaticApplicationTermination(kPooledProcess, 100); });
+        actors->async([&] { world.retiring->windowRetirement().enqueueAutomaticApplicationTermination(kPooledProcess, 100); });
         actors->async([&] {
-            world.retiring->noteAutomaticWindowDestroyed(*world.pool(1)->nativeWindowIdentity(), world.now(), std::nullopt,
+            world.retiring->windowRetirement().noteAutomaticWindowDestroyed(*world.pool(1)->nativeWindowIdentity(), world.now(), std::nullopt,
                                                          WindowDestructionEvidence::applicationTermination);
         });
         // A sleep or wake that overtakes the pass stales its authorisations; the retries finish the job.

@@ -10,6 +10,7 @@
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -65,7 +66,7 @@ struct RetirementLayoutWorld : LayoutWorld {
     }
     int terminate(const std::optional<ProcessInstanceIdentity>& process = kPooledProcess, std::int32_t pid = 100) {
         int retired = -1;
-        retiring->enqueueAutomaticApplicationTermination(process, pid, [&](int count) { retired = count; });
+        retiring->windowRetirement().enqueueAutomaticApplicationTermination(process, pid, [&](int count) { retired = count; });
         runtime.runUntilIdle(0);
         return retired;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -36,7 +37,7 @@ struct CompletionWorld : RetirementLayoutWorld {
     }
     std::size_t rejectionCount() const { return enrollmentController().frameRejections().size(); }
     bool complete(std::uint32_t number, std::optional<std::string> profileID) {
-        return onModelQueue([&] { return retiring->completeWindowRetirement(*pool(number), profileID); });
+        return onModelQueue([&] { return retiring->windowRetirement().completeWindowRetirement(*pool(number), profileID); });
     }
 };
 

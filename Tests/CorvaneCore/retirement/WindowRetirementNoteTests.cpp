@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -19,7 +20,7 @@ TEST(WindowDestructionNoteTest, TheDestroyedWindowsDesktopOrElseTheShownOneOrEls
     RetirementLayoutWorld world;
     fill(*world.other->activeLayer(), world.pool, 1, {1});
     const auto note = [&](std::uint32_t number, double at) {
-        world.retiring->noteAutomaticWindowDestroyed(*world.pool(number)->nativeWindowIdentity(), at, std::nullopt,
+        world.retiring->windowRetirement().noteAutomaticWindowDestroyed(*world.pool(number)->nativeWindowIdentity(), at, std::nullopt,
                                                      WindowDestructionEvidence::accessibilityNotification);
         world.runtime.runUntilIdle(0);
     };
@@ -42,7 +43,7 @@ TEST(WindowDestructionNoteTest, ANoteFromBeforeTheCurrentTransitionIsAttributedB
     world.runtime.advance(10);
     world.judge->enterSleepingQuarantine();
     world.systemLog.clear();
-    world.retiring->noteAutomaticWindowDestroyed(*world.pool(1)->nativeWindowIdentity(), world.now() - 5, std::nullopt,
+    world.retiring->windowRetirement().noteAutomaticWindowDestroyed(*world.pool(1)->nativeWindowIdentity(), world.now() - 5, std::nullopt,
                                                  WindowDestructionEvidence::accessibilityNotification);
     world.runtime.runUntilIdle(0);
     EXPECT_TRUE(world.traces("window.retirement.suspected").empty());
@@ -54,7 +55,7 @@ TEST(SystemSleepNoteTest, TheShownDesktopsWindowsAreThePreSleepCohort) {
     fill(world.main(), world.pool, 1, {1, 2});
     fill(world.main(), world.pool, 2, {3});
     fill(*world.other->activeLayer(), world.pool, 1, {4});
-    world.retiring->noteAutomaticSystemWillSleep();
+    world.retiring->windowRetirement().noteAutomaticSystemWillSleep();
     const auto diagnostics = world.judge->diagnostics();
     EXPECT_EQ(diagnostics.quarantineState, WindowRetirementQuarantineState::sleeping);
     EXPECT_EQ(diagnostics.unresolvedPreSleepIdentityCount, 3);
@@ -66,7 +67,7 @@ TEST(SystemSleepNoteTest, AWakeBeforeTheCohortIsTakenLeavesItUnwritten) {
     fill(world.main(), world.pool, 1, {1, 2});
     // The wake is already queued on the model queue when the sleep note asks it for the cohort.
     world.retirementRuntime->queue()->async([&] { world.judge->reinforceWakeRecovery(std::nullopt, {}); });
-    world.retiring->noteAutomaticSystemWillSleep();
+    world.retiring->windowRetirement().noteAutomaticSystemWillSleep();
     const auto diagnostics = world.judge->diagnostics();
     EXPECT_NE(diagnostics.quarantineState, WindowRetirementQuarantineState::sleeping);
     EXPECT_EQ(diagnostics.unresolvedPreSleepIdentityCount, 0);

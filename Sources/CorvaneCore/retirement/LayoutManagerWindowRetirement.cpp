@@ -1,4 +1,4 @@
-// The layout manager's side of window retirement: the notes that feed the
+// The window model's side of window retirement: the notes that feed the
 // retirement judge what captures cannot see (a destroyed window, the
 // system going to sleep), and the retirement of every window of a quit
 // application, each in its own arbitrated transaction, with one retry for
@@ -9,13 +9,17 @@
 #include <unordered_set>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
@@ -85,9 +89,11 @@ std::optional<WindowClosureFocusBaselineSnapshot> normalizeFocusForRetirementPub
 
 }  // namespace
 
+LayoutManagerWindowRetirement::LayoutManagerWindowRetirement(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
 // What a termination pass carries from its preparation: the generations its
 // commits must still match.
-struct LayoutManager::ApplicationTerminationPass {
+struct LayoutManagerWindowRetirement::ApplicationTerminationPass {
     ProcessInstanceIdentity process;
     std::int32_t pid = 0;
     std::uint64_t operationGeneration = 0;
@@ -96,14 +102,14 @@ struct LayoutManager::ApplicationTerminationPass {
 
 // --- Notes -------------------------------------------------------------------
 
-void LayoutManager::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
-                                                 std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence) {
+void LayoutManagerWindowRetirement::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                                                 std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence) {
     // The Desktop attribution needs the model; the evidence does not wait for it.
-    std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
-    collaborators_.runtime->queue()->async([weakSelf, nativeIdentity, observedAtUptime] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        WorkspaceModelRuntime& runtime = *self->collaborators_.runtime;
+    // The engine owns this facet: while it lives, so does the facet.
+    collaborators_.runtime->queue()->async([this, weakModel = model_.weakModelAccess(), nativeIdentity, observedAtUptime] {
+        const auto model = weakModel.lock();
+        if (!model) return;
+        WorkspaceModelRuntime& runtime = *collaborators_.runtime;
         const DesktopProfileStore& profiles = *runtime.components().profileStore;
         std::optional<std::string> key = owningDesktopKey(profiles, nativeIdentity);
         if (!key) {
@@ -116,7 +122,7 @@ void LayoutManager::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nat
     }
 }
 
-void LayoutManager::noteAutomaticSystemWillSleep() {
+void LayoutManagerWindowRetirement::noteAutomaticSystemWillSleep() {
     const auto retirement = collaborators_.runtime->components().windowRetirementCoordinator;
     if (!retirement) return;
     const std::uint64_t generation = retirement->enterSleepingQuarantine();
@@ -139,7 +145,7 @@ void LayoutManager::noteAutomaticSystemWillSleep() {
 
 // --- Quit applications -------------------------------------------------------
 
-std::optional<ManagedWindowEvent> LayoutManager::closureEventForApplicationTermination(const ManagedWindowEvent& event) {
+std::optional<ManagedWindowEvent> LayoutManagerWindowRetirement::closureEventForApplicationTermination(const ManagedWindowEvent& event) {
     if (event.kind != ManagedWindowEventKind::applicationTerminated) return std::nullopt;
     if (!event.routingHint || !event.routingHint->process) return std::nullopt;
     const ProcessInstanceIdentity process = *event.routingHint->process;
@@ -165,17 +171,18 @@ std::optional<ManagedWindowEvent> LayoutManager::closureEventForApplicationTermi
     return closure;
 }
 
-void LayoutManager::enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid,
-                                                           std::function<void(int retired)> onCompleted) {
+void LayoutManagerWindowRetirement::enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
+                                                                           std::int32_t pid, std::function<void(int retired)> onCompleted) {
     auto pass = prepareApplicationTermination(processIdentity, pid);
     if (!pass) return;
-    collaborators_.runtime->queue()->async([self = shared_from_this(), pass = *pass, onCompleted = std::move(onCompleted)] {
-        const int retired = self->runApplicationTerminationPass(pass);
+    // The queued pass holds the engine, and so this facet, until it has run.
+    collaborators_.runtime->queue()->async([this, model = model_.weakModelAccess().lock(), pass = *pass, onCompleted = std::move(onCompleted)] {
+        const int retired = runApplicationTerminationPass(pass);
         if (onCompleted) onCompleted(retired);
     });
 }
 
-std::optional<LayoutManager::ApplicationTerminationPass> LayoutManager::prepareApplicationTermination(
+std::optional<LayoutManagerWindowRetirement::ApplicationTerminationPass> LayoutManagerWindowRetirement::prepareApplicationTermination(
     const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid) {
     if (!processIdentity || processIdentity->pid != pid) {
         // Without the launch date the instance cannot be told from a
@@ -192,7 +199,7 @@ std::optional<LayoutManager::ApplicationTerminationPass> LayoutManager::prepareA
     return pass;
 }
 
-void LayoutManager::wakeClosureClaimsOfTerminatedProcess(const ProcessInstanceIdentity& process) {
+void LayoutManagerWindowRetirement::wakeClosureClaimsOfTerminatedProcess(const ProcessInstanceIdentity& process) {
     const std::size_t woken = collaborators_.closureFocus->wakeReservationRetries(process);
     if (woken == 0) return;
     collaborators_.log.trace("workspace.window-closure.corroboration-retry-woken", {},
@@ -200,7 +207,7 @@ void LayoutManager::wakeClosureClaimsOfTerminatedProcess(const ProcessInstanceId
                              collaborators_.log.desktop());
 }
 
-int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPass& pass) {
+int LayoutManagerWindowRetirement::runApplicationTerminationPass(const ApplicationTerminationPass& pass) {
     const WorkspaceModelRuntime::Components& model = collaborators_.runtime->components();
     if (!model.windowRetirementCoordinator || !model.workspaceStateStore) return 0;
     WindowRetirementCoordinator& retirement = *model.windowRetirementCoordinator;
@@ -354,7 +361,7 @@ int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPas
     return retired;
 }
 
-void LayoutManager::deferApplicationTermination(const ApplicationTerminationPass& pass) {
+void LayoutManagerWindowRetirement::deferApplicationTermination(const ApplicationTerminationPass& pass) {
     const bool inserted = pendingProcessTerminationRetries_.withLock(
         [&](std::unordered_set<ProcessInstanceIdentity>& pending) { return pending.insert(pass.process).second; });
     // A retry is already scheduled for the process.
@@ -362,15 +369,14 @@ void LayoutManager::deferApplicationTermination(const ApplicationTerminationPass
     collaborators_.log.trace("window.retirement.process-cleanup-deferred", {}, {{"pid", std::to_string(pass.pid)}}, collaborators_.log.desktop());
     WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
     if (closure.state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.isShuttingDown; })) return;
-    std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
-    closure.schedule(kProcessTerminationRetryDelay, [weakSelf, process = pass.process, pid = pass.pid] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        self->pendingProcessTerminationRetries_.withLock([&](std::unordered_set<ProcessInstanceIdentity>& pending) { pending.erase(process); });
+    closure.schedule(kProcessTerminationRetryDelay, [this, weakModel = model_.weakModelAccess(), process = pass.process, pid = pass.pid] {
+        const auto model = weakModel.lock();
+        if (!model) return;
+        pendingProcessTerminationRetries_.withLock([&](std::unordered_set<ProcessInstanceIdentity>& pending) { pending.erase(process); });
         // The generations are read afresh.
-        const auto retry = self->prepareApplicationTermination(process, pid);
+        const auto retry = prepareApplicationTermination(process, pid);
         if (!retry) return;
-        self->collaborators_.runtime->queue()->sync([&] { self->runApplicationTerminationPass(*retry); });
+        collaborators_.runtime->queue()->sync([&] { runApplicationTerminationPass(*retry); });
     });
 }
 

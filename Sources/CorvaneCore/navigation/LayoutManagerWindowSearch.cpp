@@ -10,12 +10,14 @@
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -51,7 +53,7 @@ StackHUDItem searchWindowChip(const ManagedWindow& window, bool isActive) {
 }
 
 // Stable: equal recency keeps the stack's order.
-void sortByRecency(LayoutManager::Windows& windows, const std::map<Uuid, std::size_t>& ranks) {
+void sortByRecency(LayoutManagerWindowSearch::Windows& windows, const std::map<Uuid, std::size_t>& ranks) {
     std::stable_sort(windows.begin(), windows.end(), [&](const auto& a, const auto& b) {
         return searchRecencyRank(ranks, a->trackingID()) < searchRecencyRank(ranks, b->trackingID());
     });
@@ -59,19 +61,22 @@ void sortByRecency(LayoutManager::Windows& windows, const std::map<Uuid, std::si
 
 }  // namespace
 
-void LayoutManager::searchableDesktopWindowsAsync(const std::string& expectedNativeSpaceID, const std::optional<Uuid>& expectedActiveLayerID,
-                                                  std::function<void(DesktopWindowSearchResult)> completion) {
+LayoutManagerWindowSearch::LayoutManagerWindowSearch(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+void LayoutManagerWindowSearch::searchableDesktopWindowsAsync(const std::string& expectedNativeSpaceID, const std::optional<Uuid>& expectedActiveLayerID,
+                                                              std::function<void(DesktopWindowSearchResult)> completion) {
     // Read here, not on the queue: a Space or layer change between the
     // request and the build must count against it.
     const std::uint64_t ownershipGeneration = collaborators_.spaceOwnership ? collaborators_.spaceOwnership->currentGeneration() : 0;
-    collaborators_.runtime->queue()->async([weak = weak_from_this(), ownershipGeneration, expectedNativeSpaceID, expectedActiveLayerID,
+    // The engine owns this facet: while it lives, so does the facet.
+    collaborators_.runtime->queue()->async([this, weakModel = model_.weakModelAccess(), ownershipGeneration, expectedNativeSpaceID, expectedActiveLayerID,
                                             completion = std::move(completion)] {
-        const auto manager = weak.lock();
-        if (!manager) return completion(std::unexpected(std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0))));
+        const auto model = weakModel.lock();
+        if (!model) return completion(std::unexpected(std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0))));
         try {
-            manager->validateWindowSearch(ownershipGeneration, expectedNativeSpaceID, expectedActiveLayerID);
-            auto items = manager->searchableDesktopWindowsOnQueue();
-            manager->validateWindowSearch(ownershipGeneration, expectedNativeSpaceID, expectedActiveLayerID);
+            validateWindowSearch(ownershipGeneration, expectedNativeSpaceID, expectedActiveLayerID);
+            auto items = searchableDesktopWindowsOnQueue();
+            validateWindowSearch(ownershipGeneration, expectedNativeSpaceID, expectedActiveLayerID);
             completion(std::move(items));
         } catch (...) {
             completion(std::unexpected(std::current_exception()));
@@ -80,9 +85,9 @@ void LayoutManager::searchableDesktopWindowsAsync(const std::string& expectedNat
     });
 }
 
-void LayoutManager::validateWindowSearch(std::uint64_t ownershipGeneration, const std::string& expectedNativeSpaceID,
-                                         const std::optional<Uuid>& expectedActiveLayerID) {
-    const auto selected = selectedSpace();
+void LayoutManagerWindowSearch::validateWindowSearch(std::uint64_t ownershipGeneration, const std::string& expectedNativeSpaceID,
+                                                     const std::optional<Uuid>& expectedActiveLayerID) {
+    const auto selected = model_.selectedSpace();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     const auto profile = collaborators_.runtime->components().profileStore->profile(*selected);
     const std::uint64_t current = collaborators_.spaceOwnership ? collaborators_.spaceOwnership->currentGeneration() : 0;
@@ -91,8 +96,8 @@ void LayoutManager::validateWindowSearch(std::uint64_t ownershipGeneration, cons
     if (expectedActiveLayerID && profile->activeLayerID() != *expectedActiveLayerID) throw CommandPaletteSessionError::activeLayerChanged();
 }
 
-std::vector<DesktopWindowSearchItem> LayoutManager::searchableDesktopWindowsOnQueue() {
-    const auto selected = selectedSpace();
+std::vector<DesktopWindowSearchItem> LayoutManagerWindowSearch::searchableDesktopWindowsOnQueue() {
+    const auto selected = model_.selectedSpace();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     DesktopProfileStore& profiles = *collaborators_.runtime->components().profileStore;
     const auto current = profiles.profile(*selected);
@@ -107,7 +112,7 @@ std::vector<DesktopWindowSearchItem> LayoutManager::searchableDesktopWindowsOnQu
     for (const auto& window : current->allRuntimeWindows()) {
         if (const auto identity = window->nativeWindowIdentity()) knownIdentities.insert(*identity);
     }
-    const auto paletteWindow = commandPaletteFocusedWindow();
+    const auto paletteWindow = model_.commandPaletteFocusedWindow();
     const auto paletteIdentity = paletteWindow ? paletteWindow->nativeWindowIdentity() : std::nullopt;
     for (const auto& window : unmanagedSearchWindows(*current)) {
         const auto identity = window->nativeWindowIdentity();
@@ -120,7 +125,7 @@ std::vector<DesktopWindowSearchItem> LayoutManager::searchableDesktopWindowsOnQu
                                                 .isCurrentDesktop = true});
     }
 
-    std::vector<NativeSpaceInfo> spaces = spaceSnapshot().allSpaces;
+    std::vector<NativeSpaceInfo> spaces = model_.spaceSnapshot().allSpaces;
     std::stable_sort(spaces.begin(), spaces.end(), [](const NativeSpaceInfo& a, const NativeSpaceInfo& b) { return a.desktopIndex < b.desktopIndex; });
     const auto& management = collaborators_.managementState;
     const auto& modes = collaborators_.managementStore;
@@ -139,9 +144,10 @@ std::vector<DesktopWindowSearchItem> LayoutManager::searchableDesktopWindowsOnQu
     return items;
 }
 
-std::vector<DesktopWindowSearchItem> LayoutManager::managedSearchItems(const DesktopProfile& profile, bool isCurrentDesktop,
-                                                                       const std::optional<std::int64_t>& desktopNumber, std::set<Uuid>& seenTrackingIDs,
-                                                                       std::unordered_set<NativeWindowIdentity>& seenNativeIDs) {
+std::vector<DesktopWindowSearchItem> LayoutManagerWindowSearch::managedSearchItems(const DesktopProfile& profile, bool isCurrentDesktop,
+                                                                                   const std::optional<std::int64_t>& desktopNumber,
+                                                                                   std::set<Uuid>& seenTrackingIDs,
+                                                                                   std::unordered_set<NativeWindowIdentity>& seenNativeIDs) {
     const auto focusRanks = searchRecencyRanks(profile.recentWindowFocus());
     std::set<Uuid> live;
     for (const auto& window : collaborators_.accessibility.existingWindowsForSearch(profile.allRuntimeWindows(), isCurrentDesktop)) {
@@ -195,16 +201,16 @@ std::vector<DesktopWindowSearchItem> LayoutManager::managedSearchItems(const Des
     return result;
 }
 
-LayoutManager::Windows LayoutManager::unmanagedSearchWindows(const DesktopProfile& profile) {
-    const auto selected = selectedSpace();
+LayoutManagerWindowSearch::Windows LayoutManagerWindowSearch::unmanagedSearchWindows(const DesktopProfile& profile) {
+    const auto selected = model_.selectedSpace();
     if (!selected || !sameDisplayIdentifier(selected->displayIdentifier, profile.displayIdentifier()) ||
         !collaborators_.desktopTracking.activeSpaceMatches(profile)) {
         return {};
     }
-    const auto& membership = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto& membership = model_.windowSpaceMembershipProvider();
     if (!membership) return {};
 
-    Snapshots rows = currentSnapshots();
+    std::vector<DebugWindowSnapshot> rows = model_.currentSnapshots();
     std::erase_if(rows, [&](const DebugWindowSnapshot& row) { return row.layer != 0 || !reportsWindowOnlyOnSpace(*membership, row.windowID, *selected); });
     std::unordered_set<WindowServerAddress> rowAddresses;
     for (const auto& row : rows) rowAddresses.insert(WindowServerAddress{static_cast<std::int32_t>(row.ownerPID), row.windowID});

@@ -3,14 +3,18 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
-bool LayoutManager::completeWindowRetirement(const ManagedWindow& window, const std::optional<std::string>& profileID) {
+bool LayoutManagerWindowRetirement::completeWindowRetirement(const ManagedWindow& window, const std::optional<std::string>& profileID) {
     collaborators_.runtime->queue()->assertCurrent("completeWindowRetirement");
     std::vector<std::shared_ptr<DesktopProfile>> considered;
     for (const auto& [key, profile] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
@@ -22,13 +26,13 @@ bool LayoutManager::completeWindowRetirement(const ManagedWindow& window, const 
     }
 
     if (profileID) {
-        removeAutomaticPlacementRecords(window, profileID);
+        model_.removeAutomaticPlacementRecords(window, profileID);
     } else {
-        for (const auto& profile : considered) removeAutomaticPlacementRecords(window, profile->nativeSpaceID());
+        for (const auto& profile : considered) model_.removeAutomaticPlacementRecords(window, profile->nativeSpaceID());
     }
-    clearAutomaticFrameRejection(window, std::nullopt);
+    model_.clearAutomaticFrameRejection(window, std::nullopt);
     if (collaborators_.logicalWorkAreaFocus) collaborators_.logicalWorkAreaFocus->notifyChanged();
-    if (enrollmentServices_.requestLifecycleRefresh) enrollmentServices_.requestLifecycleRefresh();
+    model_.requestLifecycleRefresh();
     collaborators_.log.trace("workspace.window-lifecycle.completed", {}, {{"reason", "retirement"}}, collaborators_.log.desktop());
     return true;
 }
