@@ -230,7 +230,6 @@ struct AppearanceSettings;
 struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
 // Native Desktop tracking.
-struct SpaceTransferDiscoveryCandidate;
 struct ConfirmedFocusedEnrollmentTransaction;
 struct AutomaticActivationToken;
 struct CrossLayerActivationRequest;
@@ -297,6 +296,7 @@ public:
     std::weak_ptr<LayoutModelAccess> weakModelAccess() override { return weak_from_this(); }
 
     LayoutManagerPlacementMemory& placementMemory() const override { return *facets_.placementMemory; }
+    LayoutManagerSpaceTransferDiscovery& spaceTransferDiscovery() const override { return *facets_.spaceTransferDiscovery; }
     const LayoutApplier& layoutApplier() const override;
     WindowEnrollmentController& enrollmentController() const override;
     Snapshots currentSnapshots() const override;
@@ -317,7 +317,7 @@ public:
     static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
-    bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const;
+    bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const override;
     static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                         const std::optional<Snapshots>& snapshots = std::nullopt) const;
@@ -609,6 +609,9 @@ public:
         std::shared_ptr<UuidGenerator> uuids;
     };
     void setEnrollmentServices(EnrollmentServices services);
+    std::shared_ptr<const WindowSpaceMembershipProviding> windowSpaceMembershipProvider() const override {
+        return enrollmentServices_.windowSpaceMembershipProvider;
+    }
 
     // Automatic placement records: one per window the automatic update has
     // seen but not yet placed, at most 128, oldest dropped first.
@@ -673,6 +676,7 @@ public:
     // At least one current Space, no two on displays whose identifiers are
     // equal ignoring case, and no key twice.
     static bool validVisibleSpaceTopology(const NativeSpaceSnapshot& topology);
+    bool visibleSpaceTopologyIsValid(const NativeSpaceSnapshot& topology) const override { return validVisibleSpaceTopology(topology); }
     // Proves that nothing the observation rests on has changed.
     void validateVisibleProfileInitializationLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& space, const DisplayGeometry& geometry,
                                                    const DesktopManagementLease& managementLease, std::uint64_t spaceGeneration,
@@ -1348,20 +1352,8 @@ public:
             registerExternalActivationWindowClaim;
     };
     void setFocusAdoptionServices(FocusAdoptionServices services);
-    // Native Desktop tracking: Space-transfer discovery (concern file in
-    // desktops/), each on the model queue.
-    //
-    // The windows of the Desktop models shown on some display now, each once.
-    Windows automaticTrackedWindowsForSpaceTransferDiscovery();
-    // The windows of a broad capture that the window server shows on one
-    // current Desktop other than, or otherwise than, the models say; empty
-    // when anything the pass rests on is stale, paused or ambiguous. Ordered
-    // by process id, then window number.
-    std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
-                                                                                           std::uint64_t expectedSpaceGeneration,
-                                                                                           std::uint64_t expectedOperationGeneration);
-    // A window another Desktop's model tracks already shows on this shown Desktop.
-    bool hasPendingVisibleSpaceTransfer(const DesktopProfile& profile);
+    // Native Desktop tracking: Space-transfer discovery is a facet of its
+    // own (desktops/), reached through spaceTransferDiscovery().
     // Native Desktop tracking: fast enrollment of a just-activated
     // application's focused window (concern file in desktops/). The
     // "Unlocked" forms run on the model queue; the others enter it.

@@ -4,6 +4,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -85,13 +86,14 @@ RestrictedCandidateExecutionResult LayoutManagerAutomaticModel::executeRestricte
 
 // Space-transfer discovery.
 std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automaticTrackedWindowsForSpaceTransferDiscovery() {
-    return manager_.collaborators_.runtime->queue()->syncResult([&] { return manager_.automaticTrackedWindowsForSpaceTransferDiscovery(); });
+    return manager_.collaborators_.runtime->queue()->syncResult(
+        [&] { return manager_.spaceTransferDiscovery().automaticTrackedWindowsForSpaceTransferDiscovery(); });
 }
 
 std::vector<SpaceTransferDiscoveryCandidate> LayoutManagerAutomaticModel::automaticSpaceTransferDiscoveryCandidates(
     const AutomaticWorkspaceCapture& capture, std::uint64_t expectedSpaceGeneration, std::uint64_t expectedOperationGeneration) {
     return manager_.collaborators_.runtime->queue()->syncResult([&] {
-        return manager_.automaticSpaceTransferDiscoveryCandidates(capture, expectedSpaceGeneration, expectedOperationGeneration);
+        return manager_.spaceTransferDiscovery().automaticSpaceTransferDiscoveryCandidates(capture, expectedSpaceGeneration, expectedOperationGeneration);
     });
 }
 

@@ -11,10 +11,12 @@
 namespace corvane {
 
 class LayoutManagerPlacementMemory;
+class LayoutManagerSpaceTransferDiscovery;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
+    std::shared_ptr<LayoutManagerSpaceTransferDiscovery> spaceTransferDiscovery;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -24,10 +24,14 @@
 
 namespace corvane {
 
+class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
 class LayoutManagerPlacementMemory;
+class LayoutManagerSpaceTransferDiscovery;
+class ManagedWindow;
 class WindowEnrollmentController;
+class WindowSpaceMembershipProviding;
 class WorkArea;
 enum class WorkspaceEventKind;
 struct LayoutModelCollaborators;
@@ -42,6 +46,7 @@ public:
 
     // The other facets, for a facet that asks one of them.
     virtual LayoutManagerPlacementMemory& placementMemory() const = 0;
+    virtual LayoutManagerSpaceTransferDiscovery& spaceTransferDiscovery() const = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -76,6 +81,18 @@ public:
     // After a published change: the fronts of the shown Desktops' stacks are
     // raised once the model queue is free.
     virtual void scheduleWorkAreaFrontRaise() = 0;
+    // At the target, or at the frame the window settled on when its own size
+    // limits kept it from the target.
+    virtual bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const = 0;
+
+    // Still on the manager, for the facets that call it:
+    //
+    // The Spaces a window-server window belongs to; absent when they cannot be asked.
+    virtual std::shared_ptr<const WindowSpaceMembershipProviding> windowSpaceMembershipProvider() const = 0;
+    // The manager's static validVisibleSpaceTopology: at least one current
+    // Space, no two on displays whose identifiers are equal ignoring case,
+    // and no key twice.
+    virtual bool visibleSpaceTopologyIsValid(const NativeSpaceSnapshot& topology) const = 0;
 };
 
 }  // namespace corvane

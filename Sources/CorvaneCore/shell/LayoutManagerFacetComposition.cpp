@@ -2,6 +2,7 @@
 // window model, each built over the engine that owns it. Tests build their
 // managers the same way, so a facet is never missing.
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 
@@ -10,6 +11,7 @@ namespace corvane {
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     return LayoutManagerFacets{
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
+        .spaceTransferDiscovery = std::make_shared<LayoutManagerSpaceTransferDiscovery>(model),
     };
 }
 
