@@ -48,6 +48,7 @@
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -297,6 +298,7 @@ public:
 
     LayoutManagerPlacementMemory& placementMemory() const override { return *facets_.placementMemory; }
     LayoutManagerSpaceTransferDiscovery& spaceTransferDiscovery() const override { return *facets_.spaceTransferDiscovery; }
+    LayoutManagerFastEnrollment& fastEnrollment() const override { return *facets_.fastEnrollment; }
     const LayoutApplier& layoutApplier() const override;
     WindowEnrollmentController& enrollmentController() const override;
     Snapshots currentSnapshots() const override;
@@ -313,8 +315,7 @@ public:
     std::shared_ptr<WorkArea> workArea(const Rect& frame, const std::vector<std::shared_ptr<WorkArea>>& workAreas,
                                        const std::optional<std::string>& displayIdentifier) const override;
     WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots,
-                                              const std::optional<Rect>& observedFrame, const WindowManageability& baseManageability) const;
-    static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
+                                              const std::optional<Rect>& observedFrame, const WindowManageability& baseManageability) const override;
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
     bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const override;
@@ -337,8 +338,8 @@ public:
     // Records a refused move (a cannot-move window error); false, and
     // nothing recorded, for any other error.
     bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
-                                       bool confirmVerifiedConstraintImmediately);
-    bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const;
+                                       bool confirmVerifiedConstraintImmediately) override;
+    bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const override;
     bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) const;
     std::optional<AutomaticFrameRejection> confirmedAutomaticFrameRejection(const ManagedWindow& window, const Rect& targetFrame) const;
     // Forgets the window's rejections of that frame, or all of them.
@@ -361,7 +362,7 @@ public:
     bool finalizeAutomaticEnrollmentFrameConstraint(const std::shared_ptr<ManagedWindow>& window, const Rect& targetFrame,
                                                     const std::shared_ptr<DesktopProfile>& profile,
                                                     const AutomaticWorkspaceOperationLease& operationLease,
-                                                    std::uint64_t expectedKnownIntentRevision);
+                                                    std::uint64_t expectedKnownIntentRevision) override;
     std::shared_ptr<WorkArea> confirmedFrameConstraintSourceWorkArea(const ManagedWindow& window, const DesktopProfile& profile) const;
 
     // Transactional frame application.
@@ -436,7 +437,7 @@ public:
     // lifetime, in the same lock hold.
     //
     // A window just seen as new; taken at most once, within the lifetime.
-    void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity);
+    void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) override;
     bool takeWindowRuleNewWindow(const NativeWindowIdentity& identity);
     // A window whose rule asks it to follow its layer.
     void notePendingRuleLayerFollow(const NativeWindowIdentity& identity);
@@ -574,6 +575,7 @@ public:
         std::shared_ptr<WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
     };
     void startWindowRules(WindowRuleServices services);
+    const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const override { return windowRulePlacementResolver_; }
     void recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile);
     bool claimWindowRuleTitlePass(std::int32_t pid);
     std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
@@ -718,15 +720,16 @@ public:
                                                                       const DesktopProfile& profile, const NativeSpaceInfo& space);
     // The same on the selected Space's Desktop.
     std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
-                                                                      const std::optional<Uuid>& hintedIntentID);
+                                                                      const std::optional<Uuid>& hintedIntentID) override;
     std::optional<AutomaticEnrollmentIntent> promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
                                                                      const std::optional<Uuid>& hintedIntentID,
-                                                                     const std::optional<std::string>& profileID);
+                                                                     const std::optional<std::string>& profileID) override;
     std::optional<WorkAreaLaunchDestination> validatedLogicalLaunchDestination(const ManagedWindowEvent& event, bool requiresBoundProcess,
                                                                                const std::optional<ProcessInstanceIdentity>& provenProcessIdentity);
     bool validatedLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination) const;
     // The intent's WorkArea on this Desktop, else the selected WorkArea.
-    std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent, const DesktopProfile& profile) const;
+    std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
+                                                           const DesktopProfile& profile) const override;
     // The one visible row of the bound window, or none.
     static std::optional<DebugWindowSnapshot> visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid, const Snapshots& snapshots);
     static bool exactBindingIsEligibleForAutomaticEnrollment(const ManagedWindow& window, const Snapshots& snapshots);
@@ -1021,10 +1024,10 @@ public:
     // same signature has been seen stable.
     std::optional<AutomaticSpaceOwnershipLease> observeAutomaticRestrictedCandidate(const RestrictedWindowCandidate& candidate, double now);
     // Restart restore keeps the window for itself.
-    bool restartRestoreDecides(const ManagedWindow& window) const;
+    bool restartRestoreDecides(const ManagedWindow& window) const override;
     // The window's remembered layer, else its rule's target layer, is not
     // the active layer.
-    bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile);
+    bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) override;
     // Re-validations of a candidate's window before and after its frame
     // write; none reports why it failed.
     struct RestrictedNativeBoundaryValidation {
@@ -1352,32 +1355,10 @@ public:
             registerExternalActivationWindowClaim;
     };
     void setFocusAdoptionServices(FocusAdoptionServices services);
-    // Native Desktop tracking: Space-transfer discovery is a facet of its
-    // own (desktops/), reached through spaceTransferDiscovery().
-    // Native Desktop tracking: fast enrollment of a just-activated
-    // application's focused window (concern file in desktops/). The
-    // "Unlocked" forms run on the model queue; the others enter it.
-    //
-    // The focused window of the process as a confirmed candidate, or the one
-    // reason it may not be enrolled now. Leaving the activation's Space
-    // re-bases Space ownership.
-    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID);
-    FastEnrollmentCandidateResult confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID);
-    // The text that must come out the same on a second look.
-    static std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation);
-    // Before the enrollment binds the window's identity, and before it writes its frame.
-    bool confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
-                                                              std::int32_t targetPID);
-    bool confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
-                                                              std::int32_t targetPID);
-    // The focused window of the process when the attempt starts, and whether
-    // focus is still on it, or on the candidate.
-    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID);
-    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID);
-    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID);
-    // Off the model queue: whether the fast path must stop now, and why.
-    bool automaticFastPathShouldAbort() const;
-    FastEnrollmentRejection automaticFastPathAbortReason() const;
+    // Native Desktop tracking: Space-transfer discovery and the fast
+    // enrollment of a just-activated application's focused window are
+    // facets of their own (desktops/), reached through
+    // spaceTransferDiscovery() and fastEnrollment().
     // Desktop layers, switch frames: where each window of an entering and a
     // leaving layer goes, the frame writes with the minimises and restores
     // around them, and their undo. On the model queue, inside an explicit
@@ -1852,9 +1833,5 @@ private:
     std::optional<std::string> rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction,
                                                                   const std::exception_ptr& failure);
 };
-
-// A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
-// shortest exact form.
-std::string appKitRectangleText(const Rect& rect);
 
 }  // namespace corvane

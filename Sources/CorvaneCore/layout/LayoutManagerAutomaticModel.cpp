@@ -4,6 +4,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -100,12 +101,12 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManagerAutomaticModel::automa
 // Confirmed focused enrollment.
 FastEnrollmentCandidateResult LayoutManagerAutomaticModel::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation,
                                                                                         std::int32_t targetPID) {
-    return manager_.confirmedEnrollmentCandidate(activation, targetPID);
+    return manager_.fastEnrollment().confirmedEnrollmentCandidate(activation, targetPID);
 }
 
 std::string LayoutManagerAutomaticModel::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
                                                                       const AutomaticActivationToken& activation) {
-    return LayoutManager::confirmedEnrollmentSignature(candidate, activation);
+    return LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation);
 }
 
 double LayoutManagerAutomaticModel::automaticOwnershipUptime() { return manager_.collaborators_.automaticOwnershipUptimeProvider(); }

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class LayoutManagerFastEnrollment;
 class LayoutManagerPlacementMemory;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutModelAccess;
@@ -17,6 +18,7 @@ class LayoutModelAccess;
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
     std::shared_ptr<LayoutManagerSpaceTransferDiscovery> spaceTransferDiscovery;
+    std::shared_ptr<LayoutManagerFastEnrollment> fastEnrollment;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

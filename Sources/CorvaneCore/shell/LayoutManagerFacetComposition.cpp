@@ -2,6 +2,7 @@
 // window model, each built over the engine that owns it. Tests build their
 // managers the same way, so a facet is never missing.
 
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
@@ -12,6 +13,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     return LayoutManagerFacets{
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
         .spaceTransferDiscovery = std::make_shared<LayoutManagerSpaceTransferDiscovery>(model),
+        .fastEnrollment = std::make_shared<LayoutManagerFastEnrollment>(model),
     };
 }
 
