@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
 
@@ -27,16 +28,18 @@ void discoverTransfers(benchmark::State& state) {
     // The tracked windows belong to the on-screen processes, so that none is
     // passed over by its process alone.
     testing::spreadTrackedWindows(world, trackedCount, processes);
-    const auto tracked = world.modelRuntime->queue()->syncResult([&] { return world.manager->automaticTrackedWindowsForSpaceTransferDiscovery(); });
+    const auto tracked =
+        world.modelRuntime->queue()->syncResult([&] { return world.manager->spaceTransferDiscovery().automaticTrackedWindowsForSpaceTransferDiscovery(); });
     const auto capture = world.capturing->captureBroad(world.workspaceEvent(), tracked);
     const auto spaceGeneration = world.spaceOwnership->currentGeneration();
     const auto operationGeneration = world.operations.currentGeneration();
-    if (world.manager->automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration).empty()) {
+    if (world.manager->spaceTransferDiscovery().automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration).empty()) {
         state.SkipWithError("the on-screen windows are no candidates");
     }
 
     for (auto _ : state) {
-        benchmark::DoNotOptimize(world.manager->automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration));
+        benchmark::DoNotOptimize(
+            world.manager->spaceTransferDiscovery().automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration));
     }
 }
 

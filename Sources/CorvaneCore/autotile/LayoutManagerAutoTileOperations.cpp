@@ -3,6 +3,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
@@ -242,30 +243,32 @@ void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntent(const Man
 }
 
 std::shared_ptr<ManagedWindow> LayoutManagerAutoTileOperations::automaticFastFocusAnchor(std::int32_t targetPID) {
-    return c_.layoutManager->automaticFastFocusAnchor(targetPID);
+    return c_.layoutManager->fastEnrollment().automaticFastFocusAnchor(targetPID);
 }
 
 bool LayoutManagerAutoTileOperations::automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) {
-    return c_.layoutManager->automaticFastFocusAnchorIsCurrent(anchor, targetPID);
+    return c_.layoutManager->fastEnrollment().automaticFastFocusAnchorIsCurrent(anchor, targetPID);
 }
 
 bool LayoutManagerAutoTileOperations::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
-    return c_.layoutManager->confirmedFocusedWindowMatchesFastCandidate(candidate, targetPID);
+    return c_.layoutManager->fastEnrollment().confirmedFocusedWindowMatchesFastCandidate(candidate, targetPID);
 }
 
 FastEnrollmentCandidateResult LayoutManagerAutoTileOperations::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation,
                                                                                             std::int32_t targetPID) {
-    return c_.layoutManager->confirmedEnrollmentCandidate(activation, targetPID);
+    return c_.layoutManager->fastEnrollment().confirmedEnrollmentCandidate(activation, targetPID);
 }
 
 std::string LayoutManagerAutoTileOperations::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
                                                                           const AutomaticActivationToken& activation) {
-    return LayoutManager::confirmedEnrollmentSignature(candidate, activation);
+    return LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation);
 }
 
-bool LayoutManagerAutoTileOperations::automaticFastPathShouldAbort() { return c_.layoutManager->automaticFastPathShouldAbort(); }
+bool LayoutManagerAutoTileOperations::automaticFastPathShouldAbort() { return c_.layoutManager->fastEnrollment().automaticFastPathShouldAbort(); }
 
-FastEnrollmentRejection LayoutManagerAutoTileOperations::automaticFastPathAbortReason() { return c_.layoutManager->automaticFastPathAbortReason(); }
+FastEnrollmentRejection LayoutManagerAutoTileOperations::automaticFastPathAbortReason() {
+    return c_.layoutManager->fastEnrollment().automaticFastPathAbortReason();
+}
 
 bool LayoutManagerAutoTileOperations::armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) {
     return c_.spaceOwnership->armFastPath(activation, targetPID);

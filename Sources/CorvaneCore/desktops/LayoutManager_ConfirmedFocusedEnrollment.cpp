@@ -12,6 +12,7 @@
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -71,14 +72,14 @@ std::optional<std::string> LayoutManager::executeConfirmedFocusedEnrollment(cons
     if (descriptor != activation.sourceSpaceDescriptor) return withheld("sourceDescriptorChanged");
     if (!collaborators_.spaceOwnership->isCurrent(spaceLease, descriptor)) return withheld("spaceLease");
 
-    const FastEnrollmentCandidateResult rebuilt = confirmedEnrollmentCandidateUnlocked(activation, targetPID);
+    const FastEnrollmentCandidateResult rebuilt = fastEnrollment().confirmedEnrollmentCandidateUnlocked(activation, targetPID);
     if (const auto* rejection = std::get_if<FastEnrollmentRejection>(&rebuilt)) return withheld("candidate:" + std::string(caseName(*rejection)));
     const auto& candidate = std::get<ConfirmedEnrollmentCandidate>(rebuilt);
     if (!confirmedEnrollmentSameKey(candidate.key, observedCandidate.key)) return withheld("candidateWindowChanged");
-    if (!collaborators_.spaceOwnership->isFastCandidateConfirmed(candidate, activation, confirmedEnrollmentSignature(candidate, activation))) {
+    if (!collaborators_.spaceOwnership->isFastCandidateConfirmed(candidate, activation, LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation))) {
         return withheld("stability");
     }
-    if (!confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(activation, candidate, targetPID)) return withheld("finalBoundary");
+    if (!fastEnrollment().confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(activation, candidate, targetPID)) return withheld("finalBoundary");
     const std::optional<AutomaticGeometryLease> geometryLease = collaborators_.geometryGate.acquireLease(AutomaticGeometryLeaseScope::authoritative);
     if (!geometryLease) return withheld("geometryLease");
 

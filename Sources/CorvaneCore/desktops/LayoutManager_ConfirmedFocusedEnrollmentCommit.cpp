@@ -12,6 +12,7 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
@@ -60,7 +61,7 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
         return !state.isShuttingDown && state.activeExplicitOperations.empty() && state.generation == t.operationLease.generation;
     };
     const auto identityBoundary = [this, &t] {
-        return confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID);
+        return fastEnrollment().confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID);
     };
     const auto revisionUnchanged = [profile, source = t.sourceRevision] { return profile->revision() == source; };
 
@@ -110,7 +111,7 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
         const auto binding = window ? window->cgBinding() : std::nullopt;
         const bool bindingAgrees = write->windowID ? binding && binding->windowID == *write->windowID : !binding.has_value();
         if (!window || window->pid() != t.targetPID || !bindingAgrees ||
-            !confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID)) {
+            !fastEnrollment().confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID)) {
             throw DesktopProfileError::activeSpaceChangedDuringObservation();
         }
         collaborators_.frameEffects.execute(window, write->frame, WindowFrameEffectContext::automatic(t.event.id));

@@ -48,6 +48,7 @@
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -227,7 +228,6 @@ struct AppearanceSettings;
 struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
 // Native Desktop tracking.
-struct SpaceTransferDiscoveryCandidate;
 struct ConfirmedFocusedEnrollmentTransaction;
 struct AutomaticActivationToken;
 struct CrossLayerActivationRequest;
@@ -295,6 +295,8 @@ public:
 
     LayoutManagerPlacementMemory& placementMemory() const override { return *facets_.placementMemory; }
     LayoutManagerWindowRetirement& windowRetirement() const override { return *facets_.windowRetirement; }
+    LayoutManagerSpaceTransferDiscovery& spaceTransferDiscovery() const override { return *facets_.spaceTransferDiscovery; }
+    LayoutManagerFastEnrollment& fastEnrollment() const override { return *facets_.fastEnrollment; }
     const LayoutApplier& layoutApplier() const override;
     WindowEnrollmentController& enrollmentController() const override;
     Snapshots currentSnapshots() const override;
@@ -313,11 +315,10 @@ public:
     std::shared_ptr<WorkArea> workArea(const Rect& frame, const std::vector<std::shared_ptr<WorkArea>>& workAreas,
                                        const std::optional<std::string>& displayIdentifier) const override;
     WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots,
-                                              const std::optional<Rect>& observedFrame, const WindowManageability& baseManageability) const;
-    static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
+                                              const std::optional<Rect>& observedFrame, const WindowManageability& baseManageability) const override;
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
-    bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const;
+    bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const override;
     static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                         const std::optional<Snapshots>& snapshots = std::nullopt) const;
@@ -337,8 +338,8 @@ public:
     // Records a refused move (a cannot-move window error); false, and
     // nothing recorded, for any other error.
     bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
-                                       bool confirmVerifiedConstraintImmediately);
-    bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const;
+                                       bool confirmVerifiedConstraintImmediately) override;
+    bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const override;
     bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) const;
     std::optional<AutomaticFrameRejection> confirmedAutomaticFrameRejection(const ManagedWindow& window, const Rect& targetFrame) const;
     static bool matchingFrameConstraintObservation(const Rect& observed, const Rect& previous, const Rect& target);
@@ -359,7 +360,7 @@ public:
     bool finalizeAutomaticEnrollmentFrameConstraint(const std::shared_ptr<ManagedWindow>& window, const Rect& targetFrame,
                                                     const std::shared_ptr<DesktopProfile>& profile,
                                                     const AutomaticWorkspaceOperationLease& operationLease,
-                                                    std::uint64_t expectedKnownIntentRevision);
+                                                    std::uint64_t expectedKnownIntentRevision) override;
     std::shared_ptr<WorkArea> confirmedFrameConstraintSourceWorkArea(const ManagedWindow& window, const DesktopProfile& profile) const;
 
     // Transactional frame application.
@@ -434,7 +435,7 @@ public:
     // lifetime, in the same lock hold.
     //
     // A window just seen as new; taken at most once, within the lifetime.
-    void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity);
+    void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) override;
     bool takeWindowRuleNewWindow(const NativeWindowIdentity& identity);
     // A window whose rule asks it to follow its layer.
     void notePendingRuleLayerFollow(const NativeWindowIdentity& identity);
@@ -572,6 +573,7 @@ public:
         std::shared_ptr<WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
     };
     void startWindowRules(WindowRuleServices services);
+    const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const override { return windowRulePlacementResolver_; }
     void recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile);
     bool claimWindowRuleTitlePass(std::int32_t pid);
     std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
@@ -678,6 +680,7 @@ public:
     // At least one current Space, no two on displays whose identifiers are
     // equal ignoring case, and no key twice.
     static bool validVisibleSpaceTopology(const NativeSpaceSnapshot& topology);
+    bool visibleSpaceTopologyIsValid(const NativeSpaceSnapshot& topology) const override { return validVisibleSpaceTopology(topology); }
     // Proves that nothing the observation rests on has changed.
     void validateVisibleProfileInitializationLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& space, const DisplayGeometry& geometry,
                                                    const DesktopManagementLease& managementLease, std::uint64_t spaceGeneration,
@@ -719,15 +722,16 @@ public:
                                                                       const DesktopProfile& profile, const NativeSpaceInfo& space);
     // The same on the selected Space's Desktop.
     std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
-                                                                      const std::optional<Uuid>& hintedIntentID);
+                                                                      const std::optional<Uuid>& hintedIntentID) override;
     std::optional<AutomaticEnrollmentIntent> promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
                                                                      const std::optional<Uuid>& hintedIntentID,
-                                                                     const std::optional<std::string>& profileID);
+                                                                     const std::optional<std::string>& profileID) override;
     std::optional<WorkAreaLaunchDestination> validatedLogicalLaunchDestination(const ManagedWindowEvent& event, bool requiresBoundProcess,
                                                                                const std::optional<ProcessInstanceIdentity>& provenProcessIdentity);
     bool validatedLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination) const;
     // The intent's WorkArea on this Desktop, else the selected WorkArea.
-    std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent, const DesktopProfile& profile) const;
+    std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
+                                                           const DesktopProfile& profile) const override;
     // The one visible row of the bound window, or none.
     static std::optional<DebugWindowSnapshot> visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid, const Snapshots& snapshots);
     static bool exactBindingIsEligibleForAutomaticEnrollment(const ManagedWindow& window, const Snapshots& snapshots);
@@ -1006,10 +1010,10 @@ public:
     // same signature has been seen stable.
     std::optional<AutomaticSpaceOwnershipLease> observeAutomaticRestrictedCandidate(const RestrictedWindowCandidate& candidate, double now);
     // Restart restore keeps the window for itself.
-    bool restartRestoreDecides(const ManagedWindow& window) const;
+    bool restartRestoreDecides(const ManagedWindow& window) const override;
     // The window's remembered layer, else its rule's target layer, is not
     // the active layer.
-    bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile);
+    bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) override;
     // Re-validations of a candidate's window before and after its frame
     // write; none reports why it failed.
     struct RestrictedNativeBoundaryValidation {
@@ -1330,44 +1334,10 @@ public:
             registerExternalActivationWindowClaim;
     };
     void setFocusAdoptionServices(FocusAdoptionServices services);
-    // Native Desktop tracking: Space-transfer discovery (concern file in
-    // desktops/), each on the model queue.
-    //
-    // The windows of the Desktop models shown on some display now, each once.
-    Windows automaticTrackedWindowsForSpaceTransferDiscovery();
-    // The windows of a broad capture that the window server shows on one
-    // current Desktop other than, or otherwise than, the models say; empty
-    // when anything the pass rests on is stale, paused or ambiguous. Ordered
-    // by process id, then window number.
-    std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
-                                                                                           std::uint64_t expectedSpaceGeneration,
-                                                                                           std::uint64_t expectedOperationGeneration);
-    // A window another Desktop's model tracks already shows on this shown Desktop.
-    bool hasPendingVisibleSpaceTransfer(const DesktopProfile& profile);
-    // Native Desktop tracking: fast enrollment of a just-activated
-    // application's focused window (concern file in desktops/). The
-    // "Unlocked" forms run on the model queue; the others enter it.
-    //
-    // The focused window of the process as a confirmed candidate, or the one
-    // reason it may not be enrolled now. Leaving the activation's Space
-    // re-bases Space ownership.
-    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID);
-    FastEnrollmentCandidateResult confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID);
-    // The text that must come out the same on a second look.
-    static std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation);
-    // Before the enrollment binds the window's identity, and before it writes its frame.
-    bool confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
-                                                              std::int32_t targetPID);
-    bool confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
-                                                              std::int32_t targetPID);
-    // The focused window of the process when the attempt starts, and whether
-    // focus is still on it, or on the candidate.
-    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID);
-    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID);
-    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID);
-    // Off the model queue: whether the fast path must stop now, and why.
-    bool automaticFastPathShouldAbort() const;
-    FastEnrollmentRejection automaticFastPathAbortReason() const;
+    // Native Desktop tracking: Space-transfer discovery and the fast
+    // enrollment of a just-activated application's focused window are
+    // facets of their own (desktops/), reached through
+    // spaceTransferDiscovery() and fastEnrollment().
     // Desktop layers, switch frames: where each window of an entering and a
     // leaving layer goes, the frame writes with the minimises and restores
     // around them, and their undo. On the model queue, inside an explicit
@@ -1815,9 +1785,5 @@ private:
     std::optional<std::string> rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction,
                                                                   const std::exception_ptr& failure);
 };
-
-// A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
-// shortest exact form.
-std::string appKitRectangleText(const Rect& rect);
 
 }  // namespace corvane

@@ -5,6 +5,8 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -86,25 +88,26 @@ RestrictedCandidateExecutionResult LayoutManagerAutomaticModel::executeRestricte
 
 // Space-transfer discovery.
 std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automaticTrackedWindowsForSpaceTransferDiscovery() {
-    return manager_.collaborators_.runtime->queue()->syncResult([&] { return manager_.automaticTrackedWindowsForSpaceTransferDiscovery(); });
+    return manager_.collaborators_.runtime->queue()->syncResult(
+        [&] { return manager_.spaceTransferDiscovery().automaticTrackedWindowsForSpaceTransferDiscovery(); });
 }
 
 std::vector<SpaceTransferDiscoveryCandidate> LayoutManagerAutomaticModel::automaticSpaceTransferDiscoveryCandidates(
     const AutomaticWorkspaceCapture& capture, std::uint64_t expectedSpaceGeneration, std::uint64_t expectedOperationGeneration) {
     return manager_.collaborators_.runtime->queue()->syncResult([&] {
-        return manager_.automaticSpaceTransferDiscoveryCandidates(capture, expectedSpaceGeneration, expectedOperationGeneration);
+        return manager_.spaceTransferDiscovery().automaticSpaceTransferDiscoveryCandidates(capture, expectedSpaceGeneration, expectedOperationGeneration);
     });
 }
 
 // Confirmed focused enrollment.
 FastEnrollmentCandidateResult LayoutManagerAutomaticModel::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation,
                                                                                         std::int32_t targetPID) {
-    return manager_.confirmedEnrollmentCandidate(activation, targetPID);
+    return manager_.fastEnrollment().confirmedEnrollmentCandidate(activation, targetPID);
 }
 
 std::string LayoutManagerAutomaticModel::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
                                                                       const AutomaticActivationToken& activation) {
-    return LayoutManager::confirmedEnrollmentSignature(candidate, activation);
+    return LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation);
 }
 
 double LayoutManagerAutomaticModel::automaticOwnershipUptime() { return manager_.collaborators_.automaticOwnershipUptimeProvider(); }

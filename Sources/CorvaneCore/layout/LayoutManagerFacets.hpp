@@ -10,15 +10,19 @@
 
 namespace corvane {
 
+class LayoutManagerFastEnrollment;
 class LayoutManagerPlacementMemory;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
+class LayoutManagerSpaceTransferDiscovery;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
     std::shared_ptr<LayoutManagerWindowRetirement> windowRetirement;
     std::shared_ptr<LayoutManagerWindowSearch> windowSearch;
+    std::shared_ptr<LayoutManagerSpaceTransferDiscovery> spaceTransferDiscovery;
+    std::shared_ptr<LayoutManagerFastEnrollment> fastEnrollment;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -11,6 +11,8 @@
 // at construction stays valid for the facet's life. Work a facet queues
 // holds the engine weakly and ends when it is gone.
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,17 +26,27 @@
 
 namespace corvane {
 
+class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
+class LayoutManagerFastEnrollment;
 class LayoutManagerPlacementMemory;
+class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
+class Uuid;
 class WindowEnrollmentController;
+class WindowRulePlacementResolver;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 enum class WorkspaceEventKind;
+struct AutomaticEnrollmentIntent;
+struct AutomaticWindowKey;
+struct AutomaticWorkspaceOperationLease;
 struct LayoutModelCollaborators;
+struct NativeWindowIdentity;
+struct WindowManageability;
 
 class LayoutModelAccess {
 public:
@@ -48,6 +60,8 @@ public:
     virtual LayoutManagerPlacementMemory& placementMemory() const = 0;
     virtual LayoutManagerWindowRetirement& windowRetirement() const = 0;
     virtual LayoutManagerWindowSearch& windowSearch() const = 0;
+    virtual LayoutManagerSpaceTransferDiscovery& spaceTransferDiscovery() const = 0;
+    virtual LayoutManagerFastEnrollment& fastEnrollment() const = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -98,6 +112,51 @@ public:
     virtual void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) = 0;
     virtual void requestLifecycleRefresh() = 0;
     virtual const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const = 0;
+    // At the target, or at the frame the window settled on when its own size
+    // limits kept it from the target.
+    virtual bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const = 0;
+    // Origins and sizes each within the tolerance (the manager's own static, named here for the facets).
+    static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
+    // Whether the window may be managed on the Desktop, from the window
+    // list and the frame observed.
+    virtual WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile,
+                                                      const std::vector<DebugWindowSnapshot>& snapshots, const std::optional<Rect>& observedFrame,
+                                                      const WindowManageability& baseManageability) const = 0;
+    // The window rules' placements; none before the rules are started.
+    virtual const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const = 0;
+    // A window just seen as new, for the window rules.
+    virtual void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) = 0;
+    // Frame rejection memory: records a refused move (a cannot-move window
+    // error), false and nothing recorded for any other error.
+    virtual bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
+                                               bool confirmVerifiedConstraintImmediately) = 0;
+    virtual bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const = 0;
+    // True when the window is now unassigned with the frame-constraint reason.
+    virtual bool finalizeAutomaticEnrollmentFrameConstraint(const std::shared_ptr<ManagedWindow>& window, const Rect& targetFrame,
+                                                            const std::shared_ptr<DesktopProfile>& profile,
+                                                            const AutomaticWorkspaceOperationLease& operationLease,
+                                                            std::uint64_t expectedKnownIntentRevision) = 0;
+
+    // Still on the manager, for the facets that call it:
+    //
+    // The manager's static validVisibleSpaceTopology: at least one current
+    // Space, no two on displays whose identifiers are equal ignoring case,
+    // and no key twice.
+    virtual bool visibleSpaceTopologyIsValid(const NativeSpaceSnapshot& topology) const = 0;
+    // Enrollment intents: the window's exact intent on the selected Space's
+    // Desktop while it is still valid, a provisional one promoted to it, and
+    // the intent's WorkArea on this Desktop, else the selected WorkArea.
+    virtual std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+                                                                              bool wasFocused, const std::optional<Uuid>& hintedIntentID) = 0;
+    virtual std::optional<AutomaticEnrollmentIntent> promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+                                                                             bool wasFocused, const std::optional<Uuid>& hintedIntentID,
+                                                                             const std::optional<std::string>& profileID) = 0;
+    virtual std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
+                                                                   const DesktopProfile& profile) const = 0;
+    // The window's remembered layer, else its rule's target layer, is not
+    // the active layer; restart restore keeps the window for itself.
+    virtual bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) = 0;
+    virtual bool restartRestoreDecides(const ManagedWindow& window) const = 0;
 };
 
 }  // namespace corvane

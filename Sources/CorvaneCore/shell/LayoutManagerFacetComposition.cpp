@@ -2,6 +2,8 @@
 // window model, each built over the engine that owns it. Tests build their
 // managers the same way, so a facet is never missing.
 
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
@@ -14,6 +16,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
         .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
         .windowSearch = std::make_shared<LayoutManagerWindowSearch>(model),
+        .spaceTransferDiscovery = std::make_shared<LayoutManagerSpaceTransferDiscovery>(model),
+        .fastEnrollment = std::make_shared<LayoutManagerFastEnrollment>(model),
     };
 }
 

@@ -8,6 +8,7 @@
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
@@ -25,10 +26,10 @@ struct ConfirmedEnrollmentWorld : RestrictedCandidateWorld {
         world().focusWindow(windowNumbers.at("Inbox"));
         activation = *spaceOwnership->noteApplicationActivation(space, runtime.uptime());
         EXPECT_TRUE(spaceOwnership->armFastPath(activation, mail()));
-        const auto built = manager->confirmedEnrollmentCandidate(activation, mail());
+        const auto built = manager->fastEnrollment().confirmedEnrollmentCandidate(activation, mail());
         EXPECT_TRUE(std::holds_alternative<ConfirmedEnrollmentCandidate>(built));
         candidate = std::get<ConfirmedEnrollmentCandidate>(built);
-        const std::string signature = LayoutManager::confirmedEnrollmentSignature(candidate, activation);
+        const std::string signature = LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation);
         EXPECT_FALSE(spaceOwnership->observeFastCandidate(activation, candidate, signature, runtime.uptime(), operations.currentGeneration()));
         runtime.advance(0.1);
         lease = *spaceOwnership->observeFastCandidate(activation, candidate, signature, runtime.uptime(), operations.currentGeneration());

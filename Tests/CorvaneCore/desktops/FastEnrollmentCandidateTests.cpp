@@ -8,6 +8,7 @@
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
@@ -28,7 +29,7 @@ struct FastWorld : RestrictedCandidateWorld {
     }
 
     FastEnrollmentCandidateResult candidate(std::int32_t pid = 0) {
-        return manager->confirmedEnrollmentCandidate(activation, pid == 0 ? mail() : pid);
+        return manager->fastEnrollment().confirmedEnrollmentCandidate(activation, pid == 0 ? mail() : pid);
     }
     std::optional<FastEnrollmentRejection> rejection(std::int32_t pid = 0) {
         const auto result = candidate(pid);
@@ -191,7 +192,7 @@ TEST(FastEnrollmentCandidate, anUnboundWindowMatchesTheRowItsFrameAgreesWithWith
         EXPECT_TRUE(candidate.requiresIdentityBinding);
         EXPECT_EQ(candidate.key.windowID, world.inboxNumber());
         EXPECT_EQ(candidate.observedWindowServerFrame, Rect(100, 100, 400, 300));
-        EXPECT_NE(LayoutManager::confirmedEnrollmentSignature(candidate, world.activation).find("|binding-required:true|"), std::string::npos);
+        EXPECT_NE(LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, world.activation).find("|binding-required:true|"), std::string::npos);
     }
 }
 
@@ -235,53 +236,53 @@ TEST(FastEnrollmentCandidate, anActivationWhoseSpaceWasLeftIsStaleOnEveryLaterLo
 TEST(FastEnrollmentCandidate, theSignatureIsStableAndFollowsEveryPoint) {
     FastWorld world;
     const auto candidate = world.eligible();
-    const std::string signature = LayoutManager::confirmedEnrollmentSignature(candidate, world.activation);
-    EXPECT_EQ(signature, LayoutManager::confirmedEnrollmentSignature(world.eligible(), world.activation));
+    const std::string signature = LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, world.activation);
+    EXPECT_EQ(signature, LayoutManagerFastEnrollment::confirmedEnrollmentSignature(world.eligible(), world.activation));
     EXPECT_NE(signature.find("|{{100, 100}, {400, 300}}|{{100, 100}, {400, 300}}|1|binding-required:false|focused-window|"), std::string::npos)
         << signature;
     auto moved = candidate;
     moved.observedAXFrame = Rect(101, 100, 400, 300);
-    EXPECT_NE(LayoutManager::confirmedEnrollmentSignature(moved, world.activation), signature);
+    EXPECT_NE(LayoutManagerFastEnrollment::confirmedEnrollmentSignature(moved, world.activation), signature);
     auto unknown = candidate;
     unknown.nativeIdentity.reset();
-    EXPECT_NE(LayoutManager::confirmedEnrollmentSignature(unknown, world.activation).find("|native:unknown|"), std::string::npos);
+    EXPECT_NE(LayoutManagerFastEnrollment::confirmedEnrollmentSignature(unknown, world.activation).find("|native:unknown|"), std::string::npos);
 }
 
 TEST(FastEnrollmentCandidate, theBoundariesHoldUntilTheWindowMovesOrFocusLeaves) {
     FastWorld world;
     const auto candidate = world.eligible();
     const auto onModel = [&](auto body) { return world.modelRuntime->queue()->syncResult(body); };
-    EXPECT_TRUE(onModel([&] { return world.manager->confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
-    EXPECT_TRUE(world.manager->confirmedFocusedWindowMatchesFastCandidate(candidate, world.mail()));
-    const auto anchor = world.manager->automaticFastFocusAnchor(world.mail());
+    EXPECT_TRUE(onModel([&] { return world.manager->fastEnrollment().confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
+    EXPECT_TRUE(world.manager->fastEnrollment().confirmedFocusedWindowMatchesFastCandidate(candidate, world.mail()));
+    const auto anchor = world.manager->fastEnrollment().automaticFastFocusAnchor(world.mail());
     ASSERT_TRUE(anchor);
-    EXPECT_TRUE(world.manager->automaticFastFocusAnchorIsCurrent(*anchor, world.mail()));
+    EXPECT_TRUE(world.manager->fastEnrollment().automaticFastFocusAnchorIsCurrent(*anchor, world.mail()));
 
     // Moved by 30 pt: the identity still holds, the frame does not.
     world.world().moveWindow(world.windowNumbers.at("Inbox"), Rect(130, 100, 400, 300));
-    EXPECT_TRUE(onModel([&] { return world.manager->confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
-    EXPECT_FALSE(onModel([&] { return world.manager->confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
+    EXPECT_TRUE(onModel([&] { return world.manager->fastEnrollment().confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
+    EXPECT_FALSE(onModel([&] { return world.manager->fastEnrollment().confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
 
     // Focus moved to another window of the process.
     world.openOnDesktop("Draft", Rect(600, 100, 400, 300));
     world.world().focusWindow(world.windowNumbers.at("Draft"));
-    EXPECT_FALSE(world.manager->confirmedFocusedWindowMatchesFastCandidate(candidate, world.mail()));
-    EXPECT_FALSE(world.manager->automaticFastFocusAnchorIsCurrent(*anchor, world.mail()));
-    EXPECT_FALSE(onModel([&] { return world.manager->confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
+    EXPECT_FALSE(world.manager->fastEnrollment().confirmedFocusedWindowMatchesFastCandidate(candidate, world.mail()));
+    EXPECT_FALSE(world.manager->fastEnrollment().automaticFastFocusAnchorIsCurrent(*anchor, world.mail()));
+    EXPECT_FALSE(onModel([&] { return world.manager->fastEnrollment().confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(world.activation, candidate, world.mail()); }));
 }
 
 TEST(FastEnrollmentCandidate, theAbortReasonNamesTheFirstCauseThatHolds) {
     FastWorld world;
-    EXPECT_FALSE(world.manager->automaticFastPathShouldAbort());
+    EXPECT_FALSE(world.manager->fastEnrollment().automaticFastPathShouldAbort());
     world.managementState->setPaused(true);
-    EXPECT_TRUE(world.manager->automaticFastPathShouldAbort());
-    EXPECT_EQ(world.manager->automaticFastPathAbortReason(), FastEnrollmentRejection::managementUnavailable);
+    EXPECT_TRUE(world.manager->fastEnrollment().automaticFastPathShouldAbort());
+    EXPECT_EQ(world.manager->fastEnrollment().automaticFastPathAbortReason(), FastEnrollmentRejection::managementUnavailable);
     world.makeFocusTransitionCurrent(1);
-    EXPECT_EQ(world.manager->automaticFastPathAbortReason(), FastEnrollmentRejection::focusTransitionActive);
+    EXPECT_EQ(world.manager->fastEnrollment().automaticFastPathAbortReason(), FastEnrollmentRejection::focusTransitionActive);
     world.operations.beginExplicitOperation();
-    EXPECT_EQ(world.manager->automaticFastPathAbortReason(), FastEnrollmentRejection::explicitOperationActive);
+    EXPECT_EQ(world.manager->fastEnrollment().automaticFastPathAbortReason(), FastEnrollmentRejection::explicitOperationActive);
     world.modelRuntime->beginShutdown();
-    EXPECT_EQ(world.manager->automaticFastPathAbortReason(), FastEnrollmentRejection::staleActivation);
+    EXPECT_EQ(world.manager->fastEnrollment().automaticFastPathAbortReason(), FastEnrollmentRejection::staleActivation);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
@@ -26,12 +27,13 @@ struct DiscoveryWorld : RestrictedCandidateWorld {
     // A broad capture over the tracked windows of the shown Desktops, then
     // the candidates at the current generations.
     std::vector<SpaceTransferDiscoveryCandidate> candidates(const std::function<void(AutomaticWorkspaceCapture&)>& adjust = {}) {
-        const auto tracked = onModel([&] { return manager->automaticTrackedWindowsForSpaceTransferDiscovery(); });
+        const auto tracked = onModel([&] { return manager->spaceTransferDiscovery().automaticTrackedWindowsForSpaceTransferDiscovery(); });
         auto capture = capturing->captureBroad(workspaceEvent(), tracked);
         if (adjust) adjust(capture);
         const auto spaceGeneration = spaceOwnership->currentGeneration();
         const auto operationGeneration = operations.currentGeneration();
-        return onModel([&] { return manager->automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration); });
+        return onModel(
+            [&] { return manager->spaceTransferDiscovery().automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration); });
     }
     NativeWindowIdentity identityOf(const ManagedWindow& window) const { return *window.nativeWindowIdentity(); }
     SpaceTransferDiscoveryCandidate onShownDesktop(const ManagedWindow& window) const { return {identityOf(window), space.key(), space.displayIdentifier}; }
@@ -164,13 +166,14 @@ TEST(SpaceTransferDiscoveryCandidates, aStaleOrPausedPassProposesNothing) {
     for (const Case& testCase : cases) {
         DiscoveryWorld world;
         world.openOnDesktop("Untracked");
-        const auto tracked = world.onModel([&] { return world.manager->automaticTrackedWindowsForSpaceTransferDiscovery(); });
+        const auto tracked =
+            world.onModel([&] { return world.manager->spaceTransferDiscovery().automaticTrackedWindowsForSpaceTransferDiscovery(); });
         const auto capture = world.capturing->captureBroad(world.workspaceEvent(), tracked);
         const auto spaceGeneration = world.spaceOwnership->currentGeneration();
         const auto operationGeneration = world.operations.currentGeneration();
         testCase.change(world);
         const auto found = world.onModel(
-            [&] { return world.manager->automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration); });
+            [&] { return world.manager->spaceTransferDiscovery().automaticSpaceTransferDiscoveryCandidates(capture, spaceGeneration, operationGeneration); });
         EXPECT_TRUE(found.empty()) << testCase.name;
     }
 }

@@ -1,9 +1,7 @@
-// The model's judgement of fast enrollment: whether the focused window of a
-// just-activated application may be enrolled at once, and if so where, or
-// the one reason it may not; the signature a second look must reproduce;
-// the boundaries the enrollment re-checks before it binds the identity and
-// writes the frame; and the focus anchor of an attempt. Nothing here throws:
-// a refused window is left to the regular automatic update.
+// The model's judgement of fast enrollment. Nothing here throws: a refused
+// window is left to the regular automatic update.
+
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 
 #include <algorithm>
 #include <set>
@@ -17,10 +15,13 @@
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -47,7 +48,7 @@ bool fastEnrollmentSelectedMatchesToken(const std::optional<NativeSpaceInfo>& se
 }
 
 // The layer-0 rows of the process with that window number.
-std::vector<const DebugWindowSnapshot*> fastEnrollmentRowsOf(const LayoutManager::Snapshots& rows, std::int32_t pid, std::int64_t windowID) {
+std::vector<const DebugWindowSnapshot*> fastEnrollmentRowsOf(const std::vector<DebugWindowSnapshot>& rows, std::int32_t pid, std::int64_t windowID) {
     std::vector<const DebugWindowSnapshot*> found;
     for (const auto& row : rows) {
         if (row.ownerPID == pid && row.windowID == windowID && row.layer == 0) found.push_back(&row);
@@ -85,9 +86,11 @@ std::string fastEnrollmentIdentityText(const std::optional<NativeWindowIdentity>
 
 }  // namespace
 
-FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) {
+LayoutManagerFastEnrollment::LayoutManagerFastEnrollment(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&]() -> FastEnrollmentCandidateResult {
-        const auto selected = selectedSpace();
+        const auto selected = model_.selectedSpace();
         if (selected && selected->key() != activation.sourceSpaceDescriptor) {
             // Re-basing ends the token: a later look answers stale too.
             collaborators_.spaceOwnership->noteObservedSpaceDescriptor(selected->key());
@@ -97,13 +100,13 @@ FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidate(const 
     });
 }
 
-FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID) {
+FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID) {
     if (!collaborators_.spaceOwnership->isActivationCurrent(activation)) return FastRejection::staleActivation;
     if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return FastRejection::explicitOperationActive;
     if (collaborators_.focusTransitions.currentTransitionID()) return FastRejection::focusTransitionActive;
-    if (!effectiveManagementAvailability().isAvailable()) return FastRejection::managementUnavailable;
-    if (!fastEnrollmentSelectedMatchesToken(selectedSpace(), activation)) return FastRejection::staleActivation;
-    const auto selected = selectedSpace();
+    if (!model_.effectiveManagementAvailability().isAvailable()) return FastRejection::managementUnavailable;
+    if (!fastEnrollmentSelectedMatchesToken(model_.selectedSpace(), activation)) return FastRejection::staleActivation;
+    const auto selected = model_.selectedSpace();
     if (!selected) return FastRejection::profileUninitialized;
     const auto profile = collaborators_.runtime->components().profileStore->profile(*selected);
     if (!profile->isInitialized()) return FastRejection::profileUninitialized;
@@ -121,20 +124,20 @@ FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidateUnlocke
     const auto axFrame = collaborators_.accessibility.frameAccessor().frame(focused->element());
     if (!axFrame || !(axFrame->width() > 0) || !(axFrame->height() > 0)) return FastRejection::axFrameUnavailable;
 
-    const auto snapshots = currentSnapshots();
+    const auto snapshots = model_.currentSnapshots();
     const auto binding = focused->cgBinding();
     std::vector<const DebugWindowSnapshot*> matches;
     for (const auto& row : snapshots) {
         if (row.ownerPID != targetPID || row.layer != 0) continue;
         const bool matched = binding ? row.windowID == binding->windowID
-                                     : approximatelySameFrame(row.bounds.rect(), *axFrame, kFastEnrollmentFrameTolerance);
+                                     : model_.approximatelySameFrame(row.bounds.rect(), *axFrame, kFastEnrollmentFrameTolerance);
         if (matched) matches.push_back(&row);
     }
     if (matches.empty()) return FastRejection::windowServerWindowMissing;
     if (matches.size() > 1) return FastRejection::windowServerWindowAmbiguous;
     const DebugWindowSnapshot& match = *matches.front();
     const Rect bounds = match.bounds.rect();
-    if (!approximatelySameFrame(bounds, *axFrame, kFastEnrollmentFrameTolerance)) return FastRejection::axWindowServerMismatch;
+    if (!model_.approximatelySameFrame(bounds, *axFrame, kFastEnrollmentFrameTolerance)) return FastRejection::axWindowServerMismatch;
     const auto process = focused->processInstanceIdentity();
     if (!process) return FastRejection::processEpochUnavailable;
     const NativeWindowIdentity identity{*process, match.windowID};
@@ -145,43 +148,44 @@ FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidateUnlocke
         })) {
         return FastRejection::alreadyTracked;
     }
-    if (!managementEligibility(*focused, *profile, snapshots, axFrame, collaborators_.accessibility.manageability(*focused)).isManageable) {
+    if (!model_.managementEligibility(*focused, *profile, snapshots, axFrame, collaborators_.accessibility.manageability(*focused)).isManageable) {
         return FastRejection::unmanageable;
     }
-    const auto geometryProvider = displayGeometryProvider();
+    const auto geometryProvider = model_.displayGeometryProvider();
     const auto display = geometryProvider ? geometryProvider->geometry(selected->displayIdentifier) : std::nullopt;
     if (!display) return FastRejection::displayUnavailable;
     if (!DebugWindows::isMeaningfullyVisible(bounds, display->accessibilityFrame, kFastEnrollmentMinimumVisibleRatio)) return FastRejection::notVisible;
 
-    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = model_.windowSpaceMembershipProvider();
     const auto spaceIDs = membership ? membership->spaceIDs(match.windowID) : std::nullopt;
     if (!spaceIDs || spaceIDs->empty()) return FastRejection::membershipUnavailable;
     if (spaceIDs->size() > 1) return FastRejection::membershipAmbiguous;
     if (!fastEnrollmentHoldsSpace(*selected, *spaceIDs->begin())) return FastRejection::membershipMismatch;
 
     const AutomaticWindowKey key{targetPID, match.windowID};
-    auto intent = retainedEnrollmentIntent(key, *focused, true, std::nullopt);
-    if (!intent && enrollmentController().hasProvisionalIntents(targetPID, focused->processLaunchDate())) {
-        if (enrollmentController().hasConflictingProvisionalIntents(targetPID, focused->processLaunchDate(), std::nullopt)) {
+    auto intent = model_.retainedEnrollmentIntent(key, *focused, true, std::nullopt);
+    if (!intent && model_.enrollmentController().hasProvisionalIntents(targetPID, focused->processLaunchDate())) {
+        if (model_.enrollmentController().hasConflictingProvisionalIntents(targetPID, focused->processLaunchDate(), std::nullopt)) {
             return FastRejection::identityAmbiguous;
         }
-        intent = promoteEnrollmentIntent(key, *focused, true, std::nullopt, std::nullopt);
+        intent = model_.promoteEnrollmentIntent(key, *focused, true, std::nullopt, std::nullopt);
         if (!intent) return FastRejection::identityAmbiguous;
     }
-    if (enrollmentRoutesToBackLayer(*focused, *profile) || restartRestoreDecides(*focused)) return FastRejection::destinationUnavailable;
+    if (model_.enrollmentRoutesToBackLayer(*focused, *profile) || model_.restartRestoreDecides(*focused)) return FastRejection::destinationUnavailable;
 
     std::shared_ptr<WorkArea> destination;
-    const auto ruleTarget = windowRulePlacementResolver_ ? windowRulePlacementResolver_->windowRulePlacementTarget(*focused, *profile)
-                                                         : std::optional<WindowRulePlacementResolver::Target>();
+    const auto& windowRulePlacementResolver = model_.windowRulePlacementResolver();
+    const auto ruleTarget = windowRulePlacementResolver ? windowRulePlacementResolver->windowRulePlacementTarget(*focused, *profile)
+                                                        : std::optional<WindowRulePlacementResolver::Target>();
     if (ruleTarget && ruleTarget->layer && ruleTarget->layer == profile->activeLayer()) {
         destination = ruleTarget->workArea;
     } else {
-        destination = newWindowDestinationWorkArea(intent, *profile);
+        destination = model_.newWindowDestinationWorkArea(intent, *profile);
     }
     if (!destination) return FastRejection::destinationUnavailable;
-    noteWindowRuleNewWindow(focused->nativeWindowIdentity());
-    const Rect targetFrame = layoutApplier().accessibilityFrameForWorkArea(*destination, selected->displayIdentifier);
-    if (isAutomaticFrameRejected(*focused, targetFrame)) return FastRejection::destinationUnavailable;
+    model_.noteWindowRuleNewWindow(focused->nativeWindowIdentity());
+    const Rect targetFrame = model_.layoutApplier().accessibilityFrameForWorkArea(*destination, selected->displayIdentifier);
+    if (model_.isAutomaticFrameRejected(*focused, targetFrame)) return FastRejection::destinationUnavailable;
     const Rect& screen = display->accessibilityFrame;
     if (targetFrame.minX() < screen.minX() || targetFrame.minY() < screen.minY() || targetFrame.maxX() > screen.maxX() ||
         targetFrame.maxY() > screen.maxY()) {
@@ -206,7 +210,7 @@ FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidateUnlocke
     };
 }
 
-std::string LayoutManager::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) {
+std::string LayoutManagerFastEnrollment::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) {
     std::string membership;
     for (const std::uint64_t id : candidate.membershipSpaceIDs) membership += (membership.empty() ? "" : ",") + std::to_string(id);
     const std::vector<std::string> parts{
@@ -230,27 +234,27 @@ std::string LayoutManager::confirmedEnrollmentSignature(const ConfirmedEnrollmen
     return signature;
 }
 
-bool LayoutManager::confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
-                                                                         const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
+bool LayoutManagerFastEnrollment::confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
+                                                                                       const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
     if (collaborators_.focusTransitions.currentTransitionID()) return false;
-    const auto selected = selectedSpace();
+    const auto selected = model_.selectedSpace();
     if (!fastEnrollmentSelectedMatchesToken(selected, activation)) return false;
     const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
     if (!focused || !candidate.key.windowID) return false;
     if (!fastEnrollmentIsCandidateWindow(*focused, candidate)) return false;
-    if (fastEnrollmentRowsOf(currentSnapshots(), targetPID, *candidate.key.windowID).size() != 1) return false;
+    if (fastEnrollmentRowsOf(model_.currentSnapshots(), targetPID, *candidate.key.windowID).size() != 1) return false;
     const auto process = focused->processInstanceIdentity();
     if (!candidate.nativeIdentity || !process || candidate.nativeIdentity->process != *process ||
         candidate.nativeIdentity->windowID != *candidate.key.windowID) {
         return false;
     }
-    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = model_.windowSpaceMembershipProvider();
     const auto spaceIDs = membership ? membership->spaceIDs(*candidate.key.windowID) : std::nullopt;
     return spaceIDs && spaceIDs->size() == 1 && fastEnrollmentHoldsSpace(*selected, *spaceIDs->begin());
 }
 
-bool LayoutManager::confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
-                                                                         const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
+bool LayoutManagerFastEnrollment::confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
+                                                                                       const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
     if (!confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(activation, candidate, targetPID)) return false;
     const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
     if (!focused || !candidate.key.windowID) return false;
@@ -258,16 +262,16 @@ bool LayoutManager::confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const A
     if (!axFrame || !(axFrame->width() > 0) || !(axFrame->height() > 0)) return false;
     if (!fastEnrollmentIsCandidateWindow(*focused, candidate)) return false;
     // The rows point into the snapshots: keep those alive while the rows are read.
-    const Snapshots snapshots = currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = model_.currentSnapshots();
     const auto rows = fastEnrollmentRowsOf(snapshots, targetPID, *candidate.key.windowID);
     if (rows.size() != 1) return false;
     const Rect bounds = rows.front()->bounds.rect();
-    return approximatelySameFrame(*axFrame, bounds, kFastEnrollmentFrameTolerance) &&
-           approximatelySameFrame(*axFrame, candidate.observedAXFrame, kFastEnrollmentFrameTolerance) &&
-           approximatelySameFrame(bounds, candidate.observedWindowServerFrame, kFastEnrollmentFrameTolerance);
+    return model_.approximatelySameFrame(*axFrame, bounds, kFastEnrollmentFrameTolerance) &&
+           model_.approximatelySameFrame(*axFrame, candidate.observedAXFrame, kFastEnrollmentFrameTolerance) &&
+           model_.approximatelySameFrame(bounds, candidate.observedWindowServerFrame, kFastEnrollmentFrameTolerance);
 }
 
-std::shared_ptr<ManagedWindow> LayoutManager::automaticFastFocusAnchor(std::int32_t targetPID) {
+std::shared_ptr<ManagedWindow> LayoutManagerFastEnrollment::automaticFastFocusAnchor(std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&]() -> std::shared_ptr<ManagedWindow> {
         const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
         if (!focused) return nullptr;
@@ -277,7 +281,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::automaticFastFocusAnchor(std::int3
     });
 }
 
-bool LayoutManager::automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) {
+bool LayoutManagerFastEnrollment::automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&] {
         const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
         return focused && focused->hasCompatibleProcessEpoch(anchor) &&
@@ -285,7 +289,7 @@ bool LayoutManager::automaticFastFocusAnchorIsCurrent(const ManagedWindow& ancho
     });
 }
 
-bool LayoutManager::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
+bool LayoutManagerFastEnrollment::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&] {
         const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
         return focused && candidate.key.windowID &&
@@ -293,14 +297,14 @@ bool LayoutManager::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEn
     });
 }
 
-bool LayoutManager::automaticFastPathShouldAbort() const {
-    const bool available = effectiveManagementAvailability().isAvailable();
+bool LayoutManagerFastEnrollment::automaticFastPathShouldAbort() const {
+    const bool available = model_.effectiveManagementAvailability().isAvailable();
     return collaborators_.runtime->isShuttingDown() || collaborators_.managementState->isUserPaused() ||
            collaborators_.managementState->hasSafetyPause() || !collaborators_.operations.stateSnapshot().activeExplicitOperations.empty() ||
            collaborators_.focusTransitions.currentTransitionID().has_value() || !available;
 }
 
-FastEnrollmentRejection LayoutManager::automaticFastPathAbortReason() const {
+FastEnrollmentRejection LayoutManagerFastEnrollment::automaticFastPathAbortReason() const {
     if (collaborators_.runtime->isShuttingDown()) return FastRejection::staleActivation;
     if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return FastRejection::explicitOperationActive;
     if (collaborators_.focusTransitions.currentTransitionID()) return FastRejection::focusTransitionActive;

@@ -1,8 +1,4 @@
-// Space-transfer discovery, the model's side: which tracked windows a
-// discovery capture must look at, and which captured windows the window
-// server shows on a current Desktop other than, or otherwise than, the
-// models say. A window is proposed only when every fact about it is
-// unambiguous; a stale or paused pass proposes nothing.
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -17,7 +13,8 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityResolution.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -45,7 +42,7 @@ std::optional<std::uint64_t> spaceTransferSoleSpace(const WindowSpaceMembershipP
 }
 
 // The one layer-0 row of the window with a positive size, else none.
-std::optional<Rect> spaceTransferSoleBounds(const LayoutManager::Snapshots& rows, const NativeWindowIdentity& identity) {
+std::optional<Rect> spaceTransferSoleBounds(const std::vector<DebugWindowSnapshot>& rows, const NativeWindowIdentity& identity) {
     std::optional<Rect> found;
     for (const auto& row : rows) {
         if (row.ownerPID != identity.process.pid || row.windowID != identity.windowID || row.layer != 0) continue;
@@ -168,8 +165,11 @@ bool spaceTransferModelsDisagree(const SpaceTransferSighting& sighting, const Sp
 
 }  // namespace
 
-LayoutManager::Windows LayoutManager::automaticTrackedWindowsForSpaceTransferDiscovery() {
-    const auto snapshot = spaceSnapshot();
+LayoutManagerSpaceTransferDiscovery::LayoutManagerSpaceTransferDiscovery(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()) {}
+
+LayoutManagerSpaceTransferDiscovery::Windows LayoutManagerSpaceTransferDiscovery::automaticTrackedWindowsForSpaceTransferDiscovery() {
+    const auto snapshot = model_.spaceSnapshot();
     std::set<std::string> shownKeys;
     for (const auto& space : snapshot.currentSpaces) shownKeys.insert(space.key());
     Windows windows;
@@ -183,9 +183,8 @@ LayoutManager::Windows LayoutManager::automaticTrackedWindowsForSpaceTransferDis
     return windows;
 }
 
-std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
-                                                                                                      std::uint64_t expectedSpaceGeneration,
-                                                                                                      std::uint64_t expectedOperationGeneration) {
+std::vector<SpaceTransferDiscoveryCandidate> LayoutManagerSpaceTransferDiscovery::automaticSpaceTransferDiscoveryCandidates(
+    const AutomaticWorkspaceCapture& capture, std::uint64_t expectedSpaceGeneration, std::uint64_t expectedOperationGeneration) {
     if (collaborators_.runtime->isShuttingDown()) return {};
     if (collaborators_.managementState->isUserPaused() || collaborators_.managementState->hasSafetyPause()) return {};
     if (collaborators_.focusTransitions.currentTransitionID()) return {};
@@ -193,18 +192,18 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     // An explicit operation begun since the pass started makes it stale.
     if (collaborators_.operations.currentGeneration() != expectedOperationGeneration) return {};
     if (!capture.scope.isBroad()) return {};
-    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = model_.windowSpaceMembershipProvider();
     if (!membership) return {};
-    const auto snapshot = spaceSnapshot();
-    if (!validVisibleSpaceTopology(snapshot)) return {};
+    const auto snapshot = model_.spaceSnapshot();
+    if (!model_.visibleSpaceTopologyIsValid(snapshot)) return {};
 
     // First what the window server says of each captured window, on its own.
-    SpaceTransferDisplays displays(displayGeometryProvider());
+    SpaceTransferDisplays displays(model_.displayGeometryProvider());
     std::map<std::string, bool> availableByDestination;
     const auto destinationIsAvailable = [&](const NativeSpaceInfo& destination) {
         const auto known = availableByDestination.find(destination.key());
         if (known != availableByDestination.end()) return known->second;
-        return availableByDestination.emplace(destination.key(), effectiveManagementAvailability(destination).isAvailable()).first->second;
+        return availableByDestination.emplace(destination.key(), model_.effectiveManagementAvailability(destination).isAvailable()).first->second;
     };
     std::vector<SpaceTransferSighting> sightings;
     for (const auto& window : capture.visibleWindows) {
@@ -234,8 +233,8 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     std::map<std::pair<std::int32_t, std::int64_t>, SpaceTransferDiscoveryCandidate> candidates;
     for (const auto& sighting : sightings) {
         const auto drawnInPlace = [&](const DesktopProfile& profile, const WorkArea& workArea, const ManagedWindow& tracked) {
-            const Rect target = layoutApplier().accessibilityFrameForWorkArea(workArea, profile.displayIdentifier());
-            return frameSatisfies(sighting.bounds, target, tracked, kSpaceTransferPlacementTolerance);
+            const Rect target = model_.layoutApplier().accessibilityFrameForWorkArea(workArea, profile.displayIdentifier());
+            return model_.frameSatisfies(sighting.bounds, target, tracked, kSpaceTransferPlacementTolerance);
         };
         if (!spaceTransferModelsDisagree(sighting, instancesByIdentity.at(sighting.identity), capture.focusedWindow, drawnInPlace)) continue;
         // A later window of the same identity replaces an earlier one.
@@ -247,15 +246,15 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     return ordered;
 }
 
-bool LayoutManager::hasPendingVisibleSpaceTransfer(const DesktopProfile& profile) {
-    const auto snapshot = spaceSnapshot();
+bool LayoutManagerSpaceTransferDiscovery::hasPendingVisibleSpaceTransfer(const DesktopProfile& profile) {
+    const auto snapshot = model_.spaceSnapshot();
     const auto shown = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& space) { return space.key() == profile.nativeSpaceID(); });
     if (shown == snapshot.currentSpaces.end()) return false;
-    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
-    const auto geometryProvider = displayGeometryProvider();
+    const auto membership = model_.windowSpaceMembershipProvider();
+    const auto geometryProvider = model_.displayGeometryProvider();
     const auto display = geometryProvider ? geometryProvider->exactGeometry(shown->displayIdentifier) : std::nullopt;
     if (!membership || !display) return false;
-    const auto rows = currentSnapshots();
+    const auto rows = model_.currentSnapshots();
     for (const auto& [key, other] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
         if (other->nativeSpaceID() == profile.nativeSpaceID()) continue;
         for (const auto& window : other->allWindows()) {
