@@ -5,11 +5,13 @@
 // may be enrolled at once, and if so where, or the one reason it may not;
 // the signature a second look must reproduce; the boundaries the
 // enrollment re-checks before it binds the identity and writes the frame;
-// and the focus anchor of an attempt. The "Unlocked" forms run on the model
-// queue; the others enter it.
+// the focus anchor of an attempt; and the transaction that enrolls the
+// window. The "Unlocked" forms run on the model queue; the others enter it.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
@@ -19,7 +21,11 @@ namespace corvane {
 class LayoutModelAccess;
 class ManagedWindow;
 struct AutomaticActivationToken;
+struct AutomaticSpaceOwnershipLease;
+struct AutomaticWorkspaceOperationLease;
+struct ConfirmedFocusedEnrollmentTransaction;
 struct LayoutModelCollaborators;
+struct WorkspaceEvent;
 
 class LayoutManagerFastEnrollment {
 public:
@@ -46,7 +52,23 @@ public:
     bool automaticFastPathShouldAbort() const;
     FastEnrollmentRejection automaticFastPathAbortReason() const;
 
+    // The model's transaction: on the model queue, the leased candidate of
+    // an activation is checked again, committed (bound, placed, framed and
+    // focused), its frame written under the Space-ownership lease and the
+    // focus published; the message, none when withheld (traced), or the
+    // error thrown.
+    std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                 const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,
+                                                                 const AutomaticSpaceOwnershipLease& spaceLease,
+                                                                 const AutomaticWorkspaceOperationLease& operationLease,
+                                                                 std::uint64_t expectedKnownIntentRevision);
+
 private:
+    // The commit, frame effect and rollback after admission.
+    std::optional<std::string> commitConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction);
+    std::optional<std::string> rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction,
+                                                                  const std::exception_ptr& failure);
+
     LayoutModelAccess& model_;
     const LayoutModelCollaborators& collaborators_;
 };

@@ -40,7 +40,6 @@
 #include "CorvaneCore/enrollment/ReleasedRulePlacements.hpp"
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/automatic/ClaimExactWindow.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
@@ -227,10 +226,6 @@ struct LayerCurtainCard;
 struct AppearanceSettings;
 struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
-// Native Desktop tracking.
-struct ConfirmedFocusedEnrollmentTransaction;
-struct AutomaticActivationToken;
-struct CrossLayerActivationRequest;
 // Overlays: the empty-WorkArea backgrounds.
 struct VisibleEmptyWorkAreaPresentation;
 
@@ -985,6 +980,9 @@ public:
         std::shared_ptr<CommittedSpaceTransferFocusing> spaceTransferFocus;
     };
     void setRestrictedCandidateServices(RestrictedCandidateServices services);
+    std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const override {
+        return restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.focusedEnrollment; });
+    }
     // Decides on the caller's capture, claims the window, waits for a stable
     // observation, confirms on a second capture, commits, writes the frame
     // under re-validated leases and compensates a failure after the commit.
@@ -1405,17 +1403,6 @@ public:
     // call; clears it.
     bool takeLayerHidingKeptFocusedWindow();
 
-    // Fast enrollment, the model's transaction (concern files in desktops/):
-    // on the model queue, the leased candidate of an activation is checked
-    // again, committed (bound, placed, framed and focused), its frame
-    // written under the Space-ownership lease and the focus published; the
-    // message, none when withheld (traced), or the error thrown.
-    std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
-                                                                 const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,
-                                                                 const AutomaticSpaceOwnershipLease& spaceLease,
-                                                                 const AutomaticWorkspaceOperationLease& operationLease,
-                                                                 std::uint64_t expectedKnownIntentRevision);
-
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
     bool focusedExactTargetProcessWindowIsUntracked(const ExternalActivationIntent& intent, const DesktopProfile& profile);
@@ -1780,10 +1767,6 @@ private:
     void applyLayerHidingPass(LayerHidingPass& pass);
     StateLocked<bool> layerHidingKeptFocusedWindow_{false, "layout-manager.layer-hiding-kept-focused"};
     StateLocked<std::function<void(const CrossLayerActivationRequest&)>> ruleLayerFollower_{{}, "layout-manager.rule-layer-follower"};
-    // Fast enrollment: the commit, frame effect and rollback after admission.
-    std::optional<std::string> commitConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction);
-    std::optional<std::string> rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction,
-                                                                  const std::exception_ptr& failure);
 };
 
 }  // namespace corvane

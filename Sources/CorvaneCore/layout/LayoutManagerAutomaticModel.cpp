@@ -123,7 +123,7 @@ std::optional<std::string> LayoutManagerAutomaticModel::executeConfirmedFocusedE
     const AutomaticActivationToken& activation, std::int32_t targetPID, const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& candidate,
     const AutomaticSpaceOwnershipLease& lease, const AutomaticWorkspaceOperationLease& operationLease, std::uint64_t expectedKnownIntentRevision) {
     return manager_.collaborators_.runtime->queue()->syncResult([&] {
-        return manager_.executeConfirmedFocusedEnrollment(activation, targetPID, event, candidate, lease, operationLease, expectedKnownIntentRevision);
+        return manager_.fastEnrollment().executeConfirmedFocusedEnrollment(activation, targetPID, event, candidate, lease, operationLease, expectedKnownIntentRevision);
     });
 }
 

@@ -26,6 +26,7 @@
 
 namespace corvane {
 
+class AutomaticFocusedEnrollmentPublishing;
 class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
@@ -157,6 +158,9 @@ public:
     // the active layer; restart restore keeps the window for itself.
     virtual bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) = 0;
     virtual bool restartRestoreDecides(const ManagedWindow& window) const = 0;
+    // Event-driven enrollment's focus publisher; absent: a focused
+    // enrollment has no baseline to publish.
+    virtual std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const = 0;
 };
 
 }  // namespace corvane

@@ -38,7 +38,7 @@ struct ConfirmedEnrollmentWorld : RestrictedCandidateWorld {
 
     std::optional<std::string> enroll() {
         return modelRuntime->queue()->syncResult([&] {
-            return manager->executeConfirmedFocusedEnrollment(activation, mail(), workspaceEvent(), candidate, lease, operationLease,
+            return manager->fastEnrollment().executeConfirmedFocusedEnrollment(activation, mail(), workspaceEvent(), candidate, lease, operationLease,
                                                               arbitration.knownIntentRevision());
         });
     }
@@ -111,7 +111,7 @@ TEST(ConfirmedFocusedEnrollment, aRefusedCommitWithholdsClosureCommitArbitration
     // A newer known intent than the one the driver read refuses the commit.
     const auto revision = world.arbitration.knownIntentRevision();
     const auto result = world.modelRuntime->queue()->syncResult([&] {
-        return world.manager->executeConfirmedFocusedEnrollment(world.activation, world.mail(), world.workspaceEvent(), world.candidate, world.lease,
+        return world.manager->fastEnrollment().executeConfirmedFocusedEnrollment(world.activation, world.mail(), world.workspaceEvent(), world.candidate, world.lease,
                                                                 world.operationLease, revision + 1);
     });
     EXPECT_EQ(result, std::nullopt);

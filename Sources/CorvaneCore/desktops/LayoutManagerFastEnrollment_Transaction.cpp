@@ -7,14 +7,17 @@
 // "autotile.fast.transaction-withheld" with its reason and ends the call
 // with nothing; the model is not touched before the commit.
 
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
+
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
-#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/RestrictedFocusedEnrollmentProposalValidator.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -46,11 +49,9 @@ bool confirmedEnrollmentTargetIsCandidate(const ManagedWindow& window, const Con
 
 }  // namespace
 
-std::optional<std::string> LayoutManager::executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
-                                                                           const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,
-                                                                           const AutomaticSpaceOwnershipLease& spaceLease,
-                                                                           const AutomaticWorkspaceOperationLease& operationLease,
-                                                                           std::uint64_t expectedKnownIntentRevision) {
+std::optional<std::string> LayoutManagerFastEnrollment::executeConfirmedFocusedEnrollment(
+    const AutomaticActivationToken& activation, std::int32_t targetPID, const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,
+    const AutomaticSpaceOwnershipLease& spaceLease, const AutomaticWorkspaceOperationLease& operationLease, std::uint64_t expectedKnownIntentRevision) {
     const auto withheld = [&](const std::string& reason) -> std::optional<std::string> {
         traceFastTransactionWithheld(collaborators_.log, activation, targetPID, reason);
         return std::nullopt;
@@ -61,25 +62,25 @@ std::optional<std::string> LayoutManager::executeConfirmedFocusedEnrollment(cons
     }
     if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return withheld("explicitOperationActive");
 
-    const std::optional<NativeSpaceInfo> selected = selectedSpace();
+    const std::optional<NativeSpaceInfo> selected = model_.selectedSpace();
     if (!selected) return withheld("profileUninitialized");
     const std::shared_ptr<DesktopProfile> profile = collaborators_.runtime->components().profileStore->profile(*selected);
     if (!profile || !profile->isInitialized()) return withheld("profileUninitialized");
-    const EffectiveManagementAvailability availability = effectiveManagementAvailability();
+    const EffectiveManagementAvailability availability = model_.effectiveManagementAvailability();
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     if (!available) return withheld("managementUnavailable");
     const std::string descriptor = available->info.key();
     if (descriptor != activation.sourceSpaceDescriptor) return withheld("sourceDescriptorChanged");
     if (!collaborators_.spaceOwnership->isCurrent(spaceLease, descriptor)) return withheld("spaceLease");
 
-    const FastEnrollmentCandidateResult rebuilt = fastEnrollment().confirmedEnrollmentCandidateUnlocked(activation, targetPID);
+    const FastEnrollmentCandidateResult rebuilt = confirmedEnrollmentCandidateUnlocked(activation, targetPID);
     if (const auto* rejection = std::get_if<FastEnrollmentRejection>(&rebuilt)) return withheld("candidate:" + std::string(caseName(*rejection)));
     const auto& candidate = std::get<ConfirmedEnrollmentCandidate>(rebuilt);
     if (!confirmedEnrollmentSameKey(candidate.key, observedCandidate.key)) return withheld("candidateWindowChanged");
-    if (!collaborators_.spaceOwnership->isFastCandidateConfirmed(candidate, activation, LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation))) {
+    if (!collaborators_.spaceOwnership->isFastCandidateConfirmed(candidate, activation, confirmedEnrollmentSignature(candidate, activation))) {
         return withheld("stability");
     }
-    if (!fastEnrollment().confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(activation, candidate, targetPID)) return withheld("finalBoundary");
+    if (!confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(activation, candidate, targetPID)) return withheld("finalBoundary");
     const std::optional<AutomaticGeometryLease> geometryLease = collaborators_.geometryGate.acquireLease(AutomaticGeometryLeaseScope::authoritative);
     if (!geometryLease) return withheld("geometryLease");
 
@@ -100,7 +101,7 @@ std::optional<std::string> LayoutManager::executeConfirmedFocusedEnrollment(cons
     t.observation.activationGeneration = collaborators_.spaceOwnership->currentGeneration();
     t.observation.geometryIsAuthoritative = true;
     t.observation.windows = {{candidate.key.pid, candidate.key.windowID, candidate.observedWindowServerFrame, candidate.nativeIdentity}};
-    if (const auto display = displayGeometryProvider()->exactGeometry(available->info.displayIdentifier)) {
+    if (const auto display = model_.displayGeometryProvider()->exactGeometry(available->info.displayIdentifier)) {
         t.observation.visibleDisplayFrame = display->accessibilityFrame;
     }
     t.observation.simultaneousGeometryChanges = 0;

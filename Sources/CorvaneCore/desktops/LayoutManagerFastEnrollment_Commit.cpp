@@ -6,18 +6,21 @@
 // what they were, and a window that verifiably refuses the frame is kept as
 // an unassigned, frame-constrained window.
 
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
+
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
-#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -47,7 +50,7 @@ const AutomaticMutation::WriteFrame* confirmedEnrollmentCandidateWrite(const Aut
 
 }  // namespace
 
-std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& t) {
+std::optional<std::string> LayoutManagerFastEnrollment::commitConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& t) {
     const auto withheld = [&](const std::string& reason) -> std::optional<std::string> {
         traceFastTransactionWithheld(collaborators_.log, t.activation, t.targetPID, reason);
         return std::nullopt;
@@ -61,7 +64,7 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
         return !state.isShuttingDown && state.activeExplicitOperations.empty() && state.generation == t.operationLease.generation;
     };
     const auto identityBoundary = [this, &t] {
-        return fastEnrollment().confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID);
+        return confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID);
     };
     const auto revisionUnchanged = [profile, source = t.sourceRevision] { return profile->revision() == source; };
 
@@ -111,7 +114,7 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
         const auto binding = window ? window->cgBinding() : std::nullopt;
         const bool bindingAgrees = write->windowID ? binding && binding->windowID == *write->windowID : !binding.has_value();
         if (!window || window->pid() != t.targetPID || !bindingAgrees ||
-            !fastEnrollment().confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID)) {
+            !confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(t.activation, t.candidate, t.targetPID)) {
             throw DesktopProfileError::activeSpaceChangedDuringObservation();
         }
         collaborators_.frameEffects.execute(window, write->frame, WindowFrameEffectContext::automatic(t.event.id));
@@ -132,7 +135,7 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
 
     // Success: the accepted focus, after the Space-ownership lock is released.
     if (identityBoundary()) {
-        const auto publisher = restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.focusedEnrollment; });
+        const auto publisher = model_.restrictedCandidateFocusedEnrollment();
         const auto authority = [&] {
             return arbiterCurrent() && collaborators_.commitArbitration.isCurrent(effectLease, t.operationLease.generation) &&
                    collaborators_.geometryGate.isCurrent(t.geometryLease) && collaborators_.spaceOwnership->isCurrent(t.spaceLease, t.descriptor) &&
@@ -141,7 +144,7 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
         };
         if (publisher) {
             publisher->publishAutomaticFocusedEnrollmentBaselineIfCurrent(t.candidate.trackingID, t.candidate.destinationWorkAreaID, profile, t.event.id,
-                                                                          kConfirmedEnrollmentSource, currentSnapshots(), t.operationLease.generation,
+                                                                          kConfirmedEnrollmentSource, model_.currentSnapshots(), t.operationLease.generation,
                                                                           authority);
         }
     } else {
@@ -153,11 +156,12 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
                                  collaborators_.log.desktop());
     }
     collaborators_.operationControllers.automatic->record({t.event.id, t.observation, std::nullopt, t.proposal, t.committedMutations, t.effects});
-    enrollmentController().clearIntent(t.candidate.key);
+    model_.enrollmentController().clearIntent(t.candidate.key);
     return "Fast-enrolled one focused window on Desktop " + std::to_string(profile->id()) + ".";
 }
 
-std::optional<std::string> LayoutManager::rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& t, const std::exception_ptr& failure) {
+std::optional<std::string> LayoutManagerFastEnrollment::rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& t,
+                                                                                         const std::exception_ptr& failure) {
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto profile = t.profile;
     const WorkspaceProfileRevision postCommit = profile->revision();
@@ -177,8 +181,8 @@ std::optional<std::string> LayoutManager::rollBackConfirmedFocusedEnrollment(Con
     }
     t.target->restoreIdentityEvidence(t.savedBinding, t.savedIdentityMismatch);
     collaborators_.operationControllers.automatic->record({t.event.id, t.observation, std::nullopt, t.proposal, {}, t.effects});
-    if (recordAutomaticFrameRejection(t.target, failure, true) &&
-        finalizeAutomaticEnrollmentFrameConstraint(t.target, t.candidate.targetFrame, profile, t.operationLease, t.expectedKnownIntentRevision)) {
+    if (model_.recordAutomaticFrameRejection(t.target, failure, true) &&
+        model_.finalizeAutomaticEnrollmentFrameConstraint(t.target, t.candidate.targetFrame, profile, t.operationLease, t.expectedKnownIntentRevision)) {
         return std::nullopt;
     }
     std::rethrow_exception(failure);
