@@ -10,6 +10,7 @@
 
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -46,7 +47,7 @@ struct LayoutManager::LayerHidingPass {
     Windows toHide;
     std::vector<Front> frontsToShow;
     Windows unassignedToShow;
-    std::vector<LayerWindowCoverTarget> covers;
+    std::vector<LayoutManagerLayers::LayerWindowCoverTarget> covers;
     std::vector<CrossLayerActivationRequest> follows;
     int unreadable = 0;
     int keptFocused = 0;
@@ -112,7 +113,7 @@ void LayoutManager::runLayerHidingReconciliationPass() {
                 collectBackLayerHiding(pass, *profile, *active, *layer);
             }
         }
-        if (!pass.covers.empty() && presentLayerWindowCovers(pass.covers, *profile)) pass.coversPresented = true;
+        if (!pass.covers.empty() && layers().presentLayerWindowCovers(pass.covers, *profile)) pass.coversPresented = true;
     }
     applyLayerHidingPass(pass);
 }

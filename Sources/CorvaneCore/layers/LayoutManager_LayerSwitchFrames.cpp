@@ -8,6 +8,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -104,7 +105,7 @@ LayoutManager::LayerFrameEffects LayoutManager::writeLayerFrames(const LayerSwit
     if (writeList.empty() && restoreList.empty() && hideList.empty()) return effects;
 
     ModelCommitArbitration& arbitration = collaborators_.commitArbitration;
-    if (!layerChangeCapabilityIsCurrent(capability)) throw DesktopProfileError::focusTransitionSuperseded();
+    if (!layers().layerChangeCapabilityIsCurrent(capability)) throw DesktopProfileError::focusTransitionSuperseded();
     const auto lease = arbitration.issueExplicitEffectLease(capability.closureIntent, {profile.nativeSpaceID()});
     if (!lease) throw DesktopProfileError::focusTransitionSuperseded();
 
@@ -139,7 +140,7 @@ LayoutManager::LayerFrameEffects LayoutManager::writeLayerFrames(const LayerSwit
         for (const auto& window : hideList) {
             if (!refused.contains(window->trackingID())) disappearing.push_back(window);
         }
-        noteLayerCurtainSettle(appearing, disappearing);
+        layers().noteLayerCurtainSettle(appearing, disappearing);
         waitUntilRestored(waiting, kLayerSwitchRestoreWait);
 
         std::vector<std::size_t> failed;

@@ -9,6 +9,7 @@
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -79,7 +80,7 @@ bool LayoutManager::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow
         return false;
     }
     const Rect target = parkedWindowTargetFrame(*window, *workArea, profile);
-    const bool covered = presentLayerWindowCovers({{window, workArea}}, profile);
+    const bool covered = layers().presentLayerWindowCovers({{window, workArea}}, profile);
     if (!setLayerHidden(false, {window}, "parked-stack-restore").empty()) {
         if (covered) dismissWindowCovers(LayerCurtainSettle{});
         return false;
@@ -174,7 +175,7 @@ void LayoutManager::restoreParkedSuccessor(const ParkedClosureSuccessor& success
     if (collaborators_.accessibility.readMinimized(**window).minimized != true) return;
 
     const Rect target = parkedWindowTargetFrame(**window, *workArea->second, profile);
-    const bool covered = presentLayerWindowCovers({{*window, workArea->second}}, profile);
+    const bool covered = layers().presentLayerWindowCovers({{*window, workArea->second}}, profile);
     const auto refused = setLayerHidden(false, {*window}, "closed-front-successor");
     // Not parked any more, even when it would not come back.
     collaborators_.runtime->lifecycle().withLock([&](WorkspaceModelRuntime::LifecycleState& state) {

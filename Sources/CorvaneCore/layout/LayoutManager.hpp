@@ -297,6 +297,7 @@ public:
     std::weak_ptr<LayoutModelAccess> weakModelAccess() override { return weak_from_this(); }
 
     LayoutManagerPlacementMemory& placementMemory() const override { return *facets_.placementMemory; }
+    LayoutManagerLayers& layers() const override { return *facets_.layers; }
     const LayoutApplier& layoutApplier() const override;
     WindowEnrollmentController& enrollmentController() const override;
     Snapshots currentSnapshots() const override;
@@ -304,6 +305,9 @@ public:
     NativeSpaceSnapshot spaceSnapshot() const override;
     void requestAutomaticUpdate(WorkspaceEventKind eventKind) override;
     void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) override;
+    // Geometry transitions (layout/LayoutManager_GeometryTransitions.cpp).
+    bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const override;
+    std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const override;
 
     // Queries on the active Desktop.
     //
@@ -1249,35 +1253,6 @@ public:
     // Enrols the minimised windows the saved entries name into the layer and
     // WorkArea they had on this Desktop; how many. Throws a commit error.
     int enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
-    // Runs the mutation of the profile's layers and commits the result as
-    // one validated change under the closure arbiter; the memento of the
-    // state before. A throwing mutation or a refused commit leaves layers,
-    // model and revision as they were.
-    LayerChangeMemento commitLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
-                                         const std::function<void()>& mutation);
-    // Commits the memento's state again as a new change; never throws (a
-    // failure is logged and an automatic update requested).
-    void rollbackLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
-                             const LayerChangeMemento& memento);
-    // The curtain over a layer switch and the covers over single windows
-    // (callable from any thread; the curtain's decision enters the model
-    // queue, so never from there). True when a curtain was put up: the
-    // caller then always dismisses it once its work is done.
-    bool presentLayerCurtainIfNeeded(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
-                                     const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
-                                     const std::optional<std::string>& nativeSpaceID);
-    static LayerCurtainCard layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing);
-    void dismissLayerCurtain();
-    struct LayerWindowCoverTarget {
-        std::shared_ptr<ManagedWindow> window;
-        std::shared_ptr<WorkArea> area;
-    };
-    // True when covers were put up: not while a curtain is up, and only
-    // over the selected Desktop.
-    bool presentLayerWindowCovers(const std::vector<LayerWindowCoverTarget>& targets, const DesktopProfile& profile);
-    // What a switch moves, kept only while a curtain is up; a window
-    // reported twice keeps its first frame.
-    void noteLayerCurtainSettle(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& appearing, const Windows& disappearing);
     // Parked stack windows: windows a layer hid inside a stack of the shown
     // layer. Their stack positions, from 0.
     std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) const;
@@ -1451,14 +1426,6 @@ public:
     // The standard windows of the current Desktop that the model may not
     // hold, as new records; none when that Desktop is not the one shown.
     Windows unmanagedSearchWindows(const DesktopProfile& profile);
-    // Desktop layers, automatic switches (concern file
-    // layers/LayoutManager_CrossLayerRequest.cpp), on the model queue: a
-    // request throws DesktopLayerError staleActivationRequest unless its
-    // Desktop, revision, active layer, window record and the focused window
-    // are all still the ones it was made for; a request stale only through a
-    // newer revision is refreshed to it once, else none.
-    void validateCrossLayerRequest(const CrossLayerActivationRequest& request, const DesktopProfile& profile);
-    std::optional<CrossLayerActivationRequest> refreshedCrossLayerRequest(const CrossLayerActivationRequest& request);
     // Desktop layers, the reconciliation pass: where a window a rule opened
     // in a back layer hands its request to bring that layer forward (the
     // automatic layer switch); without one nothing follows. Set at start-up.
@@ -1699,11 +1666,9 @@ private:
     std::shared_ptr<DispatchQueue> spaceVisitQueue_;
     // Geometry transitions.
     void waitForVisibleProfileLayoutStabilization(double seconds);
-    bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const;
     // Throws the synchronisation error or the invariant violations.
     void synchronizeCanonicalRecordsOfLoadedProfiles();
     void resynchronizeCanonicalRecordsIgnoringErrors();
-    std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const;
     WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
                                                                             const DesktopProfileLayoutState& state);
     void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfileLayoutState& previousState,
@@ -1806,12 +1771,6 @@ private:
     std::set<std::string> layerHiddenWindowEntries(const Windows& modelWindows) const;
     Windows allLayerWindows() const;
     void saveLayerHiddenEntries(const std::set<std::string>& entries) const;
-    bool layerChangeCapabilityIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const;
-    // On the model queue: the curtain a switch needs, none when it needs none.
-    std::optional<LayerCurtain> buildLayerCurtain(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
-                                                  const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
-                                                  const std::optional<std::string>& nativeSpaceID) const;
-    AppearanceSettings currentAppearanceSettings() const;
     // The window's current frame, else its WorkArea's.
     Rect parkedWindowTargetFrame(const ManagedWindow& window, const WorkArea& workArea, const DesktopProfile& profile) const;
     void restoreParkedSuccessor(const ParkedClosureSuccessor& successor);

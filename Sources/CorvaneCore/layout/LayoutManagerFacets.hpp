@@ -10,11 +10,13 @@
 
 namespace corvane {
 
+class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
+    std::shared_ptr<LayoutManagerLayers> layers;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -24,13 +24,17 @@
 
 namespace corvane {
 
+class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
+class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class WindowEnrollmentController;
 class WorkArea;
 enum class WorkspaceEventKind;
+struct ExplicitWorkspaceOperationCapability;
 struct LayoutModelCollaborators;
+struct WindowClosureFocusBaselineSnapshot;
 
 class LayoutModelAccess {
 public:
@@ -42,6 +46,7 @@ public:
 
     // The other facets, for a facet that asks one of them.
     virtual LayoutManagerPlacementMemory& placementMemory() const = 0;
+    virtual LayoutManagerLayers& layers() const = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -76,6 +81,12 @@ public:
     // After a published change: the fronts of the shown Desktops' stacks are
     // raised once the model queue is free.
     virtual void scheduleWorkAreaFrontRaise() = 0;
+
+    // Geometry transitions: whether an explicit operation's capability is
+    // still the current one, and the committed focus baseline of a Desktop
+    // (none without a focused window).
+    virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const = 0;
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 // managers the same way, so a facet is never missing.
 
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 
 namespace corvane {
@@ -10,6 +11,7 @@ namespace corvane {
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     return LayoutManagerFacets{
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
+        .layers = std::make_shared<LayoutManagerLayers>(model),
     };
 }
 
