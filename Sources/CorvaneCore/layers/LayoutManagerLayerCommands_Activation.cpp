@@ -197,7 +197,7 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
     layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
     layout.collaborators_.runtime->noteLayerLeft(profile->nativeSpaceID(), leaving->id());
 
-    layout.bestEffortLayerSwitchFrames(LayoutManager::layerSwitchTargets(entering.get(), leaving.get()), *profile, capability);
+    layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(entering.get(), leaving.get()), *profile, capability);
     std::string focusMessage = bestEffortLayerFocus(workAreaID, profile, WindowFocusRestoration::layerActivation, transition, capability)
                                    .value_or("Selected WorkArea " + std::to_string(workAreaID) + ".");
     didChangeActiveLayer(profile, capability, transition);

@@ -103,7 +103,7 @@ Uuid LayoutManagerLayerCommands::explicitCreateLayer(const std::string& name, co
     saveLayersOrRollBack(profile, capability, memento);
     layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
     layout.collaborators_.runtime->noteLayerLeft(profile->nativeSpaceID(), previous->id());
-    layout.bestEffortLayerSwitchFrames(LayoutManager::layerSwitchTargets(nullptr, previous.get()), *profile, capability);
+    layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(nullptr, previous.get()), *profile, capability);
     bestEffortLayerFocus(created->selectedWorkAreaID(), profile, WindowFocusRestoration::layerActivation, transition, capability);
     didChangeActiveLayer(profile, capability, transition);
     layout.collaborators_.log.trace("layer.created", {},
@@ -181,30 +181,30 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
     layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
 
     std::size_t mergedCount = 0;
-    LayoutManager::LayerSwitchTargets targets;
+    LayoutManagerLayers::LayerSwitchTargets targets;
     for (const auto& window : deletedWindows) {
         const auto area = merged.find(window->trackingID());
         if (area == merged.end()) continue;
         ++mergedCount;
         const auto mainArea = main->workAreas().find(area->second);
-        if (!wasActive && mainArea != main->workAreas().end()) targets.push_back({window, {LayoutManager::LayerFrameTarget::Kind::hidden, mainArea->second}});
+        if (!wasActive && mainArea != main->workAreas().end()) targets.push_back({window, {LayoutManagerLayers::LayerFrameTarget::Kind::hidden, mainArea->second}});
     }
-    if (wasActive) targets = LayoutManager::layerSwitchTargets(main.get(), nullptr);
+    if (wasActive) targets = LayoutManagerLayers::layerSwitchTargets(main.get(), nullptr);
 
-    LayoutManager::LayerFrameEffects effects;
+    LayoutManagerLayers::LayerFrameEffects effects;
     try {
-        effects = layout.writeLayerFrames(targets, *profile, false, capability);
+        effects = layout.layers().writeLayerFrames(targets, *profile, false, capability);
     } catch (...) {
         layout.layers().rollbackLayerChange(profile, capability, memento);
-        layout.reconcileLayerHiding();
+        layout.layers().reconcileLayerHiding();
         throw;
     }
     try {
         layout.collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
     } catch (...) {
         layout.layers().rollbackLayerChange(profile, capability, memento);
-        layout.compensateLayerFrames(effects);
-        layout.reconcileLayerHiding();
+        layout.layers().compensateLayerFrames(effects);
+        layout.layers().reconcileLayerHiding();
         throw;
     }
 
@@ -219,7 +219,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
     } else {
         layout.invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
         layout.scheduleLayoutStabilization(*profile);
-        if (profile->activeLayerID() == main->id()) layout.reconcileLayerHiding();
+        if (profile->activeLayerID() == main->id()) layout.layers().reconcileLayerHiding();
     }
     layout.collaborators_.log.trace("layer.deleted", {},
                                     {{"layerID", layerID.uuidString()},

@@ -113,7 +113,7 @@ std::string LayoutManagerLayerCommands::moveWindowActivatingLayer(const Uuid& tr
                 });
             } catch (...) {
                 // The move stays; a later pass hides whatever the failed switch left shown.
-                layout.scheduleLayerHidingReconciliation(0.5);
+                layout.layers().scheduleLayerHidingReconciliation(0.5);
                 throw;
             }
             return activated;
@@ -157,13 +157,13 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     if (clearsUndo) layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
 
     const auto area = target->workAreas().at(destination);
-    using Target = LayoutManager::LayerFrameTarget;
+    using Target = LayoutManagerLayers::LayerFrameTarget;
     const Target frameTarget{intoActive || keepsWindowShown ? Target::Kind::workArea : Target::Kind::hidden, area};
     try {
-        layout.writeLayerFrames({{window, frameTarget}}, *profile, false, capability);
+        layout.layers().writeLayerFrames({{window, frameTarget}}, *profile, false, capability);
     } catch (...) {
         layout.layers().rollbackLayerChange(profile, capability, memento);
-        layout.reconcileLayerHiding();
+        layout.layers().reconcileLayerHiding();
         throw;
     }
 

@@ -13,12 +13,14 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
@@ -26,14 +28,17 @@ namespace corvane {
 
 class DesktopProfile;
 class DisplayGeometryProviding;
+class CapturedWindowFrames;
 class LayoutApplier;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class WindowEnrollmentController;
+class WindowSpaceMembershipProviding;
 class WorkArea;
 enum class WorkspaceEventKind;
 struct ExplicitWorkspaceOperationCapability;
 struct LayoutModelCollaborators;
+struct NativeWindowIdentity;
 struct WindowClosureFocusBaselineSnapshot;
 
 class LayoutModelAccess {
@@ -87,6 +92,18 @@ public:
     // (none without a focused window).
     virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
     virtual std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const = 0;
+    // Writes captured frames back, logging each failure; never throws.
+    virtual void restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const = 0;
+    // Window-rule marks: a window whose rule asks it to follow its layer
+    // (taken when `removing`), and whether any such mark is still live.
+    virtual bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) = 0;
+    virtual bool hasLivePendingRuleLayerFollows() = 0;
+
+    // Still on the manager, for the facets that call it:
+    //
+    // The Spaces a window-server window belongs to, from the enrollment
+    // services; absent when they cannot be asked.
+    virtual const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const = 0;
 };
 
 }  // namespace corvane
