@@ -16,6 +16,7 @@
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -164,7 +165,7 @@ struct FirstRun {
         app.at(kQuitAt, [this, interference] {
             const auto& components = app.session()->components();
             if (interference == Interference::queuedPass) components.layerHiding->reconcileLayerHiding();
-            if (interference == Interference::armedBehindARunningPass) components.layoutManager->scheduleLayerHidingReconciliation(0.3);
+            if (interference == Interference::armedBehindARunningPass) components.layoutManager->layers().scheduleLayerHidingReconciliation(0.3);
             app.platform().defaultNotifications->post(std::string(default_notification::kApplicationWillTerminate));
         });
     }

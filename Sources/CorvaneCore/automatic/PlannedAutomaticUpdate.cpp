@@ -14,6 +14,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -102,7 +103,7 @@ void PlannedAutomaticUpdate::takeInRuleDetachments(std::size_t firstDetachment) 
         touchedWindowsByTrackingID_[removal->trackingID] = *window;
         detaching.push_back(*window);
     }
-    layerHiddenDetachments_ = manager_.layerHiddenAmong(detaching);
+    layerHiddenDetachments_ = manager_.layers().layerHiddenAmong(detaching);
 }
 
 bool PlannedAutomaticUpdate::admitDesktop() {

@@ -11,6 +11,7 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -122,7 +123,7 @@ void PlannedAutomaticUpdate::showReleasedLayerHiddenWindows(const std::vector<Au
         });
         if (removed) released.push_back(window);
     }
-    manager_.showReleasedLayerHiddenWindows(released, "released-by-window-rule");
+    manager_.layers().showReleasedLayerHiddenWindows(released, "released-by-window-rule");
 }
 
 std::optional<std::string> PlannedAutomaticUpdate::recoverFromEffectFailure(const std::vector<AutomaticMutation>& committed,

@@ -3,6 +3,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/closure/WindowClosureRetirementEvidenceReader.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -47,7 +48,7 @@ std::shared_ptr<LayoutManagerWindowClosure> LayoutManagerWindowClosure::make(Col
             return live ? live->corroborationCount(trackingID) : 0;
         },
         .restoreParkedSuccessor = [manager](const ParkedClosureSuccessor& successor, double confirmationTimeout) {
-            if (const auto live = manager.lock()) live->restoreParkedSuccessorOnceCloseIsConfirmed(successor, confirmationTimeout);
+            if (const auto live = manager.lock()) live->layers().restoreParkedSuccessorOnceCloseIsConfirmed(successor, confirmationTimeout);
         },
         // Without a transaction to run, a claimed lease is given back at
         // once and the reservation declined, so the window's ordinary work

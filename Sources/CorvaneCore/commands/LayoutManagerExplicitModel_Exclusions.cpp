@@ -8,6 +8,7 @@
 
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -87,7 +88,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     LayoutManager::Windows hiddenLeaving;
     for (const auto& [key, windows] : detached) {
         for (const auto& window : windows) removed.insert(window->trackingID());
-        for (const auto& window : layout.layerHiddenAmong(windows)) hiddenLeaving.push_back(window);
+        for (const auto& window : layout.layers().layerHiddenAmong(windows)) hiddenLeaving.push_back(window);
     }
 
     const auto removal = [&] {
@@ -136,7 +137,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
         return 0;
     }
 
-    layout.showReleasedLayerHiddenWindows(hiddenLeaving, "released-by-exclusion");
+    layout.layers().showReleasedLayerHiddenWindows(hiddenLeaving, "released-by-exclusion");
 
     WindowEnrollmentController& enrollment = layout.enrollmentController();
     enrollment.updatePlacements(

@@ -4,6 +4,7 @@
 #include "CorvaneCore/focus/FocusZOrderConvergence.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -257,15 +258,15 @@ void LayoutManagerFocusExecutionModel::commitAcceptedFocusClearUnpublished(const
 }
 
 std::vector<int> LayoutManagerFocusExecutionModel::parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) {
-    return manager_.parkedStackIndices(workArea, profile);
+    return manager_.layers().parkedStackIndices(workArea, profile);
 }
 
 bool LayoutManagerFocusExecutionModel::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
                                                                 const DesktopProfile& profile) {
-    return manager_.restoreParkedStackWindow(window, workArea, profile);
+    return manager_.layers().restoreParkedStackWindow(window, workArea, profile);
 }
 
-void LayoutManagerFocusExecutionModel::finishParkedStackWindowRestore() { manager_.finishParkedStackWindowRestore(); }
+void LayoutManagerFocusExecutionModel::finishParkedStackWindowRestore() { manager_.layers().finishParkedStackWindowRestore(); }
 
 bool LayoutManagerFocusExecutionModel::publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile,
                                                                 FocusTransitionID transactionID) {

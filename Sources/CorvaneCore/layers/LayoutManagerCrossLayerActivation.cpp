@@ -3,6 +3,7 @@
 #include "CorvaneCore/layers/CrossLayerActivationRequestChecks.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
@@ -99,7 +100,7 @@ void LayoutManagerCrossLayerActivation::enqueue(const CrossLayerActivationReques
         const auto self = weak.lock();
         const auto live = manager.lock();
         if (!self || !live || self->services_.runtime->isShuttingDown()) return;
-        if (!self->performCrossLayerActivation(request, true) && followsRule) live->scheduleLayerHidingReconciliation(kFailedFollowReconciliationDelay);
+        if (!self->performCrossLayerActivation(request, true) && followsRule) live->layers().scheduleLayerHidingReconciliation(kFailedFollowReconciliationDelay);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "CorvaneCore/layers/CrossLayerActivationRequestChecks.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 
@@ -20,11 +21,11 @@ public:
     void validateCrossLayerRequest(const CrossLayerActivationRequest& request, const DesktopProfile& profile) const override {
         const auto live = manager_.lock();
         if (!live) throw DesktopLayerError::staleActivationRequest();
-        live->validateCrossLayerRequest(request, profile);
+        live->layers().validateCrossLayerRequest(request, profile);
     }
     std::optional<CrossLayerActivationRequest> refreshedCrossLayerRequest(const CrossLayerActivationRequest& request) const override {
         const auto live = manager_.lock();
-        return live ? live->refreshedCrossLayerRequest(request) : std::nullopt;
+        return live ? live->layers().refreshedCrossLayerRequest(request) : std::nullopt;
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -121,7 +122,7 @@ std::string LayoutManagerLayerCommands::activateInOperation(const Uuid& layerID,
                                                             const std::optional<Uuid>& focusing, bool movesFocus, bool showsCurtain,
                                                             const ExplicitWorkspaceOperationCapability& capability, const RequestValidation& validate) {
     LayoutManager& layout = manager();
-    const bool curtain = showsCurtain && layout.presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, focusing, nativeSpaceID);
+    const bool curtain = showsCurtain && layout.layers().presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, focusing, nativeSpaceID);
     std::string message;
     inLayerTransition(curtain, nativeSpaceID, "layer-activation", LayerTransitionKind::activation, [&](FocusTransitionID transition) {
         message = explicitActivateLayer(layerID, nativeSpaceID, focusing, movesFocus, capability, transition, validate);
@@ -130,7 +131,7 @@ std::string LayoutManagerLayerCommands::activateInOperation(const Uuid& layerID,
 }
 
 LayoutManagerLayerCommands::DismissingCurtain::~DismissingCurtain() {
-    if (presented) layout.dismissLayerCurtain();
+    if (presented) layout.layers().dismissLayerCurtain();
 }
 
 void LayoutManagerLayerCommands::inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause,
@@ -157,7 +158,7 @@ void LayoutManagerLayerCommands::saveLayersOrRollBack(const std::shared_ptr<Desk
     try {
         layout.collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
     } catch (...) {
-        layout.rollbackLayerChange(profile, capability, memento);
+        layout.layers().rollbackLayerChange(profile, capability, memento);
         throw;
     }
 }
@@ -185,7 +186,7 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
     const std::int64_t workAreaID = layerActivationWorkArea(*entering, *profile, focusing);
     const auto leaving = profile->activeLayer();
 
-    const LayerChangeMemento memento = layout.commitLayerChange(profile, capability, [&] {
+    const LayerChangeMemento memento = layout.layers().commitLayerChange(profile, capability, [&] {
         profile->installLayers(profile->layers(), layerID);
         profile->setFocusedWindowTrackingID(std::nullopt);
         entering->setFocusedWorkAreaID(std::nullopt);
@@ -196,7 +197,7 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
     layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
     layout.collaborators_.runtime->noteLayerLeft(profile->nativeSpaceID(), leaving->id());
 
-    layout.bestEffortLayerSwitchFrames(LayoutManager::layerSwitchTargets(entering.get(), leaving.get()), *profile, capability);
+    layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(entering.get(), leaving.get()), *profile, capability);
     std::string focusMessage = bestEffortLayerFocus(workAreaID, profile, WindowFocusRestoration::layerActivation, transition, capability)
                                    .value_or("Selected WorkArea " + std::to_string(workAreaID) + ".");
     didChangeActiveLayer(profile, capability, transition);

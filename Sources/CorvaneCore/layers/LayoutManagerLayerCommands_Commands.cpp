@@ -10,6 +10,7 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
@@ -27,7 +28,7 @@ void LayoutManagerLayerCommands::performLayerCommand(const std::function<void(co
 Uuid LayoutManagerLayerCommands::createLayer(const std::string& name, const std::optional<std::string>& nativeSpaceID) {
     Uuid created;
     performLayerCommand([&](const ExplicitWorkspaceOperationCapability& capability) {
-        const bool curtain = manager().presentLayerCurtainIfNeeded(std::nullopt, name, std::nullopt, std::nullopt, nativeSpaceID);
+        const bool curtain = manager().layers().presentLayerCurtainIfNeeded(std::nullopt, name, std::nullopt, std::nullopt, nativeSpaceID);
         inLayerTransition(curtain, nativeSpaceID, "layer-creation", LayerTransitionKind::layerSet,
                           [&](FocusTransitionID transition) { created = explicitCreateLayer(name, nativeSpaceID, capability, transition); });
     });
@@ -69,7 +70,7 @@ std::string LayoutManagerLayerCommands::deleteLayer(const Uuid& layerID, const s
             if (profile->layers().empty()) return std::nullopt;
             return profile->layers().front()->id();
         });
-        const bool curtain = layout.presentLayerCurtainIfNeeded(mainLayerID, std::nullopt, layerID, std::nullopt, nativeSpaceID);
+        const bool curtain = layout.layers().presentLayerCurtainIfNeeded(mainLayerID, std::nullopt, layerID, std::nullopt, nativeSpaceID);
         inLayerTransition(curtain, nativeSpaceID, "layer-deletion", LayerTransitionKind::layerSet,
                           [&](FocusTransitionID transition) { message = explicitDeleteLayer(layerID, nativeSpaceID, capability, transition); });
     });
@@ -93,7 +94,7 @@ Uuid LayoutManagerLayerCommands::explicitCreateLayer(const std::string& name, co
     const std::string checked = profile->validatedLayerName(name, std::nullopt);
     const auto previous = profile->activeLayer();
     const auto created = profile->makeLayer(checked, *previous);
-    const LayerChangeMemento memento = layout.commitLayerChange(profile, capability, [&] {
+    const LayerChangeMemento memento = layout.layers().commitLayerChange(profile, capability, [&] {
         auto layers = profile->layers();
         layers.push_back(created);
         profile->installLayers(std::move(layers), created->id());
@@ -102,7 +103,7 @@ Uuid LayoutManagerLayerCommands::explicitCreateLayer(const std::string& name, co
     saveLayersOrRollBack(profile, capability, memento);
     layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
     layout.collaborators_.runtime->noteLayerLeft(profile->nativeSpaceID(), previous->id());
-    layout.bestEffortLayerSwitchFrames(LayoutManager::layerSwitchTargets(nullptr, previous.get()), *profile, capability);
+    layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(nullptr, previous.get()), *profile, capability);
     bestEffortLayerFocus(created->selectedWorkAreaID(), profile, WindowFocusRestoration::layerActivation, transition, capability);
     didChangeActiveLayer(profile, capability, transition);
     layout.collaborators_.log.trace("layer.created", {},
@@ -120,7 +121,7 @@ void LayoutManagerLayerCommands::explicitRenameLayer(const Uuid& layerID, const 
     if (!layer) throw DesktopLayerError::unknownLayer();
     const std::string checked = profile->validatedLayerName(name, layerID);
     if (checked == layer->name()) return;
-    const LayerChangeMemento memento = layout.commitLayerChange(profile, capability, [&] { layer->setName(checked); });
+    const LayerChangeMemento memento = layout.layers().commitLayerChange(profile, capability, [&] { layer->setName(checked); });
     saveLayersOrRollBack(profile, capability, memento);
     layout.collaborators_.log.trace("layer.renamed", {}, {{"layerID", layerID.uuidString()}, {"profileID", profile->nativeSpaceID()}});
 }
@@ -141,7 +142,7 @@ void LayoutManagerLayerCommands::explicitReorderLayers(const std::vector<Uuid>& 
     std::vector<std::shared_ptr<DesktopLayer>> reordered;
     for (const auto& id : layerIDs) reordered.push_back(profile->layerWithID(id));
     const LayerChangeMemento memento =
-        layout.commitLayerChange(profile, capability, [&] { profile->installLayers(reordered, profile->activeLayerID()); });
+        layout.layers().commitLayerChange(profile, capability, [&] { profile->installLayers(reordered, profile->activeLayerID()); });
     saveLayersOrRollBack(profile, capability, memento);
     layout.collaborators_.log.trace("layer.reordered", {}, {{"layerCount", std::to_string(current.size())}, {"profileID", profile->nativeSpaceID()}});
 }
@@ -160,7 +161,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
 
     std::map<Uuid, std::int64_t> merged;
     std::optional<std::int64_t> selectedArea;
-    const LayerChangeMemento memento = layout.commitLayerChange(profile, capability, [&] {
+    const LayerChangeMemento memento = layout.layers().commitLayerChange(profile, capability, [&] {
         merged = profile->mergeWindows(*deleted, *main);
         auto ledger = profile->rememberedLayers();
         ledger.forgetLayer(layerID);
@@ -180,30 +181,30 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
     layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
 
     std::size_t mergedCount = 0;
-    LayoutManager::LayerSwitchTargets targets;
+    LayoutManagerLayers::LayerSwitchTargets targets;
     for (const auto& window : deletedWindows) {
         const auto area = merged.find(window->trackingID());
         if (area == merged.end()) continue;
         ++mergedCount;
         const auto mainArea = main->workAreas().find(area->second);
-        if (!wasActive && mainArea != main->workAreas().end()) targets.push_back({window, {LayoutManager::LayerFrameTarget::Kind::hidden, mainArea->second}});
+        if (!wasActive && mainArea != main->workAreas().end()) targets.push_back({window, {LayoutManagerLayers::LayerFrameTarget::Kind::hidden, mainArea->second}});
     }
-    if (wasActive) targets = LayoutManager::layerSwitchTargets(main.get(), nullptr);
+    if (wasActive) targets = LayoutManagerLayers::layerSwitchTargets(main.get(), nullptr);
 
-    LayoutManager::LayerFrameEffects effects;
+    LayoutManagerLayers::LayerFrameEffects effects;
     try {
-        effects = layout.writeLayerFrames(targets, *profile, false, capability);
+        effects = layout.layers().writeLayerFrames(targets, *profile, false, capability);
     } catch (...) {
-        layout.rollbackLayerChange(profile, capability, memento);
-        layout.reconcileLayerHiding();
+        layout.layers().rollbackLayerChange(profile, capability, memento);
+        layout.layers().reconcileLayerHiding();
         throw;
     }
     try {
         layout.collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
     } catch (...) {
-        layout.rollbackLayerChange(profile, capability, memento);
-        layout.compensateLayerFrames(effects);
-        layout.reconcileLayerHiding();
+        layout.layers().rollbackLayerChange(profile, capability, memento);
+        layout.layers().compensateLayerFrames(effects);
+        layout.layers().reconcileLayerHiding();
         throw;
     }
 
@@ -218,7 +219,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
     } else {
         layout.invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
         layout.scheduleLayoutStabilization(*profile);
-        if (profile->activeLayerID() == main->id()) layout.reconcileLayerHiding();
+        if (profile->activeLayerID() == main->id()) layout.layers().reconcileLayerHiding();
     }
     layout.collaborators_.log.trace("layer.deleted", {},
                                     {{"layerID", layerID.uuidString()},

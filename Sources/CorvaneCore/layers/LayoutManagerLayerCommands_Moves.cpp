@@ -12,6 +12,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
@@ -99,7 +100,7 @@ std::string LayoutManagerLayerCommands::moveWindowActivatingLayer(const Uuid& tr
     LayoutManager& layout = manager();
     std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) {
-            const bool curtain = layout.presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, trackingID, nativeSpaceID);
+            const bool curtain = layout.layers().presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, trackingID, nativeSpaceID);
             const DismissingCurtain dismissing{layout, curtain};
             // The window stays shown: the activation that follows shows its layer.
             inLayerTransition(false, nativeSpaceID, "layer-window-move", LayerTransitionKind::windowMove, [&](FocusTransitionID transition) {
@@ -112,7 +113,7 @@ std::string LayoutManagerLayerCommands::moveWindowActivatingLayer(const Uuid& tr
                 });
             } catch (...) {
                 // The move stays; a later pass hides whatever the failed switch left shown.
-                layout.scheduleLayerHidingReconciliation(0.5);
+                layout.layers().scheduleLayerHidingReconciliation(0.5);
                 throw;
             }
             return activated;
@@ -143,7 +144,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     const bool intoActive = target == active;
     const bool outOfActive = source == active;
 
-    const LayerChangeMemento memento = layout.commitLayerChange(profile, capability, [&] {
+    const LayerChangeMemento memento = layout.layers().commitLayerChange(profile, capability, [&] {
         if (profile->focusedWindowTrackingID() == movedID) {
             profile->setFocusedWindowTrackingID(std::nullopt);
             active->setFocusedWorkAreaID(std::nullopt);
@@ -156,13 +157,13 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     if (clearsUndo) layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
 
     const auto area = target->workAreas().at(destination);
-    using Target = LayoutManager::LayerFrameTarget;
+    using Target = LayoutManagerLayers::LayerFrameTarget;
     const Target frameTarget{intoActive || keepsWindowShown ? Target::Kind::workArea : Target::Kind::hidden, area};
     try {
-        layout.writeLayerFrames({{window, frameTarget}}, *profile, false, capability);
+        layout.layers().writeLayerFrames({{window, frameTarget}}, *profile, false, capability);
     } catch (...) {
-        layout.rollbackLayerChange(profile, capability, memento);
-        layout.reconcileLayerHiding();
+        layout.layers().rollbackLayerChange(profile, capability, memento);
+        layout.layers().reconcileLayerHiding();
         throw;
     }
 

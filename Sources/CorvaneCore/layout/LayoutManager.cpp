@@ -28,8 +28,7 @@ std::string appKitRectangleText(const Rect& rect) {
 }
 
 LayoutManager::State::State(Runtime& dispatch)
-    : focusEffectTransactions(dispatch),
-      layerHidingWriteQueue(dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated)) {}
+    : focusEffectTransactions(dispatch) {}
 
 LayoutManager::LayoutManager(Collaborators collaborators)
     : collaborators_(std::move(collaborators)), state_(std::make_unique<State>(collaborators_.dispatch)) {

@@ -11,10 +11,11 @@
 namespace corvane {
 
 class LayoutManagerFastEnrollment;
+class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
+class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
-class LayoutManagerSpaceTransferDiscovery;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
@@ -23,6 +24,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerWindowSearch> windowSearch;
     std::shared_ptr<LayoutManagerSpaceTransferDiscovery> spaceTransferDiscovery;
     std::shared_ptr<LayoutManagerFastEnrollment> fastEnrollment;
+    std::shared_ptr<LayoutManagerLayers> layers;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

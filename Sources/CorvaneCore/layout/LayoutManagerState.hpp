@@ -25,14 +25,6 @@ struct LayoutManager::State {
     WorkspaceFocusEffectTransactionRegistry focusEffectTransactions;
     MouseFocusIntentEvidenceStore mouseFocusIntentEvidence;
     FrontWindowRestorer frontWindowRestorer;
-    // The minimise and restore writes of a layer-hiding batch run here, one job each.
-    std::shared_ptr<DispatchQueue> layerHidingWriteQueue;
-    // Set once as the quit begins to show every hidden window, never
-    // cleared: no layer-hiding pass is queued or armed from then on, a
-    // queued one ends at its first step, and one under way reads no more
-    // windows and hides none.
-    StateLocked<bool> layerHidingStopped{false, "layout-manager.layer-hiding-stopped"};
-    bool isLayerHidingStopped() const { return layerHidingStopped.snapshot(); }
     // When the user's latest focus command began its transition (uptime).
     // A focus the system reported before then is one that command has since
     // decided, even while the system has not caught up with it.

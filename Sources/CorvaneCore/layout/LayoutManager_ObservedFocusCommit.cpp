@@ -6,6 +6,7 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -205,7 +206,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     if (!committed) return rejected();
 
     clearBackLayerRulePlacements();
-    if (takeLayerHidingKeptFocusedWindow()) scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
+    if (layers().takeLayerHidingKeptFocusedWindow()) layers().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
     if (mouseEvidence) state_->mouseFocusIntentEvidence.consume(*mouseEvidence);
 
     if (!request.launchCorrelated) settleLaunchAfterObservedFocus(*profile, *location, tracked, preserveRecency, pendingLaunchFallback, transition);

@@ -15,22 +15,26 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
 
 class AutomaticFocusedEnrollmentPublishing;
+class CapturedWindowFrames;
 class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
 class LayoutManagerFastEnrollment;
+class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
@@ -45,8 +49,10 @@ enum class WorkspaceEventKind;
 struct AutomaticEnrollmentIntent;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
+struct ExplicitWorkspaceOperationCapability;
 struct LayoutModelCollaborators;
 struct NativeWindowIdentity;
+struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
 
 class LayoutModelAccess {
@@ -63,6 +69,7 @@ public:
     virtual LayoutManagerWindowSearch& windowSearch() const = 0;
     virtual LayoutManagerSpaceTransferDiscovery& spaceTransferDiscovery() const = 0;
     virtual LayoutManagerFastEnrollment& fastEnrollment() const = 0;
+    virtual LayoutManagerLayers& layers() const = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -161,6 +168,19 @@ public:
     // Event-driven enrollment's focus publisher; absent: a focused
     // enrollment has no baseline to publish.
     virtual std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const = 0;
+
+    // Geometry transitions: whether an explicit operation's capability is
+    // still the current one, and the committed focus baseline of a Desktop
+    // (none without a focused window).
+    virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const = 0;
+    // Writes captured frames back, logging each failure; never throws.
+    virtual void restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const = 0;
+    // Window-rule marks: a window whose rule asks it to follow its layer
+    // (taken when `removing`), and whether any such mark is still live.
+    virtual bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) = 0;
+    virtual bool hasLivePendingRuleLayerFollows() = 0;
+
 };
 
 }  // namespace corvane

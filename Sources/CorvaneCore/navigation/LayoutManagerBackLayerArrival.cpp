@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -81,14 +82,14 @@ void LayoutManagerBackLayerArrival::hideUnarrivedBackLayerTarget(const PendingBa
     const auto found = profiles.find(arrival.nativeSpaceID);
     if (found == profiles.end()) return;
     const auto& profile = *found->second;
-    if (layout->isLayerHidingDesktopShowing(profile)) return;
+    if (layout->layers().isLayerHidingDesktopShowing(profile)) return;
     const auto layer = profile.layerWithID(arrival.layerID);
     if (!layer || layer->id() == profile.activeLayerID()) return;
     const auto windows = layer->allWindows();
     const auto window = std::ranges::find_if(windows, [&](const auto& candidate) { return candidate->trackingID() == arrival.trackingID; });
     if (window == windows.end() || !services_.runtime->isLayerHidden(arrival.trackingID)) return;
     if (services_.accessibility.readMinimized(**window).minimized != false) return;
-    static_cast<void>(layout->setLayerHidden(true, {*window}, "find-windows-unarrived"));
+    static_cast<void>(layout->layers().setLayerHidden(true, {*window}, "find-windows-unarrived"));
 }
 
 }  // namespace corvane

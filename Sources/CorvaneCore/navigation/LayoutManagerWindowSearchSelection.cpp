@@ -7,6 +7,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -121,7 +122,7 @@ void LayoutManagerWindowSearchSelection::runBackLayerSwitch(const Uuid& layerID,
         static_cast<void>(services_.layerCommands->activateLayer(layerID, nativeSpaceID, trackingID, true));
     } catch (const std::exception& error) {
         services_.log.trace(failureEvent, {}, {{"reason", error.what()}}, services_.log.desktop());
-        if (const auto layout = services_.layoutManager.lock()) layout->scheduleLayerHidingReconciliation(kFailedSwitchReconciliationDelay);
+        if (const auto layout = services_.layoutManager.lock()) layout->layers().scheduleLayerHidingReconciliation(kFailedSwitchReconciliationDelay);
         return;
     }
     services_.notices->publishLayerFlash(nativeSpaceID);

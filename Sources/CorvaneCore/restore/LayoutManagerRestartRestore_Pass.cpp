@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
@@ -49,7 +50,7 @@ void LayoutManagerRestartRestore::applyRestartRestorePass(const RestartRestorePa
 
     if (heldChanged || placementChanged || pendingChanged) {
         requestWindowServerUpdate();
-        manager->scheduleLayerHidingReconciliation(kLayerHidingDelay);
+        manager->layers().scheduleLayerHidingReconciliation(kLayerHidingDelay);
     }
     if (pass.isClosed) scheduleFinish();
 }

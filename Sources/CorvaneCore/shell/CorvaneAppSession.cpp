@@ -29,6 +29,7 @@
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -807,7 +808,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                       .notices = c.layerNotices,
                                                                       .requestChecks = std::make_shared<LayoutManagerCrossLayerRequestChecks>(c.layoutManager),
                                                                       .log = log_});
-    c.layoutManager->setRuleLayerFollower([weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
+    c.layoutManager->layers().setRuleLayerFollower([weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
         if (const auto live = weak.lock()) live->followRulePlacedWindow(request);
     });
     // Window closure focus: a claimed closure's transaction and the terminal

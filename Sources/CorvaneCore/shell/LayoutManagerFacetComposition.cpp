@@ -5,6 +5,7 @@
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
@@ -18,6 +19,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .windowSearch = std::make_shared<LayoutManagerWindowSearch>(model),
         .spaceTransferDiscovery = std::make_shared<LayoutManagerSpaceTransferDiscovery>(model),
         .fastEnrollment = std::make_shared<LayoutManagerFastEnrollment>(model),
+        .layers = std::make_shared<LayoutManagerLayers>(model),
     };
 }
 

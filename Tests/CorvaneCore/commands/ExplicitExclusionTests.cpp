@@ -2,6 +2,7 @@
 
 #include "ExplicitModelWorld.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -78,7 +79,7 @@ TEST(ExplicitExclusions, AWindowALayerKeptMinimisedIsShownAndForgottenAsItLeaves
     // application's window hidden the same way.
     const auto parked = world.open("Mail", "Outbox", Rect(10, 40, 300, 200));
     world.stack(1, {world.inbox, parked});
-    world.modelRuntime->queue()->sync([&] { static_cast<void>(world.manager->setLayerHidden(true, {parked, world.draft}, "test")); });
+    world.modelRuntime->queue()->sync([&] { static_cast<void>(world.manager->layers().setLayerHidden(true, {parked, world.draft}, "test")); });
     const auto minimized = [&](const std::string& title) { return world.world().snapshot().windows.at(world.windowNumbers.at(title)).minimized; };
     ASSERT_TRUE(minimized("Outbox"));
     ASSERT_TRUE(minimized("Draft"));

@@ -11,6 +11,7 @@
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -35,7 +36,7 @@ struct CrossLayerWorld : LayersWorld {
     std::string validate(const CrossLayerActivationRequest& checked) {
         return modelRuntime->queue()->syncResult([&] {
             try {
-                manager->validateCrossLayerRequest(checked, *profile);
+                manager->layers().validateCrossLayerRequest(checked, *profile);
                 return std::string("current");
             } catch (const DesktopLayerError& error) {
                 return std::string(error.what());
@@ -43,7 +44,7 @@ struct CrossLayerWorld : LayersWorld {
         });
     }
     std::optional<CrossLayerActivationRequest> refreshed(const CrossLayerActivationRequest& stale) {
-        return modelRuntime->queue()->syncResult([&] { return manager->refreshedCrossLayerRequest(stale); });
+        return modelRuntime->queue()->syncResult([&] { return manager->layers().refreshedCrossLayerRequest(stale); });
     }
     void bumpRevision() {
         auto revision = profile->revision();

@@ -6,6 +6,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "LayersTestWorld.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
@@ -37,7 +38,7 @@ struct TransactionWorld : LayersWorld {
         explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
             lastCapability = capability;
             if (insideOperation) insideOperation();
-            modelRuntime->queue()->sync([&] { memento = manager->commitLayerChange(profile, capability, mutation); });
+            modelRuntime->queue()->sync([&] { memento = manager->layers().commitLayerChange(profile, capability, mutation); });
         });
         return *memento;
     }
@@ -103,9 +104,9 @@ TEST(LayerChangeTransaction, ARollbackCommitsTheStateBeforeAsANewChange) {
     std::optional<WorkspaceProfileRevision> committed;
     world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
         world.modelRuntime->queue()->sync([&] {
-            const auto memento = world.manager->commitLayerChange(world.profile, capability, [&] { world.activateBack(); });
+            const auto memento = world.manager->layers().commitLayerChange(world.profile, capability, [&] { world.activateBack(); });
             committed = world.profile->revision();
-            world.manager->rollbackLayerChange(world.profile, capability, memento);
+            world.manager->layers().rollbackLayerChange(world.profile, capability, memento);
         });
     });
 
@@ -120,7 +121,7 @@ TEST(LayerChangeTransaction, ARefusedRollbackIsLoggedAndAsksForAnAutomaticUpdate
     TransactionWorld world;
     const auto memento = world.commit([&] { world.activateBack(); });
     const auto stale = *world.lastCapability;
-    world.modelRuntime->queue()->sync([&] { world.manager->rollbackLayerChange(world.profile, stale, memento); });
+    world.modelRuntime->queue()->sync([&] { world.manager->layers().rollbackLayerChange(world.profile, stale, memento); });
 
     EXPECT_EQ(world.profile->activeLayerID(), world.back->id()) << "the new layer set stays";
     EXPECT_EQ(world.layoutErrors(), std::vector<std::string>{"[layers] Could not roll back a layer change on " + world.profile->nativeSpaceID() +

@@ -3,6 +3,7 @@
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -32,7 +33,7 @@ struct CurtainWorld : LayersWorld {
     }
     bool present(std::optional<Uuid> showing, std::optional<std::string> named = {}, std::optional<Uuid> requiringActive = {},
                  std::optional<Uuid> focusing = {}, std::optional<std::string> nativeSpaceID = {}) {
-        return manager->presentLayerCurtainIfNeeded(showing, named, requiringActive, focusing, nativeSpaceID);
+        return manager->layers().presentLayerCurtainIfNeeded(showing, named, requiringActive, focusing, nativeSpaceID);
     }
     Uuid mainID() const { return profile->layers().front()->id(); }
     void activateBack() { profile->installLayers(profile->layers(), back->id()); }
@@ -65,7 +66,7 @@ TEST(LayerCurtain, OnlyAChangeOfTheShownLayerOfAnOnScreenDesktopIsCovered) {
         CurtainWorld world;
         world.modelRuntime->setLayerCurtainHandlers(std::nullopt);
         EXPECT_FALSE(world.present(world.back->id())) << "no handlers";
-        world.manager->dismissLayerCurtain();
+        world.manager->layers().dismissLayerCurtain();
         EXPECT_TRUE(world.dismissed.empty());
     }
 }
@@ -101,12 +102,12 @@ TEST(LayerCurtain, TheCurtainDrawsTheLayerThatWillShow) {
 TEST(LayerCurtain, WhatASwitchMovesIsKeptOnlyUnderACurtainAndTheFirstFrameWins) {
     CurtainWorld world;
     const auto unnumbered = testing::recordOf(*world.left, 50);
-    world.manager->noteLayerCurtainSettle({{world.left, Rect(1, 1, 10, 10)}}, {world.other});
+    world.manager->layers().noteLayerCurtainSettle({{world.left, Rect(1, 1, 10, 10)}}, {world.other});
     ASSERT_TRUE(world.present(world.back->id()));
-    world.manager->noteLayerCurtainSettle({{world.hidden, Rect(0, 24, 720, 876)}, {unnumbered, Rect(5, 5, 5, 5)}}, {world.left});
-    world.manager->noteLayerCurtainSettle({{world.hidden, Rect(9, 9, 9, 9)}}, {world.other});
-    world.manager->dismissLayerCurtain();
-    world.manager->dismissLayerCurtain();
+    world.manager->layers().noteLayerCurtainSettle({{world.hidden, Rect(0, 24, 720, 876)}, {unnumbered, Rect(5, 5, 5, 5)}}, {world.left});
+    world.manager->layers().noteLayerCurtainSettle({{world.hidden, Rect(9, 9, 9, 9)}}, {world.other});
+    world.manager->layers().dismissLayerCurtain();
+    world.manager->layers().dismissLayerCurtain();
 
     ASSERT_EQ(world.dismissed.size(), 1u);
     EXPECT_EQ(world.dismissed[0].appearingFrames, (std::map<std::int64_t, Rect>{{*world.hidden->windowID(), Rect(0, 24, 720, 876)}}));
@@ -136,18 +137,18 @@ TEST(LayerCurtain, ASettleIsReachedWithinFourPointsOfEveryFrame) {
 TEST(LayerCurtain, WindowCoversAreRefusedUnderACurtainAndOffTheSelectedDesktop) {
     CurtainWorld world;
     const auto area = world.profile->workAreas().at(1);
-    EXPECT_FALSE(world.manager->presentLayerWindowCovers({}, *world.profile));
-    ASSERT_TRUE(world.manager->presentLayerWindowCovers({{world.left, area}}, *world.profile));
+    EXPECT_FALSE(world.manager->layers().presentLayerWindowCovers({}, *world.profile));
+    ASSERT_TRUE(world.manager->layers().presentLayerWindowCovers({{world.left, area}}, *world.profile));
     ASSERT_EQ(world.covers.size(), 1u);
-    EXPECT_EQ(world.covers[0].card, LayoutManager::layerCurtainCard(world.applier().appKitFrameForWorkArea(*area, world.displayIdentifier), world.left));
+    EXPECT_EQ(world.covers[0].card, LayoutManagerLayers::layerCurtainCard(world.applier().appKitFrameForWorkArea(*area, world.displayIdentifier), world.left));
     EXPECT_EQ(world.covers[0].card.title, "Left");
 
     ASSERT_TRUE(world.present(world.back->id()));
-    EXPECT_FALSE(world.manager->presentLayerWindowCovers({{world.left, area}}, *world.profile)) << "under a curtain";
-    world.manager->dismissLayerCurtain();
+    EXPECT_FALSE(world.manager->layers().presentLayerWindowCovers({{world.left, area}}, *world.profile)) << "under a curtain";
+    world.manager->layers().dismissLayerCurtain();
 
     world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier));
-    EXPECT_FALSE(world.manager->presentLayerWindowCovers({{world.left, area}}, *world.profile)) << "not the selected Desktop";
+    EXPECT_FALSE(world.manager->layers().presentLayerWindowCovers({{world.left, area}}, *world.profile)) << "not the selected Desktop";
     EXPECT_EQ(world.covers.size(), 1u);
 }
 

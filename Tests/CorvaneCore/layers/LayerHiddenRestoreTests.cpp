@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 
@@ -59,7 +60,7 @@ TEST(LayerHiddenRestore, QuitShowsEveryHiddenWindowOfTheShowingDesktopsAndCounts
         secondDisplay.displayIdentifier = "second-display";
         if (quit.otherShown) world.listSpaces({world.space, secondDisplay}, {world.space, secondDisplay});
 
-        world.manager->restoreHiddenLayerWindows(std::nullopt, 3.0, "quit");
+        world.manager->layers().restoreHiddenLayerWindows(std::nullopt, 3.0, "quit");
 
         EXPECT_FALSE(world.isMinimized("Left"));
         EXPECT_FALSE(world.isMinimized("Right"));
@@ -75,11 +76,11 @@ TEST(LayerHiddenRestore, AWindowTheUserAlreadyBroughtBackIsSkippedAndAnEmptySele
     RestoreWorld world;
     world.minimize("Left", false);
 
-    world.manager->restoreHiddenLayerWindows(std::set<std::string>{}, 3.0, "desktop-unmanaged");
+    world.manager->layers().restoreHiddenLayerWindows(std::set<std::string>{}, 3.0, "desktop-unmanaged");
     EXPECT_EQ(world.detail("layer.hidden.restored", "windowCount"), "0");
     EXPECT_TRUE(world.isMinimized("Right"));
 
-    world.manager->restoreHiddenLayerWindows(std::nullopt, 3.0, "management-paused");
+    world.manager->layers().restoreHiddenLayerWindows(std::nullopt, 3.0, "management-paused");
     EXPECT_EQ(world.detail("layer.hidden.restoring-desktop", "windowCount"), "1");
     EXPECT_EQ(world.detail("layer.hidden.restored", "windowCount"), "1");
     EXPECT_FALSE(world.isMinimized("Right"));
@@ -117,7 +118,7 @@ TEST(LayerHiddenRestore, AVanishedDesktopIsRestoredOnlyOnceItStayedGoneForThreeS
     {
         RestoreWorld world;
         world.listSpaces({}, {world.space});
-        EXPECT_TRUE(world.modelRuntime->queue()->syncResult([&] { return world.manager->vanishedLayerDesktopIDs(); }).empty());
+        EXPECT_TRUE(world.modelRuntime->queue()->syncResult([&] { return world.manager->layers().vanishedLayerDesktopIDs(); }).empty());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -76,7 +77,7 @@ TEST(LayerHidingReconciliation, BringsTheShownLayersFrontsBackBehindCoversAndMin
     EXPECT_EQ(world.dismissed[0].appearingFrames, (std::map<std::int64_t, Rect>{{*world.front->windowID(), frontFrame}}));
     EXPECT_DOUBLE_EQ(world.dismissed[0].holdAfterSettle, 0.15);
     EXPECT_EQ(world.reconciled(), PassWorld::counts(1, 1, 0, 0, 0, 0, 0));
-    EXPECT_FALSE(world.manager->takeLayerHidingKeptFocusedWindow());
+    EXPECT_FALSE(world.manager->layers().takeLayerHidingKeptFocusedWindow());
 }
 
 TEST(LayerHidingReconciliation, AFocusedBackLayerWindowStaysOnlyWhenALayerHadHiddenIt) {
@@ -89,15 +90,15 @@ TEST(LayerHidingReconciliation, AFocusedBackLayerWindowStaysOnlyWhenALayerHadHid
 
         EXPECT_EQ(world.isMinimized("Behind"), !hiddenBefore) << hiddenBefore;
         EXPECT_EQ(world.reconciled(), PassWorld::counts(hiddenBefore ? 0 : 1, 1, 0, 0, 0, hiddenBefore ? 1 : 0, 0)) << hiddenBefore;
-        EXPECT_EQ(world.manager->takeLayerHidingKeptFocusedWindow(), hiddenBefore);
-        EXPECT_FALSE(world.manager->takeLayerHidingKeptFocusedWindow()) << "reading clears it";
+        EXPECT_EQ(world.manager->layers().takeLayerHidingKeptFocusedWindow(), hiddenBefore);
+        EXPECT_FALSE(world.manager->layers().takeLayerHidingKeptFocusedWindow()) << "reading clears it";
     }
 }
 
 TEST(LayerHidingReconciliation, ARuleFollowKeepsItsWindowShownAndAsksForItsLayer) {
     PassWorld world;
     std::vector<CrossLayerActivationRequest> follows;
-    world.manager->setRuleLayerFollower([&](const CrossLayerActivationRequest& request) { follows.push_back(request); });
+    world.manager->layers().setRuleLayerFollower([&](const CrossLayerActivationRequest& request) { follows.push_back(request); });
     world.manager->notePendingRuleLayerFollow(*world.behind->nativeWindowIdentity());
 
     world.reconcile();
@@ -175,7 +176,7 @@ TEST(LayerHidingReconciliation, ACurtainOrAnExplicitOperationDefersThePassEveryT
 TEST(LayerHidingReconciliation, StoppedForTheQuitAPassUnderWayHidesNothingAndNoOtherStarts) {
     PassWorld world;
     world.world().injectWindowFault(world.windowNumbers.at("Unhidden"), SimAXFault{.call = AXCall::read, .name = "AXMinimized", .timesOut = true});
-    world.manager->reconcileLayerHiding();
+    world.manager->layers().reconcileLayerHiding();
     // The pass is waiting on Calendar, between the shown layer's two WorkAreas.
     world.runtime.advance(0.01);
     LayoutManagerLayerHiding(world.manager).stopLayerHiding();
@@ -186,8 +187,8 @@ TEST(LayerHidingReconciliation, StoppedForTheQuitAPassUnderWayHidesNothingAndNoO
     EXPECT_EQ(world.reconciled(), PassWorld::counts(0, 1, 0, 2, 0, 0, 1));
 
     world.systemLog.clear();
-    world.manager->reconcileLayerHiding();
-    world.manager->scheduleLayerHidingReconciliation(0.05);
+    world.manager->layers().reconcileLayerHiding();
+    world.manager->layers().scheduleLayerHidingReconciliation(0.05);
     world.runFor(1);
     EXPECT_TRUE(world.traces("layer.hiding.reconciled").empty());
     EXPECT_TRUE(world.isMinimized("Parked"));

@@ -6,6 +6,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane {
@@ -150,7 +151,7 @@ TEST(LayerHiding, TheFrontOfAWorkAreaPassesOverWindowsTheUserMinimised) {
     const auto workArea = world.profile->activeLayer()->workAreas().at(1);
     std::map<Uuid, std::optional<bool>> minimized{{a->trackingID(), false}, {b->trackingID(), true}, {c->trackingID(), true}};
     const auto reader = [&](const ManagedWindow& window) { return minimized.at(window.trackingID()); };
-    const auto front = [&] { return world.modelRuntime->queue()->syncResult([&] { return world.manager->layerSwitchFront(*workArea, reader); }); };
+    const auto front = [&] { return world.modelRuntime->queue()->syncResult([&] { return world.manager->layers().layerSwitchFront(*workArea, reader); }); };
 
     EXPECT_EQ(front(), a) << "the focused window is minimised by the user";
     world.markHidden(c);
@@ -166,8 +167,8 @@ TEST(LayerHiding, TheFrontOfAWorkAreaPassesOverWindowsTheUserMinimised) {
 
 TEST(LayerHiding, AScheduledPassIsArmedOnceWhateverTheDelay) {
     HidingWorld world;
-    world.manager->scheduleLayerHidingReconciliation(0.5);
-    world.manager->scheduleLayerHidingReconciliation(0.05);
+    world.manager->layers().scheduleLayerHidingReconciliation(0.5);
+    world.manager->layers().scheduleLayerHidingReconciliation(0.05);
     world.runtime.runMainLoopFor(0.2);
     EXPECT_TRUE(world.modelRuntime->lifecycle().withLock([](const auto& state) { return state.layerHidingReconciliationPending; }))
         << "the shorter request was dropped";

@@ -4,6 +4,7 @@
 #include "LayersTestWorld.hpp"
 #include "Support/enrollment/RecordingWindowRulePolicy.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -36,14 +37,14 @@ struct SwitchWorld : LayersWorld {
         systemLog.clear();
     }
     Rect areaFrame(std::int64_t id) const { return manager->layoutApplier().accessibilityFrameForWorkArea(*workArea(id), profile->displayIdentifier()); }
-    LayoutManager::LayerSwitchTargets toBack() const { return LayoutManager::layerSwitchTargets(back.get(), profile->activeLayer().get()); }
+    LayoutManagerLayers::LayerSwitchTargets toBack() const { return LayoutManagerLayers::layerSwitchTargets(back.get(), profile->activeLayer().get()); }
 
     // Inside one explicit operation on the model queue.
-    LayoutManager::LayerFrameEffects write(const LayoutManager::LayerSwitchTargets& targets) {
-        std::optional<LayoutManager::LayerFrameEffects> effects;
+    LayoutManagerLayers::LayerFrameEffects write(const LayoutManagerLayers::LayerSwitchTargets& targets) {
+        std::optional<LayoutManagerLayers::LayerFrameEffects> effects;
         explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
             lastCapability = capability;
-            modelRuntime->queue()->sync([&] { effects = manager->writeLayerFrames(targets, *profile, false, capability); });
+            modelRuntime->queue()->sync([&] { effects = manager->layers().writeLayerFrames(targets, *profile, false, capability); });
         });
         return *effects;
     }
@@ -65,9 +66,9 @@ TEST(LayerSwitchFrames, TargetsListTheEnteringLayerThenTheLeavingOneByWorkAreaAn
     EXPECT_EQ(targets[1].window, world.parked);
     EXPECT_EQ(targets[2].window, world.left);
     EXPECT_EQ(targets[3].window, world.wide);
-    EXPECT_EQ(targets[0].target.kind, LayoutManager::LayerFrameTarget::Kind::workArea);
-    EXPECT_EQ(targets[3].target.kind, LayoutManager::LayerFrameTarget::Kind::hidden);
-    EXPECT_TRUE(LayoutManager::layerSwitchTargets(nullptr, nullptr).empty());
+    EXPECT_EQ(targets[0].target.kind, LayoutManagerLayers::LayerFrameTarget::Kind::workArea);
+    EXPECT_EQ(targets[3].target.kind, LayoutManagerLayers::LayerFrameTarget::Kind::hidden);
+    EXPECT_TRUE(LayoutManagerLayers::layerSwitchTargets(nullptr, nullptr).empty());
 }
 
 TEST(LayerSwitchFrames, AShowingSwitchRestoresEachFrontParksTheRestAndMinimisesTheLeavingLayer) {
@@ -115,10 +116,10 @@ TEST(LayerSwitchFrames, NothingToWriteOnAnUnshownDesktopTakesNoLeaseAndItsUndoDo
     world.managementState->setSafetyPause("test", "paused for the test");
     std::vector<WorkspaceEventKind> updates;
     world.manager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { updates.push_back(kind); });
-    const LayoutManager::LayerSwitchTargets onlyLeft{{world.left, {LayoutManager::LayerFrameTarget::Kind::workArea, world.workArea(1)}}};
+    const LayoutManagerLayers::LayerSwitchTargets onlyLeft{{world.left, {LayoutManagerLayers::LayerFrameTarget::Kind::workArea, world.workArea(1)}}};
 
     const auto effects = world.write(onlyLeft);
-    world.modelRuntime->queue()->sync([&] { world.manager->compensateLayerFrames(effects); });
+    world.modelRuntime->queue()->sync([&] { world.manager->layers().compensateLayerFrames(effects); });
 
     EXPECT_FALSE(effects.compensation.has_value());
     EXPECT_TRUE(world.traces("layer.hiding.requested").empty());
@@ -146,7 +147,7 @@ TEST(LayerSwitchFrames, ALostAuthorityIsTracedAndHandedToAReconciliationPass) {
     world.write({});
     const auto stale = *world.lastCapability;
 
-    world.modelRuntime->queue()->sync([&] { world.manager->bestEffortLayerSwitchFrames(world.toBack(), *world.profile, stale); });
+    world.modelRuntime->queue()->sync([&] { world.manager->layers().bestEffortLayerSwitchFrames(world.toBack(), *world.profile, stale); });
     world.modelRuntime->queue()->sync([] {});
 
     ASSERT_EQ(world.traces("layer.frames.unapplied").size(), 1u);
@@ -162,9 +163,9 @@ TEST(LayerSwitchFrames, UndoInTheSameOperationPutsTheCapturedFramesBack) {
     Rect written;
     world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
         world.modelRuntime->queue()->sync([&] {
-            const auto effects = world.manager->writeLayerFrames(world.toBack(), *world.profile, false, capability);
+            const auto effects = world.manager->layers().writeLayerFrames(world.toBack(), *world.profile, false, capability);
             written = world.frameOf("Draft");
-            world.manager->compensateLayerFrames(effects);
+            world.manager->layers().compensateLayerFrames(effects);
         });
     });
 

@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/layers/LayerCurtainHandlers.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -35,11 +36,11 @@ void LayersWorld::save(const std::vector<std::string>& entries) {
 }
 
 std::set<Uuid> LayersWorld::setHidden(bool hidden, const std::vector<std::shared_ptr<ManagedWindow>>& windows, const std::string& cause) {
-    return modelRuntime->queue()->syncResult([&] { return manager->setLayerHidden(hidden, windows, cause); });
+    return modelRuntime->queue()->syncResult([&] { return manager->layers().setLayerHidden(hidden, windows, cause); });
 }
 
 void LayersWorld::reconcile() {
-    manager->reconcileLayerHiding();
+    manager->layers().reconcileLayerHiding();
     modelRuntime->queue()->sync([] {});
 }
 

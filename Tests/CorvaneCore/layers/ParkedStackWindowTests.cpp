@@ -3,6 +3,7 @@
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -24,7 +25,7 @@ struct ParkedWorld : LayersWorld {
         systemLog.clear();
     }
     bool restoreParked() {
-        return modelRuntime->queue()->syncResult([&] { return manager->restoreParkedStackWindow(parked, workArea(1), *profile); });
+        return modelRuntime->queue()->syncResult([&] { return manager->layers().restoreParkedStackWindow(parked, workArea(1), *profile); });
     }
     std::string detail(const std::string& event, const std::string& key) const {
         const auto lines = traces(event);
@@ -39,7 +40,7 @@ struct ParkedWorld : LayersWorld {
 
 TEST(ParkedStackWindows, AParkedWindowComesBackBehindACoverThatLiftsAfterTheFocus) {
     ParkedWorld world;
-    EXPECT_EQ(world.manager->parkedStackIndices(*world.workArea(1), *world.profile), std::vector<int>{1});
+    EXPECT_EQ(world.manager->layers().parkedStackIndices(*world.workArea(1), *world.profile), std::vector<int>{1});
     const Rect frame = world.frameOf("Parked");
 
     EXPECT_TRUE(world.restoreParked());
@@ -48,11 +49,11 @@ TEST(ParkedStackWindows, AParkedWindowComesBackBehindACoverThatLiftsAfterTheFocu
     EXPECT_EQ(world.covers.size(), 1u);
     EXPECT_TRUE(world.dismissed.empty()) << "held until the focus has finished";
     EXPECT_EQ(world.traces("layer.stack-window.restored").size(), 1u);
-    world.manager->finishParkedStackWindowRestore();
+    world.manager->layers().finishParkedStackWindowRestore();
     ASSERT_EQ(world.dismissed.size(), 1u);
     EXPECT_EQ(world.dismissed[0].appearingFrames, (std::map<std::int64_t, Rect>{{*world.parked->windowID(), frame}}));
     EXPECT_EQ(world.dismissed[0].holdAfterSettle, 0.05);
-    world.manager->finishParkedStackWindowRestore();
+    world.manager->layers().finishParkedStackWindowRestore();
     EXPECT_EQ(world.dismissed.size(), 1u);
 }
 
@@ -78,8 +79,8 @@ TEST(ParkedStackWindows, AWindowTheUserBroughtBackOrThatRefusesIsNotRestored) {
 TEST(ParkedStackWindows, AWaitThatRunsOutReportsTheWindowsStillAway) {
     ParkedWorld world;
     world.modelRuntime->queue()->sync([&] {
-        world.manager->waitUntilRestored({{world.parked, Rect(0, 24, 720, 876)}}, 0.6);
-        world.manager->waitUntilRestored({{testing::recordOf(*world.front, 60), Rect(0, 0, 1, 1)}}, 0.6);
+        world.manager->layers().waitUntilRestored({{world.parked, Rect(0, 24, 720, 876)}}, 0.6);
+        world.manager->layers().waitUntilRestored({{testing::recordOf(*world.front, 60), Rect(0, 0, 1, 1)}}, 0.6);
     });
     ASSERT_EQ(world.traces("layer.restore.settled").size(), 1u) << "a wait without window numbers traces nothing";
     EXPECT_GE(std::stoi(world.detail("layer.restore.settled", "waitedMs")), 600);
@@ -96,7 +97,7 @@ TEST(ParkedStackWindows, TheSuccessorOfAClosedFrontComesBackOnlyOnceTheCloseIsCo
                                                .successorTrackingID = world.parked->trackingID(),
                                                .destroyedIdentity = *world.front->nativeWindowIdentity()};
         if (closes) world.runtime.mainQueue()->asyncAfter(0.1, [&] { world.world().closeWindow(world.windowNumbers.at("Front")); });
-        world.manager->restoreParkedSuccessorOnceCloseIsConfirmed(successor, 0.5);
+        world.manager->layers().restoreParkedSuccessorOnceCloseIsConfirmed(successor, 0.5);
         world.runtime.runMainLoopFor(0.8);
         world.modelRuntime->queue()->sync([] {});
 
@@ -120,15 +121,15 @@ TEST(ParkedStackWindows, ParkedFrontsAreAskedForAtMostOnceEveryTwoSeconds) {
     // front back, so it keeps the time of the last request.
     world.markHidden(world.front);
     world.world().injectWindowFault(world.windowNumbers.at("Front"), SimAXFault{.call = AXCall::read, .name = "AXMinimized"});
-    world.manager->scheduleParkedFrontRestoration();
+    world.manager->layers().scheduleParkedFrontRestoration();
     EXPECT_TRUE(pending());
     world.runtime.runMainLoopFor(0.2);
     world.modelRuntime->queue()->sync([] {});
     ASSERT_FALSE(pending()) << "the pass ran";
-    world.manager->scheduleParkedFrontRestoration();
+    world.manager->layers().scheduleParkedFrontRestoration();
     EXPECT_FALSE(pending()) << "within 2 s of the last request";
     world.runtime.runMainLoopFor(2.0);
-    world.manager->scheduleParkedFrontRestoration();
+    world.manager->layers().scheduleParkedFrontRestoration();
     EXPECT_TRUE(pending());
 }
 

@@ -5,6 +5,7 @@
 #include "CorvaneCore/retirement/SavedWindowPlacements.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -89,7 +90,7 @@ TEST(SavedHiddenWindows, OnlyNumberedWindowsStillInTheModelAreWritten) {
     const auto departed = testing::recordOf(*world.shown, 42, world.shown->windowID());
     for (const auto& window : {world.minimised, unnumbered, departed}) world.markHidden(window);
 
-    world.modelRuntime->queue()->sync([&] { world.manager->persistLayerHiddenWindows(); });
+    world.modelRuntime->queue()->sync([&] { world.manager->layers().persistLayerHiddenWindows(); });
 
     EXPECT_EQ(world.saved(), std::vector<std::string>{LayersWorld::entryOf(*world.minimised)});
     EXPECT_EQ(world.hiddenSet(), (std::set<Uuid>{world.minimised->trackingID(), unnumbered->trackingID()}));
@@ -121,7 +122,7 @@ struct EnrollmentWorld : AdoptionWorld {
     int enroll() {
         save({LayersWorld::entryOf(*minimised)});
         installStore();
-        return modelRuntime->queue()->syncResult([&] { return manager->enrollSavedHiddenWindows(profile); });
+        return modelRuntime->queue()->syncResult([&] { return manager->layers().enrollSavedHiddenWindows(profile); });
     }
     // Enrolment makes a new record of the window: it is found by number.
     static std::vector<std::int64_t> stackNumbers(const DesktopLayer& layer, std::int64_t workAreaID) {
@@ -234,7 +235,7 @@ TEST(SavedHiddenWindows, ABatchAbandonedAfterItsFirstMinimiseIsAdoptedByTheNextR
     const auto nextStore = LayerHiddenWindowStore::userDefaults(crashed, LayerHiddenWindowStore::kDefaultsKey, world.platform.processServices);
     runtime->setLayerHiddenWindowStore(nextStore);
     runtime->beginSavedHiddenWindowAdoption(nextStore.load());
-    manager->reconcileLayerHiding();
+    manager->layers().reconcileLayerHiding();
     runtime->queue()->sync([] {});
 
     EXPECT_TRUE(runtime->isLayerHidden(world.minimised->trackingID()));

@@ -7,7 +7,9 @@
 
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -55,7 +57,7 @@ bool hiddenEnrollmentLayerKnownAnywhere(const std::vector<std::shared_ptr<Deskto
 
 }  // namespace
 
-LayoutManager::Windows LayoutManager::allLayerWindows() const {
+LayoutManagerLayers::Windows LayoutManagerLayers::allLayerWindows() const {
     Windows windows;
     for (const auto& profile : collaborators_.runtime->components().profileStore->loadedProfiles()) {
         const auto ofProfile = profile->allRuntimeWindows();
@@ -64,7 +66,7 @@ LayoutManager::Windows LayoutManager::allLayerWindows() const {
     return windows;
 }
 
-std::set<std::string> LayoutManager::layerHiddenWindowEntries(const Windows& modelWindows) const {
+std::set<std::string> LayoutManagerLayers::layerHiddenWindowEntries(const Windows& modelWindows) const {
     const auto owed = collaborators_.runtime->backLayerAdoptionsOwed(collaborators_.runtime->components().profileStore->layeredNativeSpaceIDs());
     return collaborators_.runtime->lifecycle().withLock([&](const WorkspaceModelRuntime::LifecycleState& state) {
         std::set<std::string> entries = state.unresolvedSavedHiddenWindowKeys;
@@ -77,12 +79,12 @@ std::set<std::string> LayoutManager::layerHiddenWindowEntries(const Windows& mod
     });
 }
 
-void LayoutManager::saveLayerHiddenEntries(const std::set<std::string>& entries) const {
+void LayoutManagerLayers::saveLayerHiddenEntries(const std::set<std::string>& entries) const {
     const auto store = collaborators_.runtime->layerHiddenWindowStore();
     if (store && store->save) store->save(entries);
 }
 
-void LayoutManager::persistLayerHiddenWindows() {
+void LayoutManagerLayers::persistLayerHiddenWindows() {
     const Windows windows = allLayerWindows();
     std::set<Uuid> inModel;
     for (const auto& window : windows) inModel.insert(window->trackingID());
@@ -91,7 +93,7 @@ void LayoutManager::persistLayerHiddenWindows() {
     saveLayerHiddenEntries(layerHiddenWindowEntries(windows));
 }
 
-void LayoutManager::adoptSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile) {
+void LayoutManagerLayers::adoptSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile) {
     if (!profile->isInitialized()) return;
     const auto adoption = collaborators_.runtime->claimSavedHiddenWindowAdoption(profile->nativeSpaceID());
     if (!adoption) return;
@@ -126,7 +128,7 @@ void LayoutManager::adoptSavedHiddenWindows(const std::shared_ptr<DesktopProfile
                              {{"profileID", profile->nativeSpaceID()}, {"windowCount", std::to_string(adopted.size())}});
 }
 
-void LayoutManager::showLayerlessSavedHiddenWindows(const Windows& windows) {
+void LayoutManagerLayers::showLayerlessSavedHiddenWindows(const Windows& windows) {
     // No Desktop would ever show such a window again: it comes back now
     // rather than stay minimised and untracked.
     const auto refused = setLayerHidden(false, windows, "saved-without-layer");
@@ -138,7 +140,7 @@ void LayoutManager::showLayerlessSavedHiddenWindows(const Windows& windows) {
     if (!shown.empty()) persistLayerHiddenWindows();
 }
 
-int LayoutManager::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile) {
+int LayoutManagerLayers::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile) {
     const auto unresolved = collaborators_.runtime->lifecycle().withLock(
         [](const WorkspaceModelRuntime::LifecycleState& state) { return state.unresolvedSavedHiddenWindowKeys; });
     std::map<std::int32_t, std::unordered_set<std::int64_t>> windowIDsByProcess;
@@ -154,7 +156,7 @@ int LayoutManager::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile
             if (auto identity = window->nativeWindowIdentity()) known.push_back(*identity);
         }
     }
-    const WindowPlacementStore* placements = placementMemory().windowPlacementStore().get();
+    const WindowPlacementStore* placements = model_.placementMemory().windowPlacementStore().get();
     const auto& stateStore = *collaborators_.runtime->components().workspaceStateStore;
 
     int enrolled = 0;

@@ -4,7 +4,12 @@
 // under the closure arbiter. Its rollback commits the state before anew.
 
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -13,12 +18,12 @@
 
 namespace corvane {
 
-bool LayoutManager::layerChangeCapabilityIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const {
-    return explicitOperationIsCurrent(capability) &&
+bool LayoutManagerLayers::layerChangeCapabilityIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const {
+    return model_.explicitOperationIsCurrent(capability) &&
            collaborators_.commitArbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
 }
 
-LayerChangeMemento LayoutManager::commitLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+LayerChangeMemento LayoutManagerLayers::commitLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
                                                     const std::function<void()>& mutation) {
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const DesktopProfile::LayersState before = profile->captureLayersState();
@@ -49,7 +54,7 @@ LayerChangeMemento LayoutManager::commitLayerChange(const std::shared_ptr<Deskto
                      isCurrent, [&] { return profile->revision() == source; },
                      [&]() -> WorkspaceAutomaticCommitResult<std::monostate> {
                          store.commitPreparedLayerMutation(after, afterModel, profile);
-                         auto baseline = committedFocusBaseline(*profile);
+                         auto baseline = model_.committedFocusBaseline(*profile);
                          const bool clear = !baseline.has_value();
                          return {std::monostate{}, profile->revision(), std::move(baseline), clear};
                      },
@@ -58,7 +63,7 @@ LayerChangeMemento LayoutManager::commitLayerChange(const std::shared_ptr<Deskto
     return LayerChangeMemento{before, beforeModel};
 }
 
-void LayoutManager::rollbackLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+void LayoutManagerLayers::rollbackLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
                                         const LayerChangeMemento& memento) {
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     try {

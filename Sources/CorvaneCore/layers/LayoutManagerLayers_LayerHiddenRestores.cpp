@@ -4,7 +4,9 @@
 // for 3.0 s. Hidden windows of other Desktops stay minimised; the saved set
 // brings them back after the next launch.
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -19,19 +21,19 @@ constexpr double kVanishedLayerDesktopRecheck = 3.1;
 
 }  // namespace
 
-void LayoutManager::restoreHiddenLayerWindows(const std::optional<std::set<std::string>>& nativeSpaceIDs, std::optional<double> waitingUpTo,
+void LayoutManagerLayers::restoreHiddenLayerWindows(const std::optional<std::set<std::string>>& nativeSpaceIDs, std::optional<double> waitingUpTo,
                                               const std::string& cause) {
     auto finished = collaborators_.dispatch.makeSemaphore(0);
-    collaborators_.runtime->queue()->async([weak = weak_from_this(), nativeSpaceIDs, cause, finished] {
-        if (auto manager = weak.lock()) manager->restoreHiddenLayerWindowsOnShowingDesktops(nativeSpaceIDs, cause);
+    collaborators_.runtime->queue()->async([this, weakModel = model_.weakModelAccess(), nativeSpaceIDs, cause, finished] {
+        if (const auto model = weakModel.lock()) restoreHiddenLayerWindowsOnShowingDesktops(nativeSpaceIDs, cause);
         finished->signal();
     });
     if (waitingUpTo) finished->wait(*waitingUpTo);
 }
 
-void LayoutManager::restoreHiddenLayerWindowsOnShowingDesktops(const std::optional<std::set<std::string>>& nativeSpaceIDs, const std::string& cause) {
+void LayoutManagerLayers::restoreHiddenLayerWindowsOnShowingDesktops(const std::optional<std::set<std::string>>& nativeSpaceIDs, const std::string& cause) {
     std::set<std::string> eligible = vanishedLayerDesktopIDs();
-    for (const auto& space : spaceSnapshot().currentSpaces) eligible.insert(space.key());
+    for (const auto& space : model_.spaceSnapshot().currentSpaces) eligible.insert(space.key());
     std::size_t restored = 0;
     std::size_t leftOnOtherDesktops = 0;
     for (const auto& profile : collaborators_.runtime->components().profileStore->loadedProfiles()) {
@@ -59,8 +61,8 @@ void LayoutManager::restoreHiddenLayerWindowsOnShowingDesktops(const std::option
                              {{"cause", cause}, {"windowCount", std::to_string(restored)}, {"leftOnOtherDesktops", std::to_string(leftOnOtherDesktops)}});
 }
 
-std::set<std::string> LayoutManager::vanishedLayerDesktopIDs() const {
-    const NativeSpaceSnapshot snapshot = spaceSnapshot();
+std::set<std::string> LayoutManagerLayers::vanishedLayerDesktopIDs() const {
+    const NativeSpaceSnapshot snapshot = model_.spaceSnapshot();
     // Without a list to compare with, no Desktop counts as gone.
     if (snapshot.allSpaces.empty()) return {};
     std::set<std::string> known;
@@ -76,7 +78,7 @@ std::set<std::string> LayoutManager::vanishedLayerDesktopIDs() const {
     return vanished;
 }
 
-void LayoutManager::restoreHiddenWindowsOfVanishedDesktops() {
+void LayoutManagerLayers::restoreHiddenWindowsOfVanishedDesktops() {
     const std::set<std::string> vanished = vanishedLayerDesktopIDs();
     const double now = collaborators_.automaticOwnershipUptimeProvider();
     const std::set<std::string> due = vanishedLayerDesktopsFirstSeen_.withLock([&](std::map<std::string, double>& firstSeen) {

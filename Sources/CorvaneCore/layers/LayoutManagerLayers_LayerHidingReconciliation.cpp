@@ -10,8 +10,9 @@
 
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -30,7 +31,7 @@ constexpr double kLayerHidingCoverHold = 0.15;
 
 }  // namespace
 
-struct LayoutManager::LayerHidingPass {
+struct LayoutManagerLayers::LayerHidingPass {
     struct Front {
         std::shared_ptr<ManagedWindow> window;
         std::shared_ptr<WorkArea> area;
@@ -54,28 +55,28 @@ struct LayoutManager::LayerHidingPass {
     bool coversPresented = false;
 };
 
-void LayoutManager::setRuleLayerFollower(std::function<void(const CrossLayerActivationRequest&)> follower) {
+void LayoutManagerLayers::setRuleLayerFollower(std::function<void(const CrossLayerActivationRequest&)> follower) {
     ruleLayerFollower_.withLock([&](auto& stored) { stored = std::move(follower); });
 }
 
-bool LayoutManager::takeLayerHidingKeptFocusedWindow() {
+bool LayoutManagerLayers::takeLayerHidingKeptFocusedWindow() {
     return layerHidingKeptFocusedWindow_.withLock([](bool& kept) { return std::exchange(kept, false); });
 }
 
-std::optional<bool> LayoutManager::layerHidingPassMinimized(LayerHidingPass& pass, const ManagedWindow& window) const {
+std::optional<bool> LayoutManagerLayers::layerHidingPassMinimized(LayerHidingPass& pass, const ManagedWindow& window) const {
     // Stopped for the quit: a pass under way ends without waiting on more
     // applications, and an unread window is left as it is.
-    if (pass.unresponsive.contains(window.pid()) || state_->isLayerHidingStopped()) return std::nullopt;
+    if (pass.unresponsive.contains(window.pid()) || isLayerHidingStopped()) return std::nullopt;
     const MinimizedReading reading = collaborators_.accessibility.readMinimized(window);
     if (reading.appUnresponsive) pass.unresponsive.insert(window.pid());
     return reading.minimized;
 }
 
-void LayoutManager::runLayerHidingReconciliationPass() {
+void LayoutManagerLayers::runLayerHidingReconciliationPass() {
     collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) { state.layerHidingReconciliationPending = false; });
     // Queued before the quit stopped layer hiding: the quit shows every
     // hidden window, which this pass would hide again.
-    if (state_->isLayerHidingStopped()) {
+    if (isLayerHidingStopped()) {
         collaborators_.log.trace("layer.hiding.cancelled");
         return;
     }
@@ -117,7 +118,7 @@ void LayoutManager::runLayerHidingReconciliationPass() {
     applyLayerHidingPass(pass);
 }
 
-void LayoutManager::collectActiveLayerHiding(LayerHidingPass& pass, const DesktopProfile& profile, const DesktopLayer& active) {
+void LayoutManagerLayers::collectActiveLayerHiding(LayerHidingPass& pass, const DesktopProfile& profile, const DesktopLayer& active) {
     const auto isHidden = [&](const ManagedWindow& window) { return collaborators_.runtime->isLayerHidden(window.trackingID()); };
     const auto isMinimized = [&](const ManagedWindow& window) -> std::optional<bool> {
         if (const auto cached = pass.workAreaMinimized.find(window.trackingID()); cached != pass.workAreaMinimized.end()) return cached->second;
@@ -151,11 +152,11 @@ void LayoutManager::collectActiveLayerHiding(LayerHidingPass& pass, const Deskto
     }
 }
 
-void LayoutManager::collectBackLayerHiding(LayerHidingPass& pass, const DesktopProfile& profile, const DesktopLayer& active, const DesktopLayer& back) {
+void LayoutManagerLayers::collectBackLayerHiding(LayerHidingPass& pass, const DesktopProfile& profile, const DesktopLayer& active, const DesktopLayer& back) {
     for (const auto& [id, area] : back.workAreas()) {
         for (const auto& window : area->windows()) {
             const auto identity = window->nativeWindowIdentity();
-            if (identity && hasPendingRuleLayerFollow(*identity, true)) {
+            if (identity && model_.hasPendingRuleLayerFollow(*identity, true)) {
                 pass.follows.push_back({.nativeSpaceID = profile.nativeSpaceID(),
                                         .profileRevision = profile.revision(),
                                         .fromLayerID = active.id(),
@@ -182,7 +183,7 @@ void LayoutManager::collectBackLayerHiding(LayerHidingPass& pass, const DesktopP
     }
 }
 
-void LayoutManager::applyLayerHidingPass(LayerHidingPass& pass) {
+void LayoutManagerLayers::applyLayerHidingPass(LayerHidingPass& pass) {
     Windows fronts;
     for (const auto& front : pass.frontsToShow) fronts.push_back(front.window);
     std::set<Uuid> refusedShow = setLayerHidden(false, fronts, "reconcile-show");
@@ -196,7 +197,7 @@ void LayoutManager::applyLayerHidingPass(LayerHidingPass& pass) {
     persistLayerHiddenWindows();
     // Nothing is hidden, nor a layer brought forward, once the quit began
     // showing every hidden window.
-    if (state_->isLayerHidingStopped()) {
+    if (isLayerHidingStopped()) {
         pass.toHide.clear();
         pass.follows.clear();
     }
@@ -223,7 +224,7 @@ void LayoutManager::applyLayerHidingPass(LayerHidingPass& pass) {
     if (follower) {
         for (const auto& request : pass.follows) follower(request);
     }
-    if (hasLivePendingRuleLayerFollows()) scheduleLayerHidingReconciliation(kLayerHidingDeferral);
+    if (model_.hasLivePendingRuleLayerFollows()) scheduleLayerHidingReconciliation(kLayerHidingDeferral);
 }
 
 }  // namespace corvane

@@ -8,7 +8,9 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -31,7 +33,7 @@ bool layerFrameWithinTolerance(const Rect& a, const Rect& b) {
            std::abs(a.width() - b.width()) <= kLayerFrameTolerance && std::abs(a.height() - b.height()) <= kLayerFrameTolerance;
 }
 
-void appendLayerSwitchTargets(LayoutManager::LayerSwitchTargets& targets, const DesktopLayer* layer, LayoutManager::LayerFrameTarget::Kind kind) {
+void appendLayerSwitchTargets(LayoutManagerLayers::LayerSwitchTargets& targets, const DesktopLayer* layer, LayoutManagerLayers::LayerFrameTarget::Kind kind) {
     if (!layer) return;
     // The map is ordered by id, as the switch's fixed order asks.
     for (const auto& [id, area] : layer->workAreas()) {
@@ -41,14 +43,14 @@ void appendLayerSwitchTargets(LayoutManager::LayerSwitchTargets& targets, const 
 
 }  // namespace
 
-LayoutManager::LayerSwitchTargets LayoutManager::layerSwitchTargets(const DesktopLayer* entering, const DesktopLayer* leaving) {
+LayoutManagerLayers::LayerSwitchTargets LayoutManagerLayers::layerSwitchTargets(const DesktopLayer* entering, const DesktopLayer* leaving) {
     LayerSwitchTargets targets;
     appendLayerSwitchTargets(targets, entering, LayerFrameTarget::Kind::workArea);
     appendLayerSwitchTargets(targets, leaving, LayerFrameTarget::Kind::hidden);
     return targets;
 }
 
-LayoutManager::LayerFrameEffects LayoutManager::writeLayerFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile, bool restoringStacksWhole,
+LayoutManagerLayers::LayerFrameEffects LayoutManagerLayers::writeLayerFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile, bool restoringStacksWhole,
                                                                 const ExplicitWorkspaceOperationCapability& capability) {
     Windows windows;
     for (const auto& target : targets) windows.push_back(target.window);
@@ -95,7 +97,7 @@ LayoutManager::LayerFrameEffects LayoutManager::writeLayerFrames(const LayerSwit
     std::set<Uuid> written;
     for (const auto& target : targets) {
         if (parked.contains(target.window->trackingID())) continue;
-        const Rect frame = layoutApplier().accessibilityFrameForWorkArea(*target.target.area, profile.displayIdentifier());
+        const Rect frame = model_.layoutApplier().accessibilityFrameForWorkArea(*target.target.area, profile.displayIdentifier());
         const auto captured = effects.original.find(target.window->trackingID());
         if (captured && layerFrameWithinTolerance(captured->frame, frame)) continue;
         writeList.emplace_back(target.window, frame);
@@ -169,7 +171,7 @@ LayoutManager::LayerFrameEffects LayoutManager::writeLayerFrames(const LayerSwit
     return effects;
 }
 
-void LayoutManager::bestEffortLayerSwitchFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile,
+void LayoutManagerLayers::bestEffortLayerSwitchFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile,
                                                 const ExplicitWorkspaceOperationCapability& capability) {
     if (targets.empty()) return;
     try {
@@ -180,14 +182,14 @@ void LayoutManager::bestEffortLayerSwitchFrames(const LayerSwitchTargets& target
     }
 }
 
-void LayoutManager::compensateLayerFrames(const LayerFrameEffects& effects) {
+void LayoutManagerLayers::compensateLayerFrames(const LayerFrameEffects& effects) {
     if (!effects.compensation || effects.original.empty()) return;
     bool requestUpdate = false;
     try {
         const auto ran = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
             return collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(*effects.compensation,
                                                                                                  WindowClosureExplicitEffectOperation<bool>([&] {
-                                                                                                     restoreFrames(effects.original, "layer change rollback", {});
+                                                                                                     model_.restoreFrames(effects.original, "layer change rollback", {});
                                                                                                      return true;
                                                                                                  }));
         });

@@ -4,8 +4,9 @@
 
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -31,10 +32,10 @@ std::string layerHidingShowingSpaces(const NativeSpaceSnapshot& snapshot) {
 
 }  // namespace
 
-std::string LayoutManager::layerHidingSpaceTrace(const ManagedWindow& window) const {
+std::string LayoutManagerLayers::layerHidingSpaceTrace(const ManagedWindow& window) const {
     const auto number = layerWindowNumber(window);
     if (!number) return "no-window-id";
-    const auto& provider = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto& provider = model_.windowSpaceMembershipProvider();
     if (!provider) return "unknown";
     const auto spaces = provider->spaceIDs(*number);
     if (!spaces) return "unknown";
@@ -47,7 +48,7 @@ std::string LayoutManager::layerHidingSpaceTrace(const ManagedWindow& window) co
     return text;
 }
 
-std::set<Uuid> LayoutManager::setLayerHidden(bool hidden, const Windows& windows, const std::string& cause) {
+std::set<Uuid> LayoutManagerLayers::setLayerHidden(bool hidden, const Windows& windows, const std::string& cause) {
     if (windows.empty()) return {};
     std::vector<std::string> spacesBefore;
     spacesBefore.reserve(windows.size());
@@ -68,7 +69,7 @@ std::set<Uuid> LayoutManager::setLayerHidden(bool hidden, const Windows& windows
     auto refused = std::make_shared<StateLocked<std::set<Uuid>>>(std::set<Uuid>{}, "layer-hiding.refused");
     auto finished = collaborators_.dispatch.makeSemaphore(0);
     for (const auto& window : windows) {
-        state_->layerHidingWriteQueue->async([this, window, hidden, refused, finished] {
+        layerHidingWriteQueue_->async([this, window, hidden, refused, finished] {
             bool refusedWrite = false;
             if (hidden && collaborators_.accessibility.ruleDecision(*window) != WindowRulePolicy::Decision::manage) {
                 refusedWrite = true;
@@ -94,7 +95,7 @@ std::set<Uuid> LayoutManager::setLayerHidden(bool hidden, const Windows& windows
     });
     persistLayerHiddenWindows();
 
-    const std::string showingSpaces = layerHidingShowingSpaces(spaceSnapshot());
+    const std::string showingSpaces = layerHidingShowingSpaces(model_.spaceSnapshot());
     const std::string event = hidden ? "layer.minimize" : "layer.restore";
     for (std::size_t index = 0; index < windows.size(); ++index) {
         const auto& window = *windows[index];
@@ -110,10 +111,10 @@ std::set<Uuid> LayoutManager::setLayerHidden(bool hidden, const Windows& windows
     return refusedIDs;
 }
 
-bool LayoutManager::isLayerHidingDesktopShowing(const DesktopProfile& profile) const {
+bool LayoutManagerLayers::isLayerHidingDesktopShowing(const DesktopProfile& profile) const {
     const auto& management = *collaborators_.managementState;
     if (management.isUserPaused() || management.currentSafetyPauseReason()) return false;
-    for (const auto& space : spaceSnapshot().currentSpaces) {
+    for (const auto& space : model_.spaceSnapshot().currentSpaces) {
         if (space.key() != profile.nativeSpaceID()) continue;
         const auto managementKey = space.desktopManagementKey();
         if (!managementKey) continue;
@@ -123,27 +124,27 @@ bool LayoutManager::isLayerHidingDesktopShowing(const DesktopProfile& profile) c
     return false;
 }
 
-void LayoutManager::reconcileLayerHiding() {
-    if (state_->isLayerHidingStopped()) return;
-    collaborators_.runtime->queue()->async([weak = weak_from_this()] {
-        if (auto manager = weak.lock()) manager->runLayerHidingReconciliationPass();
+void LayoutManagerLayers::reconcileLayerHiding() {
+    if (isLayerHidingStopped()) return;
+    collaborators_.runtime->queue()->async([this, weakModel = model_.weakModelAccess()] {
+        if (const auto model = weakModel.lock()) runLayerHidingReconciliationPass();
     });
 }
 
-void LayoutManager::scheduleLayerHidingReconciliation(double afterSeconds) {
-    if (state_->isLayerHidingStopped()) return;
+void LayoutManagerLayers::scheduleLayerHidingReconciliation(double afterSeconds) {
+    if (isLayerHidingStopped()) return;
     const bool armed = collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) {
         if (state.layerHidingReconciliationPending) return false;
         state.layerHidingReconciliationPending = true;
         return true;
     });
     if (!armed) return;
-    state_->layerHidingWriteQueue->asyncAfter(afterSeconds, [weak = weak_from_this()] {
-        if (auto manager = weak.lock()) manager->reconcileLayerHiding();
+    layerHidingWriteQueue_->asyncAfter(afterSeconds, [this, weakModel = model_.weakModelAccess()] {
+        if (const auto model = weakModel.lock()) reconcileLayerHiding();
     });
 }
 
-std::shared_ptr<ManagedWindow> LayoutManager::layerSwitchFront(const WorkArea& workArea,
+std::shared_ptr<ManagedWindow> LayoutManagerLayers::layerSwitchFront(const WorkArea& workArea,
                                                               const std::function<std::optional<bool>(const ManagedWindow&)>& minimized) const {
     const auto stack = workArea.windows();
     const int focused = workArea.focusedIndex();

@@ -5,7 +5,8 @@
 #include <exception>
 
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -40,7 +41,7 @@ bool crossLayerWindowIsInTargetLayer(const CrossLayerActivationRequest& request,
 
 }  // namespace
 
-void LayoutManager::validateCrossLayerRequest(const CrossLayerActivationRequest& request, const DesktopProfile& profile) {
+void LayoutManagerLayers::validateCrossLayerRequest(const CrossLayerActivationRequest& request, const DesktopProfile& profile) {
     const auto focused = crossLayerFocusedIdentity(collaborators_.accessibility);
     const bool current = profile.nativeSpaceID() == request.nativeSpaceID && profile.revision() == request.profileRevision &&
                          profile.activeLayerID() == request.fromLayerID && crossLayerWindowIsInTargetLayer(request, profile) &&
@@ -48,7 +49,7 @@ void LayoutManager::validateCrossLayerRequest(const CrossLayerActivationRequest&
     if (!current) throw DesktopLayerError::staleActivationRequest();
 }
 
-std::optional<CrossLayerActivationRequest> LayoutManager::refreshedCrossLayerRequest(const CrossLayerActivationRequest& request) {
+std::optional<CrossLayerActivationRequest> LayoutManagerLayers::refreshedCrossLayerRequest(const CrossLayerActivationRequest& request) {
     std::shared_ptr<DesktopProfile> profile;
     for (const auto& loaded : collaborators_.runtime->components().profileStore->loadedProfiles()) {
         if (loaded->nativeSpaceID() == request.nativeSpaceID) profile = loaded;

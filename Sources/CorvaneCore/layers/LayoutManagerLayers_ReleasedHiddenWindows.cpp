@@ -4,13 +4,15 @@
 // the windows it still manages), so it is shown as it leaves and the hidden
 // set forgets it.
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
-LayoutManager::Windows LayoutManager::layerHiddenAmong(const Windows& windows) const {
+LayoutManagerLayers::Windows LayoutManagerLayers::layerHiddenAmong(const Windows& windows) const {
     Windows hidden;
     for (const auto& window : windows) {
         if (collaborators_.runtime->isLayerHidden(window->trackingID())) hidden.push_back(window);
@@ -18,7 +20,7 @@ LayoutManager::Windows LayoutManager::layerHiddenAmong(const Windows& windows) c
     return hidden;
 }
 
-void LayoutManager::showReleasedLayerHiddenWindows(const Windows& released, const std::string& cause) {
+void LayoutManagerLayers::showReleasedLayerHiddenWindows(const Windows& released, const std::string& cause) {
     if (released.empty()) return;
     static_cast<void>(setLayerHidden(false, released, cause));
     // One that would not come back (closed meanwhile, or its application

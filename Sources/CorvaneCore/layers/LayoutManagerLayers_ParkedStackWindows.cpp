@@ -9,8 +9,9 @@
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -50,7 +51,7 @@ std::map<std::int64_t, Rect> parkedSettleFrames(const ManagedWindow& window, con
 
 }  // namespace
 
-std::vector<int> LayoutManager::parkedStackIndices(const WorkArea& workArea, const DesktopProfile&) const {
+std::vector<int> LayoutManagerLayers::parkedStackIndices(const WorkArea& workArea, const DesktopProfile&) const {
     std::vector<int> indices;
     const auto stack = workArea.windows();
     for (std::size_t index = 0; index < stack.size(); ++index) {
@@ -59,17 +60,17 @@ std::vector<int> LayoutManager::parkedStackIndices(const WorkArea& workArea, con
     return indices;
 }
 
-Rect LayoutManager::parkedWindowTargetFrame(const ManagedWindow& window, const WorkArea& workArea, const DesktopProfile& profile) const {
+Rect LayoutManagerLayers::parkedWindowTargetFrame(const ManagedWindow& window, const WorkArea& workArea, const DesktopProfile& profile) const {
     if (const auto frame = collaborators_.accessibility.frameAccessor().frame(window.element())) return *frame;
-    return layoutApplier().accessibilityFrameForWorkArea(workArea, profile.displayIdentifier());
+    return model_.layoutApplier().accessibilityFrameForWorkArea(workArea, profile.displayIdentifier());
 }
 
-void LayoutManager::dismissWindowCovers(const LayerCurtainSettle& settle) const {
+void LayoutManagerLayers::dismissWindowCovers(const LayerCurtainSettle& settle) const {
     const auto handlers = collaborators_.runtime->layerCurtainHandlers();
     if (handlers && handlers->dismissWindow) handlers->dismissWindow(settle);
 }
 
-bool LayoutManager::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
+bool LayoutManagerLayers::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
                                              const DesktopProfile& profile) {
     if (!collaborators_.runtime->isLayerHidden(window->trackingID())) return false;
     if (collaborators_.accessibility.readMinimized(*window).minimized != true) {
@@ -96,7 +97,7 @@ bool LayoutManager::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow
     return true;
 }
 
-void LayoutManager::finishParkedStackWindowRestore() {
+void LayoutManagerLayers::finishParkedStackWindowRestore() {
     const auto settle = collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) {
         auto taken = state.pendingWindowCoverSettle;
         state.pendingWindowCoverSettle.reset();
@@ -105,17 +106,17 @@ void LayoutManager::finishParkedStackWindowRestore() {
     if (settle) dismissWindowCovers(*settle);
 }
 
-void LayoutManager::waitUntilRestored(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& windows, double timeout) {
+void LayoutManagerLayers::waitUntilRestored(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& windows, double timeout) {
     LayerCurtainSettle settle;
     for (const auto& [window, frame] : windows) {
         if (const auto number = window->windowID()) settle.appearingFrames.emplace(*number, frame);
     }
     if (settle.appearingFrames.empty()) return;
     const double start = collaborators_.dispatch.uptime();
-    auto unsettled = settle.unsettled(currentSnapshots());
+    auto unsettled = settle.unsettled(model_.currentSnapshots());
     while (!unsettled.empty() && collaborators_.dispatch.uptime() - start < timeout) {
         collaborators_.dispatch.makeSemaphore(0)->wait(kParkedRestorePollInterval);
-        unsettled = settle.unsettled(currentSnapshots());
+        unsettled = settle.unsettled(model_.currentSnapshots());
     }
     std::string text;
     for (const auto& window : unsettled) {
@@ -128,37 +129,37 @@ void LayoutManager::waitUntilRestored(const std::vector<std::pair<std::shared_pt
                              {{"windowCount", std::to_string(settle.appearingFrames.size())}, {"waitedMs", std::to_string(waitedMs)}, {"unsettled", text}});
 }
 
-void LayoutManager::restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosureSuccessor& successor, double confirmationTimeout) {
-    state_->layerHidingWriteQueue->async([weak = weak_from_this(), successor, confirmationTimeout] {
-        const auto manager = weak.lock();
-        if (!manager) return;
+void LayoutManagerLayers::restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosureSuccessor& successor, double confirmationTimeout) {
+    layerHidingWriteQueue_->async([this, weakModel = model_.weakModelAccess(), successor, confirmationTimeout] {
+        const auto model = weakModel.lock();
+        if (!model) return;
         const auto& closed = successor.destroyedIdentity;
-        const double start = manager->collaborators_.dispatch.uptime();
+        const double start = collaborators_.dispatch.uptime();
         // Until the quit stops layer hiding: it shows the successor with
         // every other hidden window, and what the restoration reads is
         // released soon after.
-        while (!manager->state_->isLayerHidingStopped()) {
-            const auto rows = manager->currentSnapshots();
+        while (!isLayerHidingStopped()) {
+            const auto rows = model->currentSnapshots();
             const bool listed = std::any_of(rows.begin(), rows.end(), [&](const DebugWindowSnapshot& row) {
                 return row.windowID == closed.windowID && row.ownerPID == closed.process.pid;
             });
             if (!listed) {
-                manager->collaborators_.runtime->queue()->async([weak, successor] {
-                    if (const auto again = weak.lock()) again->restoreParkedSuccessor(successor);
+                collaborators_.runtime->queue()->async([this, weakModel, successor] {
+                    if (const auto again = weakModel.lock()) restoreParkedSuccessor(successor);
                 });
                 return;
             }
-            if (manager->collaborators_.dispatch.uptime() - start >= confirmationTimeout) {
-                manager->collaborators_.log.trace("layer.closed-front-successor.unconfirmed", {}, {{"windowID", std::to_string(closed.windowID)}});
+            if (collaborators_.dispatch.uptime() - start >= confirmationTimeout) {
+                collaborators_.log.trace("layer.closed-front-successor.unconfirmed", {}, {{"windowID", std::to_string(closed.windowID)}});
                 return;
             }
-            manager->collaborators_.dispatch.makeSemaphore(0)->wait(kClosedFrontPollInterval);
+            collaborators_.dispatch.makeSemaphore(0)->wait(kClosedFrontPollInterval);
         }
     });
 }
 
-void LayoutManager::restoreParkedSuccessor(const ParkedClosureSuccessor& successor) {
-    if (state_->isLayerHidingStopped()) return;
+void LayoutManagerLayers::restoreParkedSuccessor(const ParkedClosureSuccessor& successor) {
+    if (isLayerHidingStopped()) return;
     const auto& management = *collaborators_.managementState;
     if (management.isUserPaused() || management.currentSafetyPauseReason()) return;
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
@@ -187,7 +188,7 @@ void LayoutManager::restoreParkedSuccessor(const ParkedClosureSuccessor& success
     }
 }
 
-void LayoutManager::scheduleParkedFrontRestoration() {
+void LayoutManagerLayers::scheduleParkedFrontRestoration() {
     const double now = collaborators_.dispatch.uptime();
     const bool requested = collaborators_.runtime->lifecycle().withLock([now](WorkspaceModelRuntime::LifecycleState& state) {
         const auto& last = state.lastParkedFrontRestorationUptime;

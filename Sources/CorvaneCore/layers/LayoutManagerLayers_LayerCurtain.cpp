@@ -7,7 +7,9 @@
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -42,7 +44,7 @@ std::vector<std::shared_ptr<WorkArea>> layerCurtainSortedWorkAreas(const Desktop
 
 }  // namespace
 
-LayerCurtainCard LayoutManager::layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing) {
+LayerCurtainCard LayoutManagerLayers::layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing) {
     LayerCurtainCard card{.frame = frame};
     if (!showing) return card;
     card.pid = showing->pid();
@@ -51,12 +53,12 @@ LayerCurtainCard LayoutManager::layerCurtainCard(const Rect& frame, const std::s
     return card;
 }
 
-AppearanceSettings LayoutManager::currentAppearanceSettings() const {
+AppearanceSettings LayoutManagerLayers::currentAppearanceSettings() const {
     const auto& store = collaborators_.runtime->components().workspaceLayoutController->appearanceSettingsStore();
     return store ? store->settings() : AppearanceSettings{};
 }
 
-std::optional<LayerCurtain> LayoutManager::buildLayerCurtain(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
+std::optional<LayerCurtain> LayoutManagerLayers::buildLayerCurtain(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
                                                              const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
                                                              const std::optional<std::string>& nativeSpaceID) const {
     auto& profiles = *collaborators_.runtime->components().profileStore;
@@ -66,11 +68,11 @@ std::optional<LayerCurtain> LayoutManager::buildLayerCurtain(const std::optional
         if (found != profiles.profilesBySpaceID().end()) profile = found->second;
     }
     if (!profile) {
-        const auto selected = selectedSpace();
+        const auto selected = model_.selectedSpace();
         if (!selected) return std::nullopt;
         profile = profiles.profile(*selected);
     }
-    const auto current = spaceSnapshot().currentSpaces;
+    const auto current = model_.spaceSnapshot().currentSpaces;
     const bool onScreen =
         std::any_of(current.begin(), current.end(), [&](const NativeSpaceInfo& space) { return space.key() == profile->nativeSpaceID(); });
     if (!onScreen) return std::nullopt;
@@ -89,7 +91,7 @@ std::optional<LayerCurtain> LayoutManager::buildLayerCurtain(const std::optional
     curtain.render.indicatorWorkAreaID = layer->selectedWorkAreaID();
     curtain.render.activeLayerName = named ? *named : layer->name();
     curtain.render.layerCount = std::max<std::int64_t>(1, static_cast<std::int64_t>(profile->layers().size()) + (named ? 1 : 0));
-    const LayoutApplier& applier = layoutApplier();
+    const LayoutApplier& applier = model_.layoutApplier();
     for (const auto& workArea : layerCurtainSortedWorkAreas(*layer)) {
         const Rect frame = applier.appKitFrameForWorkArea(*workArea, profile->displayIdentifier());
         curtain.render.workAreas.push_back(
@@ -100,7 +102,7 @@ std::optional<LayerCurtain> LayoutManager::buildLayerCurtain(const std::optional
     return curtain;
 }
 
-bool LayoutManager::presentLayerCurtainIfNeeded(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
+bool LayoutManagerLayers::presentLayerCurtainIfNeeded(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
                                                 const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
                                                 const std::optional<std::string>& nativeSpaceID) {
     const auto handlers = collaborators_.runtime->layerCurtainHandlers();
@@ -116,7 +118,7 @@ bool LayoutManager::presentLayerCurtainIfNeeded(const std::optional<Uuid>& showi
     return true;
 }
 
-void LayoutManager::dismissLayerCurtain() {
+void LayoutManagerLayers::dismissLayerCurtain() {
     const auto settle = collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) {
         std::optional<LayerCurtainSettle> taken;
         if (state.layerCurtainCovering) taken = state.layerCurtainSettle;
@@ -129,7 +131,7 @@ void LayoutManager::dismissLayerCurtain() {
     if (handlers && handlers->dismiss) handlers->dismiss(*settle);
 }
 
-void LayoutManager::noteLayerCurtainSettle(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& appearing, const Windows& disappearing) {
+void LayoutManagerLayers::noteLayerCurtainSettle(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& appearing, const Windows& disappearing) {
     std::map<std::int64_t, Rect> frames;
     for (const auto& [window, frame] : appearing) {
         if (const auto number = layerWindowNumber(*window)) frames.emplace(*number, frame);
@@ -141,16 +143,16 @@ void LayoutManager::noteLayerCurtainSettle(const std::vector<std::pair<std::shar
     collaborators_.runtime->addLayerCurtainSettle(frames, gone);
 }
 
-bool LayoutManager::presentLayerWindowCovers(const std::vector<LayerWindowCoverTarget>& targets, const DesktopProfile& profile) {
+bool LayoutManagerLayers::presentLayerWindowCovers(const std::vector<LayerWindowCoverTarget>& targets, const DesktopProfile& profile) {
     if (targets.empty()) return false;
     const auto [handlers, covering] = collaborators_.runtime->lifecycle().withLock([](const WorkspaceModelRuntime::LifecycleState& state) {
         return std::pair{state.layerCurtainHandlers, state.layerCurtainCovering};
     });
     if (!handlers || !handlers->presentWindow || covering) return false;
-    const auto selected = selectedSpace();
+    const auto selected = model_.selectedSpace();
     if (!selected || selected->key() != profile.nativeSpaceID()) return false;
     const AppearanceSettings appearance = currentAppearanceSettings();
-    const LayoutApplier& applier = layoutApplier();
+    const LayoutApplier& applier = model_.layoutApplier();
     for (const auto& target : targets) {
         const Rect frame = applier.appKitFrameForWorkArea(*target.area, profile.displayIdentifier());
         handlers->presentWindow({.card = layerCurtainCard(frame, target.window), .appearance = appearance});
