@@ -5,6 +5,9 @@
 
 #include <charconv>
 
+#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
@@ -45,6 +48,61 @@ LayoutManager::LayoutManager(Collaborators collaborators)
 }
 
 LayoutManager::~LayoutManager() = default;
+
+void LayoutManager::setEnrollmentServices(EnrollmentServices services) { enrollmentServices_ = std::move(services); }
+
+void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices services) {
+    restrictedCandidateServices_.withLock([&](RestrictedCandidateServices& current) { current = std::move(services); });
+}
+
+bool LayoutManager::modelQueueIsCurrent() const { return collaborators_.runtime->queue()->isCurrent(); }
+
+void LayoutManager::rememberUnownedAutomaticCandidates(const std::shared_ptr<ManagedWindow>& focusedWindow, const Windows& visibleWindows) {
+    enrollment().rememberUnownedAutomaticCandidates(focusedWindow, visibleWindows);
+}
+
+void LayoutManager::clearUnownedAutomaticCandidate(const ManagedWindow& window) { enrollment().clearUnownedAutomaticCandidate(window); }
+
+void LayoutManager::removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) {
+    enrollment().removeAutomaticPlacementRecords(window, desktopKey);
+}
+
+void LayoutManager::recordInitializationRecoveryWindows(const DesktopProfile& profile, const NativeSpaceInfo& space, const Snapshots& snapshots,
+                                                        const std::function<std::optional<std::set<std::uint64_t>>(std::int64_t windowID)>& membership) {
+    enrollment().recordInitializationRecoveryWindows(profile, space, snapshots, membership);
+}
+
+std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwnershipRecoveries(const DesktopProfile& profile,
+                                                                                                 const Windows& trackedWindows,
+                                                                                                 const Windows& visibleWindows,
+                                                                                                 const Snapshots& snapshots,
+                                                                                                 const AutomaticWorkspaceCapture& capture) const {
+    return enrollment().automaticWindowOwnershipRecoveries(profile, trackedWindows, visibleWindows, snapshots, capture);
+}
+
+std::optional<AutomaticEnrollmentIntent> LayoutManager::retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+                                                                                 bool wasFocused, const std::optional<Uuid>& hintedIntentID) {
+    return enrollment().retainedEnrollmentIntent(key, window, wasFocused, hintedIntentID);
+}
+
+std::optional<AutomaticEnrollmentIntent> LayoutManager::promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+                                                                                bool wasFocused, const std::optional<Uuid>& hintedIntentID,
+                                                                                const std::optional<std::string>& profileID) {
+    return enrollment().promoteEnrollmentIntent(key, window, wasFocused, hintedIntentID, profileID);
+}
+
+std::shared_ptr<WorkArea> LayoutManager::newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
+                                                                      const DesktopProfile& profile) const {
+    return enrollment().newWindowDestinationWorkArea(intent, profile);
+}
+
+bool LayoutManager::restartRestoreDecides(const ManagedWindow& window) const { return enrollment().restartRestoreDecides(window); }
+
+bool LayoutManager::enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) {
+    return enrollment().enrollmentRoutesToBackLayer(window, profile);
+}
+
+bool LayoutManager::validVisibleSpaceTopology(const NativeSpaceSnapshot& topology) { return LayoutManagerEnrollment::validVisibleSpaceTopology(topology); }
 
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();

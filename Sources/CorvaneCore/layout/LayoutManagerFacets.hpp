@@ -10,11 +10,15 @@
 
 namespace corvane {
 
+class LayoutManagerEnrollment;
 class LayoutManagerPlacementMemory;
+class LayoutManagerRestrictedCandidates;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
+    std::shared_ptr<LayoutManagerEnrollment> enrollment;
+    std::shared_ptr<LayoutManagerRestrictedCandidates> restrictedCandidates;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -116,7 +116,7 @@ WindowManageability LayoutManager::managementEligibility(const ManagedWindow& wi
     return {true, baseManageability.reason};
 }
 
-bool LayoutManager::approximatelySameFrame(const Rect& a, const Rect& b, double tolerance) {
+bool LayoutModelAccess::approximatelySameFrame(const Rect& a, const Rect& b, double tolerance) {
     const auto within = [tolerance](double x, double y) { return std::abs(x - y) <= tolerance; };
     return within(a.minX(), b.minX()) && within(a.minY(), b.minY()) && within(a.width(), b.width()) && within(a.height(), b.height());
 }

@@ -11,26 +11,46 @@
 // at construction stays valid for the facet's life. Work a facet queues
 // holds the engine weakly and ends when it is gone.
 
+#include <cstdint>
+#include <exception>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
+class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
+class LayoutManagerEnrollment;
 class LayoutManagerPlacementMemory;
+class LayoutManagerRestrictedCandidates;
+class ManagedWindow;
 class WindowEnrollmentController;
+class WindowRulePlacementResolver;
 class WorkArea;
 enum class WorkspaceEventKind;
+struct AutomaticWindowKey;
+struct AutomaticWorkspaceOperationLease;
+struct FocusTransitionID;
+struct LayoutManagerEnrollmentServices;
+struct LayoutManagerRestrictedCandidateServices;
 struct LayoutModelCollaborators;
+struct ReleasedRulePlacement;
+struct WindowManageability;
+struct WindowMoveDiagnostics;
 
 class LayoutModelAccess {
 public:
@@ -42,6 +62,15 @@ public:
 
     // The other facets, for a facet that asks one of them.
     virtual LayoutManagerPlacementMemory& placementMemory() const = 0;
+    virtual LayoutManagerEnrollment& enrollment() const = 0;
+    virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
+
+    // The services handed in after construction, and the windows each
+    // Desktop's first model found on screen: the engine's, read by its other
+    // concerns too.
+    virtual const LayoutManagerEnrollmentServices& enrollmentServices() const = 0;
+    virtual StateLocked<LayoutManagerRestrictedCandidateServices>& restrictedCandidateServices() = 0;
+    virtual StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>>& initializationRecoveryWindows() = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -76,6 +105,37 @@ public:
     // After a published change: the fronts of the shown Desktops' stacks are
     // raised once the model queue is free.
     virtual void scheduleWorkAreaFrontRaise() = 0;
+
+    // Whether the caller runs on the model queue.
+    virtual bool modelQueueIsCurrent() const = 0;
+    // Throws focusTransitionSuperseded unless that transition is current.
+    virtual void requireCurrentFocusTransition(FocusTransitionID transactionID) const = 0;
+
+    // The engine's queries of a window on a Desktop.
+    virtual WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile,
+                                                      const std::vector<DebugWindowSnapshot>& snapshots, const std::optional<Rect>& observedFrame,
+                                                      const WindowManageability& baseManageability) const = 0;
+    virtual void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
+                                                const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    // Every edge of the two frames within the tolerance.
+    static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
+
+    // Frame rejection memory and confirmed frame constraints.
+    virtual bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const = 0;
+    virtual bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
+                                               bool confirmVerifiedConstraintImmediately) = 0;
+    virtual bool finalizeAutomaticEnrollmentFrameConstraint(const std::shared_ptr<ManagedWindow>& window, const Rect& targetFrame,
+                                                            const std::shared_ptr<DesktopProfile>& profile,
+                                                            const AutomaticWorkspaceOperationLease& operationLease,
+                                                            std::uint64_t expectedKnownIntentRevision) = 0;
+    // The diagnostics of a refused move (a cannot-move window error), else none.
+    static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
+
+    // Window rules and their marks; the resolver is absent until the rules start.
+    virtual const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const = 0;
+    virtual std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) = 0;
+    virtual std::unordered_map<NativeWindowIdentity, ReleasedRulePlacement> ruleReleasedPlacements() const = 0;
+    virtual void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) = 0;
 };
 
 }  // namespace corvane
