@@ -3,6 +3,7 @@
 // intent. Only reads; callers commit.
 
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
+#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

@@ -20,6 +20,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

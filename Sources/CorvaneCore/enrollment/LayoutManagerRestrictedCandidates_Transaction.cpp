@@ -38,6 +38,7 @@
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
