@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
 
 namespace corvane {
@@ -21,10 +22,10 @@ void decideNewWindow(benchmark::State& state) {
     const auto event = world.windowEvent();
     const auto capture = world.capture();
     const std::optional<WindowCandidateHint> hint = world.hintFor(event);
-    if (!world.manager->restrictedWindowCandidateUnlocked(event, hint, capture).candidate()) state.SkipWithError("the new window is no candidate");
+    if (!world.manager->restrictedCandidates().restrictedWindowCandidateUnlocked(event, hint, capture).candidate()) state.SkipWithError("the new window is no candidate");
 
     for (auto _ : state) {
-        benchmark::DoNotOptimize(world.manager->restrictedWindowCandidateUnlocked(event, hint, capture));
+        benchmark::DoNotOptimize(world.manager->restrictedCandidates().restrictedWindowCandidateUnlocked(event, hint, capture));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -255,7 +256,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
     const auto navigation = layout.spaceChangeServices().navigation;
     for (const auto& profile : changed) {
         if (navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
-        layout.invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
+        layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 // retirement-only rule, the observation and assembly context, and the hand
 // over to the commit boundary.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 
 #include <algorithm>
@@ -49,14 +50,14 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     if (isBootstrap_) manager_.continuesBootstrap_ = true;
     takePendingRecoveryKeys();
 
-    recoveries_ = manager_.automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
+    recoveries_ = manager_.enrollment().automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
     for (const auto& recovery : recoveries_) {
         for (const auto& conflict : recovery.currentConflicts) conflictTrackingIDs_.insert(conflict->trackingID());
         recoveriesByKey_.insert_or_assign(recovery.key, recovery);
     }
     const auto authorizations = observeRetirements();
     if (!acquireLeases()) return std::nullopt;
-    for (const auto& window : capture_.visibleWindows) manager_.clearUnownedAutomaticCandidate(*window);
+    for (const auto& window : capture_.visibleWindows) manager_.enrollment().clearUnownedAutomaticCandidate(*window);
     const auto focused = capture_.focusedWindow ? capture_.focusedWindow->nativeWindowIdentity() : std::nullopt;
     focusIsSuppressed_ = collaborators.closureFocus->suppressesAcceptedFocus(focused, profile_->nativeSpaceID(), profile_->revision());
 
@@ -118,7 +119,7 @@ bool PlannedAutomaticUpdate::admitDesktop() {
     const auto space = manager_.collaborators_.runtime->components().profileStore->activeSpaceInfo();
     const auto& membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
     if (space && space->key() == profile_->nativeSpaceID() && membership) {
-        manager_.recordInitializationRecoveryWindows(*profile_, *space, capture_.snapshots,
+        manager_.enrollment().recordInitializationRecoveryWindows(*profile_, *space, capture_.snapshots,
                                                      [membership](std::int64_t windowID) { return membership->spaceIDs(windowID); });
     }
     return true;
@@ -156,7 +157,7 @@ bool PlannedAutomaticUpdate::acquireLeases() {
     }
     geometryWindows.insert(geometryWindows.end(), capture_.visibleWindows.begin(), capture_.visibleWindows.end());
     const auto refuse = [&] {
-        manager_.rememberUnownedAutomaticCandidates(capture_.focusedWindow, capture_.visibleWindows);
+        manager_.enrollment().rememberUnownedAutomaticCandidates(capture_.focusedWindow, capture_.visibleWindows);
         return false;
     };
     if (!manager_.automaticGeometryIsAuthoritative(geometryWindows, capture_.snapshots, capture_.axFramesByTrackingID)) return refuse();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
@@ -121,14 +122,14 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
         r = foreignRecord;
     }
     // 8-9. Eligible binding, not tracked yet.
-    if (!LayoutManager::exactBindingIsEligibleForAutomaticEnrollment(*r, capture_.snapshots)) return;
+    if (!LayoutManagerEnrollment::exactBindingIsEligibleForAutomaticEnrollment(*r, capture_.snapshots)) return;
     if (!unassignedMatch && std::ranges::any_of(tracked_, [&](const auto& t) { return trackedHoldsCandidate(*t, pid, number, native); })) return;
 
     // 10. The enrollment intent; several new windows of one launch wait.
     const bool wasFocused = isCapturedFocusElement(*window);
     std::optional<AutomaticEnrollmentIntent> intent;
     if (!isRecoveryKey) {
-        intent = manager_.retainedEnrollmentIntent(key, *r, wasFocused, std::nullopt);
+        intent = manager_.enrollment().retainedEnrollmentIntent(key, *r, wasFocused, std::nullopt);
         auto& intents = manager_.enrollmentController();
         if (!intent && !unassignedMatch && intents.hasProvisionalIntents(pid, window->processLaunchDate())) {
             const auto newKeys = newWindowKeysByPID_.find(pid);
@@ -136,7 +137,7 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
             if (!onlyNewWindow || intents.hasConflictingProvisionalIntents(pid, window->processLaunchDate(), std::nullopt)) {
                 return pending(r, PendingReason::stability);
             }
-            intent = manager_.promoteEnrollmentIntent(key, *r, wasFocused, std::nullopt, std::nullopt);
+            intent = manager_.enrollment().promoteEnrollmentIntent(key, *r, wasFocused, std::nullopt, std::nullopt);
             if (!intent) return pending(r, PendingReason::stability);
         }
     }
@@ -167,18 +168,18 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
         const auto found = profile_->workAreas().find(id);
         return found == profile_->workAreas().end() ? nullptr : found->second;
     };
-    const auto spatialRecovery = [&] { return manager_.spatialRecoveryDestinationWorkArea(r, *profile_, capture_.snapshots, capture_.frame(*r)); };
+    const auto spatialRecovery = [&] { return manager_.enrollment().spatialRecoveryDestinationWorkArea(r, *profile_, capture_.snapshots, capture_.frame(*r)); };
     std::shared_ptr<WorkArea> destination;
     if (isRecoveryKey) destination = spatialRecovery();
     if (!destination && tombstone) destination = activeWorkArea(tombstone->workAreaID);
-    if (!destination && intent) destination = manager_.newWindowDestinationWorkArea(intent, *profile_);
-    if (!destination) destination = manager_.pendingAutomaticDestination(*r, *profile_);
+    if (!destination && intent) destination = manager_.enrollment().newWindowDestinationWorkArea(intent, *profile_);
+    if (!destination) destination = manager_.enrollment().pendingAutomaticDestination(*r, *profile_);
     if (!destination && recovery && recovery->preferredWorkAreaID) destination = activeWorkArea(*recovery->preferredWorkAreaID);
     if (!destination && (unassignedMatch || isBootstrap_)) {
         destination = spatialRecovery();
         if (!destination && profile_->workAreas().size() == 1) destination = profile_->workAreas().begin()->second;
     } else if (!destination) {
-        destination = manager_.newWindowDestinationWorkArea(std::nullopt, *profile_);
+        destination = manager_.enrollment().newWindowDestinationWorkArea(std::nullopt, *profile_);
     }
     const bool rulesStarted = manager_.windowRulePlacementResolver_ != nullptr;
     std::shared_ptr<WorkArea> ruleRecovery = isRecoveryKey || !rulesStarted ? nullptr : manager_.windowRuleRecoveryDestination(*r, *profile_);

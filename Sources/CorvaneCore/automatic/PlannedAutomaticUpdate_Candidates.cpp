@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
@@ -43,7 +44,7 @@ AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(cons
     }
     const auto binding = window->cgBinding();
     if (binding && binding->evidence != CGWindowBindingEvidence::uniqueFrame) {
-        if (const auto row = LayoutManager::visibleSnapshot(*binding, window->pid(), capture_.snapshots)) return {Kind::resolved, row->windowID, false};
+        if (const auto row = LayoutManagerEnrollment::visibleSnapshot(*binding, window->pid(), capture_.snapshots)) return {Kind::resolved, row->windowID, false};
         if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
             trace("identity.exact-window-id-not-visible",
                   {{"pid", std::to_string(window->pid())}, {"windowID", std::to_string(binding->windowID)}, {"evidence", cohortEvidenceName(binding->evidence)}},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
@@ -102,7 +103,7 @@ std::optional<std::string> PlannedAutomaticUpdate::finishAfterEffects(const std:
     }
     for (const auto& [key, workAreaID] : enrollmentDestinations_) {
         if (const auto window = plannedWindowsByKey_.find(key); window != plannedWindowsByKey_.end()) {
-            manager_.removeAutomaticPlacementRecords(*window->second, profileID);
+            manager_.enrollment().removeAutomaticPlacementRecords(*window->second, profileID);
         }
         manager_.enrollmentController().clearIntent(key);
     }

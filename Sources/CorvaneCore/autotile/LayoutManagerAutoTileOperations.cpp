@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
@@ -74,11 +75,11 @@ bool LayoutManagerAutoTileOperations::claimWindowRuleTitlePass(std::int32_t pid)
 
 void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                                             IntentCompletion completion) {
-    c_.layoutManager->captureAutomaticEnrollmentIntentAsync(event, expectedSpaceGeneration, std::move(completion));
+    c_.layoutManager->enrollment().captureAutomaticEnrollmentIntentAsync(event, expectedSpaceGeneration, std::move(completion));
 }
 
 std::optional<AutomaticEnrollmentIntent> LayoutManagerAutoTileOperations::rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint) {
-    return c_.layoutManager->rebaseFocusedWindowCreationIntent(hint);
+    return c_.layoutManager->enrollment().rebaseFocusedWindowCreationIntent(hint);
 }
 
 void LayoutManagerAutoTileOperations::invalidateEnrollmentIntents(std::int32_t pid) { c_.windowEnrollment->invalidateIntents(std::nullopt, pid); }
@@ -239,7 +240,7 @@ std::optional<AutomaticActivationToken> LayoutManagerAutoTileOperations::noteAut
 }
 
 void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) {
-    (void)c_.layoutManager->captureAutomaticEnrollmentIntent(event);
+    (void)c_.layoutManager->enrollment().captureAutomaticEnrollmentIntent(event);
 }
 
 std::shared_ptr<ManagedWindow> LayoutManagerAutoTileOperations::automaticFastFocusAnchor(std::int32_t targetPID) {

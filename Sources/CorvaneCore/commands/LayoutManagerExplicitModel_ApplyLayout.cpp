@@ -6,6 +6,7 @@
 // model back and, where frames were written, the frames while their
 // compensation is still authorised.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
@@ -63,7 +64,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
     bool effectAttempted = false;
     CapturedWindowFrames frames;
     try {
-        const std::optional<int> imported = layout.initializeProfileIfNeeded(profile, std::nullopt, {}, /*publishModel=*/false, capability, std::nullopt, std::nullopt);
+        const std::optional<int> imported = layout.enrollment().initializeProfileIfNeeded(profile, std::nullopt, {}, /*publishModel=*/false, capability, std::nullopt, std::nullopt);
         const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
         components.windowIdentityReconciler->reconcileTrackedWindows(
             profile, /*publishesRevision=*/false, [&](const std::shared_ptr<ManagedWindow>& window) { layout.captureCurrentWindowIDIfNeeded(window, profile.get()); });

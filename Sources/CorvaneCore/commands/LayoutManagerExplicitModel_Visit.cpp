@@ -4,6 +4,7 @@
 // preferred WorkArea. Runs inside the caller's focus transition and gives
 // way to a newer one.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
@@ -32,7 +33,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
             throw DesktopProfileError::focusTransitionSuperseded();
         }
         const std::optional<int> initialized =
-            layout.initializeProfileIfNeeded(profile, transactionID, {}, /*publishModel=*/true, capability, std::nullopt, std::nullopt);
+            layout.enrollment().initializeProfileIfNeeded(profile, transactionID, {}, /*publishModel=*/true, capability, std::nullopt, std::nullopt);
         std::string prefix;
         if (initialized) {
             const LayoutApplicationReport report = layout.refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);

@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 
 #include <exception>
@@ -196,7 +197,7 @@ void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutManager& lay
     // A Desktop seen for the first time gets its model from the windows on
     // screen, and its frames at once.
     if (const std::optional<int> enrolled =
-            layout.initializeVisibleProfileIfNeeded(profile, plan.targetSpace, transactionID, capability, std::nullopt, std::nullopt, std::nullopt)) {
+            layout.enrollment().initializeVisibleProfileIfNeeded(profile, plan.targetSpace, transactionID, capability, std::nullopt, std::nullopt, std::nullopt)) {
         layout.refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
         const AppLog& log = layout.collaborators_.log;
         log.trace("workspace.desktop-shortcut-intent.destination-initialized", TraceTransactionID(transactionID.rawValue),

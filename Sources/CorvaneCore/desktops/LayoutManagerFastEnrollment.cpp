@@ -1,6 +1,7 @@
 // The model's judgement of fast enrollment. Nothing here throws: a refused
 // window is left to the regular automatic update.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 
 #include <algorithm>
@@ -163,15 +164,15 @@ FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCa
     if (!fastEnrollmentHoldsSpace(*selected, *spaceIDs->begin())) return FastRejection::membershipMismatch;
 
     const AutomaticWindowKey key{targetPID, match.windowID};
-    auto intent = model_.retainedEnrollmentIntent(key, *focused, true, std::nullopt);
+    auto intent = model_.enrollment().retainedEnrollmentIntent(key, *focused, true, std::nullopt);
     if (!intent && model_.enrollmentController().hasProvisionalIntents(targetPID, focused->processLaunchDate())) {
         if (model_.enrollmentController().hasConflictingProvisionalIntents(targetPID, focused->processLaunchDate(), std::nullopt)) {
             return FastRejection::identityAmbiguous;
         }
-        intent = model_.promoteEnrollmentIntent(key, *focused, true, std::nullopt, std::nullopt);
+        intent = model_.enrollment().promoteEnrollmentIntent(key, *focused, true, std::nullopt, std::nullopt);
         if (!intent) return FastRejection::identityAmbiguous;
     }
-    if (model_.enrollmentRoutesToBackLayer(*focused, *profile) || model_.restartRestoreDecides(*focused)) return FastRejection::destinationUnavailable;
+    if (model_.enrollment().enrollmentRoutesToBackLayer(*focused, *profile) || model_.enrollment().restartRestoreDecides(*focused)) return FastRejection::destinationUnavailable;
 
     std::shared_ptr<WorkArea> destination;
     const auto& windowRulePlacementResolver = model_.windowRulePlacementResolver();
@@ -180,7 +181,7 @@ FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCa
     if (ruleTarget && ruleTarget->layer && ruleTarget->layer == profile->activeLayer()) {
         destination = ruleTarget->workArea;
     } else {
-        destination = model_.newWindowDestinationWorkArea(intent, *profile);
+        destination = model_.enrollment().newWindowDestinationWorkArea(intent, *profile);
     }
     if (!destination) return FastRejection::destinationUnavailable;
     model_.noteWindowRuleNewWindow(focused->nativeWindowIdentity());

@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManagerSpaceTransferDiscovery
     const auto membership = model_.windowSpaceMembershipProvider();
     if (!membership) return {};
     const auto snapshot = model_.spaceSnapshot();
-    if (!model_.visibleSpaceTopologyIsValid(snapshot)) return {};
+    if (!LayoutManagerEnrollment::validVisibleSpaceTopology(snapshot)) return {};
 
     // First what the window server says of each captured window, on its own.
     SpaceTransferDisplays displays(model_.displayGeometryProvider());

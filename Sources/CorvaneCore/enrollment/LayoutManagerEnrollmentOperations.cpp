@@ -1,7 +1,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 
 namespace corvane {
 
@@ -9,8 +9,8 @@ std::shared_ptr<WorkArea> LayoutManagerEnrollmentOperations::spatialDestinationW
                                                                                         const DesktopProfile& profile,
                                                                                         const std::vector<DebugWindowSnapshot>& snapshots,
                                                                                         const std::optional<Rect>& observedFrame) {
-    const auto manager = manager_.lock();
-    return manager ? manager->spatialDestinationWorkArea(window, profile, snapshots, observedFrame) : nullptr;
+    const auto model = model_.lock();
+    return model ? model->enrollment().spatialDestinationWorkArea(window, profile, snapshots, observedFrame) : nullptr;
 }
 
 bool LayoutManagerEnrollmentOperations::initializeProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile,
@@ -19,20 +19,20 @@ bool LayoutManagerEnrollmentOperations::initializeProfileIfNeeded(const std::sha
                                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                                   const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
                                                                   const std::optional<std::uint64_t>& expectedKnownIntentRevision) {
-    const auto manager = manager_.lock();
-    if (!manager) return false;
-    return manager
-        ->initializeProfileIfNeeded(profile, transactionID, beforeCommitValidation, publishModel, explicitCapability, automaticCapability,
+    const auto model = model_.lock();
+    if (!model) return false;
+    return model->enrollment()
+        .initializeProfileIfNeeded(profile, transactionID, beforeCommitValidation, publishModel, explicitCapability, automaticCapability,
                                     expectedKnownIntentRevision)
         .has_value();
 }
 
 int LayoutManagerEnrollmentOperations::initializeCurrentlyVisibleManagedProfilesIfNeeded() {
-    const auto manager = manager_.lock();
-    if (!manager) return 0;
+    const auto model = model_.lock();
+    if (!model) return 0;
     // The start-up bootstrap may call from the model queue or from outside it.
-    if (manager->modelQueueIsCurrent()) return manager->initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(std::nullopt, std::nullopt);
-    return manager->initializeCurrentlyVisibleManagedProfilesIfNeeded();
+    if (model->modelQueueIsCurrent()) return model->enrollment().initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(std::nullopt, std::nullopt);
+    return model->enrollment().initializeCurrentlyVisibleManagedProfilesIfNeeded();
 }
 
 }  // namespace corvane

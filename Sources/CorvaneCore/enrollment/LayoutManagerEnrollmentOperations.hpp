@@ -1,10 +1,10 @@
 #pragma once
 
 // The window enrollment's operations as the layout manager reaches them:
-// each one forwards to the layout manager's enrollment concern. The layout
-// manager takes this object at construction, so it is bound to the manager
-// right after; until then, and after the manager is gone, the operations
-// answer as if there were nothing to do.
+// each one forwards to the enrollment facet of the engine it is bound to.
+// The layout manager takes this object at construction, so it is bound to
+// the manager right after; until then, and after the manager is gone, the
+// operations answer as if there were nothing to do.
 
 #include <memory>
 
@@ -12,11 +12,11 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerEnrollmentOperations final : public EnrollmentLayoutOperations {
 public:
-    void bind(std::weak_ptr<LayoutManager> manager) { manager_ = std::move(manager); }
+    void bind(std::weak_ptr<LayoutModelAccess> model) { model_ = std::move(model); }
 
     std::shared_ptr<WorkArea> spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                          const std::vector<DebugWindowSnapshot>& snapshots,
@@ -30,7 +30,7 @@ public:
     int initializeCurrentlyVisibleManagedProfilesIfNeeded() override;
 
 private:
-    std::weak_ptr<LayoutManager> manager_;
+    std::weak_ptr<LayoutModelAccess> model_;
 };
 
 }  // namespace corvane

@@ -3,7 +3,7 @@
 // What the candidate decision hands to each window's judgement, and what
 // the first phase of that judgement (is this one real window, on one
 // current Desktop, new or needing a repair?) hands to the second (where it
-// goes). Internal to the layout manager's enrollment files.
+// goes). Internal to the event-driven enrollment's files.
 
 #include <map>
 #include <memory>
@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {
 
-struct LayoutManager::RestrictedDecisionInputs {
+struct LayoutManagerRestrictedCandidates::RestrictedDecisionInputs {
     const ManagedWindowEvent& event;
     const std::optional<WindowCandidateHint>& hint;
     const std::vector<NativeSpaceInfo>& currentSpaces;
@@ -32,7 +34,7 @@ struct LayoutManager::RestrictedDecisionInputs {
     std::set<AutomaticWindowKey>& newWindowFallbackKeys;
 };
 
-struct LayoutManager::RestrictedEligibility {
+struct LayoutManagerRestrictedCandidates::RestrictedEligibility {
     std::shared_ptr<ManagedWindow> window;
     AutomaticWindowKey key{};
     Rect axFrame{};

@@ -2,7 +2,7 @@
 
 // What one event-driven enrollment transaction holds while it runs, and
 // what it captures before its commit so that a failure after the commit can
-// be undone. Internal to the layout manager's enrollment files.
+// be undone. Internal to the event-driven enrollment's files.
 
 #include <map>
 #include <memory>
@@ -15,16 +15,19 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
+#include "CorvaneCore/model/DesktopManagementMode.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
 
-struct LayoutManager::RestrictedTransaction {
+struct LayoutManagerRestrictedCandidates::RestrictedTransaction {
     const WorkspaceEvent& event;
     const WindowCandidateHint& hint;
     AutomaticWorkspaceOperationLease operationLease;
@@ -41,7 +44,7 @@ struct LayoutManager::RestrictedTransaction {
     std::int64_t simultaneousGeometryChanges = 0;
 };
 
-struct LayoutManager::RestrictedCandidateRollbackMemento {
+struct LayoutManagerRestrictedCandidates::RestrictedCandidateRollbackMemento {
     struct IdentityEvidence {
         std::shared_ptr<ManagedWindow> window;
         std::optional<CGWindowBinding> binding;

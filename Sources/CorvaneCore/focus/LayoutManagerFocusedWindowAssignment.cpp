@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 
 #include <stdexcept>
@@ -114,7 +115,7 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
     if (destination == workAreas.end()) throw WindowError::unknownWorkArea(workAreaID);
 
     const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
-    const auto observed = layout.automaticWindowObservation(snapshots, true).focusedWindow;
+    const auto observed = layout.enrollment().automaticWindowObservation(snapshots, true).focusedWindow;
     if (!observed) throw WindowError::noFocusedWindow();
     const auto observedFrame = accessibility.frameAccessor().frame(observed->element());
     const WindowManageability eligibility = layout.managementEligibility(*observed, *profile, snapshots, observedFrame, accessibility.manageability(*observed));

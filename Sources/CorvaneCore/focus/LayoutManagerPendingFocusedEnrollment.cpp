@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 
 #include <algorithm>
@@ -170,16 +171,16 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
     const auto intentProfile = layout.collaborators_.runtime->components().profileStore->profile(c.selectedSpace);
     const auto fresh = layout.selectedSpace();
     if (intentProfile && fresh && fresh->key() == intentProfile->nativeSpaceID()) {
-        intent = layout.retainedEnrollmentIntent(c.key, *c.window, *intentProfile, *fresh);
+        intent = layout.enrollment().retainedEnrollmentIntent(c.key, *c.window, *intentProfile, *fresh);
     }
-    if (!intent) intent = layout.promoteEnrollmentIntent(c.key, *c.window, true, std::nullopt, std::nullopt);
+    if (!intent) intent = layout.enrollment().promoteEnrollmentIntent(c.key, *c.window, true, std::nullopt, std::nullopt);
     if (!intent) return std::nullopt;
-    if (intent->profileID != profile->nativeSpaceID() || intent->spaceGeneration != layout.currentSpaceGeneration() ||
+    if (intent->profileID != profile->nativeSpaceID() || intent->spaceGeneration != layout.enrollment().currentSpaceGeneration() ||
         intent->activeSpaceID != c.selectedSpace.id64) {
         return std::nullopt;
     }
     c.intent = *intent;
-    if (layout.enrollmentRoutesToBackLayer(*c.window, *profile) || layout.restartRestoreDecides(*c.window)) return std::nullopt;
+    if (layout.enrollment().enrollmentRoutesToBackLayer(*c.window, *profile) || layout.enrollment().restartRestoreDecides(*c.window)) return std::nullopt;
 
     const auto layer = profile->activeLayer();
     // Before window rules start no rule places anything.

@@ -5,6 +5,7 @@
 // the memento a failure is a plain handoff error (nothing changed); after it
 // a LogicalLaunchApplyFailure says what may have happened.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
@@ -126,7 +127,7 @@ LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransa
     const auto& shortcuts = layout.collaborators_.desktopShortcutAuthority;
     if (destination.spaceGeneration != (shortcuts ? shortcuts->generation() : 0) ||
         destination.geometryGeneration != layout.collaborators_.geometryGate.systemLayoutGeneration() ||
-        candidate.spaceGeneration != layout.currentSpaceGeneration()) {
+        candidate.spaceGeneration != layout.enrollment().currentSpaceGeneration()) {
         throwMoveError(MoveError::staleGeneration);
     }
 
@@ -323,7 +324,7 @@ void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutMana
     plan.modelEffectLease = committed->effectLease;
 
     // Phase 10: after the commit.
-    if (!plan.sameDesktop) layout.removeAutomaticPlacementRecords(*plan.window, sourceID);
+    if (!plan.sameDesktop) layout.enrollment().removeAutomaticPlacementRecords(*plan.window, sourceID);
     if (!claimIsCurrent(plan.claim) || !uniqueLogicalLaunchOwnership(candidate, *plan.targetProfile)) {
         plan.fail(DesktopProfileError::focusTransitionSuperseded());
     }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <set>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
@@ -137,7 +138,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     candidate.activeSpaceDescriptor = space.key();
     candidate.activeSpaceID = space.id64;
     candidate.displayIdentifier = space.displayIdentifier;
-    candidate.spaceGeneration = layout->currentSpaceGeneration();
+    candidate.spaceGeneration = layout->enrollment().currentSpaceGeneration();
     candidate.operationGeneration = layout->collaborators_.operations.currentGeneration();
     candidate.observedAXFrame = *frame;
     candidate.observedWindowServerFrame = bounds;

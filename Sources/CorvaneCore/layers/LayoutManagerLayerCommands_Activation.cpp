@@ -4,6 +4,7 @@
 // the selected WorkArea. Everything before the save leaves the Desktop as it
 // was; after the save the change stays, whatever frames and focus do.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 
 #include <algorithm>
@@ -279,7 +280,7 @@ void LayoutManagerLayerCommands::didChangeActiveLayer(const std::shared_ptr<Desk
     } else {
         layout.collaborators_.spaceOwnership->noteActiveLayerDidChange();
     }
-    layout.invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
+    layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
     if (const auto navigation = layout.spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
     if (!profile->focusedWindowTrackingID()) layout.publishAcceptedFocusClear(*profile, capability.workspaceOperation.generation);
     layout.scheduleLayoutStabilization(*profile);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
@@ -217,7 +218,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
     if (wasActive) {
         didChangeActiveLayer(profile, capability, transition);
     } else {
-        layout.invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
+        layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
         layout.scheduleLayoutStabilization(*profile);
         if (profile->activeLayerID() == main->id()) layout.layers().reconcileLayerHiding();
     }

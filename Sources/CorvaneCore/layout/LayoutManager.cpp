@@ -45,6 +45,14 @@ LayoutManager::LayoutManager(Collaborators collaborators)
 
 LayoutManager::~LayoutManager() = default;
 
+void LayoutManager::setEnrollmentServices(EnrollmentServices services) { enrollmentServices_ = std::move(services); }
+
+void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices services) {
+    restrictedCandidateServices_.withLock([&](RestrictedCandidateServices& current) { current = std::move(services); });
+}
+
+bool LayoutManager::modelQueueIsCurrent() const { return collaborators_.runtime->queue()->isCurrent(); }
+
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }

@@ -51,6 +51,7 @@
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
@@ -73,7 +74,6 @@ namespace corvane {
 // Named by the declarations below; each user includes the full type.
 class AppLog;
 class AutomaticGeometryAuthorityGate;
-class AutomaticObservationCapturing;
 class DesktopLayer;
 class DesktopProfile;
 class LayoutApplier;
@@ -89,14 +89,11 @@ enum class VerifiedFocusCommitOutcome;
 enum class WindowFocusRestoration;
 enum class WorkspaceEventKind;
 struct ActiveDesktopPointingInput;
-struct AutomaticCandidateCaptureRequest;
 struct AutomaticEnrollmentIntent;
 struct AutomaticFrameRejection;
 struct AutomaticWindowKey;
-struct AutomaticWindowObservation;
 struct AutomaticWindowOwnershipRecovery;
 struct AutomaticWorkspaceCapture;
-struct CGWindowBinding;
 struct DesktopPresentationAuthorization;
 struct DesktopProfileLayoutState;
 struct DesktopWorkAreaConfiguration;
@@ -116,10 +113,6 @@ struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
 struct MouseFocusIntentEvidence;
 struct OwnedFocusMutationToken;
-struct RestrictedCandidateExecutionResult;
-struct RestrictedWindowCandidate;
-struct RestrictedWindowCandidateResult;
-struct VisibleDesktopInitializationObservation;
 struct VisibleDesktopTargetEvidence;
 struct VisibleSnapshotResolution;
 struct VisibleTargetPresentationAuthority;
@@ -130,9 +123,7 @@ struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-struct WindowMoveDiagnostics;
 struct WorkAreaEditAction;
-struct WorkAreaLaunchDestination;
 struct WorkAreaResizePreview;
 struct WorkspaceEvent;
 struct WorkspaceFocusExecutionSnapshot;
@@ -187,15 +178,8 @@ struct DesktopLayerSet;
 struct WindowRule;
 struct WindowRuleSeed;
 class WindowSpaceMembershipProviding;
-class WindowPlacementMemoryLayoutOperations;
-class DesktopLayerEnrollmentOperations;
-class RestartRestoreLayoutOperations;
-class FocusedWindowLocating;
 class AutomaticSpaceOwnershipCoordinator;
 class LaunchArbiter;
-class UuidGenerator;
-// Rebase of a just-created window's enrollment intent.
-struct WindowCandidateHint;
 // The window events enrollment and full-screen return read.
 struct ManagedWindowEvent;
 // Desktop management mode, Space changes and outside activations.
@@ -208,8 +192,6 @@ struct ExplicitWorkAreaResizeMemento;
 // Exact focused-window proof and runtime wrappers of focused windows.
 class DirectionalVisibleTopology;
 // Event-driven enrollment of one window.
-class AutomaticFocusedEnrollmentPublishing;
-class CommittedSpaceTransferFocusing;
 struct AutomaticSpaceOwnershipLease;
 // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
 class FocusPresentationPublisher;
@@ -322,7 +304,7 @@ public:
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                         const std::optional<Snapshots>& snapshots = std::nullopt) const;
     // The same against a list the caller holds, which is read in place.
-    void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile, const Snapshots& snapshots) const;
+    void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile, const Snapshots& snapshots) const override;
     bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots) const;
     bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots, const std::map<Uuid, Rect>& capturedFrames) const;
     // Places the active layer's visible unassigned windows into the
@@ -440,7 +422,7 @@ public:
     void notePendingRuleLayerFollow(const NativeWindowIdentity& identity);
     bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) override;
     bool hasLivePendingRuleLayerFollows() override;
-    ReleasedRulePlacements ruleReleasedPlacements() const;
+    ReleasedRulePlacements ruleReleasedPlacements() const override;
     void setRuleReleasedPlacements(ReleasedRulePlacements placements);
     // Replace the enrollment controller's state.
     void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
@@ -579,7 +561,7 @@ public:
     bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
     bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
     void clearBackLayerRulePlacements();
-    std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile);
+    std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) override;
     std::shared_ptr<WorkArea> windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
     std::set<Uuid> appendWindowRuleDetachments(const DesktopProfile& profile, const std::map<Uuid, WindowManageability>& manageabilityByTrackingID,
                                                std::vector<AutomaticMutation>& mutations);
@@ -589,25 +571,18 @@ public:
     std::map<std::string, DesktopLayerSet> windowRuleDesktopLayouts() const;
     // How many windows the save detached.
     int replaceWindowRules(const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expectedRules);
-    // Window enrollment (its concern files live in enrollment/): automatic
+    // Window enrollment (a facet of its own, in enrollment/): automatic
     // placement records, the first model of a Desktop and of the visible
-    // Desktops. Services of subsystems not built yet are handed in after
-    // construction; each may be absent, and answers as if it had nothing.
-    struct EnrollmentServices {
-        // The Spaces a window-server window belongs to; absent when they
-        // cannot be asked.
-        std::shared_ptr<const WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
-        // Absent while placement memory is off.
-        std::shared_ptr<WindowPlacementMemoryLayoutOperations> placementMemory;
-        std::shared_ptr<DesktopLayerEnrollmentOperations> layers;
-        std::shared_ptr<const RestartRestoreLayoutOperations> restartRestore;
-        std::shared_ptr<FocusedWindowLocating> focusLocation;
-        // The presentation controller's lifecycle refresh.
-        std::function<void()> requestLifecycleRefresh;
-        // Ids of new enrollment intents.
-        std::shared_ptr<UuidGenerator> uuids;
-    };
+    // Desktops, enrollment intents. Services of subsystems not built yet are
+    // handed in after construction; each may be absent, and answers as if it
+    // had nothing. The manager's other concerns read them too.
+    using EnrollmentServices = LayoutManagerEnrollmentServices;
     void setEnrollmentServices(EnrollmentServices services);
+    const EnrollmentServices& enrollmentServices() const override { return enrollmentServices_; }
+    LayoutManagerEnrollment& enrollment() const override { return *facets_.enrollment; }
+    StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>>& initializationRecoveryWindows() override {
+        return initializationRecoveryWindows_;
+    }
     const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const override {
         return enrollmentServices_.windowSpaceMembershipProvider;
     }
@@ -615,134 +590,10 @@ public:
     void requestLifecycleRefresh() override {
         if (enrollmentServices_.requestLifecycleRefresh) enrollmentServices_.requestLifecycleRefresh();
     }
-
-    // Automatic placement records: one per window the automatic update has
-    // seen but not yet placed, at most 128, oldest dropped first.
-    //
-    // Records the windows no record knows yet as pending for Space
-    // ownership, after dropping the records of windows that are gone.
-    void rememberUnownedAutomaticCandidates(const std::shared_ptr<ManagedWindow>& focusedWindow, const Windows& visibleWindows);
-    void clearUnownedAutomaticCandidate(const ManagedWindow& window);
-    // Only the records bound to that Desktop when a key is given.
-    void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) override;
-    std::shared_ptr<WorkArea> pendingAutomaticDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
-    void trimAutomaticWindowPlacements();
-    // After the Desktop's WorkArea layout changed: forgets what its old
-    // layout decided, and takes the windows that were only pending there out
-    // of its model.
-    void invalidateAutomaticEnrollmentStateAfterLayoutChange(const std::shared_ptr<DesktopProfile>& profile);
-    // The transaction's own observation inside an automatic transaction;
-    // otherwise the focused window and the live manageable visible windows.
-    AutomaticWindowObservation automaticWindowObservation(const Snapshots& snapshots, bool requiresFocusedWindow);
-
-    // The first model of a Desktop, built from the windows on screen: the
-    // number of windows handled, or none when the start-up bootstrap is off
-    // or the Desktop has a model already. Any failure puts the Desktop back
-    // as it was. With `publishModel` false the new model stays installed
-    // under the old revision, for a caller that commits it with its own
-    // change. On the model queue.
-    std::optional<int> initializeProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
-                                                 const std::function<void()>& beforeCommitValidation, bool publishModel,
-                                                 const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                 const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
-                                                 const std::optional<std::uint64_t>& expectedKnownIntentRevision);
-    // Puts every manageable visible window of the Desktop into a WorkArea,
-    // or tracks it unassigned; how many it handled.
-    int importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
-    // The Spaces holding a window-server window, or none when unknown.
-    using SpaceMembership = std::function<std::optional<std::set<std::uint64_t>>(std::int64_t windowID)>;
-    // Initialisation-recovery windows: the window-server windows that were
-    // on a Desktop when its first model was built. They return to their
-    // saved places rather than count as new windows.
-    void recordInitializationRecoveryWindows(const DesktopProfile& profile, const NativeSpaceInfo& space, const Snapshots& snapshots,
-                                             const SpaceMembership& membership);
-    bool isInitializationRecoveryWindow(const AutomaticWindowKey& key, const DesktopProfile& profile) const;
-
-    // First models of the visible Desktops, each one all-or-nothing over
-    // every Desktop model, from one observation of the screen.
-    //
-    // From outside the model queue: initialises every visible managed
-    // Desktop without a model; how many it initialised. 0 when the
-    // bootstrap is off or no Space membership can be asked.
-    int initializeCurrentlyVisibleManagedProfilesIfNeeded();
-    int initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
-                                                                      const std::optional<std::uint64_t>& expectedKnownIntentRevision);
-    // The size of the enrolment list when this call built the model; none
-    // when the bootstrap is off or the Desktop has a model.
-    std::optional<int> initializeVisibleProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile, const NativeSpaceInfo& space,
-                                                        const std::optional<FocusTransitionID>& transactionID,
-                                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                        const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
-                                                        const std::optional<std::uint64_t>& expectedKnownIntentRevision,
-                                                        const std::optional<VisibleDesktopInitializationObservation>& observation);
-    VisibleDesktopInitializationObservation captureVisibleDesktopInitializationObservation(const WindowSpaceMembershipProviding& membershipProvider);
-    // At least one current Space, no two on displays whose identifiers are
-    // equal ignoring case, and no key twice.
-    static bool validVisibleSpaceTopology(const NativeSpaceSnapshot& topology);
-    bool visibleSpaceTopologyIsValid(const NativeSpaceSnapshot& topology) const override { return validVisibleSpaceTopology(topology); }
-    // Proves that nothing the observation rests on has changed.
-    void validateVisibleProfileInitializationLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& space, const DisplayGeometry& geometry,
-                                                   const DesktopManagementLease& managementLease, std::uint64_t spaceGeneration,
-                                                   std::uint64_t geometryGeneration, const std::optional<FocusTransitionID>& transactionID,
-                                                   const DesktopProfile& profile);
-
     // Whether the caller runs on the model queue.
-    bool modelQueueIsCurrent() const;
-    // Where a window sits right now among the active layer's WorkAreas,
-    // from geometry and window-server evidence; none when that is unclear.
-    std::shared_ptr<WorkArea> spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
-                                                         const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const;
-    // The same, except that the window's saved place comes first while the
-    // Desktop has no model, and for its initialisation-recovery windows.
-    std::shared_ptr<WorkArea> spatialRecoveryDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
-                                                                 const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const;
-    // The visible windows of the active Desktop that another record claims,
-    // each with the WorkArea to take it back into; empty unless the Desktop
-    // is the selected Space and Space membership can be asked.
-    std::vector<AutomaticWindowOwnershipRecovery> automaticWindowOwnershipRecoveries(const DesktopProfile& profile, const Windows& trackedWindows,
-                                                                                     const Windows& visibleWindows, const Snapshots& snapshots,
-                                                                                     const AutomaticWorkspaceCapture& capture) const;
-
-    // Enrollment intents: where a process's next window should go, captured
-    // when it opens a window or takes focus, and handed to the window once
-    // it is seen. The intents live in the enrollment controller.
-    //
-    // Enters the model queue later; holds the manager weakly. A capture
-    // whose Space generation is stale completes with none and touches
-    // nothing. The completion runs on the model queue.
-    void captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
-                                               std::function<void(std::optional<AutomaticEnrollmentIntent>)> completion);
-    // Enters the model queue synchronously.
-    std::optional<AutomaticEnrollmentIntent> captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event);
-    std::optional<AutomaticEnrollmentIntent> captureAutomaticEnrollmentIntentUnlocked(const ManagedWindowEvent& event);
-    // The window's exact intent while it is still valid on that Desktop; an
-    // invalid one is removed, another Desktop's left in place.
-    std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
-                                                                      const DesktopProfile& profile, const NativeSpaceInfo& space);
-    // The same on the selected Space's Desktop.
-    std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
-                                                                      const std::optional<Uuid>& hintedIntentID) override;
-    std::optional<AutomaticEnrollmentIntent> promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
-                                                                     const std::optional<Uuid>& hintedIntentID,
-                                                                     const std::optional<std::string>& profileID) override;
-    std::optional<WorkAreaLaunchDestination> validatedLogicalLaunchDestination(const ManagedWindowEvent& event, bool requiresBoundProcess,
-                                                                               const std::optional<ProcessInstanceIdentity>& provenProcessIdentity);
-    bool validatedLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination) const;
-    // The intent's WorkArea on this Desktop, else the selected WorkArea.
-    std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
-                                                           const DesktopProfile& profile) const override;
-    // The one visible row of the bound window, or none.
-    static std::optional<DebugWindowSnapshot> visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid, const Snapshots& snapshots);
-    static bool exactBindingIsEligibleForAutomaticEnrollment(const ManagedWindow& window, const Snapshots& snapshots);
-
-    // Rebase of a just-created window's enrollment intent.
-    //
-    // Enters the model queue synchronously. When the Space generation moved
-    // on before the focused new window of the hint could be enrolled,
-    // captures its intent again; the fresh intent replaces the hint's only
-    // when it names the WorkArea still selected, otherwise none and the old
-    // intent stays.
-    std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint);
+    bool modelQueueIsCurrent() const override;
+    // Throws focusTransitionSuperseded unless that transition is current.
+    void requireCurrentFocusTransition(FocusTransitionID transactionID) const override;
 
     // Window retirement (facets in retirement/).
     //
@@ -972,68 +823,16 @@ public:
     bool isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
                                  const Snapshots& snapshots);
 
-    // Event-driven enrollment of one window (concern files in enrollment/),
-    // on the model queue.
-    //
-    // Services of subsystems built elsewhere; each may be absent. Without a
-    // capture factory the automatic coordinator's is used; without a focus
-    // publisher a focused enrollment has no baseline to publish.
-    struct RestrictedCandidateServices {
-        std::shared_ptr<AutomaticObservationCapturing> observationFactory;
-        std::shared_ptr<AutomaticFocusedEnrollmentPublishing> focusedEnrollment;
-        std::shared_ptr<CommittedSpaceTransferFocusing> spaceTransferFocus;
-    };
+    // Event-driven enrollment of one window (a facet of its own, in
+    // enrollment/). Services of subsystems built elsewhere; each may be
+    // absent. The fast enrollment reads them too.
+    using RestrictedCandidateServices = LayoutManagerRestrictedCandidateServices;
     void setRestrictedCandidateServices(RestrictedCandidateServices services);
+    StateLocked<RestrictedCandidateServices>& restrictedCandidateServices() override { return restrictedCandidateServices_; }
+    LayoutManagerRestrictedCandidates& restrictedCandidates() const override { return *facets_.restrictedCandidates; }
     std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const override {
         return restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.focusedEnrollment; });
     }
-    // Decides on the caller's capture, claims the window, waits for a stable
-    // observation, confirms on a second capture, commits, writes the frame
-    // under re-validated leases and compensates a failure after the commit.
-    RestrictedCandidateExecutionResult executeRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
-                                                                        const AutomaticWorkspaceCapture& capture,
-                                                                        const AutomaticWorkspaceOperationLease& operationLease,
-                                                                        std::uint64_t expectedKnownIntentRevision,
-                                                                        const ClaimExactWindow& claimExactWindow);
-    // The one window of the event's process that may be enrolled or repaired
-    // now, or the rejection that best explains why none may.
-    RestrictedWindowCandidateResult restrictedWindowCandidateUnlocked(const ManagedWindowEvent& event, const std::optional<WindowCandidateHint>& hint,
-                                                                      const AutomaticWorkspaceCapture& capture);
-    // The window server already shows a window of the process on an
-    // initialised current Desktop that no tracked window claims.
-    bool hasPositiveUnclaimedWindowServerEvidence(const ManagedWindowEvent& event, const std::vector<NativeSpaceInfo>& currentSpaces,
-                                                  const AutomaticWorkspaceCapture& capture, const WindowSpaceMembershipProviding& membershipProvider,
-                                                  const std::optional<WindowServerAddress>& requiredAddress);
-    // Attaches a promoted intent to the one new window; only a window whose
-    // destination is the new-window fallback takes the intent's destination.
-    RestrictedWindowCandidateResult promoteUniqueNewCandidate(const RestrictedWindowCandidate& candidate, const std::optional<WindowCandidateHint>& hint,
-                                                              const DesktopProfile& profile, bool destinationIsNewWindowFallback = true);
-    // Records the candidate's observation; its Space-ownership lease once the
-    // same signature has been seen stable.
-    std::optional<AutomaticSpaceOwnershipLease> observeAutomaticRestrictedCandidate(const RestrictedWindowCandidate& candidate, double now);
-    // Restart restore keeps the window for itself.
-    bool restartRestoreDecides(const ManagedWindow& window) const override;
-    // The window's remembered layer, else its rule's target layer, is not
-    // the active layer.
-    bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) override;
-    // Re-validations of a candidate's window before and after its frame
-    // write; none reports why it failed.
-    struct RestrictedNativeBoundaryValidation {
-        std::shared_ptr<ManagedWindow> window;
-        // The fresh scoped capture's focused window; none from the broad form.
-        std::shared_ptr<ManagedWindow> focusedWindow;
-    };
-    std::optional<RestrictedNativeBoundaryValidation> restrictedNativeIdentityBoundaryIsCurrentUnlocked(
-        const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event, const AutomaticCandidateCaptureRequest& request);
-    bool restrictedWindowIdentityBoundaryIsCurrentUnlocked(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
-                                                           const AutomaticCandidateCaptureRequest& request);
-    std::shared_ptr<ManagedWindow> restrictedWindowAtPreWriteBoundary(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
-                                                                      const AutomaticCandidateCaptureRequest& request);
-    std::optional<RestrictedNativeBoundaryValidation> restrictedNativeIdentityBoundaryBroad(const RestrictedWindowCandidate& candidate);
-    std::shared_ptr<ManagedWindow> restrictedWindowAtPreWriteBoundaryBroad(const RestrictedWindowCandidate& candidate);
-    std::optional<NativeSpaceInfo> restrictedCurrentSpaceInfo(const RestrictedWindowCandidate& candidate) const;
-    // The frame mover's refusal says the window is back within 2 points of the frame.
-    static bool restrictedFrameMoverProvedRollback(const std::exception_ptr& error, const Rect& frame);
     // Focus baselines, verified focus commits, automatic focus publication,
     // clicks, failure reconciliation and Desktop visits, on the model queue
     // unless a comment says otherwise.
@@ -1306,8 +1105,6 @@ private:
     // Throws what the guards throw for anything but an available answer.
     static DesktopManagementLease requireAvailable(const EffectiveManagementAvailability& availability);
 
-    // The diagnostics of a refused move (a cannot-move window error), else none.
-    static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
     LeaseValidator defaultLeaseValidator(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
     void traceFrameRejection(const AutomaticFrameRejection& rejection) const;
     void writeConstrainedFrame(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const std::optional<FocusTransitionID>& transactionID,
@@ -1359,65 +1156,9 @@ private:
     // Automatic transactions.
     friend class LayoutManagerAutomaticModel;
     std::unique_ptr<LayoutManagerAutomaticModel> automaticModel_;
-    // Window enrollment.
-    static constexpr std::size_t kMaximumAutomaticPlacementRecords = 128;
-    // Gone: the element's process or role read says the element is invalid.
-    bool automaticWindowIsGone(const ManagedWindow& window) const;
-    // Who may build a first model, resolved once at its start.
-    struct FirstModelAuthority {
-        std::optional<ExplicitWorkspaceOperationCapability> capability;
-        std::optional<AutomaticWorkspaceOperationLease> lease;
-        std::uint64_t knownIntentRevision = 0;
-    };
-    // Throws focusTransitionSuperseded unless that transition is current.
-    void requireCurrentFocusTransition(FocusTransitionID transactionID) const;
-    FirstModelAuthority resolveFirstModelAuthority(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                   const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
-                                                   const std::optional<std::uint64_t>& expectedKnownIntentRevision) const;
-    bool firstModelAuthorityIsCurrent(const FirstModelAuthority& authority) const;
-    // Runs the model change under the transition's owner (explicit with a
-    // capability, automatic otherwise), or directly without a transition.
-    void underFirstModelTransition(const std::optional<FocusTransitionID>& transactionID, const FirstModelAuthority& authority,
-                                   const std::string& profileID, const std::function<void()>& change);
-    // Commits the prepared model of the profiles through the closure
-    // arbiter; false when it declined.
-    struct FirstModelPublication {
-        std::shared_ptr<DesktopProfile> baselineProfile;
-        WorkspaceProfileRevision baselineSourceRevision{};
-        std::set<std::string> affectedProfileIDs;
-        // Besides the authority: what must still hold before the arbiter's lock.
-        std::function<bool()> preflight;
-        // Under the arbiter's lock: the source revisions are still current.
-        std::function<bool()> lockedValidation;
-        // Installs the prepared models; throws a commit error.
-        std::function<void()> commitPrepared;
-        std::function<void()> rollback;
-    };
-    bool publishFirstModels(const FirstModelAuthority& authority, const FirstModelPublication& publication);
-    // Selects the saved (else the primary) WorkArea and clears focus.
-    void selectFirstModelWorkAreaWithoutFocus(const std::shared_ptr<DesktopProfile>& profile);
-    // Commits the window as placed in the WorkArea, keeping the revision.
-    void enrollIntoFirstModel(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile);
-    Rect displayFrame(const DesktopProfile& profile) const;
-    // The windows a visible Desktop's first model enrols, with their frames.
-    using VisibleEnrollmentList = std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>;
-    // Throws incompleteVisibleWindowObservation (traced) unless every window
-    // the window server shows on the Desktop was identified.
-    VisibleEnrollmentList completeVisibleDesktopObservation(const VisibleDesktopInitializationObservation& observation, const NativeSpaceInfo& space,
-                                                            const DesktopProfile& profile, const Rect& displayFrame);
-    bool visibleEnrollmentWindowsUnchanged(const VisibleEnrollmentList& windows, const VisibleDesktopInitializationObservation& observation) const;
-    // Places the listed windows into the live model of the Desktop; writes
-    // how many hidden windows came back into the counter.
-    void buildVisibleDesktopModel(const std::shared_ptr<DesktopProfile>& profile, const VisibleEnrollmentList& windows, int& hiddenWindowCount,
-                                  const Snapshots& snapshots);
+    // Window enrollment: the manager's, shared with its other concerns.
     StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>> initializationRecoveryWindows_{{}, "layout-manager.initialization-recovery-windows"};
-    std::uint64_t currentSpaceGeneration() const;
-    // The focused WorkArea when the model's focused window is verified to be
-    // the system's focused window; none otherwise.
-    std::optional<std::int64_t> verifiedTrackedFocus(const DesktopProfile& profile);
     EnrollmentServices enrollmentServices_;
-    // Rebase of a just-created window's enrollment intent.
-    std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint);
     // Window retirement.
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
     // The system's focused window; none when it cannot be read.
@@ -1532,23 +1273,6 @@ private:
     // The settings archive's memento, reconciliation and resets (in archive/).
     friend class LayoutManagerSettingsArchiveModelAdapter;
     // Event-driven enrollment of one window.
-    struct RestrictedEligibility;
-    struct RestrictedDecisionInputs;
-    struct RestrictedTransaction;
-    struct RestrictedCandidateRollbackMemento;
-    RestrictedWindowCandidateResult restrictedCandidate(const std::shared_ptr<ManagedWindow>& window, const RestrictedDecisionInputs& inputs);
-    RestrictedWindowCandidateResult restrictedCandidateDestination(RestrictedEligibility& found, const RestrictedDecisionInputs& inputs);
-    bool restrictedScopedCaptureApplies(const AutomaticCandidateCaptureRequest& request) const;
-    AutomaticObservationCapturing* restrictedObservationFactory() const;
-    // A fresh candidate-scoped capture with the candidate's window tracked; none when it fails or has another scope.
-    std::optional<AutomaticWorkspaceCapture> restrictedScopedCapture(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
-                                                                     const AutomaticCandidateCaptureRequest& request);
-    RestrictedCandidateExecutionResult runRestrictedTransaction(RestrictedTransaction& transaction);
-    RestrictedCandidateExecutionResult commitAndWriteRestrictedCandidate(RestrictedTransaction& transaction);
-    void writeRestrictedFrames(RestrictedTransaction& transaction, RestrictedCandidateRollbackMemento& memento,
-                               const std::vector<AutomaticMutation>& frameEffects);
-    bool restrictedLeasesAreCurrent(const RestrictedTransaction& transaction, bool spaceOwnershipUnderLock) const;
-    RestrictedCandidateExecutionResult compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento, const std::exception_ptr& failure);
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};

@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 
 #include "CorvaneCore/automatic/AutomaticModelSignature.hpp"
@@ -82,7 +83,7 @@ RestrictedCandidateExecutionResult LayoutManagerAutomaticModel::executeRestricte
     const WorkspaceEvent& event, const WindowCandidateHint& hint, const AutomaticWorkspaceCapture& capture,
     const AutomaticWorkspaceOperationLease& operationLease, std::uint64_t expectedKnownIntentRevision, const ClaimExactWindow& claimExactWindow) {
     return manager_.collaborators_.runtime->queue()->syncResult([&] {
-        return manager_.executeRestrictedWindowCandidate(event, hint, capture, operationLease, expectedKnownIntentRevision, claimExactWindow);
+        return manager_.restrictedCandidates().executeRestrictedWindowCandidate(event, hint, capture, operationLease, expectedKnownIntentRevision, claimExactWindow);
     });
 }
 

@@ -10,9 +10,11 @@
 
 namespace corvane {
 
+class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
+class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
@@ -25,6 +27,8 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceTransferDiscovery> spaceTransferDiscovery;
     std::shared_ptr<LayoutManagerFastEnrollment> fastEnrollment;
     std::shared_ptr<LayoutManagerLayers> layers;
+    std::shared_ptr<LayoutManagerEnrollment> enrollment;
+    std::shared_ptr<LayoutManagerRestrictedCandidates> restrictedCandidates;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

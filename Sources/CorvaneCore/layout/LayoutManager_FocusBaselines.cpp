@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
@@ -100,7 +101,7 @@ LayoutManager::FallbackRestorationStates LayoutManager::fallbackRestorationState
 LayoutManager::FallbackRestorationStates LayoutManager::visibleFallbackRestorationStates(const DesktopProfile& profile) const {
     const NativeSpaceSnapshot spaces = spaceSnapshot();
     const auto topology = exactFocusProofServices_.snapshot().visibleTopology;
-    const bool topologyIsValid = topology ? topology->validDirectionalVisibleTopology(spaces) : validVisibleSpaceTopology(spaces);
+    const bool topologyIsValid = topology ? topology->validDirectionalVisibleTopology(spaces) : LayoutManagerEnrollment::validVisibleSpaceTopology(spaces);
     if (!topologyIsValid) return {};
     std::set<std::string> currentKeys;
     for (const auto& space : spaces.currentSpaces) currentKeys.insert(space.key());

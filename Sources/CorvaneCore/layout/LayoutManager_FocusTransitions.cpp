@@ -30,6 +30,10 @@ bool focusTransitionSameDisplay(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void LayoutManager::requireCurrentFocusTransition(FocusTransitionID transactionID) const {
+    if (collaborators_.focusTransitions.currentTransitionID() != transactionID) throw DesktopProfileError::focusTransitionSuperseded();
+}
+
 void LayoutManager::setFocusTransitionServices(FocusTransitionServices services) {
     focusTransitionServices_.withLock([&](FocusTransitionServices& current) { current = std::move(services); });
 }

@@ -39,7 +39,7 @@ std::string rejectionRetryText(double uptime) {
 
 }  // namespace
 
-std::optional<WindowMoveDiagnostics> LayoutManager::refusedMoveDiagnostics(const std::exception_ptr& error) {
+std::optional<WindowMoveDiagnostics> LayoutModelAccess::refusedMoveDiagnostics(const std::exception_ptr& error) {
     if (!error) return std::nullopt;
     try {
         std::rethrow_exception(error);

@@ -6,6 +6,7 @@
 // unpublished one by restoring the captured layout; the windows only while
 // their compensation is still authorised.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
@@ -162,7 +163,7 @@ LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(cons
 
         collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
         if (const auto navigation = spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
-        invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
+        enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
         return *report;
     } catch (...) {
         rollBackGeometryTransition(profile, previousState, frames, capability, compensation, committedLease, visibleProfileLease);

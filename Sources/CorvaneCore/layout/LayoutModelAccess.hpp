@@ -13,18 +13,22 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
@@ -33,27 +37,31 @@ class CapturedWindowFrames;
 class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
+class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
+class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
-class Uuid;
 class WindowEnrollmentController;
 class WindowRulePlacementResolver;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 enum class WorkspaceEventKind;
-struct AutomaticEnrollmentIntent;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct ExplicitWorkspaceOperationCapability;
+struct FocusTransitionID;
+struct LayoutManagerEnrollmentServices;
+struct LayoutManagerRestrictedCandidateServices;
 struct LayoutModelCollaborators;
-struct NativeWindowIdentity;
+struct ReleasedRulePlacement;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
+struct WindowMoveDiagnostics;
 
 class LayoutModelAccess {
 public:
@@ -70,6 +78,22 @@ public:
     virtual LayoutManagerSpaceTransferDiscovery& spaceTransferDiscovery() const = 0;
     virtual LayoutManagerFastEnrollment& fastEnrollment() const = 0;
     virtual LayoutManagerLayers& layers() const = 0;
+    virtual LayoutManagerEnrollment& enrollment() const = 0;
+    virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
+
+    // The services handed in after construction, and the windows each
+    // Desktop's first model found on screen: the engine's, read by its other
+    // concerns too.
+    virtual const LayoutManagerEnrollmentServices& enrollmentServices() const = 0;
+    virtual StateLocked<LayoutManagerRestrictedCandidateServices>& restrictedCandidateServices() = 0;
+    virtual StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>>& initializationRecoveryWindows() = 0;
+    // From the enrollment services: the Spaces a window-server window belongs
+    // to (absent when they cannot be asked), the presentation's lifecycle
+    // refresh (nothing without one) and event-driven enrollment's focus
+    // publisher (absent: a focused enrollment has no baseline to publish).
+    virtual const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const = 0;
+    virtual void requestLifecycleRefresh() = 0;
+    virtual std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -77,6 +101,10 @@ public:
     virtual std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const = 0;
     // The window list as the applier reads it now.
     virtual std::vector<DebugWindowSnapshot> currentSnapshots() const = 0;
+    // Whether the caller runs on the model queue.
+    virtual bool modelQueueIsCurrent() const = 0;
+    // Throws focusTransitionSuperseded unless that transition is current.
+    virtual void requireCurrentFocusTransition(FocusTransitionID transactionID) const = 0;
 
     // The system's Spaces, read afresh.
     virtual std::optional<NativeSpaceInfo> selectedSpace() const = 0;
@@ -90,97 +118,75 @@ public:
     virtual EffectiveManagementAvailability effectiveManagementAvailability(
         const NativeSpaceInfo& info, const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
         const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const = 0;
+    // Whether an explicit operation's capability is still the current one.
+    virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
 
     // Asks the installed handler for an automatic update: from outside the
     // model queue, and from a block running on it.
     virtual void requestAutomaticUpdate(WorkspaceEventKind eventKind) = 0;
     virtual void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) = 0;
 
+    // The engine's queries of a window on a Desktop.
+    //
     // The WorkArea whose frame holds the frame's centre; otherwise the one
     // it overlaps most, none when nothing overlaps or the two largest
     // overlaps are equal.
     virtual std::shared_ptr<WorkArea> workArea(const Rect& frame, const std::vector<std::shared_ptr<WorkArea>>& workAreas,
                                                const std::optional<std::string>& displayIdentifier) const = 0;
-    // After a published change: the fronts of the shown Desktops' stacks are
-    // raised once the model queue is free.
-    virtual void scheduleWorkAreaFrontRaise() = 0;
-    // The frame-rejection memory: forgets the window's rejections of that
-    // frame, or all of them.
-    virtual void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame) = 0;
-    // The window the command palette acts on: the frontmost application's
-    // focused window (never one of this process), else the system-wide one;
-    // none when the system reports none.
-    virtual std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const = 0;
-
-    // Still on the manager, for the facets that call it:
-    // the automatic placement records of the window (only those bound to
-    // that Desktop when a key is given) go, and the presentation's lifecycle
-    // refresh is asked for, when one was handed in; the Spaces a
-    // window-server window belongs to, absent when they cannot be asked.
-    virtual void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) = 0;
-    virtual void requestLifecycleRefresh() = 0;
-    virtual const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const = 0;
-    // At the target, or at the frame the window settled on when its own size
-    // limits kept it from the target.
-    virtual bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const = 0;
-    // Origins and sizes each within the tolerance (the manager's own static, named here for the facets).
-    static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
     // Whether the window may be managed on the Desktop, from the window
     // list and the frame observed.
     virtual WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile,
                                                       const std::vector<DebugWindowSnapshot>& snapshots, const std::optional<Rect>& observedFrame,
                                                       const WindowManageability& baseManageability) const = 0;
-    // The window rules' placements; none before the rules are started.
-    virtual const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const = 0;
-    // A window just seen as new, for the window rules.
-    virtual void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) = 0;
-    // Frame rejection memory: records a refused move (a cannot-move window
-    // error), false and nothing recorded for any other error.
+    virtual void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
+                                                const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    // Every edge of the two frames within the tolerance.
+    static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
+    // At the target, or at the frame the window settled on when its own size
+    // limits kept it from the target.
+    virtual bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const = 0;
+    // The window the command palette acts on: the frontmost application's
+    // focused window (never one of this process), else the system-wide one;
+    // none when the system reports none.
+    virtual std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const = 0;
+
+    // Frames and their writes.
+    //
+    // After a published change: the fronts of the shown Desktops' stacks are
+    // raised once the model queue is free.
+    virtual void scheduleWorkAreaFrontRaise() = 0;
+    // Writes captured frames back, logging each failure; never throws.
+    virtual void restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const = 0;
+    // The committed focus baseline of a Desktop (none without a focused window).
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const = 0;
+
+    // Frame rejection memory and confirmed frame constraints.
+    //
+    // Records a refused move (a cannot-move window error); false, and
+    // nothing recorded, for any other error.
     virtual bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
                                                bool confirmVerifiedConstraintImmediately) = 0;
     virtual bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const = 0;
+    // Forgets the window's rejections of that frame, or all of them.
+    virtual void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame) = 0;
     // True when the window is now unassigned with the frame-constraint reason.
     virtual bool finalizeAutomaticEnrollmentFrameConstraint(const std::shared_ptr<ManagedWindow>& window, const Rect& targetFrame,
                                                             const std::shared_ptr<DesktopProfile>& profile,
                                                             const AutomaticWorkspaceOperationLease& operationLease,
                                                             std::uint64_t expectedKnownIntentRevision) = 0;
+    // The diagnostics of a refused move (a cannot-move window error), else none.
+    static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
 
-    // Still on the manager, for the facets that call it:
-    //
-    // The manager's static validVisibleSpaceTopology: at least one current
-    // Space, no two on displays whose identifiers are equal ignoring case,
-    // and no key twice.
-    virtual bool visibleSpaceTopologyIsValid(const NativeSpaceSnapshot& topology) const = 0;
-    // Enrollment intents: the window's exact intent on the selected Space's
-    // Desktop while it is still valid, a provisional one promoted to it, and
-    // the intent's WorkArea on this Desktop, else the selected WorkArea.
-    virtual std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
-                                                                              bool wasFocused, const std::optional<Uuid>& hintedIntentID) = 0;
-    virtual std::optional<AutomaticEnrollmentIntent> promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
-                                                                             bool wasFocused, const std::optional<Uuid>& hintedIntentID,
-                                                                             const std::optional<std::string>& profileID) = 0;
-    virtual std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
-                                                                   const DesktopProfile& profile) const = 0;
-    // The window's remembered layer, else its rule's target layer, is not
-    // the active layer; restart restore keeps the window for itself.
-    virtual bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) = 0;
-    virtual bool restartRestoreDecides(const ManagedWindow& window) const = 0;
-    // Event-driven enrollment's focus publisher; absent: a focused
-    // enrollment has no baseline to publish.
-    virtual std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const = 0;
-
-    // Geometry transitions: whether an explicit operation's capability is
-    // still the current one, and the committed focus baseline of a Desktop
-    // (none without a focused window).
-    virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
-    virtual std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const = 0;
-    // Writes captured frames back, logging each failure; never throws.
-    virtual void restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const = 0;
-    // Window-rule marks: a window whose rule asks it to follow its layer
-    // (taken when `removing`), and whether any such mark is still live.
+    // Window rules and their marks; the resolver is absent until the rules start.
+    virtual const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const = 0;
+    virtual std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) = 0;
+    virtual std::unordered_map<NativeWindowIdentity, ReleasedRulePlacement> ruleReleasedPlacements() const = 0;
+    // A window just seen as new.
+    virtual void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) = 0;
+    // A window whose rule asks it to follow its layer (taken when
+    // `removing`), and whether any such mark is still live.
     virtual bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) = 0;
     virtual bool hasLivePendingRuleLayerFollows() = 0;
-
 };
 
 }  // namespace corvane

@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 
 #include <cmath>
@@ -46,7 +47,7 @@ std::shared_ptr<WorkArea> crossDisplayActiveWorkArea(const DesktopProfile& profi
 }  // namespace
 
 bool VisibleWorkAreaTopology::validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const {
-    return LayoutManager::validVisibleSpaceTopology(snapshot);
+    return LayoutManagerEnrollment::validVisibleSpaceTopology(snapshot);
 }
 
 CrossDisplayWorkAreaNavigation::CrossDisplayWorkAreaNavigation(Services services) : services_(std::move(services)) {}
@@ -101,7 +102,7 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
     }
 
     // A Desktop seen for the first time gets its model from the windows on screen.
-    layout.initializeVisibleProfileIfNeeded(destinationProfile, destination->space, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
+    layout.enrollment().initializeVisibleProfileIfNeeded(destinationProfile, destination->space, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
     if (services_.publishFocusVisualIntent) services_.publishFocusVisualIntent(*destinationProfile, destination->workAreaID, transactionID);
 
     std::shared_ptr<ManagedWindow> sourceWindow = focusedWindowOrNone();

@@ -9,6 +9,7 @@
 // the explicit operation's currency, then the effect gate and the effect
 // lease, the write innermost. The membership polls sleep outside all of them.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -191,7 +192,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     }
 
     layout.clearAutomaticFrameRejection(*window, targetFrame);
-    layout.removeAutomaticPlacementRecords(*window, move.sourceProfile->nativeSpaceID());
+    layout.enrollment().removeAutomaticPlacementRecords(*window, move.sourceProfile->nativeSpaceID());
     services_.logicalFocus->clear();
     services_.anchor->set({move.targetSpace.key(), move.targetSpace.displayIdentifier, move.targetWorkArea->id(),
                            services_.intent->currentSpaceGeneration(), services_.intent->currentGeometryGeneration()});

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
@@ -41,7 +42,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMov
                                                                                        const ExplicitWorkspaceOperationCapability& capability) const {
     LayoutManager& layout = manager();
     const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
-    const auto observed = layout.automaticWindowObservation(snapshots, true).focusedWindow;
+    const auto observed = layout.enrollment().automaticWindowObservation(snapshots, true).focusedWindow;
     if (!observed) throw WindowError::noFocusedWindow();
     layout.captureCurrentWindowIDIfNeeded(observed, nullptr, snapshots);
     std::optional<DirectionalWindowMoveSource> found;
@@ -106,7 +107,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAss
                 std::nullopt};
     }
     layout.collaborators_.desktopTracking.validateActiveSpaceLease(*source.profile, transactionID);
-    layout.initializeVisibleProfileIfNeeded(targetProfile, destination->space, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
+    layout.enrollment().initializeVisibleProfileIfNeeded(targetProfile, destination->space, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
     auto targetWorkArea = targetProfile->isInitialized() ? directionalMoveWorkArea(*targetProfile, destination->workAreaID) : nullptr;
     if (!targetWorkArea) throw WindowError::unknownWorkArea(destination->workAreaID);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
@@ -99,7 +100,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::moveStackHUDIt
     const auto targetProfile = profiles.profile(targetSpace);
     services_.moveLeases->set(std::move(*lease), transactionID);
     layout.collaborators_.desktopTracking.validateActiveSpaceLease(*sourceProfile, transactionID);
-    layout.initializeVisibleProfileIfNeeded(targetProfile, targetSpace, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
+    layout.enrollment().initializeVisibleProfileIfNeeded(targetProfile, targetSpace, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
     auto targetWorkArea = targetProfile->isInitialized() ? stackBarWorkArea(*targetProfile, request.destinationWorkAreaID) : nullptr;
     if (!targetWorkArea) throw WindowError::unknownWorkArea(request.destinationWorkAreaID);
 

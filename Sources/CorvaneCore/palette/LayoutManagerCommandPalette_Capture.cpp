@@ -2,6 +2,7 @@
 // Space, the Desktop-management snapshot and the workspace snapshot, each
 // on the model queue, and the capture that gathers them.
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 
 #include <algorithm>
@@ -157,7 +158,7 @@ std::optional<CommandPaletteWorkspaceSnapshot> LayoutManagerCommandPalette::comm
     for (const auto& workArea : content->workAreas) workspace.workAreas.push_back({workArea.id, workArea.frame});
 
     const NativeSpaceSnapshot spaces = layout.spaceSnapshot();
-    if (services_.visibleWorkAreaCandidates && LayoutManager::validVisibleSpaceTopology(spaces)) {
+    if (services_.visibleWorkAreaCandidates && LayoutManagerEnrollment::validVisibleSpaceTopology(spaces)) {
         workspace.navigation = VisibleWorkAreaNavigationSnapshot::make(profile->nativeSpaceID(), active, services_.visibleWorkAreaCandidates(spaces));
     }
     workspace.activeLayoutID = layout.collaborators_.runtime->components().profileStore->matchingPresetID(*profile).value_or("");

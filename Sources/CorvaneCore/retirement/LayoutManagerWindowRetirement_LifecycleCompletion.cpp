@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -26,9 +27,9 @@ bool LayoutManagerWindowRetirement::completeWindowRetirement(const ManagedWindow
     }
 
     if (profileID) {
-        model_.removeAutomaticPlacementRecords(window, profileID);
+        model_.enrollment().removeAutomaticPlacementRecords(window, profileID);
     } else {
-        for (const auto& profile : considered) model_.removeAutomaticPlacementRecords(window, profile->nativeSpaceID());
+        for (const auto& profile : considered) model_.enrollment().removeAutomaticPlacementRecords(window, profile->nativeSpaceID());
     }
     model_.clearAutomaticFrameRejection(window, std::nullopt);
     if (collaborators_.logicalWorkAreaFocus) collaborators_.logicalWorkAreaFocus->notifyChanged();

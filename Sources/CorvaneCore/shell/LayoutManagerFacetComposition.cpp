@@ -4,6 +4,8 @@
 
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -20,6 +22,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .spaceTransferDiscovery = std::make_shared<LayoutManagerSpaceTransferDiscovery>(model),
         .fastEnrollment = std::make_shared<LayoutManagerFastEnrollment>(model),
         .layers = std::make_shared<LayoutManagerLayers>(model),
+        .enrollment = std::make_shared<LayoutManagerEnrollment>(model),
+        .restrictedCandidates = std::make_shared<LayoutManagerRestrictedCandidates>(model),
     };
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "PlannedRetirementWorld.hpp"
@@ -105,13 +106,13 @@ TEST(PlannedUpdateAdmission, ATrackedRecoveryKeyIsDroppedFromTheInitialisationRe
     PlannedUpdateWorld world;
     const auto window = world.stackedWindow("Inbox", 1, 0);
     const AutomaticWindowKey key{window->pid(), window->windowID()};
-    world.manager->recordInitializationRecoveryWindows(*world.profile, world.space, DebugWindows::snapshots(*world.platform.windowServer),
+    world.manager->enrollment().recordInitializationRecoveryWindows(*world.profile, world.space, DebugWindows::snapshots(*world.platform.windowServer),
                                                        [&](std::int64_t) { return std::optional<std::set<std::uint64_t>>{{world.space.id64}}; });
-    ASSERT_TRUE(world.manager->isInitializationRecoveryWindow(key, *world.profile));
+    ASSERT_TRUE(world.manager->enrollment().isInitializationRecoveryWindow(key, *world.profile));
 
     world.update();
 
-    EXPECT_FALSE(world.manager->isInitializationRecoveryWindow(key, *world.profile));
+    EXPECT_FALSE(world.manager->enrollment().isInitializationRecoveryWindow(key, *world.profile));
 }
 
 // Tracked windows of the active layer.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -32,7 +33,7 @@ TEST(AutomaticPlacementRecords, OneRecordPerRealWindowPendingUnderTheTransaction
     const auto mailTwin = recordOf(*mail, 40);  // same window, another tracking id
     world.automatic->scriptedContext.eventID = 17;
 
-    world.manager->rememberUnownedAutomaticCandidates(mail, {mailTwin, notes});
+    world.manager->enrollment().rememberUnownedAutomaticCandidates(mail, {mailTwin, notes});
 
     const auto records = world.enrollmentController().placements();
     ASSERT_EQ(recordIDs(records), (std::vector{mail->trackingID(), notes->trackingID()}));
@@ -42,7 +43,7 @@ TEST(AutomaticPlacementRecords, OneRecordPerRealWindowPendingUnderTheTransaction
 
     world.automatic->scriptedContext.eventID = 0;
     const auto later = world.open("Notes", "Draft");
-    world.manager->rememberUnownedAutomaticCandidates(nullptr, {recordOf(*notes, 41), later});
+    world.manager->enrollment().rememberUnownedAutomaticCandidates(nullptr, {recordOf(*notes, 41), later});
     EXPECT_EQ(world.enrollmentController().placements().size(), 3u) << "a window recorded under another tracking id gets no second record";
     EXPECT_EQ(world.enrollmentController().placements().at(later->trackingID()).placement,
               WindowPlacement::pending(PendingReason::spaceOwnership, 1))
@@ -56,11 +57,11 @@ TEST(AutomaticPlacementRecords, TheHundredAndTwentyNinthRecordTrimsTheOldest) {
     for (std::uint32_t index = 0; index < 128; ++index) records.insert_or_assign(trackingIDNumber(500 + index), pendingRecord(old));
     world.enrollmentController().setPlacements(records);
 
-    world.manager->trimAutomaticWindowPlacements();
+    world.manager->enrollment().trimAutomaticWindowPlacements();
     EXPECT_EQ(recordIDs(world.enrollmentController().placements()), recordIDs(records)) << "128 records stay untouched";
 
     const auto fresh = world.open("Notes", "List");
-    world.manager->rememberUnownedAutomaticCandidates(nullptr, {fresh});
+    world.manager->enrollment().rememberUnownedAutomaticCandidates(nullptr, {fresh});
 
     const auto trimmed = world.enrollmentController().placements();
     EXPECT_EQ(trimmed.size(), 128u);
@@ -86,7 +87,7 @@ TEST_P(PlacementRecordLiveness, OnlyAnInvalidElementMakesARecordGo) {
     if (c.call == AXCall::read) fault.name = "AXRole";
     world.world().injectWindowFault(world.windowNumbers.at("Inbox"), fault);
 
-    world.manager->rememberUnownedAutomaticCandidates(nullptr, {});
+    world.manager->enrollment().rememberUnownedAutomaticCandidates(nullptr, {});
 
     EXPECT_EQ(world.enrollmentController().placements().contains(window->trackingID()), c.kept);
 }
@@ -109,17 +110,17 @@ TEST(AutomaticPlacementRecords, RemovalByDesktopKeyAndPendingDestination) {
     records.insert_or_assign(trackingIDNumber(62), pendingRecord(window));                      // no Desktop key
     world.enrollmentController().setPlacements(records);
 
-    EXPECT_EQ(world.manager->pendingAutomaticDestination(*window, *world.profile), nullptr) << "the first record of the window decides";
+    EXPECT_EQ(world.manager->enrollment().pendingAutomaticDestination(*window, *world.profile), nullptr) << "the first record of the window decides";
 
-    world.manager->removeAutomaticPlacementRecords(*window, here);
+    world.manager->enrollment().removeAutomaticPlacementRecords(*window, here);
     EXPECT_EQ(recordIDs(world.enrollmentController().placements()), std::vector{trackingIDNumber(62)});
-    EXPECT_EQ(world.manager->pendingAutomaticDestination(*window, *world.profile), nullptr);
+    EXPECT_EQ(world.manager->enrollment().pendingAutomaticDestination(*window, *world.profile), nullptr);
 
     world.enrollmentController().setPlacements(
         std::map<Uuid, AutomaticWindowPlacementRecord>{{trackingIDNumber(61), pendingRecord(window, here, 2)}});
-    EXPECT_EQ(world.manager->pendingAutomaticDestination(*window, *world.profile), world.workArea(2));
+    EXPECT_EQ(world.manager->enrollment().pendingAutomaticDestination(*window, *world.profile), world.workArea(2));
 
-    world.manager->clearUnownedAutomaticCandidate(*recordOf(*window, 99));
+    world.manager->enrollment().clearUnownedAutomaticCandidate(*recordOf(*window, 99));
     EXPECT_TRUE(world.enrollmentController().placements().empty()) << "another record of the same window clears it";
 }
 
@@ -138,7 +139,7 @@ TEST(AutomaticPlacementRecords, LayoutChangeRemovesOnlyPendingWindowsOfTheDeskto
     records.insert_or_assign(unbound->trackingID(), pendingRecord(unbound));
     world.enrollmentController().setPlacements(records);
 
-    world.manager->invalidateAutomaticEnrollmentStateAfterLayoutChange(world.profile);
+    world.manager->enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(world.profile);
 
     const auto registry = world.profile->runtimeWindowRegistry();
     EXPECT_FALSE(registry->windowsByID().contains(pending->trackingID()));
@@ -146,7 +147,7 @@ TEST(AutomaticPlacementRecords, LayoutChangeRemovesOnlyPendingWindowsOfTheDeskto
     EXPECT_EQ(registry->windows(1), std::vector{assigned});
     EXPECT_EQ(recordIDs(world.enrollmentController().placements()), std::vector{unbound->trackingID()});
 
-    world.manager->invalidateAutomaticEnrollmentStateAfterLayoutChange(world.profile);
+    world.manager->enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(world.profile);
     EXPECT_EQ(world.traces("autotile.layout-bound-state-invalidated"),
               (std::vector<std::string>{"event=autotile.layout-bound-state-invalidated pendingWindows=2 profileID=" + AppLog::formatToken(here),
                                         "event=autotile.layout-bound-state-invalidated pendingWindows=0 profileID=" + AppLog::formatToken(here)}));
@@ -159,7 +160,7 @@ TEST(AutomaticPlacementRecords, ObservationOfTheFocusedAndVisibleWindows) {
     world.world().focusWindow(world.windowNumbers.at("List"));
     const auto rows = DebugWindows::snapshots(*world.platform.windowServer);
 
-    const auto observation = world.manager->automaticWindowObservation(rows, true);
+    const auto observation = world.manager->enrollment().automaticWindowObservation(rows, true);
     ASSERT_EQ(observation.visibleWindows.size(), 2u);
     ASSERT_TRUE(observation.focusedWindow);
     EXPECT_EQ(observation.focusedWindow->title(), "List");
@@ -167,9 +168,9 @@ TEST(AutomaticPlacementRecords, ObservationOfTheFocusedAndVisibleWindows) {
         << "the focused window is the visible list's own record";
 
     world.automatic->scriptedContext.windowObservation = AutomaticWindowObservation{nullptr, {mail}};
-    const auto inTransaction = world.manager->automaticWindowObservation(rows, false);
+    const auto inTransaction = world.manager->enrollment().automaticWindowObservation(rows, false);
     EXPECT_EQ(inTransaction.visibleWindows, std::vector{mail}) << "the transaction's observation, not the rows";
-    EXPECT_THROW(world.manager->automaticWindowObservation(rows, true), WindowError);
+    EXPECT_THROW(world.manager->enrollment().automaticWindowObservation(rows, true), WindowError);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
@@ -74,7 +75,7 @@ TEST_P(IntentCapture, TakesTheBestEvidenceInOrder) {
     auto event = world.event();
     if (c.launchWorkArea) event.launchContext = world.launchFrom(*c.launchWorkArea);
 
-    const auto intent = world.manager->captureAutomaticEnrollmentIntentUnlocked(event);
+    const auto intent = world.manager->enrollment().captureAutomaticEnrollmentIntentUnlocked(event);
 
     ASSERT_TRUE(intent);
     EXPECT_EQ(evidenceName(*intent), c.evidence);
@@ -110,7 +111,7 @@ TEST(IntentCapture, ALaunchDesktopCurrentOnNoneOrTwoDisplaysIsNotProven) {
             world.launchArbiter->destination->nativeSpaceID = "display:any|space-uuid:ELSEWHERE";
         }
 
-        const auto intent = world.manager->captureAutomaticEnrollmentIntentUnlocked(event);
+        const auto intent = world.manager->enrollment().captureAutomaticEnrollmentIntentUnlocked(event);
 
         ASSERT_TRUE(intent) << twoDisplays;
         EXPECT_EQ(evidenceName(*intent), "selectedWorkArea");
@@ -127,17 +128,17 @@ TEST(IntentCapture, OtherKindsPruneButRecordNothingAndAStaleAsynchronousCaptureT
     world.enrollmentController().addProvisionalIntent(old);
 
     std::optional<std::optional<AutomaticEnrollmentIntent>> stale;
-    world.manager->captureAutomaticEnrollmentIntentAsync(world.event(), 7, [&](auto intent) { stale = intent; });
+    world.manager->enrollment().captureAutomaticEnrollmentIntentAsync(world.event(), 7, [&](auto intent) { stale = intent; });
     world.runtime.runUntilIdle();
     ASSERT_TRUE(stale);
     EXPECT_FALSE(*stale);
     EXPECT_TRUE(world.enrollmentController().hasProvisionalIntents(4242, std::nullopt)) << "a stale capture prunes nothing";
 
-    EXPECT_FALSE(world.manager->captureAutomaticEnrollmentIntentUnlocked(world.event(ManagedWindowEventKind::windowMoved)));
+    EXPECT_FALSE(world.manager->enrollment().captureAutomaticEnrollmentIntentUnlocked(world.event(ManagedWindowEventKind::windowMoved)));
     EXPECT_FALSE(world.enrollmentController().hasProvisionalIntents(4242, std::nullopt)) << "but a window move does";
 
     std::optional<std::optional<AutomaticEnrollmentIntent>> current;
-    world.manager->captureAutomaticEnrollmentIntentAsync(world.event(), 1, [&](auto intent) { current = intent; });
+    world.manager->enrollment().captureAutomaticEnrollmentIntentAsync(world.event(), 1, [&](auto intent) { current = intent; });
     world.runtime.runUntilIdle();
     ASSERT_TRUE(current);
     EXPECT_TRUE(*current);
@@ -179,7 +180,7 @@ TEST_P(IntentRetention, ReturnsOnlyAValidExactIntent) {
                                        .trackingID = trackingIDNumber(78)});
     }
 
-    const auto retained = world.manager->retainedEnrollmentIntent(key, undated ? *undated : *subject, *world.profile, world.space);
+    const auto retained = world.manager->enrollment().retainedEnrollmentIntent(key, undated ? *undated : *subject, *world.profile, world.space);
 
     EXPECT_EQ(retained.has_value(), c.returned);
     EXPECT_EQ(world.enrollmentController().snapshot().exactIntentsByWindowKey.contains(key), c.kept);
@@ -211,7 +212,7 @@ struct RebaseWorld : IntentWorld {
         hint.event.routingHint = WindowCandidateRoutingHint{.pid = window->pid(), .process = identity->process,
                                                             .address = WindowServerAddress{window->pid(), identity->windowID},
                                                             .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
-        old = manager->captureAutomaticEnrollmentIntentUnlocked(hint.event);
+        old = manager->enrollment().captureAutomaticEnrollmentIntentUnlocked(hint.event);
         EXPECT_TRUE(old);
         hint.spaceGeneration = old->spaceGeneration;
         hint.operationGeneration = operations.currentGeneration();
@@ -236,7 +237,7 @@ TEST(IntentRebase, ExactlyAtTheFreshnessLimitTheFreshIntentReplacesTheOld) {
     RebaseWorld world;
     world.runtime.advance(1.5);
 
-    const auto fresh = world.manager->rebaseFocusedWindowCreationIntent(world.hint);
+    const auto fresh = world.manager->enrollment().rebaseFocusedWindowCreationIntent(world.hint);
 
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->spaceGeneration, 2u);
@@ -255,7 +256,7 @@ TEST_P(IntentRebaseRefusal, GivesNoneAndKeepsOnlyTheOldIntent) {
     RebaseWorld world;
     GetParam().change(world);
 
-    EXPECT_FALSE(world.manager->rebaseFocusedWindowCreationIntent(world.hint));
+    EXPECT_FALSE(world.manager->enrollment().rebaseFocusedWindowCreationIntent(world.hint));
     EXPECT_EQ(world.provisionalIntentIDs(), std::vector<Uuid>{world.old->id});
 }
 
@@ -296,10 +297,10 @@ TEST(NewWindowDestination, AnIntentOfThisDesktopElseTheSelectedWorkAreaWithATrac
     intent.profileID = world.profile->nativeSpaceID();
     intent.destinationWorkAreaID = 2;
 
-    EXPECT_EQ(world.manager->newWindowDestinationWorkArea(intent, *world.profile), world.workArea(2));
+    EXPECT_EQ(world.manager->enrollment().newWindowDestinationWorkArea(intent, *world.profile), world.workArea(2));
     EXPECT_TRUE(world.traces("autotile.destination.selected").empty());
     intent.profileID = "display:any|space-uuid:OTHER";
-    EXPECT_EQ(world.manager->newWindowDestinationWorkArea(intent, *world.profile), world.workArea(1));
+    EXPECT_EQ(world.manager->enrollment().newWindowDestinationWorkArea(intent, *world.profile), world.workArea(1));
     EXPECT_EQ(world.traces("autotile.destination.selected").size(), 1u);
 }
 
@@ -312,13 +313,13 @@ TEST(WindowServerRows, VisibleRowAndBindingEligibility) {
     const DebugWindowSnapshot row{.order = 0, .windowID = 7, .ownerPID = 50, .ownerName = "Mail", .name = "Inbox", .layer = 0, .bounds = {0, 0, 10, 10}};
     const CGWindowBinding binding{7, CGWindowBindingEvidence::axWindowNumber};
 
-    EXPECT_TRUE(LayoutManager::visibleSnapshot(binding, 50, {row}));
-    EXPECT_FALSE(LayoutManager::visibleSnapshot(binding, 50, {row, row})) << "two rows of the window";
-    EXPECT_TRUE(LayoutManager::exactBindingIsEligibleForAutomaticEnrollment(*bound(CGWindowBindingEvidence::axWindowNumber), {}))
+    EXPECT_TRUE(LayoutManagerEnrollment::visibleSnapshot(binding, 50, {row}));
+    EXPECT_FALSE(LayoutManagerEnrollment::visibleSnapshot(binding, 50, {row, row})) << "two rows of the window";
+    EXPECT_TRUE(LayoutManagerEnrollment::exactBindingIsEligibleForAutomaticEnrollment(*bound(CGWindowBindingEvidence::axWindowNumber), {}))
         << "an AX number missing from the list";
-    EXPECT_FALSE(LayoutManager::exactBindingIsEligibleForAutomaticEnrollment(*bound(CGWindowBindingEvidence::axPrivateDirect), {}))
+    EXPECT_FALSE(LayoutManagerEnrollment::exactBindingIsEligibleForAutomaticEnrollment(*bound(CGWindowBindingEvidence::axPrivateDirect), {}))
         << "a private number missing from the list";
-    EXPECT_TRUE(LayoutManager::exactBindingIsEligibleForAutomaticEnrollment(*bound(CGWindowBindingEvidence::axPrivateDirect), {row}));
+    EXPECT_TRUE(LayoutManagerEnrollment::exactBindingIsEligibleForAutomaticEnrollment(*bound(CGWindowBindingEvidence::axPrivateDirect), {row}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -30,7 +32,7 @@ std::optional<WindowPlacement> placementOf(const DesktopProfile& profile, const 
 
 std::optional<int> initializeAutomatically(EnrollmentLayoutWorld& world, bool publishModel = true,
                                            const std::function<void()>& beforeCommit = {}) {
-    return world.manager->initializeProfileIfNeeded(world.profile, std::nullopt, beforeCommit, publishModel, std::nullopt, std::nullopt,
+    return world.manager->enrollment().initializeProfileIfNeeded(world.profile, std::nullopt, beforeCommit, publishModel, std::nullopt, std::nullopt,
                                                     std::nullopt);
 }
 
@@ -45,7 +47,7 @@ TEST(FirstDesktopModel, NothingIsDoneWithoutBootstrapOrWithAModelButAStaleTransa
     EXPECT_EQ(world.spaces->snapshotCount(), snapshots) << "nothing is observed";
     EXPECT_FALSE(world.profile->isInitialized());
     EXPECT_EQ(desktopProfileErrorCode([&] {
-                  world.manager->initializeProfileIfNeeded(world.profile, FocusTransitionID{99}, {}, true, std::nullopt, std::nullopt, std::nullopt);
+                  world.manager->enrollment().initializeProfileIfNeeded(world.profile, FocusTransitionID{99}, {}, true, std::nullopt, std::nullopt, std::nullopt);
               }),
               DesktopProfileError::Code::focusTransitionSuperseded);
 
@@ -60,7 +62,7 @@ TEST(FirstDesktopModel, AnAutomaticLeaseWithoutItsRevisionThrowsBeforeAnyWork) {
     const int snapshots = world.spaces->snapshotCount();
 
     EXPECT_EQ(desktopProfileErrorCode([&] {
-                  world.manager->initializeProfileIfNeeded(world.profile, std::nullopt, {}, true, std::nullopt,
+                  world.manager->enrollment().initializeProfileIfNeeded(world.profile, std::nullopt, {}, true, std::nullopt,
                                                            world.operations.automaticOperationLease(), std::nullopt);
               }),
               DesktopProfileError::Code::focusTransitionSuperseded);
@@ -168,8 +170,8 @@ TEST(FirstDesktopModel, RestartRestoreAndHiddenWindowsAndRecoveryWindows) {
     EXPECT_EQ(world.layers->reconciliationDelays, std::vector{0.05});
     EXPECT_EQ(world.placementMemory->stackOrderRestorations.size(), world.profile->layers().size());
     const auto pid = [&](const std::string& app) { return static_cast<std::int32_t>(world.desktop.pid(app)); };
-    EXPECT_TRUE(world.manager->isInitializationRecoveryWindow({pid("Mail"), world.windowNumbers.at("Inbox")}, *world.profile));
-    EXPECT_FALSE(world.manager->isInitializationRecoveryWindow({pid("Notes"), world.windowNumbers.at("List")}, *world.profile))
+    EXPECT_TRUE(world.manager->enrollment().isInitializationRecoveryWindow({pid("Mail"), world.windowNumbers.at("Inbox")}, *world.profile));
+    EXPECT_FALSE(world.manager->enrollment().isInitializationRecoveryWindow({pid("Notes"), world.windowNumbers.at("List")}, *world.profile))
         << "a window of two Spaces is not recorded";
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
@@ -47,7 +48,7 @@ struct OwnershipWorld : EnrollmentLayoutWorld {
         home->setPlacement(WindowPlacement::assigned(home->nativeSpaceID(), 1), recordOf(*window, 60, window->windowID()));
     }
     std::vector<AutomaticWindowOwnershipRecovery> recoveries(const LayoutManager::Windows& tracked = {}) {
-        return manager->automaticWindowOwnershipRecoveries(*profile, tracked, visibleWindows, DebugWindows::snapshots(*platform.windowServer), capture);
+        return manager->enrollment().automaticWindowOwnershipRecoveries(*profile, tracked, visibleWindows, DebugWindows::snapshots(*platform.windowServer), capture);
     }
 
     std::shared_ptr<ManagedWindow> window;

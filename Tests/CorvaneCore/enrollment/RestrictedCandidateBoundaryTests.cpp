@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "RestrictedCandidateWorld.hpp"
 
@@ -42,9 +43,9 @@ struct BoundaryWorld : RestrictedCandidateWorld {
     BoundaryAnswers answers() {
         const AutomaticCandidateCaptureRequest request(hintFor(windowEvent()));
         return modelRuntime->queue()->syncResult([&] {
-            return BoundaryAnswers{manager->restrictedNativeIdentityBoundaryIsCurrentUnlocked(candidate, workspaceEvent(), request).has_value(),
-                                   manager->restrictedWindowIdentityBoundaryIsCurrentUnlocked(candidate, workspaceEvent(), request),
-                                   manager->restrictedWindowAtPreWriteBoundary(candidate, workspaceEvent(), request) != nullptr};
+            return BoundaryAnswers{manager->restrictedCandidates().restrictedNativeIdentityBoundaryIsCurrentUnlocked(candidate, workspaceEvent(), request).has_value(),
+                                   manager->restrictedCandidates().restrictedWindowIdentityBoundaryIsCurrentUnlocked(candidate, workspaceEvent(), request),
+                                   manager->restrictedCandidates().restrictedWindowAtPreWriteBoundary(candidate, workspaceEvent(), request) != nullptr};
         });
     }
     std::int64_t number() const { return windowNumbers.at("Inbox"); }
@@ -130,9 +131,9 @@ TEST(RestrictedCandidateBoundaries, AFrameMoverRollbackCountsAsProvenWithinTwoPo
              {Rect(102, 100, 400, 300), true}, {Rect(100, 100, 402.5, 300), false}, {std::nullopt, false}}) {
         WindowMoveDiagnostics diagnostics;
         diagnostics.rollbackObservedFrame = rolledBack;
-        EXPECT_EQ(LayoutManager::restrictedFrameMoverProvedRollback(std::make_exception_ptr(WindowError::cannotMoveWindow(diagnostics)), before), proven);
+        EXPECT_EQ(LayoutManagerRestrictedCandidates::restrictedFrameMoverProvedRollback(std::make_exception_ptr(WindowError::cannotMoveWindow(diagnostics)), before), proven);
     }
-    EXPECT_FALSE(LayoutManager::restrictedFrameMoverProvedRollback(std::make_exception_ptr(std::runtime_error("other")), before));
+    EXPECT_FALSE(LayoutManagerRestrictedCandidates::restrictedFrameMoverProvedRollback(std::make_exception_ptr(std::runtime_error("other")), before));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
@@ -107,7 +108,7 @@ struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
     }
     RestrictedWindowCandidateResult decide(const ManagedWindowEvent& event, const AutomaticWorkspaceCapture& capture,
                                            std::optional<WindowCandidateHint> hint = std::nullopt) {
-        return modelRuntime->queue()->syncResult([&] { return manager->restrictedWindowCandidateUnlocked(event, hint, capture); });
+        return modelRuntime->queue()->syncResult([&] { return manager->restrictedCandidates().restrictedWindowCandidateUnlocked(event, hint, capture); });
     }
     RestrictedWindowCandidateResult decide(ManagedWindowEventKind kind = ManagedWindowEventKind::windowCreated) {
         return decide(windowEvent(kind), capture());
@@ -116,7 +117,7 @@ struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
         const auto lease = operations.automaticOperationLease();
         EXPECT_TRUE(lease.has_value());
         return modelRuntime->queue()->syncResult([&] {
-            return manager->executeRestrictedWindowCandidate(workspaceEvent(), hint, capture, *lease, arbitration.knownIntentRevision(),
+            return manager->restrictedCandidates().executeRestrictedWindowCandidate(workspaceEvent(), hint, capture, *lease, arbitration.knownIntentRevision(),
                                                              [](const AutomaticWindowKey&, const std::optional<NativeWindowIdentity>&) { return true; });
         });
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
@@ -43,7 +44,7 @@ TEST_P(SpatialDestination, FindsTheWorkAreaTheWindowSitsIn) {
     std::vector<DebugWindowSnapshot> rows;
     for (const auto& bounds : c.rows) rows.push_back(rowOf(*window, bounds));
 
-    const auto destination = world.manager->spatialDestinationWorkArea(window, *world.profile, rows, c.observed);
+    const auto destination = world.manager->enrollment().spatialDestinationWorkArea(window, *world.profile, rows, c.observed);
 
     EXPECT_EQ(destination ? std::optional(destination->id()) : std::nullopt, c.expected);
 }
@@ -73,12 +74,12 @@ TEST(SpatialRecoveryDestination, TheSavedPlaceComesFirstWithoutAModelAndForRecov
     const auto window = world.open("Mail", "Inbox", kSpatialRight);
     const std::vector rows{rowOf(*window, kSpatialRight)};
     world.placementMemory->savedWorkAreas[world.windowNumbers.at("Inbox")] = 1;
-    const auto recovered = [&] { return world.manager->spatialRecoveryDestinationWorkArea(window, *world.profile, rows, kSpatialRight)->id(); };
+    const auto recovered = [&] { return world.manager->enrollment().spatialRecoveryDestinationWorkArea(window, *world.profile, rows, kSpatialRight)->id(); };
 
     EXPECT_EQ(recovered(), 1) << "a Desktop without a model: the saved place, although the window sits in 2";
     world.profile->setInitialized(true);
     EXPECT_EQ(recovered(), 2) << "a modelled Desktop: where it sits";
-    world.manager->recordInitializationRecoveryWindows(*world.profile, world.space, rows, [&](std::int64_t) {
+    world.manager->enrollment().recordInitializationRecoveryWindows(*world.profile, world.space, rows, [&](std::int64_t) {
         return std::optional<std::set<std::uint64_t>>{{world.space.id64}};
     });
     EXPECT_EQ(recovered(), 1) << "a recovery window of the Desktop: the saved place again";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "EnrollmentLayoutWorld.hpp"
@@ -26,7 +27,7 @@ void allOnShownDesktop(EnrollmentLayoutWorld& world) {
 }
 
 std::optional<int> initializeVisible(EnrollmentLayoutWorld& world, const std::optional<VisibleDesktopInitializationObservation>& observation = {}) {
-    return world.manager->initializeVisibleProfileIfNeeded(world.profile, world.space, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+    return world.manager->enrollment().initializeVisibleProfileIfNeeded(world.profile, world.space, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                                            observation);
 }
 
@@ -43,7 +44,7 @@ struct TopologyCase {
 class VisibleSpaceTopology : public ::testing::TestWithParam<TopologyCase> {};
 
 TEST_P(VisibleSpaceTopology, IsValidOnlyWithDistinctDisplaysAndKeys) {
-    EXPECT_EQ(LayoutManager::validVisibleSpaceTopology(GetParam().topology), GetParam().valid);
+    EXPECT_EQ(LayoutManagerEnrollment::validVisibleSpaceTopology(GetParam().topology), GetParam().valid);
 }
 
 const NativeSpaceInfo kTopologyLeft = nativeSpace(1, "LEFT", "display-a");
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VisibleDesktopObservation, AnInvalidTopologyThrowsBeforeAnythingIsRead) {
     EnrollmentLayoutWorld world;
     world.spaces->setSnapshot({{world.space}, {}, world.space});
-    EXPECT_EQ(desktopProfileErrorCode([&] { world.manager->captureVisibleDesktopInitializationObservation(*world.membership); }),
+    EXPECT_EQ(desktopProfileErrorCode([&] { world.manager->enrollment().captureVisibleDesktopInitializationObservation(*world.membership); }),
               DesktopProfileError::Code::activeSpaceChangedDuringObservation);
     EXPECT_TRUE(world.traces("workspace.visible-desktop.capture").empty());
 }
@@ -78,7 +79,7 @@ TEST(VisibleDesktopObservation, OnlyAnInvalidElementDropsAWindowAndAnUnreadableR
     world.world().injectWindowFault(world.windowNumbers.at("Busy palette"), {.call = AXCall::pid, .error = AXError::cannotComplete});
     world.membership->spacesByWindow[world.windowNumbers.at("Inbox")] = {1};
 
-    const auto observation = world.manager->captureVisibleDesktopInitializationObservation(*world.membership);
+    const auto observation = world.manager->enrollment().captureVisibleDesktopInitializationObservation(*world.membership);
 
     std::map<std::string, bool> knownUnmanaged;
     for (const auto& record : observation.windows) knownUnmanaged[record.window->title()] = record.knownUnmanaged;
@@ -115,7 +116,7 @@ TEST_P(VisibleDesktopCompleteness, EveryWindowOnTheDesktopMustBeIdentified) {
     } else {
         world.membership->spacesByWindow.erase(other);
     }
-    auto observation = world.manager->captureVisibleDesktopInitializationObservation(*world.membership);
+    auto observation = world.manager->enrollment().captureVisibleDesktopInitializationObservation(*world.membership);
     if (!c.resolvable) std::erase_if(observation.windows, [](const auto& record) { return record.window->title() == "Other"; });
 
     if (!c.unknownMembership) {
@@ -151,7 +152,7 @@ TEST(VisibleDesktopObservation, IncompleteWindowListsAreAscending) {
     const auto a = world.windowNumbers.at("A");
     const auto c = world.windowNumbers.at("C");
     world.membership->spacesByWindow[world.windowNumbers.at("B")] = {1};
-    auto observation = world.manager->captureVisibleDesktopInitializationObservation(*world.membership);
+    auto observation = world.manager->enrollment().captureVisibleDesktopInitializationObservation(*world.membership);
 
     EXPECT_THROW(initializeVisible(world, observation), DesktopProfileError);
     const auto lines = world.traces("workspace.visible-desktop.observation-incomplete");
@@ -170,16 +171,16 @@ TEST(VisibleDesktopObservation, AStaleFocusTransitionThrowsBeforeTheGenerationsA
     const auto lease = std::get<EffectiveManagementAvailability::Available>(world.manager->effectiveManagementAvailability(world.space).value).lease;
 
     EXPECT_EQ(desktopProfileErrorCode([&] {
-                  world.manager->validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease, 999, 999, FocusTransitionID{7},
+                  world.manager->enrollment().validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease, 999, 999, FocusTransitionID{7},
                                                                            *world.profile);
               }),
               DesktopProfileError::Code::focusTransitionSuperseded);
     EXPECT_EQ(desktopProfileErrorCode([&] {
-                  world.manager->validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease, 999, 999, std::nullopt,
+                  world.manager->enrollment().validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease, 999, 999, std::nullopt,
                                                                            *world.profile);
               }),
               DesktopProfileError::Code::activeSpaceChangedDuringObservation);
-    EXPECT_NO_THROW(world.manager->validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease,
+    EXPECT_NO_THROW(world.manager->enrollment().validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease,
                                                                              world.desktopShortcutAuthority->generation(),
                                                                              world.geometryGate.systemLayoutGeneration(), std::nullopt, *world.profile));
 }
@@ -197,7 +198,7 @@ TEST(VisibleDesktopInitialization, OnePassCapturesOnceAndInitialisesBothDisplays
     world.membership->spacesByWindow[world.windowNumbers.at("Inbox")] = {1};
     world.membership->spacesByWindow[world.windowNumbers.at("List")] = {2};
 
-    EXPECT_EQ(world.manager->initializeCurrentlyVisibleManagedProfilesIfNeeded(), 2);
+    EXPECT_EQ(world.manager->enrollment().initializeCurrentlyVisibleManagedProfilesIfNeeded(), 2);
 
     EXPECT_EQ(world.traces("workspace.visible-desktop.capture").size(), 1u);
     const auto& profiles = world.modelRuntime->components().profileStore->profilesBySpaceID();
@@ -215,9 +216,9 @@ TEST(VisibleDesktopInitialization, WithoutMembershipOnlyTheSelectedDesktopInitia
     world.open("Mail", "Inbox");
     const auto other = world.modelRuntime->components().profileStore->profile(nativeSpace(2, "SPACE-2", world.displayIdentifier));
 
-    EXPECT_EQ(world.manager->initializeCurrentlyVisibleManagedProfilesIfNeeded(), 0);
+    EXPECT_EQ(world.manager->enrollment().initializeCurrentlyVisibleManagedProfilesIfNeeded(), 0);
     EXPECT_EQ(desktopProfileErrorCode([&] {
-                  world.manager->initializeVisibleProfileIfNeeded(other, nativeSpace(2, "SPACE-2", world.displayIdentifier), std::nullopt,
+                  world.manager->enrollment().initializeVisibleProfileIfNeeded(other, nativeSpace(2, "SPACE-2", world.displayIdentifier), std::nullopt,
                                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt);
               }),
               DesktopProfileError::Code::activeSpaceChangedDuringObservation);

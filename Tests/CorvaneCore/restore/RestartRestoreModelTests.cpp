@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -75,7 +76,7 @@ TEST(RestartRestoreHolds, AHeldApplicationsWindowIsHeldUntilItsRestartPlacementI
                           Case{"bundle not held", notes, false, false}}) {
         EXPECT_EQ(world.restore->restartRestoreHolds(*c.window), c.holds) << c.name;
         EXPECT_EQ(world.restore->restartRestoreDecides(*c.window), c.decides) << c.name;
-        EXPECT_EQ(world.manager->restartRestoreDecides(*c.window), c.decides) << c.name;
+        EXPECT_EQ(world.manager->enrollment().restartRestoreDecides(*c.window), c.decides) << c.name;
     }
 
     world.placements->noteRestartPlacement(world.slot("mail", 1, 2, 0), world.identityOf("M"));

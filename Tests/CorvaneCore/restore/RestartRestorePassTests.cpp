@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
@@ -97,7 +98,7 @@ TEST(RestartRestorePass, NotesEachRestartPlacementOnceAndAsksForAnUpdateOnlyWhen
     const AutomaticWindowKey key{world.pidOf("M"), world.windowNumbers.at("M")};
     EXPECT_EQ(world.updates.size(), 1u);
     EXPECT_TRUE(world.placements->hasRestartPlacement(world.identityOf("M")));
-    EXPECT_TRUE(world.onModelQueue([&] { return world.manager->isInitializationRecoveryWindow(key, *world.profile); }));
+    EXPECT_TRUE(world.onModelQueue([&] { return world.manager->enrollment().isInitializationRecoveryWindow(key, *world.profile); }));
     EXPECT_EQ(world.restore->stackOrdersOwed(), std::set<AutomaticWindowKey>{key});
 
     // Enrolled where its slot says: the order is right and no longer owed.

@@ -9,6 +9,10 @@
 // says why it failed, and none takes the Space ownership coordinator's
 // lock, so they may run inside its section.
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
@@ -52,8 +56,8 @@ bool boundarySameLiveWindow(const ManagedWindow& a, const ManagedWindow& b) { re
 
 }  // namespace
 
-std::optional<NativeSpaceInfo> LayoutManager::restrictedCurrentSpaceInfo(const RestrictedWindowCandidate& candidate) const {
-    for (const auto& space : spaceSnapshot().currentSpaces) {
+std::optional<NativeSpaceInfo> LayoutManagerRestrictedCandidates::restrictedCurrentSpaceInfo(const RestrictedWindowCandidate& candidate) const {
+    for (const auto& space : model_.spaceSnapshot().currentSpaces) {
         if (space.key() == candidate.activeSpaceDescriptor && space.displayIdentifier == candidate.displayIdentifier &&
             (space.id64 == candidate.activeSpaceID || space.managedSpaceID == candidate.activeSpaceID)) {
             return space;
@@ -62,12 +66,12 @@ std::optional<NativeSpaceInfo> LayoutManager::restrictedCurrentSpaceInfo(const R
     return std::nullopt;
 }
 
-bool LayoutManager::restrictedScopedCaptureApplies(const AutomaticCandidateCaptureRequest& request) const {
+bool LayoutManagerRestrictedCandidates::restrictedScopedCaptureApplies(const AutomaticCandidateCaptureRequest& request) const {
     const auto& configuration = collaborators_.configuration;
     return configuration.canonicalIdentityEnabled && configuration.candidateScopedCaptureEnabled && request.isValid();
 }
 
-AutomaticObservationCapturing* LayoutManager::restrictedObservationFactory() const {
+AutomaticObservationCapturing* LayoutManagerRestrictedCandidates::restrictedObservationFactory() const {
     if (auto factory = restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.observationFactory; })) {
         return factory.get();
     }
@@ -75,7 +79,7 @@ AutomaticObservationCapturing* LayoutManager::restrictedObservationFactory() con
     return automatic ? automatic->observationFactory().get() : nullptr;
 }
 
-std::optional<AutomaticWorkspaceCapture> LayoutManager::restrictedScopedCapture(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
+std::optional<AutomaticWorkspaceCapture> LayoutManagerRestrictedCandidates::restrictedScopedCapture(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
                                                                                 const AutomaticCandidateCaptureRequest& request) {
     auto* factory = restrictedObservationFactory();
     if (!factory) return std::nullopt;
@@ -99,9 +103,9 @@ static bool boundarySoleMembership(const WindowSpaceMembershipProviding* members
     return ids && ids->size() == 1 && (*ids->begin() == space.id64 || *ids->begin() == space.managedSpaceID);
 }
 
-std::optional<LayoutManager::RestrictedNativeBoundaryValidation> LayoutManager::restrictedNativeIdentityBoundaryBroad(
+std::optional<LayoutManagerRestrictedCandidates::RestrictedNativeBoundaryValidation> LayoutManagerRestrictedCandidates::restrictedNativeIdentityBoundaryBroad(
     const RestrictedWindowCandidate& candidate) {
-    const auto rows = currentSnapshots();
+    const auto rows = model_.currentSnapshots();
     const auto& window = candidate.runtimeWindow;
     if (!window || window->cgIdentityMismatch()) return std::nullopt;
     const auto space = restrictedCurrentSpaceInfo(candidate);
@@ -111,7 +115,7 @@ std::optional<LayoutManager::RestrictedNativeBoundaryValidation> LayoutManager::
     return RestrictedNativeBoundaryValidation{window, nullptr};
 }
 
-std::optional<LayoutManager::RestrictedNativeBoundaryValidation> LayoutManager::restrictedNativeIdentityBoundaryIsCurrentUnlocked(
+std::optional<LayoutManagerRestrictedCandidates::RestrictedNativeBoundaryValidation> LayoutManagerRestrictedCandidates::restrictedNativeIdentityBoundaryIsCurrentUnlocked(
     const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event, const AutomaticCandidateCaptureRequest& request) {
     if (!restrictedScopedCaptureApplies(request)) return restrictedNativeIdentityBoundaryBroad(candidate);
     const auto capture = restrictedScopedCapture(candidate, event, request);
@@ -131,7 +135,7 @@ std::optional<LayoutManager::RestrictedNativeBoundaryValidation> LayoutManager::
     return RestrictedNativeBoundaryValidation{live, capture->focusedWindow};
 }
 
-bool LayoutManager::restrictedWindowIdentityBoundaryIsCurrentUnlocked(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
+bool LayoutManagerRestrictedCandidates::restrictedWindowIdentityBoundaryIsCurrentUnlocked(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
                                                                       const AutomaticCandidateCaptureRequest& request) {
     const auto validation = restrictedNativeIdentityBoundaryIsCurrentUnlocked(candidate, event, request);
     if (!validation) return false;
@@ -160,7 +164,7 @@ bool LayoutManager::restrictedWindowIdentityBoundaryIsCurrentUnlocked(const Rest
 // capture or straight from the window list and the Accessibility interface.
 struct RestrictedPreWriteView {
     std::vector<DebugWindowSnapshot> rows;
-    LayoutManager::Windows visible;
+    LayoutManagerRestrictedCandidates::Windows visible;
     std::function<std::optional<Rect>(const ManagedWindow&)> frameOf;
     // The focused window is this live window.
     std::function<bool(const ManagedWindow&)> holdsFocus;
@@ -177,7 +181,7 @@ static std::shared_ptr<ManagedWindow> boundaryLiveWindowAtPreWrite(const Restric
         }
         if (const auto binding = window.cgBinding()) return candidate.key.windowID == binding->windowID;
         const auto frame = view.frameOf(window);
-        return frame && LayoutManager::approximatelySameFrame(*frame, candidate.observedWindowServerFrame, kRestrictedFrameAgreement);
+        return frame && LayoutModelAccess::approximatelySameFrame(*frame, candidate.observedWindowServerFrame, kRestrictedFrameAgreement);
     };
     std::shared_ptr<ManagedWindow> live;
     for (const auto& window : view.visible) {
@@ -197,8 +201,8 @@ static std::shared_ptr<ManagedWindow> boundaryLiveWindowAtPreWrite(const Restric
         if (!boundaryExactBinding(candidate, *live)) return nullptr;
     } else {
         const auto frame = view.frameOf(*live);
-        if (!frame || !LayoutManager::approximatelySameFrame(*frame, candidate.observedWindowServerFrame, kRestrictedFrameAgreement) ||
-            !LayoutManager::approximatelySameFrame(*frame, row.bounds.rect(), kRestrictedFrameAgreement)) {
+        if (!frame || !LayoutModelAccess::approximatelySameFrame(*frame, candidate.observedWindowServerFrame, kRestrictedFrameAgreement) ||
+            !LayoutModelAccess::approximatelySameFrame(*frame, row.bounds.rect(), kRestrictedFrameAgreement)) {
             return nullptr;
         }
     }
@@ -206,9 +210,9 @@ static std::shared_ptr<ManagedWindow> boundaryLiveWindowAtPreWrite(const Restric
     return live;
 }
 
-std::shared_ptr<ManagedWindow> LayoutManager::restrictedWindowAtPreWriteBoundaryBroad(const RestrictedWindowCandidate& candidate) {
+std::shared_ptr<ManagedWindow> LayoutManagerRestrictedCandidates::restrictedWindowAtPreWriteBoundaryBroad(const RestrictedWindowCandidate& candidate) {
     RestrictedPreWriteView view;
-    view.rows = currentSnapshots();
+    view.rows = model_.currentSnapshots();
     try {
         view.visible = collaborators_.accessibility.visibleWindows(view.rows, false);
     } catch (...) {
@@ -230,7 +234,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::restrictedWindowAtPreWriteBoundary
                                         [&] { return restrictedCurrentSpaceInfo(candidate); });
 }
 
-std::shared_ptr<ManagedWindow> LayoutManager::restrictedWindowAtPreWriteBoundary(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
+std::shared_ptr<ManagedWindow> LayoutManagerRestrictedCandidates::restrictedWindowAtPreWriteBoundary(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
                                                                                  const AutomaticCandidateCaptureRequest& request) {
     if (!restrictedScopedCaptureApplies(request)) return restrictedWindowAtPreWriteBoundaryBroad(candidate);
     const auto capture = restrictedScopedCapture(candidate, event, request);
@@ -241,10 +245,10 @@ std::shared_ptr<ManagedWindow> LayoutManager::restrictedWindowAtPreWriteBoundary
                                         [&] { return restrictedCurrentSpaceInfo(candidate); });
 }
 
-bool LayoutManager::restrictedFrameMoverProvedRollback(const std::exception_ptr& error, const Rect& frame) {
-    const auto diagnostics = refusedMoveDiagnostics(error);
+bool LayoutManagerRestrictedCandidates::restrictedFrameMoverProvedRollback(const std::exception_ptr& error, const Rect& frame) {
+    const auto diagnostics = LayoutModelAccess::refusedMoveDiagnostics(error);
     return diagnostics && diagnostics->rollbackObservedFrame &&
-           approximatelySameFrame(*diagnostics->rollbackObservedFrame, frame, 2.0);
+           LayoutModelAccess::approximatelySameFrame(*diagnostics->rollbackObservedFrame, frame, 2.0);
 }
 
 }  // namespace corvane

@@ -4,14 +4,20 @@
 // the window is seen, and turned into the WorkArea a new window goes to.
 // A just-created focused window whose intent went stale with the Space
 // generation gets it captured again. The intents themselves live in the
-// enrollment controller.
+// enrollment controller. A new window whose place restart restore or a back
+// layer decides is left to them.
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
+#include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -56,28 +62,36 @@ TraceDetails intentWindowDetails(const AutomaticEnrollmentIntent& intent, const 
 
 }  // namespace
 
-std::uint64_t LayoutManager::currentSpaceGeneration() const {
+LayoutManagerEnrollment::LayoutManagerEnrollment(LayoutModelAccess& model)
+    : model_(model),
+      collaborators_(model.collaborators()),
+      enrollmentServices_(model.enrollmentServices()),
+      initializationRecoveryWindows_(model.initializationRecoveryWindows()) {}
+
+std::uint64_t LayoutManagerEnrollment::currentSpaceGeneration() const {
     return collaborators_.spaceOwnership->currentGeneration();
 }
 
-void LayoutManager::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
+void LayoutManagerEnrollment::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                           std::function<void(std::optional<AutomaticEnrollmentIntent>)> completion) {
-    collaborators_.runtime->queue()->async([weak = weak_from_this(), event, expectedSpaceGeneration, completion = std::move(completion)] {
-        const auto self = weak.lock();
-        if (!self || self->currentSpaceGeneration() != expectedSpaceGeneration) {
-            completion(std::nullopt);
-            return;
-        }
-        completion(self->captureAutomaticEnrollmentIntentUnlocked(event));
-    });
+    // The engine owns this facet: while it lives, so does the facet.
+    collaborators_.runtime->queue()->async(
+        [this, weakModel = model_.weakModelAccess(), event, expectedSpaceGeneration, completion = std::move(completion)] {
+            const auto model = weakModel.lock();
+            if (!model || currentSpaceGeneration() != expectedSpaceGeneration) {
+                completion(std::nullopt);
+                return;
+            }
+            completion(captureAutomaticEnrollmentIntentUnlocked(event));
+        });
 }
 
-std::optional<AutomaticEnrollmentIntent> LayoutManager::captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) {
+std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) {
     return collaborators_.runtime->queue()->syncResult([&] { return captureAutomaticEnrollmentIntentUnlocked(event); });
 }
 
-std::optional<AutomaticEnrollmentIntent> LayoutManager::captureAutomaticEnrollmentIntentUnlocked(const ManagedWindowEvent& event) {
-    enrollmentController().pruneExpiredIntents(event.observedAtUptime, kMaximumIntentAge);
+std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::captureAutomaticEnrollmentIntentUnlocked(const ManagedWindowEvent& event) {
+    model_.enrollmentController().pruneExpiredIntents(event.observedAtUptime, kMaximumIntentAge);
     if (event.kind != ManagedWindowEventKind::applicationLaunched && event.kind != ManagedWindowEventKind::windowCreated &&
         event.kind != ManagedWindowEventKind::focusedWindowChanged) {
         return std::nullopt;
@@ -96,13 +110,13 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::captureAutomaticEnrollme
         const auto found = profileStore.profilesBySpaceID().find(destination->nativeSpaceID);
         if (found == profileStore.profilesBySpaceID().end() || !found->second->isInitialized()) return std::nullopt;
         profile = found->second;
-        space = launchDestinationSpace(spaceSnapshot(), *destination);
+        space = launchDestinationSpace(model_.spaceSnapshot(), *destination);
     } else {
-        const auto selected = selectedSpace();
+        const auto selected = model_.selectedSpace();
         if (!selected) return std::nullopt;
         profile = profileStore.profile(*selected);
         if (!profile->isInitialized()) return std::nullopt;
-        space = selectedSpace();
+        space = model_.selectedSpace();
         if (space && space->key() != profile->nativeSpaceID()) space.reset();
     }
     if (!space) return std::nullopt;
@@ -134,7 +148,7 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::captureAutomaticEnrollme
         intent.launchSessionID = event.launchContext->sessionID;
         intent.launchDestinationRevision = destination->revision;
     }
-    enrollmentController().addProvisionalIntent(intent);
+    model_.enrollmentController().addProvisionalIntent(intent);
     collaborators_.log.trace("autotile.intent.captured", {},
                              {{"intentID", intent.id.uuidString()},
                               {"pid", std::to_string(intent.pid)},
@@ -148,7 +162,7 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::captureAutomaticEnrollme
     return intent;
 }
 
-std::optional<std::int64_t> LayoutManager::verifiedTrackedFocus(const DesktopProfile& profile) {
+std::optional<std::int64_t> LayoutManagerEnrollment::verifiedTrackedFocus(const DesktopProfile& profile) {
     const auto& trackingID = profile.focusedWindowTrackingID();
     const auto& focusedWorkArea = profile.focusedWorkAreaID();
     if (!trackingID || !focusedWorkArea) return std::nullopt;
@@ -168,11 +182,11 @@ std::optional<std::int64_t> LayoutManager::verifiedTrackedFocus(const DesktopPro
     return focusedWorkArea;
 }
 
-std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint) {
+std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint) {
     return collaborators_.runtime->queue()->syncResult([&] { return rebaseFocusedWindowCreationIntentUnlocked(hint); });
 }
 
-std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint) {
+std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint) {
     const auto& event = hint.event;
     if (event.kind != ManagedWindowEventKind::windowCreated || event.launchContext || !hint.enrollmentIntentID) return std::nullopt;
     // No lease while an explicit operation is active (or the workspace shuts down).
@@ -194,9 +208,9 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreat
     const auto frontmost = collaborators_.accessibility.frontmostApplicationProvider()();
     if (!frontmost || *frontmost != focused->pid()) return std::nullopt;
 
-    const auto old = enrollmentController().provisionalIntent(*hint.enrollmentIntentID, focused->pid(), focused->processLaunchDate(), std::nullopt);
+    const auto old = model_.enrollmentController().provisionalIntent(*hint.enrollmentIntentID, focused->pid(), focused->processLaunchDate(), std::nullopt);
     if (!old) return std::nullopt;
-    const auto selected = selectedSpace();
+    const auto selected = model_.selectedSpace();
     if (!selected || selected->key() != old->profileID || selected->id64 != old->activeSpaceID) return std::nullopt;
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     const auto profile = profiles.find(old->profileID);
@@ -210,49 +224,49 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreat
     const auto fresh = captureAutomaticEnrollmentIntentUnlocked(event);
     if (!fresh) return std::nullopt;
     if (fresh->destinationWorkAreaID != selectedWorkArea) {
-        enrollmentController().removeProvisionalIntent(fresh->id);
+        model_.enrollmentController().removeProvisionalIntent(fresh->id);
         return std::nullopt;
     }
-    enrollmentController().removeProvisionalIntent(old->id);
+    model_.enrollmentController().removeProvisionalIntent(old->id);
     return fresh;
 }
 
-std::optional<AutomaticEnrollmentIntent> LayoutManager::retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
                                                                                  const DesktopProfile& profile, const NativeSpaceInfo& space) {
-    enrollmentController().pruneExpiredIntents(collaborators_.automaticOwnershipUptimeProvider(), kMaximumIntentAge);
+    model_.enrollmentController().pruneExpiredIntents(collaborators_.automaticOwnershipUptimeProvider(), kMaximumIntentAge);
     if (space.key() != profile.nativeSpaceID()) return std::nullopt;
-    const auto intent = enrollmentController().exactIntent(key);
+    const auto intent = model_.enrollmentController().exactIntent(key);
     if (!intent || intent->profileID != profile.nativeSpaceID()) return std::nullopt;
     const bool valid = intent->spaceGeneration == currentSpaceGeneration() && intent->activeSpaceID == space.id64 &&
                        profile.workAreas().contains(intent->destinationWorkAreaID) &&
                        (!intent->processLaunchDate || window.processLaunchDate() == intent->processLaunchDate);
     if (!valid) {
-        enrollmentController().clearIntent(key);
+        model_.enrollmentController().clearIntent(key);
         return std::nullopt;
     }
     collaborators_.log.trace("autotile.intent.reused", {}, intentWindowDetails(*intent, key), collaborators_.log.autoTile());
     return intent;
 }
 
-std::optional<AutomaticEnrollmentIntent> LayoutManager::retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
                                                                                  bool /*wasFocused*/, const std::optional<Uuid>& /*hintedIntentID*/) {
-    const auto selected = selectedSpace();
+    const auto selected = model_.selectedSpace();
     if (!selected) return std::nullopt;
     const auto profile = collaborators_.runtime->components().profileStore->profile(*selected);
-    const auto again = selectedSpace();
+    const auto again = model_.selectedSpace();
     if (!again || again->key() != profile->nativeSpaceID()) return std::nullopt;
     return retainedEnrollmentIntent(key, window, *profile, *again);
 }
 
-std::optional<AutomaticEnrollmentIntent> LayoutManager::promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
                                                                                 bool wasFocused, const std::optional<Uuid>& hintedIntentID,
                                                                                 const std::optional<std::string>& profileID) {
-    const auto intent = enrollmentController().promoteIntent(key, window.processLaunchDate(), wasFocused, hintedIntentID, profileID);
+    const auto intent = model_.enrollmentController().promoteIntent(key, window.processLaunchDate(), wasFocused, hintedIntentID, profileID);
     if (intent) collaborators_.log.trace("autotile.intent.promoted", {}, intentWindowDetails(*intent, key), collaborators_.log.autoTile());
     return intent;
 }
 
-std::optional<WorkAreaLaunchDestination> LayoutManager::validatedLogicalLaunchDestination(
+std::optional<WorkAreaLaunchDestination> LayoutManagerEnrollment::validatedLogicalLaunchDestination(
     const ManagedWindowEvent& event, bool requiresBoundProcess, const std::optional<ProcessInstanceIdentity>& provenProcessIdentity) {
     std::optional<ProcessInstanceIdentity> process;
     if (requiresBoundProcess) {
@@ -270,15 +284,15 @@ std::optional<WorkAreaLaunchDestination> LayoutManager::validatedLogicalLaunchDe
     return destination;
 }
 
-bool LayoutManager::validatedLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination) const {
-    const auto space = launchDestinationSpace(spaceSnapshot(), destination);
+bool LayoutManagerEnrollment::validatedLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination) const {
+    const auto space = launchDestinationSpace(model_.spaceSnapshot(), destination);
     if (!space) return false;
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     const auto profile = profiles.find(destination.nativeSpaceID);
     return profile != profiles.end() && collaborators_.launchArbiter->workAreaLaunchDestinationIsCurrent(destination, *profile->second, *space);
 }
 
-std::shared_ptr<WorkArea> LayoutManager::newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
+std::shared_ptr<WorkArea> LayoutManagerEnrollment::newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent,
                                                                       const DesktopProfile& profile) const {
     const auto& workAreas = profile.workAreas();
     if (intent && intent->profileID == profile.nativeSpaceID()) {
@@ -292,7 +306,7 @@ std::shared_ptr<WorkArea> LayoutManager::newWindowDestinationWorkArea(const std:
     return selected->second;
 }
 
-std::optional<DebugWindowSnapshot> LayoutManager::visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid, const Snapshots& snapshots) {
+std::optional<DebugWindowSnapshot> LayoutManagerEnrollment::visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid, const Snapshots& snapshots) {
     std::optional<DebugWindowSnapshot> found;
     for (const auto& row : snapshots) {
         if (row.ownerPID != pid || row.layer != 0 || row.windowID != binding.windowID || row.bounds.width <= 0 || row.bounds.height <= 0) continue;
@@ -302,7 +316,7 @@ std::optional<DebugWindowSnapshot> LayoutManager::visibleSnapshot(const CGWindow
     return found;
 }
 
-bool LayoutManager::exactBindingIsEligibleForAutomaticEnrollment(const ManagedWindow& window, const Snapshots& snapshots) {
+bool LayoutManagerEnrollment::exactBindingIsEligibleForAutomaticEnrollment(const ManagedWindow& window, const Snapshots& snapshots) {
     const auto binding = window.cgBinding();
     if (!binding || binding->evidence == CGWindowBindingEvidence::uniqueFrame) return true;
     std::vector<DebugWindowSnapshot> rows;
@@ -313,6 +327,17 @@ bool LayoutManager::exactBindingIsEligibleForAutomaticEnrollment(const ManagedWi
         return std::ranges::any_of(rows, [](const auto& row) { return row.layer == 0 && row.bounds.width >= 1 && row.bounds.height >= 1; });
     }
     return rows.empty() || std::ranges::any_of(rows, [](const auto& row) { return row.layer == 0; });
+}
+
+bool LayoutManagerEnrollment::restartRestoreDecides(const ManagedWindow& window) const {
+    return enrollmentServices_.restartRestore && enrollmentServices_.restartRestore->restartRestoreDecides(window);
+}
+
+bool LayoutManagerEnrollment::enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) {
+    if (const auto remembered = profile.rememberedLayer(window.nativeWindowIdentity())) return remembered->id() != profile.activeLayerID();
+    if (!model_.windowRulePlacementResolver()) return false;
+    const auto target = model_.windowRulePlacementResolver()->windowRulePlacementTarget(window, profile);
+    return target && target->layer && target->layer->id() != profile.activeLayerID();
 }
 
 }  // namespace corvane

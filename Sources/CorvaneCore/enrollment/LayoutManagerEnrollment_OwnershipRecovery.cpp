@@ -7,7 +7,10 @@
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
@@ -46,12 +49,12 @@ std::optional<std::int64_t> assignedWorkAreaID(const DesktopProfile& profile, co
 
 }  // namespace
 
-std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwnershipRecoveries(const DesktopProfile& profile,
+std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automaticWindowOwnershipRecoveries(const DesktopProfile& profile,
                                                                                                  const Windows& trackedWindows,
                                                                                                  const Windows& visibleWindows,
                                                                                                  const Snapshots& snapshots,
                                                                                                  const AutomaticWorkspaceCapture& capture) const {
-    const auto selected = selectedSpace();
+    const auto selected = model_.selectedSpace();
     const auto& membership = enrollmentServices_.windowSpaceMembershipProvider;
     if (!selected || selected->key() != profile.nativeSpaceID() || !membership) return {};
 
@@ -63,7 +66,7 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwne
         if (liveness != capture.livenessByTrackingID.end() && liveness->second == WindowLiveness::invalid) continue;
         const auto frame = capture.frame(*window);
         if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) continue;
-        if (!managementEligibility(*window, profile, snapshots, frame, capture.baseManageability(*window)).isManageable) continue;
+        if (!model_.managementEligibility(*window, profile, snapshots, frame, capture.baseManageability(*window)).isManageable) continue;
 
         std::optional<VisibleSnapshotResolution> resolution;
         const auto binding = window->cgBinding();
@@ -76,7 +79,7 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwne
         }
         if (!resolution) resolution = reconciler.visibleSnapshotResolution(window, snapshots, frame);
         if (!resolution || resolution->confidence < WindowIdentityConfidence::strong ||
-            !approximatelySameFrame(*frame, resolution->snapshot.bounds.rect(), kOwnershipFrameTolerance)) {
+            !LayoutModelAccess::approximatelySameFrame(*frame, resolution->snapshot.bounds.rect(), kOwnershipFrameTolerance)) {
             continue;
         }
         const std::int64_t windowID = resolution->snapshot.windowID;
@@ -162,8 +165,8 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwne
             if (!recovery.preferredWorkAreaID) continue;
             const auto workArea = profile.workAreas().find(*recovery.preferredWorkAreaID);
             if (workArea == profile.workAreas().end()) continue;
-            const Rect target = layoutApplier().accessibilityFrameForWorkArea(*workArea->second, profile.displayIdentifier());
-            if (isAutomaticFrameRejected(*entry.window, target)) continue;
+            const Rect target = model_.layoutApplier().accessibilityFrameForWorkArea(*workArea->second, profile.displayIdentifier());
+            if (model_.isAutomaticFrameRejected(*entry.window, target)) continue;
         }
         recoveries.push_back(std::move(recovery));
     }

@@ -11,7 +11,10 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -48,7 +51,7 @@ bool holdsOnlySpace(const std::set<std::uint64_t>& spaces, const NativeSpaceInfo
 
 }  // namespace
 
-bool LayoutManager::validVisibleSpaceTopology(const NativeSpaceSnapshot& topology) {
+bool LayoutManagerEnrollment::validVisibleSpaceTopology(const NativeSpaceSnapshot& topology) {
     const auto& current = topology.currentSpaces;
     if (current.empty()) return false;
     for (std::size_t first = 0; first < current.size(); ++first) {
@@ -61,16 +64,16 @@ bool LayoutManager::validVisibleSpaceTopology(const NativeSpaceSnapshot& topolog
     return std::ranges::all_of(topology.allSpaces, [&](const NativeSpaceInfo& space) { return keys.insert(space.key()).second; });
 }
 
-VisibleDesktopInitializationObservation LayoutManager::captureVisibleDesktopInitializationObservation(
+VisibleDesktopInitializationObservation LayoutManagerEnrollment::captureVisibleDesktopInitializationObservation(
     const WindowSpaceMembershipProviding& membershipProvider) {
     const double startedAt = collaborators_.runtime->clock().uptime();
     VisibleDesktopInitializationObservation observation;
-    observation.topology = spaceSnapshot();
+    observation.topology = model_.spaceSnapshot();
     observation.spaceGeneration = collaborators_.desktopShortcutAuthority ? collaborators_.desktopShortcutAuthority->generation() : 0;
     observation.geometryGeneration = collaborators_.geometryGate.systemLayoutGeneration();
     if (!validVisibleSpaceTopology(observation.topology)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
 
-    observation.snapshots = currentSnapshots();
+    observation.snapshots = model_.currentSnapshots();
     const auto windows = collaborators_.accessibility.visibleWindows(observation.snapshots, true);
     const auto& reconciler = *collaborators_.runtime->components().windowIdentityReconciler;
     for (const auto& window : windows) {
@@ -113,7 +116,7 @@ VisibleDesktopInitializationObservation LayoutManager::captureVisibleDesktopInit
     return observation;
 }
 
-LayoutManager::VisibleEnrollmentList LayoutManager::completeVisibleDesktopObservation(const VisibleDesktopInitializationObservation& observation,
+LayoutManagerEnrollment::VisibleEnrollmentList LayoutManagerEnrollment::completeVisibleDesktopObservation(const VisibleDesktopInitializationObservation& observation,
                                                                                       const NativeSpaceInfo& space, const DesktopProfile& profile,
                                                                                       const Rect& displayFrame) {
     VisibleEnrollmentList enrollment;
@@ -135,7 +138,7 @@ LayoutManager::VisibleEnrollmentList LayoutManager::completeVisibleDesktopObserv
             const auto binding = record.window->cgBinding();
             record.window->bindCGWindowID(row.windowID, binding ? binding->evidence : CGWindowBindingEvidence::uniqueFrame);
         }
-        if (managementEligibility(*record.window, profile, observation.snapshots, record.frame, record.manageability).isManageable) {
+        if (model_.managementEligibility(*record.window, profile, observation.snapshots, record.frame, record.manageability).isManageable) {
             enrollment.emplace_back(record.window, record.frame);
         }
     }
@@ -173,7 +176,7 @@ LayoutManager::VisibleEnrollmentList LayoutManager::completeVisibleDesktopObserv
     return enrollment;
 }
 
-bool LayoutManager::visibleEnrollmentWindowsUnchanged(const VisibleEnrollmentList& windows,
+bool LayoutManagerEnrollment::visibleEnrollmentWindowsUnchanged(const VisibleEnrollmentList& windows,
                                                       const VisibleDesktopInitializationObservation& observation) const {
     const auto& provider = enrollmentServices_.windowSpaceMembershipProvider;
     return std::ranges::all_of(windows, [&](const auto& entry) {
@@ -188,7 +191,7 @@ bool LayoutManager::visibleEnrollmentWindowsUnchanged(const VisibleEnrollmentLis
     });
 }
 
-void LayoutManager::validateVisibleProfileInitializationLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& space,
+void LayoutManagerEnrollment::validateVisibleProfileInitializationLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& space,
                                                               const DisplayGeometry& geometry, const DesktopManagementLease& managementLease,
                                                               std::uint64_t spaceGeneration, std::uint64_t geometryGeneration,
                                                               const std::optional<FocusTransitionID>& transactionID, const DesktopProfile& profile) {
@@ -196,7 +199,7 @@ void LayoutManager::validateVisibleProfileInitializationLease(const NativeSpaceS
     const auto currentSpaceGeneration = collaborators_.desktopShortcutAuthority ? collaborators_.desktopShortcutAuthority->generation() : 0;
     const auto currentGeometry = collaborators_.runtime->components().displayGeometryProvider->exactGeometry(space.displayIdentifier);
     const bool current = currentSpaceGeneration == spaceGeneration && collaborators_.geometryGate.systemLayoutGeneration() == geometryGeneration &&
-                         spaceSnapshot() == topology && exactlyOneCurrentSpaceEquals(topology, space) && currentGeometry == geometry &&
+                         model_.spaceSnapshot() == topology && exactlyOneCurrentSpaceEquals(topology, space) && currentGeometry == geometry &&
                          collaborators_.managementStore && collaborators_.managementStore->isCurrent(managementLease, space.desktopManagementKey(), false);
     if (!current) throw DesktopProfileError::activeSpaceChangedDuringObservation();
 }

@@ -11,12 +11,16 @@
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -47,7 +51,7 @@ struct VisibleDesktopCapture {
 
 }  // namespace
 
-void LayoutManager::buildVisibleDesktopModel(const std::shared_ptr<DesktopProfile>& profile, const VisibleEnrollmentList& windows,
+void LayoutManagerEnrollment::buildVisibleDesktopModel(const std::shared_ptr<DesktopProfile>& profile, const VisibleEnrollmentList& windows,
                                              int& hiddenWindowCount, const Snapshots& snapshots) {
     const std::int64_t primaryID = profile->primaryWorkAreaID();
     if (!profile->workAreas().contains(primaryID)) throw WindowError::unknownWorkArea(primaryID);
@@ -76,7 +80,7 @@ void LayoutManager::buildVisibleDesktopModel(const std::shared_ptr<DesktopProfil
             }
         }
         std::shared_ptr<WorkArea> destination = placementMemory ? placementMemory->savedPlacementWorkArea(*window, *profile, nullptr) : nullptr;
-        if (!destination) destination = workArea(frame, workAreas, profile->displayIdentifier());
+        if (!destination) destination = model_.workArea(frame, workAreas, profile->displayIdentifier());
         if (!destination && workAreas.size() == 1) destination = profile->workAreas().at(primaryID);
         if (destination) {
             enrollIntoFirstModel(window, destination->id(), profile);
@@ -87,13 +91,13 @@ void LayoutManager::buildVisibleDesktopModel(const std::shared_ptr<DesktopProfil
 
     hiddenWindowCount = enrollmentServices_.layers ? enrollmentServices_.layers->enrollSavedHiddenWindows(profile) : 0;
     collaborators_.runtime->components().windowIdentityReconciler->deduplicateTrackedWindows(
-        profile, false, [&](const std::shared_ptr<ManagedWindow>& window) { captureCurrentWindowIDIfNeeded(window, profile.get(), snapshots); });
+        profile, false, [&](const std::shared_ptr<ManagedWindow>& window) { model_.captureCurrentWindowIDIfNeeded(window, profile.get(), snapshots); });
     if (placementMemory) {
         for (const auto& layer : profile->layers()) placementMemory->restoreSavedStackOrder(layer, profile);
     }
     profile->setInitialized(true);
 
-    const auto selected = selectedSpace();
+    const auto selected = model_.selectedSpace();
     if (selected && selected->key() == profile->nativeSpaceID() && enrollmentServices_.focusLocation) {
         if (const auto focused = enrollmentServices_.focusLocation->focusedWindowLocation(*profile)) {
             const auto stack = focused->workArea->windows();
@@ -107,7 +111,7 @@ void LayoutManager::buildVisibleDesktopModel(const std::shared_ptr<DesktopProfil
     selectFirstModelWorkAreaWithoutFocus(profile);
 }
 
-std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile, const NativeSpaceInfo& space,
+std::optional<int> LayoutManagerEnrollment::initializeVisibleProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile, const NativeSpaceInfo& space,
                                                                    const std::optional<FocusTransitionID>& transactionID,
                                                                    const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                                    const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
@@ -118,7 +122,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
 
     const auto& provider = enrollmentServices_.windowSpaceMembershipProvider;
     if (!provider) {
-        const auto selected = selectedSpace();
+        const auto selected = model_.selectedSpace();
         if (!selected || selected->key() != space.key()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         const auto beforeCommit = [this, profile, transactionID] {
             if (transactionID) collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transactionID);
@@ -127,7 +131,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
                                          authority.knownIntentRevision);
     }
 
-    const auto availability = effectiveManagementAvailability(space);
+    const auto availability = model_.effectiveManagementAvailability(space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     if (!available || available->info != space) throw DesktopProfileError::activeSpaceChangedDuringObservation();
     const DesktopManagementLease managementLease = available->lease;
@@ -179,7 +183,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
             profilesByID[capture.profile->nativeSpaceID()] = capture.profile;
             sourceRevisions[capture.profile->nativeSpaceID()] = capture.revision;
         }
-        const auto selected = selectedSpace();
+        const auto selected = model_.selectedSpace();
         const auto baselineEntry = selected ? profilesByID.find(selected->key()) : profilesByID.end();
         const auto baselineProfile = baselineEntry != profilesByID.end() ? baselineEntry->second : profile;
         std::set<std::string> affected;
@@ -246,7 +250,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
     return windowCount;
 }
 
-int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(
+int LayoutManagerEnrollment::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(
     const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability, const std::optional<std::uint64_t>& expectedKnownIntentRevision) {
     if (!collaborators_.configuration.startupBootstrapEnabled || !enrollmentServices_.windowSpaceMembershipProvider) return 0;
     if (automaticCapability && !expectedKnownIntentRevision) throw DesktopProfileError::focusTransitionSuperseded();
@@ -254,7 +258,7 @@ int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue
     if (!lease) throw DesktopProfileError::focusTransitionSuperseded();
     const std::uint64_t revision = expectedKnownIntentRevision ? *expectedKnownIntentRevision : collaborators_.commitArbitration.knownIntentRevision();
 
-    const NativeSpaceSnapshot topology = spaceSnapshot();
+    const NativeSpaceSnapshot topology = model_.spaceSnapshot();
     if (!validVisibleSpaceTopology(topology)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
     const auto withheld = [this](const NativeSpaceInfo& space, const std::exception_ptr& error) {
         collaborators_.log.trace("workspace.visible-desktop.initialization-withheld", {},
@@ -269,7 +273,7 @@ int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue
     for (const auto& space : topology.currentSpaces) {
         if (space.desktopIndex < 1) continue;
         const auto profile = collaborators_.runtime->components().profileStore->profile(space);
-        if (profile->isInitialized() || !effectiveManagementAvailability(space).isAvailable()) continue;
+        if (profile->isInitialized() || !model_.effectiveManagementAvailability(space).isAvailable()) continue;
         if (!observation) {
             try {
                 observation = captureVisibleDesktopInitializationObservation(*enrollmentServices_.windowSpaceMembershipProvider);
@@ -289,7 +293,7 @@ int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue
     return initialized;
 }
 
-int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeeded() {
+int LayoutManagerEnrollment::initializeCurrentlyVisibleManagedProfilesIfNeeded() {
     if (!collaborators_.configuration.startupBootstrapEnabled || !enrollmentServices_.windowSpaceMembershipProvider) return 0;
     const auto lease = collaborators_.operations.automaticOperationLease();
     if (!lease) throw DesktopProfileError::focusTransitionSuperseded();
@@ -306,7 +310,5 @@ int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeeded() {
     if (failure) std::rethrow_exception(failure);
     return initialized;
 }
-
-bool LayoutManager::modelQueueIsCurrent() const { return collaborators_.runtime->queue()->isCurrent(); }
 
 }  // namespace corvane

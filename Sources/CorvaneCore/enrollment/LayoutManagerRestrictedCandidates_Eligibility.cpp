@@ -8,6 +8,11 @@
 // launch it came from, its intent or the selected WorkArea), and whether
 // its target frame can be written. The first refusal names the reason.
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
@@ -54,7 +59,7 @@ std::optional<Uuid> restrictedSmallestTrackingID(const std::vector<Uuid>& ids) {
 
 }  // namespace
 
-RestrictedWindowCandidateResult LayoutManager::restrictedCandidate(const std::shared_ptr<ManagedWindow>& window, const RestrictedDecisionInputs& in) {
+RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedCandidate(const std::shared_ptr<ManagedWindow>& window, const RestrictedDecisionInputs& in) {
     using Result = RestrictedWindowCandidateResult;
     const auto& capture = in.capture;
     if (const auto liveness = capture.livenessByTrackingID.find(window->trackingID());
@@ -73,7 +78,7 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidate(const std::sh
     std::optional<DebugWindowSnapshot> match;
     for (const auto& row : capture.snapshots) {
         if (row.ownerPID != window->pid() || row.layer != 0) continue;
-        const bool matches = boundNumber ? row.windowID == *boundNumber : approximatelySameFrame(row.bounds.rect(), *axFrame, kRestrictedFrameAgreement);
+        const bool matches = boundNumber ? row.windowID == *boundNumber : LayoutModelAccess::approximatelySameFrame(row.bounds.rect(), *axFrame, kRestrictedFrameAgreement);
         if (!matches) continue;
         if (match) return Result::rejected(Rejection::windowServerAmbiguous);
         match = row;
@@ -100,7 +105,7 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidate(const std::sh
     if (!process) return Result::rejected(Rejection::processEpochUnavailable);
     found.nativeIdentity = NativeWindowIdentity{*process, found.row.windowID};
     if (found.basis == RestrictedCandidateGeometryBasis::frameAgreement &&
-        !approximatelySameFrame(*axFrame, found.row.bounds.rect(), kRestrictedFrameAgreement)) {
+        !LayoutModelAccess::approximatelySameFrame(*axFrame, found.row.bounds.rect(), kRestrictedFrameAgreement)) {
         return Result::rejected(Rejection::geometryMismatch);
     }
 
@@ -109,7 +114,7 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidate(const std::sh
     if (spaceIDs->size() > 1) return Result::rejected(Rejection::membershipAmbiguous);
     found.membership = *spaceIDs;
     const std::uint64_t spaceID = *spaceIDs->begin();
-    const auto& geometry = *displayGeometryProvider();
+    const auto& geometry = *model_.displayGeometryProvider();
     std::optional<NativeSpaceInfo> space;
     for (const auto& candidate : in.currentSpaces) {
         if (candidate.id64 != spaceID && candidate.managedSpaceID != spaceID) continue;
@@ -130,12 +135,12 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidate(const std::sh
     const auto profile = profiles.find(space->key());
     if (profile == profiles.end() || !profile->second->isInitialized()) return Result::rejected(Rejection::profileUninitialized);
     found.profile = profile->second;
-    if (!effectiveManagementAvailability(*space).as<EffectiveManagementAvailability::Available>()) {
+    if (!model_.effectiveManagementAvailability(*space).as<EffectiveManagementAvailability::Available>()) {
         return Result::rejected(Rejection::managementUnavailable);
     }
     const auto base = capture.baseManageability(*window);
     if (base.reason == WindowRulePlacementResolver::kPendingReason) return Result::rejected(Rejection::ruleMetadataPending);
-    if (!managementEligibility(*window, *found.profile, capture.snapshots, *axFrame, base).isManageable) {
+    if (!model_.managementEligibility(*window, *found.profile, capture.snapshots, *axFrame, base).isManageable) {
         return Result::rejected(Rejection::unmanageable);
     }
 
@@ -208,28 +213,28 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidate(const std::sh
     return restrictedCandidateDestination(found, in);
 }
 
-RestrictedWindowCandidateResult LayoutManager::restrictedCandidateDestination(RestrictedEligibility& found, const RestrictedDecisionInputs& in) {
+RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedCandidateDestination(RestrictedEligibility& found, const RestrictedDecisionInputs& in) {
     using Result = RestrictedWindowCandidateResult;
     const auto& profile = *found.profile;
     const auto& window = found.runtimeWindow;
-    const bool recovery = isInitializationRecoveryWindow(found.key, profile);
+    const bool recovery = model_.enrollment().isInitializationRecoveryWindow(found.key, profile);
 
     std::optional<AutomaticEnrollmentIntent> intent;
     if (!recovery) {
-        intent = retainedEnrollmentIntent(found.key, *window, profile, found.space);
+        intent = model_.enrollment().retainedEnrollmentIntent(found.key, *window, profile, found.space);
         if (!intent && in.hint && in.hint->enrollmentIntentID) {
-            intent = enrollmentController().provisionalIntent(*in.hint->enrollmentIntentID, window->pid(), window->processLaunchDate(),
+            intent = model_.enrollmentController().provisionalIntent(*in.hint->enrollmentIntentID, window->pid(), window->processLaunchDate(),
                                                               profile.nativeSpaceID());
         }
     }
-    std::optional<WorkAreaLaunchDestination> launch = validatedLogicalLaunchDestination(in.event, true, found.nativeIdentity.process);
+    std::optional<WorkAreaLaunchDestination> launch = model_.enrollment().validatedLogicalLaunchDestination(in.event, true, found.nativeIdentity.process);
     if (intent && std::holds_alternative<AutomaticEnrollmentIntentEvidence::LogicalLaunchDestination>(intent->evidence.value) && !launch) {
         const double now = collaborators_.automaticOwnershipUptimeProvider();
         std::optional<WorkAreaLaunchDestination> nonactivating;
         if (found.focused && in.event.launchContext) {
             nonactivating = collaborators_.launchArbiter->nonactivatingSourceDestination(*in.event.launchContext, found.nativeIdentity.process,
                                                                                           window->bundleIdentifier(), now, kRestrictedLaunchSessionAge);
-            if (nonactivating && !validatedLaunchDestinationIsCurrent(*nonactivating)) nonactivating.reset();
+            if (nonactivating && !model_.enrollment().validatedLaunchDestinationIsCurrent(*nonactivating)) nonactivating.reset();
         }
         std::optional<double> age;
         if (in.event.launchContext &&
@@ -255,7 +260,7 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidateDestination(Re
         collaborators_.log.trace("layer.enrollment.back-layer-deferred-to-broad-pass", {},
                                  {{"pid", std::to_string(window->pid())}, {"windowID", bound ? std::to_string(*bound) : "unknown"}},
                                  collaborators_.log.desktop());
-        requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
         return Result::rejected(Rejection::destinationUnavailable);
     };
     const auto observedFrame = in.capture.frame(*found.window);
@@ -267,40 +272,40 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidateDestination(Re
             const auto workArea = profile.workAreas().find(placement->second.asAssigned()->workAreaID);
             if (workArea != profile.workAreas().end()) destination = workArea->second;
         } else if (recovery) {
-            destination = spatialRecoveryDestinationWorkArea(window, profile, in.capture.snapshots, observedFrame);
+            destination = model_.enrollment().spatialRecoveryDestinationWorkArea(window, profile, in.capture.snapshots, observedFrame);
         } else {
-            destination = newWindowDestinationWorkArea(intent, profile);
+            destination = model_.enrollment().newWindowDestinationWorkArea(intent, profile);
             found.destinationIsNewWindowFallback = true;
         }
-    } else if (restartRestoreDecides(*window)) {
+    } else if (model_.enrollment().restartRestoreDecides(*window)) {
         return deferToBroadPass();
     } else if (recovery) {
-        const auto layer = placementMemory().startupRecoveryLayer(*window, profile);
+        const auto layer = model_.placementMemory().startupRecoveryLayer(*window, profile);
         if (layer && layer->id() != profile.activeLayerID()) return deferToBroadPass();
-        destination = spatialRecoveryDestinationWorkArea(window, profile, in.capture.snapshots, observedFrame);
-    } else if (enrollmentRoutesToBackLayer(*window, profile)) {
+        destination = model_.enrollment().spatialRecoveryDestinationWorkArea(window, profile, in.capture.snapshots, observedFrame);
+    } else if (model_.enrollment().enrollmentRoutesToBackLayer(*window, profile)) {
         return deferToBroadPass();
     } else if (!found.foreignConflicts.empty()) {
-        destination = newWindowDestinationWorkArea(intent, profile);
+        destination = model_.enrollment().newWindowDestinationWorkArea(intent, profile);
         found.destinationIsNewWindowFallback = true;
     } else {
         const auto identity = window->nativeWindowIdentity();
-        if (in.event.kind != ManagedWindowEventKind::spaceTransferDiscovered && !(identity && ruleReleasedPlacements().contains(*identity))) {
-            noteWindowRuleNewWindow(identity);
+        if (in.event.kind != ManagedWindowEventKind::spaceTransferDiscovered && !(identity && model_.ruleReleasedPlacements().contains(*identity))) {
+            model_.noteWindowRuleNewWindow(identity);
         }
-        if (windowRulePlacementResolver_) destination = windowRulePlacementDestination(*window, profile);
+        if (model_.windowRulePlacementResolver()) destination = model_.windowRulePlacementDestination(*window, profile);
         if (!destination && launch && launch->nativeSpaceID == profile.nativeSpaceID()) {
             const auto workArea = profile.workAreas().find(launch->workAreaID);
             if (workArea != profile.workAreas().end()) destination = workArea->second;
         }
         if (!destination) {
-            destination = newWindowDestinationWorkArea(intent, profile);
+            destination = model_.enrollment().newWindowDestinationWorkArea(intent, profile);
             found.destinationIsNewWindowFallback = true;
         }
     }
     if (!destination) return Result::rejected(Rejection::destinationUnavailable);
 
-    const Rect targetFrame = layoutApplier().accessibilityFrameForWorkArea(*destination, profile.displayIdentifier());
+    const Rect targetFrame = model_.layoutApplier().accessibilityFrameForWorkArea(*destination, profile.displayIdentifier());
     if (found.frameRepairRequested) {
         const bool transferWithFocus = in.event.kind == ManagedWindowEventKind::spaceTransferDiscovered && found.focused;
         const bool testApplies = !transferWithFocus || (profile.focusedWindowTrackingID() == found.trackingID &&
@@ -308,13 +313,13 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidateDestination(Re
                                                         profile.runtimeWindowRegistry()->focusedTrackingID(destination->id()) == found.trackingID);
         if (testApplies) {
             const auto fitted = collaborators_.accessibility.frameMover().fittedFrame(*window, targetFrame);
-            if (approximatelySameFrame(found.axFrame, targetFrame, kRestrictedRepairTolerance) ||
-                (fitted && approximatelySameFrame(found.axFrame, *fitted, kRestrictedRepairTolerance))) {
+            if (LayoutModelAccess::approximatelySameFrame(found.axFrame, targetFrame, kRestrictedRepairTolerance) ||
+                (fitted && LayoutModelAccess::approximatelySameFrame(found.axFrame, *fitted, kRestrictedRepairTolerance))) {
                 return Result::rejected(Rejection::alreadyTracked);
             }
         }
     }
-    if (!found.ownershipOnly && isAutomaticFrameRejected(*window, targetFrame)) return Result::rejected(Rejection::destinationUnavailable);
+    if (!found.ownershipOnly && model_.isAutomaticFrameRejected(*window, targetFrame)) return Result::rejected(Rejection::destinationUnavailable);
     if (!AutomaticUpdateEngine::liesInside(targetFrame, found.display.accessibilityFrame) || !(targetFrame.width() > 0) || !(targetFrame.height() > 0)) {
         return Result::rejected(Rejection::targetFrameInvalid);
     }
@@ -325,7 +330,7 @@ RestrictedWindowCandidateResult LayoutManager::restrictedCandidateDestination(Re
     candidate.activeSpaceDescriptor = found.space.key();
     candidate.activeSpaceID = found.space.id64;
     candidate.displayIdentifier = found.space.displayIdentifier;
-    candidate.spaceGeneration = currentSpaceGeneration();
+    candidate.spaceGeneration = model_.enrollment().currentSpaceGeneration();
     candidate.operationGeneration = collaborators_.operations.currentGeneration();
     candidate.observedAXFrame = found.axFrame;
     candidate.observedWindowServerFrame = found.row.bounds.rect();

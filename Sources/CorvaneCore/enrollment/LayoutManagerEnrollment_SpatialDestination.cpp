@@ -3,7 +3,11 @@
 // intent. Only reads; callers commit.
 
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 
@@ -16,7 +20,7 @@ constexpr double kSpatialDisplayShare = 0.2;
 
 }  // namespace
 
-std::shared_ptr<WorkArea> LayoutManager::spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+std::shared_ptr<WorkArea> LayoutManagerEnrollment::spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                                     const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const {
     if (!observedFrame) return nullptr;
     const auto workAreas = activeWorkAreasByID(profile);
@@ -29,18 +33,18 @@ std::shared_ptr<WorkArea> LayoutManager::spatialDestinationWorkArea(const std::s
             if (match) return nullptr;  // two rows: ambiguous
             match = &row;
         }
-        if (!match || !approximatelySameFrame(*observedFrame, match->bounds.rect(), kSpatialFrameTolerance)) return nullptr;
-        return workArea(match->bounds.rect(), workAreas, profile.displayIdentifier());
+        if (!match || !LayoutModelAccess::approximatelySameFrame(*observedFrame, match->bounds.rect(), kSpatialFrameTolerance)) return nullptr;
+        return model_.workArea(match->bounds.rect(), workAreas, profile.displayIdentifier());
     }
     // The first row that agrees and lies on the display decides; the choice
     // is made for the observed frame, even when it finds no WorkArea.
     if (!DebugWindows::hasVisibleFrameMatch(*window, *observedFrame, snapshots, displayFrame(profile), kSpatialFrameTolerance, kSpatialDisplayShare)) {
         return nullptr;
     }
-    return workArea(*observedFrame, workAreas, profile.displayIdentifier());
+    return model_.workArea(*observedFrame, workAreas, profile.displayIdentifier());
 }
 
-std::shared_ptr<WorkArea> LayoutManager::spatialRecoveryDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window,
+std::shared_ptr<WorkArea> LayoutManagerEnrollment::spatialRecoveryDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window,
                                                                             const DesktopProfile& profile, const Snapshots& snapshots,
                                                                             const std::optional<Rect>& observedFrame) const {
     const auto windowID = window->windowID();

@@ -8,7 +8,10 @@
 #include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -26,15 +29,13 @@ bool placementRecordHoldsSameRuntimeWindow(const std::shared_ptr<ManagedWindow>&
 
 }  // namespace
 
-void LayoutManager::setEnrollmentServices(EnrollmentServices services) { enrollmentServices_ = std::move(services); }
-
-bool LayoutManager::automaticWindowIsGone(const ManagedWindow& window) const {
+bool LayoutManagerEnrollment::automaticWindowIsGone(const ManagedWindow& window) const {
     return collaborators_.accessibility.liveness(window) == WindowLiveness::invalid;
 }
 
-void LayoutManager::rememberUnownedAutomaticCandidates(const std::shared_ptr<ManagedWindow>& focusedWindow, const Windows& visibleWindows) {
+void LayoutManagerEnrollment::rememberUnownedAutomaticCandidates(const std::shared_ptr<ManagedWindow>& focusedWindow, const Windows& visibleWindows) {
     std::set<const ManagedWindow*> goneWindows;
-    for (const auto& [trackingID, record] : enrollmentController().placements()) {
+    for (const auto& [trackingID, record] : model_.enrollmentController().placements()) {
         if (record.window && automaticWindowIsGone(*record.window)) goneWindows.insert(record.window.get());
     }
     const std::uint64_t eventID = std::max<std::uint64_t>(collaborators_.operationControllers.automatic->contextEventID().value_or(1), 1);
@@ -43,7 +44,7 @@ void LayoutManager::rememberUnownedAutomaticCandidates(const std::shared_ptr<Man
     if (focusedWindow) candidates.push_back(focusedWindow);
     candidates.insert(candidates.end(), visibleWindows.begin(), visibleWindows.end());
 
-    enrollmentController().updatePlacements([&](AutomaticWindowPlacementRecords& records) {
+    model_.enrollmentController().updatePlacements([&](AutomaticWindowPlacementRecords& records) {
         records.eraseIf([&](const Uuid&, const AutomaticWindowPlacementRecord& record) { return goneWindows.contains(record.window.get()); });
         for (const auto& candidate : candidates) {
             if (candidate->pid() == collaborators_.ownProcessIdentifier) continue;
@@ -58,10 +59,10 @@ void LayoutManager::rememberUnownedAutomaticCandidates(const std::shared_ptr<Man
     trimAutomaticWindowPlacements();
 }
 
-void LayoutManager::clearUnownedAutomaticCandidate(const ManagedWindow& window) { removeAutomaticPlacementRecords(window, std::nullopt); }
+void LayoutManagerEnrollment::clearUnownedAutomaticCandidate(const ManagedWindow& window) { removeAutomaticPlacementRecords(window, std::nullopt); }
 
-void LayoutManager::removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) {
-    enrollmentController().updatePlacements([&](AutomaticWindowPlacementRecords& records) {
+void LayoutManagerEnrollment::removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey) {
+    model_.enrollmentController().updatePlacements([&](AutomaticWindowPlacementRecords& records) {
         records.eraseIf([&](const Uuid&, const AutomaticWindowPlacementRecord& record) {
             if (desktopKey && record.desktopKey != desktopKey) return false;
             if (!record.window) return false;
@@ -70,8 +71,8 @@ void LayoutManager::removeAutomaticPlacementRecords(const ManagedWindow& window,
     });
 }
 
-std::shared_ptr<WorkArea> LayoutManager::pendingAutomaticDestination(const ManagedWindow& window, const DesktopProfile& profile) const {
-    const auto records = enrollmentController().placements();
+std::shared_ptr<WorkArea> LayoutManagerEnrollment::pendingAutomaticDestination(const ManagedWindow& window, const DesktopProfile& profile) const {
+    const auto records = model_.enrollmentController().placements();
     const auto found = std::ranges::find_if(records, [&](const AutomaticWindowPlacementRecords::Entry& entry) {
         return entry.second.desktopKey == profile.nativeSpaceID() && entry.second.window && window.isSameWindow(*entry.second.window);
     });
@@ -80,13 +81,13 @@ std::shared_ptr<WorkArea> LayoutManager::pendingAutomaticDestination(const Manag
     return workArea == profile.workAreas().end() ? nullptr : workArea->second;
 }
 
-void LayoutManager::trimAutomaticWindowPlacements() {
-    enrollmentController().updatePlacements(
+void LayoutManagerEnrollment::trimAutomaticWindowPlacements() {
+    model_.enrollmentController().updatePlacements(
         [](AutomaticWindowPlacementRecords& records) { records.keepNewest(kMaximumAutomaticPlacementRecords); });
 }
 
-void LayoutManager::invalidateAutomaticEnrollmentStateAfterLayoutChange(const std::shared_ptr<DesktopProfile>& profile) {
-    const auto windows = enrollmentController().invalidateLayoutBoundState(profile->nativeSpaceID());
+void LayoutManagerEnrollment::invalidateAutomaticEnrollmentStateAfterLayoutChange(const std::shared_ptr<DesktopProfile>& profile) {
+    const auto windows = model_.enrollmentController().invalidateLayoutBoundState(profile->nativeSpaceID());
     for (const auto& window : windows) {
         if (!window) continue;
         const auto layer = profile->layerContaining(window->trackingID());
@@ -100,7 +101,7 @@ void LayoutManager::invalidateAutomaticEnrollmentStateAfterLayoutChange(const st
                              collaborators_.log.autoTile());
 }
 
-AutomaticWindowObservation LayoutManager::automaticWindowObservation(const Snapshots& snapshots, bool requiresFocusedWindow) {
+AutomaticWindowObservation LayoutManagerEnrollment::automaticWindowObservation(const Snapshots& snapshots, bool requiresFocusedWindow) {
     if (auto observation = collaborators_.operationControllers.automatic->currentWindowObservation()) {
         if (requiresFocusedWindow && !observation->focusedWindow) throw WindowError::noFocusedWindow();
         return std::move(*observation);

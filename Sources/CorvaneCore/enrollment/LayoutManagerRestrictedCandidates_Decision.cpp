@@ -6,6 +6,11 @@
 // delivered yet turns "nothing to enrol" into "not ready yet". Reads only,
 // apart from the per-window judgement's traces and the intent promotion.
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
@@ -64,7 +69,13 @@ std::optional<NativeSpaceInfo> restrictedEvidenceSpace(const std::vector<NativeS
 
 }  // namespace
 
-bool LayoutManager::hasPositiveUnclaimedWindowServerEvidence(const ManagedWindowEvent& event, const std::vector<NativeSpaceInfo>& currentSpaces,
+LayoutManagerRestrictedCandidates::LayoutManagerRestrictedCandidates(LayoutModelAccess& model)
+    : model_(model),
+      collaborators_(model.collaborators()),
+      enrollmentServices_(model.enrollmentServices()),
+      restrictedCandidateServices_(model.restrictedCandidateServices()) {}
+
+bool LayoutManagerRestrictedCandidates::hasPositiveUnclaimedWindowServerEvidence(const ManagedWindowEvent& event, const std::vector<NativeSpaceInfo>& currentSpaces,
                                                              const AutomaticWorkspaceCapture& capture,
                                                              const WindowSpaceMembershipProviding& membershipProvider,
                                                              const std::optional<WindowServerAddress>& requiredAddress) {
@@ -80,7 +91,7 @@ bool LayoutManager::hasPositiveUnclaimedWindowServerEvidence(const ManagedWindow
             if (const auto binding = window->cgBinding()) bound.insert(binding->windowID);
         }
     }
-    const auto& geometry = *displayGeometryProvider();
+    const auto& geometry = *model_.displayGeometryProvider();
     for (const auto& row : capture.snapshots) {
         if (row.ownerPID != event.pid || row.layer != 0) continue;
         if (requiredAddress && (row.ownerPID != requiredAddress->pid || row.windowID != requiredAddress->windowID)) continue;
@@ -95,11 +106,11 @@ bool LayoutManager::hasPositiveUnclaimedWindowServerEvidence(const ManagedWindow
     return false;
 }
 
-RestrictedWindowCandidateResult LayoutManager::restrictedWindowCandidateUnlocked(const ManagedWindowEvent& event,
+RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedWindowCandidateUnlocked(const ManagedWindowEvent& event,
                                                                                  const std::optional<WindowCandidateHint>& hint,
                                                                                  const AutomaticWorkspaceCapture& capture) {
     using Result = RestrictedWindowCandidateResult;
-    const auto snapshot = spaceSnapshot();
+    const auto snapshot = model_.spaceSnapshot();
     if (snapshot.currentSpaces.empty()) return Result::rejected(Rejection::activeSpaceUnavailable);
     const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
     if (!membership) return Result::rejected(Rejection::membershipUnavailable);
@@ -214,23 +225,23 @@ RestrictedWindowCandidateResult LayoutManager::restrictedWindowCandidateUnlocked
     return Result::rejected(firstTransient.value_or(firstSettled.value_or(Rejection::noCandidate)));
 }
 
-RestrictedWindowCandidateResult LayoutManager::promoteUniqueNewCandidate(const RestrictedWindowCandidate& candidate,
+RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::promoteUniqueNewCandidate(const RestrictedWindowCandidate& candidate,
                                                                          const std::optional<WindowCandidateHint>& hint, const DesktopProfile& profile,
                                                                          bool destinationIsNewWindowFallback) {
     using Result = RestrictedWindowCandidateResult;
     const auto& window = candidate.runtimeWindow;
     if (!window) return Result::rejected(Rejection::observerNotReady);
-    if (isInitializationRecoveryWindow(candidate.key, profile)) return Result::eligible(candidate);
+    if (model_.enrollment().isInitializationRecoveryWindow(candidate.key, profile)) return Result::eligible(candidate);
     if (candidate.enrollmentIntentID) return Result::eligible(candidate);
-    const auto intent = promoteEnrollmentIntent(candidate.key, *window, candidate.isFocused, hint ? hint->enrollmentIntentID : std::nullopt,
+    const auto intent = model_.enrollment().promoteEnrollmentIntent(candidate.key, *window, candidate.isFocused, hint ? hint->enrollmentIntentID : std::nullopt,
                                                 profile.nativeSpaceID());
     if (!intent) {
-        if (enrollmentController().hasConflictingProvisionalIntents(candidate.key.pid, window->processLaunchDate(), profile.nativeSpaceID())) {
+        if (model_.enrollmentController().hasConflictingProvisionalIntents(candidate.key.pid, window->processLaunchDate(), profile.nativeSpaceID())) {
             return Result::rejected(Rejection::identityAmbiguous);
         }
         return Result::eligible(candidate);
     }
-    if (enrollmentRoutesToBackLayer(*window, profile) || restartRestoreDecides(*window)) return Result::rejected(Rejection::destinationUnavailable);
+    if (model_.enrollment().enrollmentRoutesToBackLayer(*window, profile) || model_.enrollment().restartRestoreDecides(*window)) return Result::rejected(Rejection::destinationUnavailable);
 
     RestrictedWindowCandidate promoted = candidate;
     promoted.enrollmentIntentID = intent->id;
@@ -240,40 +251,25 @@ RestrictedWindowCandidateResult LayoutManager::promoteUniqueNewCandidate(const R
     if (!destinationIsNewWindowFallback) return Result::eligible(std::move(promoted));
 
     std::shared_ptr<WorkArea> destination;
-    const auto target = windowRulePlacementResolver_ ? windowRulePlacementResolver_->windowRulePlacementTarget(*window, profile)
+    const auto target = model_.windowRulePlacementResolver() ? model_.windowRulePlacementResolver()->windowRulePlacementTarget(*window, profile)
                                                      : std::optional<WindowRulePlacementResolver::Target>();
     if (target && target->layer && target->layer->id() == profile.activeLayerID()) {
         destination = target->workArea;
     } else {
-        destination = newWindowDestinationWorkArea(intent, profile);
+        destination = model_.enrollment().newWindowDestinationWorkArea(intent, profile);
     }
     if (!destination) return Result::rejected(Rejection::destinationUnavailable);
-    const Rect targetFrame = layoutApplier().accessibilityFrameForWorkArea(*destination, profile.displayIdentifier());
-    if (isAutomaticFrameRejected(*window, targetFrame)) return Result::rejected(Rejection::destinationUnavailable);
+    const Rect targetFrame = model_.layoutApplier().accessibilityFrameForWorkArea(*destination, profile.displayIdentifier());
+    if (model_.isAutomaticFrameRejected(*window, targetFrame)) return Result::rejected(Rejection::destinationUnavailable);
 
     promoted.destinationWorkAreaID = destination->id();
     promoted.targetFrame = targetFrame;
     return Result::eligible(std::move(promoted));
 }
 
-std::optional<AutomaticSpaceOwnershipLease> LayoutManager::observeAutomaticRestrictedCandidate(const RestrictedWindowCandidate& candidate, double now) {
+std::optional<AutomaticSpaceOwnershipLease> LayoutManagerRestrictedCandidates::observeAutomaticRestrictedCandidate(const RestrictedWindowCandidate& candidate, double now) {
     return collaborators_.spaceOwnership->observeRestrictedCandidate(candidate, restrictedWindowCandidateSignature(candidate), now,
                                                                      collaborators_.operations.currentGeneration());
-}
-
-bool LayoutManager::restartRestoreDecides(const ManagedWindow& window) const {
-    return enrollmentServices_.restartRestore && enrollmentServices_.restartRestore->restartRestoreDecides(window);
-}
-
-bool LayoutManager::enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) {
-    if (const auto remembered = profile.rememberedLayer(window.nativeWindowIdentity())) return remembered->id() != profile.activeLayerID();
-    if (!windowRulePlacementResolver_) return false;
-    const auto target = windowRulePlacementResolver_->windowRulePlacementTarget(window, profile);
-    return target && target->layer && target->layer->id() != profile.activeLayerID();
-}
-
-void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices services) {
-    restrictedCandidateServices_.withLock([&](RestrictedCandidateServices& current) { current = std::move(services); });
 }
 
 }  // namespace corvane

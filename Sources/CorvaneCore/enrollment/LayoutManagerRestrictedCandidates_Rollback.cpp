@@ -10,6 +10,10 @@
 // newer owner's state as it is: the committed enrollment is recorded with
 // its mutations, traced as withheld and a broad pass requested.
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
@@ -35,7 +39,7 @@ void rollbackTraceWithheld(const AppLog& log, const RestrictedWindowCandidate& c
 
 }  // namespace
 
-RestrictedCandidateExecutionResult LayoutManager::compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento,
+RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento,
                                                                                const std::exception_ptr& failure) {
     const auto& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto desktop = memento.desktop;
@@ -59,7 +63,7 @@ RestrictedCandidateExecutionResult LayoutManager::compensateRestrictedCandidate(
         collaborators_.operationControllers.automatic->record(
             {memento.event.id, memento.observation, std::nullopt, memento.proposal, memento.proposal.mutations, memento.effects});
         rollbackTraceWithheld(collaborators_.log, memento.candidate, "rollback-refused");
-        requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
         return {RestrictedCandidateExecutionResult::Superseded{}};
     }
     for (const auto& [id, evidence] : memento.identityEvidence) evidence.window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
@@ -77,23 +81,23 @@ RestrictedCandidateExecutionResult LayoutManager::compensateRestrictedCandidate(
             try {
                 collaborators_.frameEffects.execute(validation->window, memento.preWriteFrame, WindowFrameEffectContext::rollback("restricted-enrollment"));
             } catch (...) {
-                requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+                model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
                 rethrowIfRuntimeInterruption(std::current_exception());
             }
         } else {
             rollbackTraceWithheld(collaborators_.log, candidate, "lease-or-space-changed");
-            requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+            model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
         }
     } else if (memento.writeAttempted && !restrictedFrameMoverProvedRollback(failure, memento.preWriteFrame)) {
         rollbackTraceWithheld(collaborators_.log, candidate, "partial-frame-write-unknown");
-        requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
     }
 
     collaborators_.operationControllers.automatic->record({memento.event.id, memento.observation, std::nullopt, memento.proposal, {}, memento.effects});
 
-    if (memento.writeAttempted && !candidate.ownershipOnly && recordAutomaticFrameRejection(memento.liveWindow, failure, true) &&
+    if (memento.writeAttempted && !candidate.ownershipOnly && model_.recordAutomaticFrameRejection(memento.liveWindow, failure, true) &&
         candidate.activeConflictTrackingIDs.empty() && candidate.foreignConflictTrackingIDsByProfile.empty() &&
-        finalizeAutomaticEnrollmentFrameConstraint(memento.liveWindow, candidate.targetFrame, desktop, memento.operationLease,
+        model_.finalizeAutomaticEnrollmentFrameConstraint(memento.liveWindow, candidate.targetFrame, desktop, memento.operationLease,
                                                    memento.expectedKnownIntentRevision)) {
         return {RestrictedCandidateExecutionResult::Rejected{RestrictedCandidateRejection::destinationUnavailable}};
     }

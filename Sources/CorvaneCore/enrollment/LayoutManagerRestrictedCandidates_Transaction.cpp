@@ -7,10 +7,15 @@
 // coordinator's section with every lease and the window's identity
 // re-validated before each write and after the last, publish the focus
 // baseline, complete the intent and record the transaction. A failure after
-// the commit is compensated (LayoutManager_RestrictedCandidateRollback.cpp).
+// the commit is compensated (LayoutManagerRestrictedCandidates_Rollback.cpp).
 // Every way out after the lease was granted releases the window's
 // restricted entries with the Space ownership coordinator.
 
+#include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
@@ -33,6 +38,7 @@
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
@@ -76,8 +82,8 @@ std::string transactionMessage(const RestrictedWindowCandidate& candidate, const
 std::optional<Rejection> transactionConfirmationRefusal(const RestrictedWindowCandidate& first, const RestrictedWindowCandidate& confirmed) {
     if (first.key.pid != confirmed.key.pid || first.key.windowID != confirmed.key.windowID) return Rejection::identityAmbiguous;
     const bool sameGeometry = first.geometryBasis == RestrictedCandidateGeometryBasis::exactWindowIdentity ||
-                              (LayoutManager::approximatelySameFrame(first.observedAXFrame, confirmed.observedAXFrame, kRestrictedFrameAgreement) &&
-                               LayoutManager::approximatelySameFrame(first.observedWindowServerFrame, confirmed.observedWindowServerFrame,
+                              (LayoutModelAccess::approximatelySameFrame(first.observedAXFrame, confirmed.observedAXFrame, kRestrictedFrameAgreement) &&
+                               LayoutModelAccess::approximatelySameFrame(first.observedWindowServerFrame, confirmed.observedWindowServerFrame,
                                                                      kRestrictedFrameAgreement));
     if (first.activeSpaceDescriptor != confirmed.activeSpaceDescriptor || first.membershipSpaceIDs != confirmed.membershipSpaceIDs ||
         first.geometryBasis != confirmed.geometryBasis || !sameGeometry) {
@@ -122,14 +128,14 @@ bool transactionAcceptedFocusIsClear(const DesktopProfile& desktop) {
 
 }  // namespace
 
-RestrictedCandidateExecutionResult LayoutManager::executeRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
+RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::executeRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
                                                                                    const AutomaticWorkspaceCapture& capture,
                                                                                    const AutomaticWorkspaceOperationLease& operationLease,
                                                                                    std::uint64_t expectedKnownIntentRevision,
                                                                                    const ClaimExactWindow& claimExactWindow) {
     if (!collaborators_.operations.isCurrent(operationLease)) return transactionSuperseded();
     try {
-        initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(operationLease, expectedKnownIntentRevision);
+        model_.enrollment().initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(operationLease, expectedKnownIntentRevision);
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());
         return transactionSuperseded();
@@ -154,7 +160,7 @@ RestrictedCandidateExecutionResult LayoutManager::executeRestrictedWindowCandida
     return runRestrictedTransaction(transaction);
 }
 
-RestrictedCandidateExecutionResult LayoutManager::runRestrictedTransaction(RestrictedTransaction& t) {
+RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::runRestrictedTransaction(RestrictedTransaction& t) {
     if (!collaborators_.operations.isCurrent(t.operationLease)) return transactionSuperseded();
     const auto scope = t.candidate.geometryBasis == RestrictedCandidateGeometryBasis::exactWindowIdentity
                            ? AutomaticGeometryLeaseScope::exactIdentityRestricted
@@ -181,7 +187,7 @@ RestrictedCandidateExecutionResult LayoutManager::runRestrictedTransaction(Restr
     t.simultaneousGeometryChanges = second.simultaneousGeometryChanges;
 
     std::optional<NativeSpaceInfo> space;
-    for (const auto& current : spaceSnapshot().currentSpaces) {
+    for (const auto& current : model_.spaceSnapshot().currentSpaces) {
         if (current.key() == t.candidate.activeSpaceDescriptor) {
             space = current;
             break;
@@ -191,7 +197,7 @@ RestrictedCandidateExecutionResult LayoutManager::runRestrictedTransaction(Restr
     const auto desktop = profiles.find(t.candidate.activeSpaceDescriptor);
     if (desktop == profiles.end() || !desktop->second->isInitialized()) return transactionSuperseded();
     t.desktop = desktop->second;
-    const auto availability = effectiveManagementAvailability(*space);
+    const auto availability = model_.effectiveManagementAvailability(*space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     if (!available) return transactionRejected(Rejection::managementUnavailable);
     t.managementLease = available->lease;
@@ -200,7 +206,7 @@ RestrictedCandidateExecutionResult LayoutManager::runRestrictedTransaction(Restr
     return commitAndWriteRestrictedCandidate(t);
 }
 
-bool LayoutManager::restrictedLeasesAreCurrent(const RestrictedTransaction& t, bool spaceOwnershipUnderLock) const {
+bool LayoutManagerRestrictedCandidates::restrictedLeasesAreCurrent(const RestrictedTransaction& t, bool spaceOwnershipUnderLock) const {
     const auto& runtime = *collaborators_.runtime;
     const bool managementAvailable = !runtime.isShuttingDown() && !collaborators_.managementState->isUserPaused() &&
                                      !collaborators_.managementState->hasSafetyPause() &&
@@ -211,7 +217,7 @@ bool LayoutManager::restrictedLeasesAreCurrent(const RestrictedTransaction& t, b
     return spaceOwnershipUnderLock || collaborators_.spaceOwnership->isCurrent(t.spaceLease, t.candidate.activeSpaceDescriptor);
 }
 
-RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandidate(RestrictedTransaction& t) {
+RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::commitAndWriteRestrictedCandidate(RestrictedTransaction& t) {
     const auto& candidate = t.candidate;
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     WorkspaceStateStore::KeyedWindows windowsByKey{{candidate.key, candidate.runtimeWindow}};
@@ -250,7 +256,7 @@ RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandid
     observation.activationGeneration = collaborators_.spaceOwnership->currentGeneration();
     observation.geometryIsAuthoritative = true;
     observation.windows = {{candidate.key.pid, candidate.key.windowID, candidate.observedWindowServerFrame, candidate.nativeIdentity}};
-    if (const auto display = displayGeometryProvider()->exactGeometry(candidate.displayIdentifier)) {
+    if (const auto display = model_.displayGeometryProvider()->exactGeometry(candidate.displayIdentifier)) {
         observation.visibleDisplayFrame = display->accessibilityFrame;
     }
     observation.simultaneousGeometryChanges = 0;
@@ -356,7 +362,7 @@ RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandid
         };
         // Without the focus model's publication there is no baseline to publish.
         if (publisher && !publisher->publishAutomaticFocusedEnrollmentBaselineIfCurrent(candidate.trackingID, candidate.destinationWorkAreaID, desktop, t.event.id,
-                                                                           "automatic-restricted-enrollment", currentSnapshots(),
+                                                                           "automatic-restricted-enrollment", model_.currentSnapshots(),
                                                                            t.operationLease.generation, authority)) {
             return compensateRestrictedCandidate(memento, std::make_exception_ptr(AutomaticEffectExecutor::Failure(ExecutionError::leaseChanged)));
         }
@@ -367,11 +373,11 @@ RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandid
         const auto transfer = restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.spaceTransferFocus; });
         if (transfer) transfer->focusCommittedSpaceTransferIfCurrent(candidate, t.operationLease, t.expectedKnownIntentRevision);
     }
-    if (!candidate.isFrameRepair()) enrollmentController().completeIntent(candidate.key, t.hint.enrollmentIntentID);
+    if (!candidate.isFrameRepair()) model_.enrollmentController().completeIntent(candidate.key, t.hint.enrollmentIntentID);
     return {ExecutionResult::Committed{candidate, transactionMessage(candidate, *desktop)}};
 }
 
-void LayoutManager::writeRestrictedFrames(RestrictedTransaction& t, RestrictedCandidateRollbackMemento& memento,
+void LayoutManagerRestrictedCandidates::writeRestrictedFrames(RestrictedTransaction& t, RestrictedCandidateRollbackMemento& memento,
                                           const std::vector<AutomaticMutation>& frameEffects) {
     const auto& effectLease = *memento.effectLease;
     const auto fail = [](ExecutionError error) { throw AutomaticEffectExecutor::Failure(error); };

@@ -15,7 +15,10 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -48,11 +51,7 @@ std::optional<std::string> selectedSpaceKey(const NativeSpaceSnapshot& snapshot)
 
 }  // namespace
 
-void LayoutManager::requireCurrentFocusTransition(FocusTransitionID transactionID) const {
-    if (collaborators_.focusTransitions.currentTransitionID() != transactionID) throw DesktopProfileError::focusTransitionSuperseded();
-}
-
-LayoutManager::FirstModelAuthority LayoutManager::resolveFirstModelAuthority(
+LayoutManagerEnrollment::FirstModelAuthority LayoutManagerEnrollment::resolveFirstModelAuthority(
     const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
     const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability, const std::optional<std::uint64_t>& expectedKnownIntentRevision) const {
     FirstModelAuthority authority;
@@ -69,7 +68,7 @@ LayoutManager::FirstModelAuthority LayoutManager::resolveFirstModelAuthority(
     return authority;
 }
 
-bool LayoutManager::firstModelAuthorityIsCurrent(const FirstModelAuthority& authority) const {
+bool LayoutManagerEnrollment::firstModelAuthorityIsCurrent(const FirstModelAuthority& authority) const {
     if (authority.capability) {
         const auto& workspace = authority.capability->workspaceOperation;
         return collaborators_.operations.explicitAuthority(workspace.token) == workspace &&
@@ -78,24 +77,24 @@ bool LayoutManager::firstModelAuthorityIsCurrent(const FirstModelAuthority& auth
     return authority.lease && collaborators_.operations.isCurrent(*authority.lease);
 }
 
-void LayoutManager::underFirstModelTransition(const std::optional<FocusTransitionID>& transactionID, const FirstModelAuthority& authority,
+void LayoutManagerEnrollment::underFirstModelTransition(const std::optional<FocusTransitionID>& transactionID, const FirstModelAuthority& authority,
                                               const std::string& profileID, const std::function<void()>& change) {
     if (!transactionID) {
         change();
         return;
     }
-    requireCurrentFocusTransition(*transactionID);
+    model_.requireCurrentFocusTransition(*transactionID);
     if (!authority.capability && !authority.lease) throw DesktopProfileError::focusTransitionSuperseded();
     const auto owner = authority.capability
                            ? FocusTransitionOwnerMode::explicitOperation(*authority.capability)
                            : FocusTransitionOwnerMode::automatic(AutomaticFocusTransitionAuthority{*authority.lease, authority.knownIntentRevision});
     collaborators_.focusModel.withFocusTransitionLease(*transactionID, owner, {profileID}, [&] {
-        requireCurrentFocusTransition(*transactionID);
+        model_.requireCurrentFocusTransition(*transactionID);
         change();
     });
 }
 
-bool LayoutManager::publishFirstModels(const FirstModelAuthority& authority, const FirstModelPublication& publication) {
+bool LayoutManagerEnrollment::publishFirstModels(const FirstModelAuthority& authority, const FirstModelPublication& publication) {
     const auto& baselineProfile = publication.baselineProfile;
     const WorkspaceAutomaticCommitOperation<std::monostate> operation(
         [this, &authority, &publication] { return firstModelAuthorityIsCurrent(authority) && publication.preflight(); },
@@ -120,7 +119,7 @@ bool LayoutManager::publishFirstModels(const FirstModelAuthority& authority, con
     return collaborators_.commitArbitration.commitMutationIfAuthorized(request, operation).has_value();
 }
 
-void LayoutManager::selectFirstModelWorkAreaWithoutFocus(const std::shared_ptr<DesktopProfile>& profile) {
+void LayoutManagerEnrollment::selectFirstModelWorkAreaWithoutFocus(const std::shared_ptr<DesktopProfile>& profile) {
     std::optional<std::int64_t> saved;
     if (enrollmentServices_.placementMemory) saved = enrollmentServices_.placementMemory->savedSelectedWorkAreaID(*profile);
     profile->setSelectedWorkAreaID(saved.value_or(profile->primaryWorkAreaID()));
@@ -128,7 +127,7 @@ void LayoutManager::selectFirstModelWorkAreaWithoutFocus(const std::shared_ptr<D
     if (!store.commitAcceptedFocusClear(profile, false)) throw DesktopProfileError::focusTransitionSuperseded();
 }
 
-void LayoutManager::enrollIntoFirstModel(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID,
+void LayoutManagerEnrollment::enrollIntoFirstModel(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID,
                                          const std::shared_ptr<DesktopProfile>& profile) {
     const auto& store = *collaborators_.runtime->components().workspaceStateStore;
     const WorkspaceProfileRevision before = profile->revision();
@@ -144,18 +143,18 @@ void LayoutManager::enrollIntoFirstModel(const std::shared_ptr<ManagedWindow>& w
     if (profile->revision() != before) profile->restoreUnpublishedRevision(before);
 }
 
-Rect LayoutManager::displayFrame(const DesktopProfile& profile) const {
+Rect LayoutManagerEnrollment::displayFrame(const DesktopProfile& profile) const {
     const auto geometry = collaborators_.runtime->components().displayGeometryProvider->geometry(profile.displayIdentifier());
     return geometry ? geometry->accessibilityFrame : Rect();
 }
 
-std::optional<int> LayoutManager::initializeProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile,
+std::optional<int> LayoutManagerEnrollment::initializeProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile,
                                                             const std::optional<FocusTransitionID>& transactionID,
                                                             const std::function<void()>& beforeCommitValidation, bool publishModel,
                                                             const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                             const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
                                                             const std::optional<std::uint64_t>& expectedKnownIntentRevision) {
-    if (transactionID) requireCurrentFocusTransition(*transactionID);
+    if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
     if (!collaborators_.configuration.startupBootstrapEnabled || profile->isInitialized()) return std::nullopt;
     const FirstModelAuthority authority = resolveFirstModelAuthority(explicitCapability, automaticCapability, expectedKnownIntentRevision);
 
@@ -224,24 +223,24 @@ std::optional<int> LayoutManager::initializeProfileIfNeeded(const std::shared_pt
     }
 }
 
-int LayoutManager::importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID) {
-    if (transactionID) requireCurrentFocusTransition(*transactionID);
+int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID) {
+    if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
     const std::int64_t primaryID = profile->primaryWorkAreaID();
     if (!profile->workAreas().contains(primaryID)) throw WindowError::unknownWorkArea(primaryID);
-    const auto firstSample = selectedSpaceKey(spaceSnapshot());
+    const auto firstSample = selectedSpaceKey(model_.spaceSnapshot());
 
     auto contextRows = collaborators_.operationControllers.automatic->context().snapshots;
-    const Snapshots rows = contextRows && !contextRows->empty() ? std::move(*contextRows) : currentSnapshots();
+    const Snapshots rows = contextRows && !contextRows->empty() ? std::move(*contextRows) : model_.currentSnapshots();
     const auto windows = collaborators_.accessibility.visibleWindows(rows, false);
-    if (transactionID) requireCurrentFocusTransition(*transactionID);
+    if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
 
     const auto workAreas = activeWorkAreasByID(*profile);
     const Rect display = displayFrame(*profile);
-    if (firstSample != profile->nativeSpaceID() || selectedSpaceKey(spaceSnapshot()) != profile->nativeSpaceID()) {
+    if (firstSample != profile->nativeSpaceID() || selectedSpaceKey(model_.spaceSnapshot()) != profile->nativeSpaceID()) {
         throw DesktopProfileError::activeSpaceChangedDuringObservation();
     }
     if (const auto& provider = enrollmentServices_.windowSpaceMembershipProvider) {
-        const auto third = spaceSnapshot();
+        const auto third = model_.spaceSnapshot();
         if (third.selectedSpace && third.selectedSpace->key() == profile->nativeSpaceID()) {
             recordInitializationRecoveryWindows(*profile, *third.selectedSpace, rows,
                                                 [&provider](std::int64_t windowID) { return provider->spaceIDs(windowID); });
@@ -253,12 +252,12 @@ int LayoutManager::importVisibleWindows(const std::shared_ptr<DesktopProfile>& p
     const auto& placementMemory = enrollmentServices_.placementMemory;
     int count = 0;
     for (const auto& window : windows) {
-        if (transactionID) requireCurrentFocusTransition(*transactionID);
+        if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
         if (window->pid() == collaborators_.ownProcessIdentifier) continue;
         const auto frame = collaborators_.accessibility.frameAccessor().frame(window->element());
-        if (!managementEligibility(*window, *profile, rows, frame, collaborators_.accessibility.manageability(*window)).isManageable) continue;
+        if (!model_.managementEligibility(*window, *profile, rows, frame, collaborators_.accessibility.manageability(*window)).isManageable) continue;
         if (enrollmentServices_.restartRestore && enrollmentServices_.restartRestore->restartRestoreHolds(*window)) continue;
-        captureCurrentWindowIDIfNeeded(window, profile.get(), rows);
+        model_.captureCurrentWindowIDIfNeeded(window, profile.get(), rows);
 
         if (placementMemory && frame) {
             const auto layer = placementMemory->startupRecoveryLayer(*window, *profile);
@@ -274,11 +273,11 @@ int LayoutManager::importVisibleWindows(const std::shared_ptr<DesktopProfile>& p
         std::shared_ptr<WorkArea> destination = placementMemory ? placementMemory->savedPlacementWorkArea(*window, *profile, nullptr) : nullptr;
         if (!destination && frame &&
             DebugWindows::hasVisibleFrameMatch(*window, *frame, rows, display, kFirstModelFrameTolerance, kFirstModelDisplayShare)) {
-            destination = workArea(*frame, workAreas, profile->displayIdentifier());
+            destination = model_.workArea(*frame, workAreas, profile->displayIdentifier());
         }
         if (!destination) {
             if (const auto resolution = reconciler.visibleSnapshotResolution(window, rows, frame)) {
-                destination = workArea(resolution->snapshot.bounds.rect(), workAreas, profile->displayIdentifier());
+                destination = model_.workArea(resolution->snapshot.bounds.rect(), workAreas, profile->displayIdentifier());
             }
         }
         if (!destination && workAreas.size() == 1) destination = profile->workAreas().at(primaryID);
@@ -295,7 +294,7 @@ int LayoutManager::importVisibleWindows(const std::shared_ptr<DesktopProfile>& p
         enrollmentServices_.layers->scheduleLayerHidingReconciliation(kFirstModelLayerHidingDelay);
     }
     reconciler.deduplicateTrackedWindows(profile, false, [&](const std::shared_ptr<ManagedWindow>& window) {
-        captureCurrentWindowIDIfNeeded(window, profile.get(), rows);
+        model_.captureCurrentWindowIDIfNeeded(window, profile.get(), rows);
     });
     if (placementMemory) {
         for (const auto& layer : profile->layers()) placementMemory->restoreSavedStackOrder(layer, profile);
@@ -303,7 +302,7 @@ int LayoutManager::importVisibleWindows(const std::shared_ptr<DesktopProfile>& p
     return count;
 }
 
-void LayoutManager::recordInitializationRecoveryWindows(const DesktopProfile& profile, const NativeSpaceInfo& space, const Snapshots& snapshots,
+void LayoutManagerEnrollment::recordInitializationRecoveryWindows(const DesktopProfile& profile, const NativeSpaceInfo& space, const Snapshots& snapshots,
                                                         const SpaceMembership& membership) {
     std::set<AutomaticWindowKey> keys;
     for (const auto& row : snapshots) {
@@ -317,7 +316,7 @@ void LayoutManager::recordInitializationRecoveryWindows(const DesktopProfile& pr
     initializationRecoveryWindows_.withLock([&](auto& byDesktop) { byDesktop[profile.nativeSpaceID()].merge(keys); });
 }
 
-bool LayoutManager::isInitializationRecoveryWindow(const AutomaticWindowKey& key, const DesktopProfile& profile) const {
+bool LayoutManagerEnrollment::isInitializationRecoveryWindow(const AutomaticWindowKey& key, const DesktopProfile& profile) const {
     return initializationRecoveryWindows_.withLock([&](const auto& byDesktop) {
         const auto set = byDesktop.find(profile.nativeSpaceID());
         return set != byDesktop.end() && set->second.contains(key);

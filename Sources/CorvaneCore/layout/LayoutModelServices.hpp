@@ -1,0 +1,50 @@
+#pragma once
+
+// Services of subsystems built after the layout manager, handed to it once
+// at start-up and read by several concerns of the window model (the engine
+// and its facets alike). Each may be absent, and then answers as if it had
+// nothing. Shared pointers only: a file includes the full type of what it
+// uses.
+
+#include <functional>
+#include <memory>
+
+namespace corvane {
+
+class AutomaticFocusedEnrollmentPublishing;
+class AutomaticObservationCapturing;
+class CommittedSpaceTransferFocusing;
+class DesktopLayerEnrollmentOperations;
+class FocusedWindowLocating;
+class RestartRestoreLayoutOperations;
+class UuidGenerator;
+class WindowPlacementMemoryLayoutOperations;
+class WindowSpaceMembershipProviding;
+
+// Window enrollment's: automatic placement records, the first model of a
+// Desktop and of the visible Desktops.
+struct LayoutManagerEnrollmentServices {
+    // The Spaces a window-server window belongs to; absent when they
+    // cannot be asked.
+    std::shared_ptr<const WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
+    // Absent while placement memory is off.
+    std::shared_ptr<WindowPlacementMemoryLayoutOperations> placementMemory;
+    std::shared_ptr<DesktopLayerEnrollmentOperations> layers;
+    std::shared_ptr<const RestartRestoreLayoutOperations> restartRestore;
+    std::shared_ptr<FocusedWindowLocating> focusLocation;
+    // The presentation controller's lifecycle refresh.
+    std::function<void()> requestLifecycleRefresh;
+    // Ids of new enrollment intents.
+    std::shared_ptr<UuidGenerator> uuids;
+};
+
+// The event-driven enrollment of one window's. Without a capture factory the
+// automatic coordinator's is used; without a focus publisher a focused
+// enrollment has no baseline to publish.
+struct LayoutManagerRestrictedCandidateServices {
+    std::shared_ptr<AutomaticObservationCapturing> observationFactory;
+    std::shared_ptr<AutomaticFocusedEnrollmentPublishing> focusedEnrollment;
+    std::shared_ptr<CommittedSpaceTransferFocusing> spaceTransferFocus;
+};
+
+}  // namespace corvane
