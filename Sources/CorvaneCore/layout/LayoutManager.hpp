@@ -75,7 +75,6 @@ namespace corvane {
 class AppLog;
 class AutomaticGeometryAuthorityGate;
 class AutomaticObservationCapturing;
-class DesktopLayer;
 class DesktopProfile;
 class LayoutApplier;
 class ManagedWindow;
@@ -220,15 +219,9 @@ class WindowClosureFocusCallbackHandling;
 class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceClosureSensitiveCommitResult;
-// Desktop layers: the hidden set, layer hiding and the layer-change transaction.
-struct LayerChangeMemento;
+// Desktop layers: the requests of the automatic layer switch.
 struct CrossLayerActivationRequest;
 class WorkArea;
-struct LayerCurtain;
-struct LayerCurtainCard;
-struct AppearanceSettings;
-struct ParkedClosureSuccessor;
-struct LayerCurtainSettle;
 // Native Desktop tracking.
 struct SpaceTransferDiscoveryCandidate;
 struct ConfirmedFocusedEnrollmentTransaction;
@@ -297,6 +290,9 @@ public:
     std::weak_ptr<LayoutModelAccess> weakModelAccess() override { return weak_from_this(); }
 
     LayoutManagerPlacementMemory& placementMemory() const override { return *facets_.placementMemory; }
+    // Desktop layers are a facet of their own (layers/LayoutManagerLayers.hpp):
+    // the hidden windows, layer hiding, the parked stack windows, the switch
+    // frames, the layer-change transaction and the curtain.
     LayoutManagerLayers& layers() const override { return *facets_.layers; }
     const LayoutApplier& layoutApplier() const override;
     WindowEnrollmentController& enrollmentController() const override;
@@ -1225,9 +1221,6 @@ public:
     // automatic transaction lock. The committed update's message, none, or
     // the commit's or an unabsorbed effect's error.
     std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request);
-    // Desktop layers are a facet of their own (layers/LayoutManagerLayers.hpp):
-    // the hidden windows, layer hiding, the parked stack windows, the switch
-    // frames, the layer-change transaction and the curtain.
     // The empty-WorkArea focus panel. `timedModelSync` runs the body on the
     // model queue and waits for it (no time-out), tracing "model.queue.sync"
     // when the wait took 2 ms or the body 4 ms; never call it from the model
