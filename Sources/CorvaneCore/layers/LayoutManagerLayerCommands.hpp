@@ -5,7 +5,7 @@
 // synchronously), the model-queue transaction that commits and saves the new
 // active layer, the choice of the WorkArea to select in it, the focus step
 // after the change and what follows a change of the active layer. The
-// windows on screen follow through the layout manager's switch frames.
+// windows on screen follow through the Desktop layers facet's switch frames.
 
 #include <cstdint>
 #include <functional>

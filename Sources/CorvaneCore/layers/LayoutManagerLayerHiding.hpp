@@ -1,7 +1,7 @@
 #pragma once
 
-// The layout manager's layer hiding as the management runtime, the quit
-// path and the Desktop management mode reach it.
+// The layer hiding of the layout manager's Desktop layers facet as the
+// management runtime, the quit path and the Desktop management mode reach it.
 
 #include <memory>
 

@@ -24,7 +24,7 @@ bool LayoutManagerLayers::layerChangeCapabilityIsCurrent(const ExplicitWorkspace
 }
 
 LayerChangeMemento LayoutManagerLayers::commitLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
-                                                    const std::function<void()>& mutation) {
+                                                          const std::function<void()>& mutation) {
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const DesktopProfile::LayersState before = profile->captureLayersState();
     const WorkspaceStateStore::Snapshot beforeModel = store.snapshot(*profile);
@@ -64,7 +64,7 @@ LayerChangeMemento LayoutManagerLayers::commitLayerChange(const std::shared_ptr<
 }
 
 void LayoutManagerLayers::rollbackLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
-                                        const LayerChangeMemento& memento) {
+                                              const LayerChangeMemento& memento) {
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     try {
         commitLayerChange(profile, capability, [&] {

@@ -59,8 +59,8 @@ AppearanceSettings LayoutManagerLayers::currentAppearanceSettings() const {
 }
 
 std::optional<LayerCurtain> LayoutManagerLayers::buildLayerCurtain(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
-                                                             const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
-                                                             const std::optional<std::string>& nativeSpaceID) const {
+                                                                   const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
+                                                                   const std::optional<std::string>& nativeSpaceID) const {
     auto& profiles = *collaborators_.runtime->components().profileStore;
     std::shared_ptr<DesktopProfile> profile;
     if (nativeSpaceID) {
@@ -103,8 +103,8 @@ std::optional<LayerCurtain> LayoutManagerLayers::buildLayerCurtain(const std::op
 }
 
 bool LayoutManagerLayers::presentLayerCurtainIfNeeded(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
-                                                const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
-                                                const std::optional<std::string>& nativeSpaceID) {
+                                                      const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
+                                                      const std::optional<std::string>& nativeSpaceID) {
     const auto handlers = collaborators_.runtime->layerCurtainHandlers();
     if (!handlers) return false;
     const auto curtain = collaborators_.runtime->queue()->syncResult(

@@ -22,7 +22,7 @@ constexpr double kVanishedLayerDesktopRecheck = 3.1;
 }  // namespace
 
 void LayoutManagerLayers::restoreHiddenLayerWindows(const std::optional<std::set<std::string>>& nativeSpaceIDs, std::optional<double> waitingUpTo,
-                                              const std::string& cause) {
+                                                    const std::string& cause) {
     auto finished = collaborators_.dispatch.makeSemaphore(0);
     collaborators_.runtime->queue()->async([this, weakModel = model_.weakModelAccess(), nativeSpaceIDs, cause, finished] {
         if (const auto model = weakModel.lock()) restoreHiddenLayerWindowsOnShowingDesktops(nativeSpaceIDs, cause);

@@ -145,7 +145,7 @@ void LayoutManagerLayers::scheduleLayerHidingReconciliation(double afterSeconds)
 }
 
 std::shared_ptr<ManagedWindow> LayoutManagerLayers::layerSwitchFront(const WorkArea& workArea,
-                                                              const std::function<std::optional<bool>(const ManagedWindow&)>& minimized) const {
+                                                                    const std::function<std::optional<bool>(const ManagedWindow&)>& minimized) const {
     const auto stack = workArea.windows();
     const int focused = workArea.focusedIndex();
     std::vector<std::size_t> order;

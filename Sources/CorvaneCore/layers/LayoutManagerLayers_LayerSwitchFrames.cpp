@@ -51,7 +51,7 @@ LayoutManagerLayers::LayerSwitchTargets LayoutManagerLayers::layerSwitchTargets(
 }
 
 LayoutManagerLayers::LayerFrameEffects LayoutManagerLayers::writeLayerFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile, bool restoringStacksWhole,
-                                                                const ExplicitWorkspaceOperationCapability& capability) {
+                                                                            const ExplicitWorkspaceOperationCapability& capability) {
     Windows windows;
     for (const auto& target : targets) windows.push_back(target.window);
     LayerFrameEffects effects{collaborators_.transactionExecutor.captureFrames(windows), std::nullopt};
@@ -172,7 +172,7 @@ LayoutManagerLayers::LayerFrameEffects LayoutManagerLayers::writeLayerFrames(con
 }
 
 void LayoutManagerLayers::bestEffortLayerSwitchFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile,
-                                                const ExplicitWorkspaceOperationCapability& capability) {
+                                                      const ExplicitWorkspaceOperationCapability& capability) {
     if (targets.empty()) return;
     try {
         writeLayerFrames(targets, profile, false, capability);

@@ -71,7 +71,7 @@ void LayoutManagerLayers::dismissWindowCovers(const LayerCurtainSettle& settle) 
 }
 
 bool LayoutManagerLayers::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
-                                             const DesktopProfile& profile) {
+                                                   const DesktopProfile& profile) {
     if (!collaborators_.runtime->isLayerHidden(window->trackingID())) return false;
     if (collaborators_.accessibility.readMinimized(*window).minimized != true) {
         // The user brought it back already: the record is out of date.

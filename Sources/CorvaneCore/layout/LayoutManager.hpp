@@ -74,7 +74,6 @@ namespace corvane {
 // Named by the declarations below; each user includes the full type.
 class AppLog;
 class AutomaticGeometryAuthorityGate;
-class DesktopLayer;
 class DesktopProfile;
 class LayoutApplier;
 class ManagedWindow;
@@ -199,15 +198,9 @@ class WindowClosureFocusCallbackHandling;
 class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceClosureSensitiveCommitResult;
-// Desktop layers: the hidden set, layer hiding and the layer-change transaction.
-struct LayerChangeMemento;
+// Desktop layers: the requests of the automatic layer switch.
 struct CrossLayerActivationRequest;
 class WorkArea;
-struct LayerCurtain;
-struct LayerCurtainCard;
-struct AppearanceSettings;
-struct ParkedClosureSuccessor;
-struct LayerCurtainSettle;
 // Overlays: the empty-WorkArea backgrounds.
 struct VisibleEmptyWorkAreaPresentation;
 
