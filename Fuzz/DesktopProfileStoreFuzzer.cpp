@@ -6,6 +6,9 @@
 // end up with an active layer and the saved sets must stay valid.
 
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+
+#include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "Support/FuzzCheck.hpp"
 #include "Support/FuzzEnvironment.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"
