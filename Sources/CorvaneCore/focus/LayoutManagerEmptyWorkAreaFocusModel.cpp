@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 
@@ -19,14 +20,14 @@ std::optional<LogicalWorkAreaFocus> LayoutManagerEmptyWorkAreaFocusModel::logica
 
 std::optional<EmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFocusModel::emptyWorkAreaFocusTarget() {
     auto manager = layoutManager_.lock();
-    return manager ? manager->emptyWorkAreaFocusTarget() : std::nullopt;
+    return manager ? manager->emptyWorkAreaFocus().emptyWorkAreaFocusTarget() : std::nullopt;
 }
 
 bool LayoutManagerEmptyWorkAreaFocusModel::emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) {
     auto manager = layoutManager_.lock();
     if (!manager) return false;
     return manager->timedModelSyncResult("emptyWorkAreaFocusTargetIsCurrent",
-                                         [&] { return manager->emptyWorkAreaFocusTargetIsCurrent(target); });
+                                         [&] { return manager->emptyWorkAreaFocus().emptyWorkAreaFocusTargetIsCurrent(target); });
 }
 
 void LayoutManagerEmptyWorkAreaFocusModel::setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) {
@@ -36,17 +37,17 @@ void LayoutManagerEmptyWorkAreaFocusModel::setLogicalWorkAreaFocusChangeHandler(
 std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFocusModel::provisionalEmptyWorkAreaFocusTarget(
     const WindowClosureEmptyFocusLease& lease) {
     auto manager = layoutManager_.lock();
-    return manager ? manager->provisionalEmptyWorkAreaFocusTarget(lease) : std::nullopt;
+    return manager ? manager->emptyWorkAreaFocus().provisionalEmptyWorkAreaFocusTarget(lease) : std::nullopt;
 }
 
 std::uint64_t LayoutManagerEmptyWorkAreaFocusModel::currentOperationGeneration() const {
     auto manager = layoutManager_.lock();
-    return manager ? manager->currentOperationGeneration() : 0;
+    return manager ? manager->emptyWorkAreaFocus().currentOperationGeneration() : 0;
 }
 
 bool LayoutManagerEmptyWorkAreaFocusModel::systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const {
     auto manager = layoutManager_.lock();
-    return manager && manager->systemFocusIsAmong(allowed);
+    return manager && manager->emptyWorkAreaFocus().systemFocusIsAmong(allowed);
 }
 
 void LayoutManagerEmptyWorkAreaFocusModel::setEmptyFocusRequestHandler(std::function<void(const WindowClosureEmptyFocusLease&)> handler) {

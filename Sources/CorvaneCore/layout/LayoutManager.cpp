@@ -53,6 +53,32 @@ void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices s
 
 bool LayoutManager::modelQueueIsCurrent() const { return collaborators_.runtime->queue()->isCurrent(); }
 
+void LayoutManager::timedModelSync(std::string_view label, const std::function<void()>& body) {
+    Runtime& runtime = collaborators_.dispatch;
+    const double start = runtime.uptime();
+    const bool mainThread = runtime.isMainThread();
+    double entered = start;
+    double end = start;
+    collaborators_.runtime->queue()->sync([&] {
+        entered = runtime.uptime();
+        try {
+            body();
+        } catch (...) {
+            end = runtime.uptime();
+            throw;
+        }
+        end = runtime.uptime();
+    });
+    if (entered - start >= 0.002 || end - entered >= 0.004) {
+        collaborators_.log.trace("model.queue.sync", {},
+                                 {{"label", std::string(label)},
+                                  {"mainThread", mainThread ? "true" : "false"},
+                                  {"waitMs", AppLog::millisecondsText(entered - start)},
+                                  {"bodyMs", AppLog::millisecondsText(end - entered)}},
+                                 collaborators_.log.desktop());
+    }
+}
+
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }

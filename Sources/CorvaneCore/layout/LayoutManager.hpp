@@ -98,9 +98,6 @@ struct DesktopProfileLayoutState;
 struct DesktopWorkAreaConfiguration;
 struct DisplayGeometry;
 struct EffectiveManagementAvailability;
-struct EmptyWorkAreaFocusTarget;
-struct ProvisionalEmptyWorkAreaFocusTarget;
-struct WindowClosureEmptyFocusLease;
 struct ExplicitUndoOperation;
 struct ExplicitUndoProfileTransactionLease;
 struct ExplicitUndoTransactionLease;
@@ -371,7 +368,7 @@ public:
     // error the user sees.
     void ensureManagementActive() const;
     DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const;
-    bool isManagementPaused() const;
+    bool isManagementPaused() const override;
     // Also true while a focus transition is under way.
     bool shouldDeferAutomaticUpdates() const;
     // Whether an automatic pass that proposed nothing was held back by Space
@@ -433,7 +430,7 @@ public:
     // Presentation currency. Every test reads live state, each owner under
     // its own lock and never two at once, from any thread and without the
     // model queue; a caller re-checks before every application.
-    bool isCurrent(const DesktopPresentationAuthorization& authorization) const;
+    bool isCurrent(const DesktopPresentationAuthorization& authorization) const override;
     // For the active Desktop as a whole, bound to a check that holds this
     // manager weakly; none unless management is available there.
     std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization();
@@ -1001,31 +998,11 @@ public:
     // Desktop layers are a facet of their own (layers/LayoutManagerLayers.hpp):
     // the hidden windows, layer hiding, the parked stack windows, the switch
     // frames, the layer-change transaction and the curtain.
-    // The empty-WorkArea focus panel. `timedModelSync` runs the body on the
-    // model queue and waits for it (no time-out), tracing "model.queue.sync"
-    // when the wait took 2 ms or the body 4 ms; never call it from the model
-    // queue. The target needs a logical focus on an empty WorkArea of a
-    // managed, visible Desktop whose presentation is current.
-    void timedModelSync(std::string_view label, const std::function<void()>& body);
-    template <class F>
-    auto timedModelSyncResult(std::string_view label, F&& body) -> decltype(body()) {
-        std::optional<decltype(body())> result;
-        timedModelSync(label, [&] { result.emplace(body()); });
-        return std::move(*result);
-    }
-    std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget();
-    // On the model queue.
-    bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) const;
-    // The WorkArea a closure's empty-focus lease names, while the model
-    // still holds the closed window there alone, its Desktop is shown and
-    // the system's focus is on a window the lease allows. Enters the model
-    // queue.
-    std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease& lease);
-    // The system's focused window is one of those and its application is
-    // the frontmost; a failed read is not. Any thread but the model queue.
-    bool systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const;
-    // The workspace operation generation now; any thread.
-    std::uint64_t currentOperationGeneration() const;
+    // The empty-WorkArea focus is a facet of its own
+    // (focus/LayoutManagerEmptyWorkAreaFocus.hpp); the timed model-queue
+    // call its targets enter is the engine's.
+    void timedModelSync(std::string_view label, const std::function<void()>& body) override;
+    LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const override { return *facets_.emptyWorkAreaFocus; }
     // Focus-visual intents: the check bound into every intent's
     // authorization. Like `isCurrent` for other scopes; for an intent it
     // leaves the transition's authority to the capability that guards it.

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
 class LayoutManagerLayers;
@@ -29,6 +30,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerLayers> layers;
     std::shared_ptr<LayoutManagerEnrollment> enrollment;
     std::shared_ptr<LayoutManagerRestrictedCandidates> restrictedCandidates;
+    std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -13,12 +13,15 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
@@ -37,6 +40,7 @@ class CapturedWindowFrames;
 class DesktopProfile;
 class DisplayGeometryProviding;
 class LayoutApplier;
+class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
 class LayoutManagerLayers;
@@ -53,6 +57,7 @@ class WorkArea;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
+struct DesktopPresentationAuthorization;
 struct ExplicitWorkspaceOperationCapability;
 struct FocusTransitionID;
 struct LayoutManagerEnrollmentServices;
@@ -80,6 +85,7 @@ public:
     virtual LayoutManagerLayers& layers() const = 0;
     virtual LayoutManagerEnrollment& enrollment() const = 0;
     virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
+    virtual LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -103,6 +109,16 @@ public:
     virtual std::vector<DebugWindowSnapshot> currentSnapshots() const = 0;
     // Whether the caller runs on the model queue.
     virtual bool modelQueueIsCurrent() const = 0;
+    // `timedModelSync` runs the body on the model queue and waits for it (no
+    // time-out), tracing "model.queue.sync" when the wait took 2 ms or the
+    // body 4 ms; never call it from the model queue.
+    virtual void timedModelSync(std::string_view label, const std::function<void()>& body) = 0;
+    template <class F>
+    auto timedModelSyncResult(std::string_view label, F&& body) -> decltype(body()) {
+        std::optional<decltype(body())> result;
+        timedModelSync(label, [&] { result.emplace(body()); });
+        return std::move(*result);
+    }
     // Throws focusTransitionSuperseded unless that transition is current.
     virtual void requireCurrentFocusTransition(FocusTransitionID transactionID) const = 0;
 
@@ -118,6 +134,10 @@ public:
     virtual EffectiveManagementAvailability effectiveManagementAvailability(
         const NativeSpaceInfo& info, const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
         const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const = 0;
+    // Whether management is paused (shutdown included).
+    virtual bool isManagementPaused() const = 0;
+    // Whether a presentation authorization still holds, read live.
+    virtual bool isCurrent(const DesktopPresentationAuthorization& authorization) const = 0;
     // Whether an explicit operation's capability is still the current one.
     virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
 

@@ -4,9 +4,11 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/ProvisionalEmptyWorkAreaFocusTarget.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
@@ -30,9 +32,9 @@ bool provisionalProfileTracksWindow(const DesktopProfile& profile, const NativeW
 
 }  // namespace
 
-std::uint64_t LayoutManager::currentOperationGeneration() const { return collaborators_.operations.currentGeneration(); }
+std::uint64_t LayoutManagerEmptyWorkAreaFocus::currentOperationGeneration() const { return collaborators_.operations.currentGeneration(); }
 
-bool LayoutManager::systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const {
+bool LayoutManagerEmptyWorkAreaFocus::systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const {
     AccessibilityWindowController& accessibility = collaborators_.accessibility;
     std::shared_ptr<ManagedWindow> focused;
     try {
@@ -49,10 +51,10 @@ bool LayoutManager::systemFocusIsAmong(const std::unordered_set<NativeWindowIden
     return pid && *pid == focused->pid();
 }
 
-std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManager::provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease& lease) {
-    return timedModelSyncResult("provisionalEmptyWorkAreaFocusTarget", [&]() -> std::optional<ProvisionalEmptyWorkAreaFocusTarget> {
+std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFocus::provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease& lease) {
+    return model_.timedModelSyncResult("provisionalEmptyWorkAreaFocusTarget", [&]() -> std::optional<ProvisionalEmptyWorkAreaFocusTarget> {
         // The pause test covers shutdown too.
-        if (isManagementPaused()) return std::nullopt;
+        if (model_.isManagementPaused()) return std::nullopt;
         const auto generation = lease.reservation.operationGeneration;
         if (!generation || *generation != collaborators_.operations.currentGeneration()) return std::nullopt;
         const WindowClosureFocusBaselineSnapshot& baseline = lease.baseline;
@@ -100,13 +102,12 @@ std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManager::provisionalEmp
             };
         }
 
-        std::weak_ptr<LayoutManager> weak = weak_from_this();
-        std::function<bool()> isVisible = [weak, baseline, generation] {
-            const auto manager = weak.lock();
-            if (!manager || manager->isManagementPaused()) return false;
-            const auto& visibleChecks = manager->collaborators_.visibleTargetPresentationChecks;
+        std::function<bool()> isVisible = [this, weakModel = model_.weakModelAccess(), baseline, generation] {
+            const auto model = weakModel.lock();
+            if (!model || model->isManagementPaused()) return false;
+            const auto& visibleChecks = collaborators_.visibleTargetPresentationChecks;
             return visibleChecks && visibleChecks->visibleDesktopTargetIsCurrent(*baseline.visibleTarget) &&
-                   *generation == manager->collaborators_.operations.currentGeneration();
+                   *generation == collaborators_.operations.currentGeneration();
         };
         std::function<bool()> isCurrent = [revisionHolds = profile->currentRevisionValidator(), collateralHolds, isVisible] {
             return revisionHolds() && collateralHolds() && isVisible();
@@ -121,7 +122,7 @@ std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManager::provisionalEmp
                                           .geometryGeneration = collaborators_.geometryGate.systemLayoutGeneration(),
                                           .sourceProcessIdentifier = focused->pid(),
                                           .sourceBundleIdentifier = bundle},
-            .frame = layoutApplier().appKitFrameForWorkArea(*workArea->second, profile->displayIdentifier()),
+            .frame = model_.layoutApplier().appKitFrameForWorkArea(*workArea->second, profile->displayIdentifier()),
             .sourceEvidence = WorkAreaLaunchSourceEvidence{*focusedIdentity, bundle, collaborators_.dispatch.uptime()},
             .isCurrent = std::move(isCurrent),
             .isVisible = std::move(isVisible),

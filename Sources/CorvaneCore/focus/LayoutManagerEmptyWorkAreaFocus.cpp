@@ -1,6 +1,9 @@
+#include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
+
 #include "CorvaneCore/focus/EmptyWorkAreaFocusTarget.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -23,36 +26,13 @@ std::shared_ptr<WorkArea> emptyFocusActiveEmptyWorkArea(const DesktopProfile& pr
 
 }  // namespace
 
-void LayoutManager::timedModelSync(std::string_view label, const std::function<void()>& body) {
-    Runtime& runtime = collaborators_.dispatch;
-    const double start = runtime.uptime();
-    const bool mainThread = runtime.isMainThread();
-    double entered = start;
-    double end = start;
-    collaborators_.runtime->queue()->sync([&] {
-        entered = runtime.uptime();
-        try {
-            body();
-        } catch (...) {
-            end = runtime.uptime();
-            throw;
-        }
-        end = runtime.uptime();
-    });
-    if (entered - start >= 0.002 || end - entered >= 0.004) {
-        collaborators_.log.trace("model.queue.sync", {},
-                                 {{"label", std::string(label)},
-                                  {"mainThread", mainThread ? "true" : "false"},
-                                  {"waitMs", AppLog::millisecondsText(entered - start)},
-                                  {"bodyMs", AppLog::millisecondsText(end - entered)}},
-                                 collaborators_.log.desktop());
-    }
-}
+LayoutManagerEmptyWorkAreaFocus::LayoutManagerEmptyWorkAreaFocus(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()) {}
 
-std::optional<EmptyWorkAreaFocusTarget> LayoutManager::emptyWorkAreaFocusTarget() {
-    return timedModelSyncResult("emptyWorkAreaFocusTarget", [&]() -> std::optional<EmptyWorkAreaFocusTarget> {
+std::optional<EmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFocus::emptyWorkAreaFocusTarget() {
+    return model_.timedModelSyncResult("emptyWorkAreaFocusTarget", [&]() -> std::optional<EmptyWorkAreaFocusTarget> {
         // The pause test covers shutdown too.
-        if (isManagementPaused()) return std::nullopt;
+        if (model_.isManagementPaused()) return std::nullopt;
         const auto focus = collaborators_.logicalWorkAreaFocus->focus();
         if (!focus) return std::nullopt;
         const auto& components = collaborators_.runtime->components();
@@ -70,18 +50,18 @@ std::optional<EmptyWorkAreaFocusTarget> LayoutManager::emptyWorkAreaFocusTarget(
             .desktopManagementLease = *lease,
             .scope = DesktopPresentationScope::VisibleLogicalWorkArea{.focus = *focus, .displayGeometry = *geometry},
         };
-        if (!isCurrent(authorization)) return std::nullopt;
+        if (!model_.isCurrent(authorization)) return std::nullopt;
         return EmptyWorkAreaFocusTarget{
             .focus = *focus,
             .profileRevision = profile->second->revision(),
-            .frame = layoutApplier().appKitFrameForWorkArea(*workArea, focus->displayIdentifier),
+            .frame = model_.layoutApplier().appKitFrameForWorkArea(*workArea, focus->displayIdentifier),
             .authorization = std::move(authorization),
         };
     });
 }
 
-bool LayoutManager::emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) const {
-    if (!isCurrent(target.authorization)) return false;
+bool LayoutManagerEmptyWorkAreaFocus::emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) const {
+    if (!model_.isCurrent(target.authorization)) return false;
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     const auto profile = profiles.find(target.focus.nativeSpaceID);
     if (profile == profiles.end() || profile->second->revision() != target.profileRevision) return false;
