@@ -36,16 +36,21 @@ class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
 class DisplayGeometryProviding;
+class FocusTransitionCause;
 class LayoutApplier;
+class LayoutManager;
 class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
+class LayoutManagerFullScreenFocusReturn;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
+class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
+class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowRulePlacementResolver;
 class WindowSpaceMembershipProviding;
@@ -55,8 +60,11 @@ struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct ExplicitWorkspaceOperationCapability;
 struct FocusTransitionID;
+struct FocusTransitionSnapshot;
+struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
+struct LayoutManagerSpaceChangeServices;
 struct LayoutModelCollaborators;
 struct ReleasedRulePlacement;
 struct WindowClosureFocusBaselineSnapshot;
@@ -80,6 +88,7 @@ public:
     virtual LayoutManagerLayers& layers() const = 0;
     virtual LayoutManagerEnrollment& enrollment() const = 0;
     virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
+    virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -94,6 +103,11 @@ public:
     virtual const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const = 0;
     virtual void requestLifecycleRefresh() = 0;
     virtual std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const = 0;
+    // The subsystems a Space change tells, handed in after construction;
+    // read by the engine's other concerns too.
+    virtual LayoutManagerSpaceChangeServices spaceChangeServices() const = 0;
+    // The engine as the explicit controller's model: a Desktop visit runs against it.
+    virtual LayoutManager& explicitLayoutModel() = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -187,6 +201,21 @@ public:
     // `removing`), and whether any such mark is still live.
     virtual bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) = 0;
     virtual bool hasLivePendingRuleLayerFollows() = 0;
+
+    // Still on the manager, for the facets that call it:
+    virtual FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                         const std::optional<std::string>& destinationDescriptor,
+                                                         const std::optional<std::int32_t>& targetPID) = 0;
+    virtual bool finishFocusTransition(FocusTransitionID id) = 0;
+    virtual std::optional<FocusTransitionSnapshot> currentFocusTransition() const = 0;
+    virtual bool isCurrentFocusTransition(FocusTransitionID id) const = 0;
+    virtual std::optional<std::string> currentSpaceKey() const = 0;
+    virtual NativeSpaceCapability refreshNativeSpaceCapability() = 0;
+    virtual void invalidateUndoOperation() = 0;
+    virtual bool reconcilePendingActiveDesktopResumeIfNeeded() = 0;
+    virtual bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
+                                        bool revokesInFlightClaim) = 0;
+    virtual LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() = 0;
 };
 
 }  // namespace corvane
