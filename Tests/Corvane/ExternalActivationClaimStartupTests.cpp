@@ -5,6 +5,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/launch/LayoutManagerExternalActivationClaim.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
@@ -38,7 +39,7 @@ TEST(ExternalActivationClaimStartup, anOutsideActivationOntoAnotherDesktopRaises
         intent.targetProcessIdentifier = terminal;
         intent.targetBundleIdentifier = "com.example.terminal";
         intent.provenance = ExternalActivationIntent::Provenance::applicationActivationBeforeSpace;
-        app.session()->components().layoutManager->handleActiveSpaceDidChange(intent, nullptr, nullptr);
+        app.session()->components().layoutManager->spaceChanges().handleActiveSpaceDidChange(intent, nullptr, nullptr);
     });
     app.at(2, [&] { app.world()->openWindow({.pid = terminal, .title = "Shell", .frame = Rect(100, 100, 600, 500), .spaces = {second}, .focused = false}); });
     app.quitAt(5);

@@ -4,6 +4,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -70,7 +71,7 @@ TEST(SpaceChangeStartup, AnActiveSpaceChangeReachesTheLayoutManager) {
     const SpaceID second = app.world()->addSpace(display, {.uuid = kSpaceChangeSecondUUID});
     std::optional<std::string> lastObserved;
     app.at(1, [&] { app.world()->showSpace(second); });
-    app.at(2, [&] { lastObserved = app.session()->components().layoutManager->lastObservedSpaceDescriptor(); });
+    app.at(2, [&] { lastObserved = app.session()->components().layoutManager->spaceChanges().lastObservedSpaceDescriptor(); });
     app.quitAt(3);
 
     app.run();

@@ -36,10 +36,6 @@ LayoutManager::LayoutManager(Collaborators collaborators)
     installConstructionCallbacks();
     automaticModel_ = std::make_unique<LayoutManagerAutomaticModel>(*this);
     fullScreenFocusReturn_ = std::make_unique<LayoutManagerFullScreenFocusReturn>(*this);
-    // Space changes: the visit queue, and the Space selected now as the one
-    // the first handled change leaves.
-    spaceVisitQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.space-visit", QualityOfService::userInteractive);
-    replaceLastObservedSpace(selectedSpace());
     facets_ = makeLayoutManagerFacets(*this);
 }
 

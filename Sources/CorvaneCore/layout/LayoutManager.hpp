@@ -157,6 +157,7 @@ class DispatchQueue;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
 class LayoutManagerFullScreenFocusReturn;
+class LayoutManagerSpaceChanges;
 class LaunchArbiter;
 class LaunchPresentationContinuations;
 class Runtime;
@@ -458,7 +459,7 @@ public:
     void retrySystemLayoutReconciliation(WorkspaceEventKind eventKind);
     std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const override;
     // Drops the single undo step; enters the model queue.
-    void invalidateUndoOperation();
+    void invalidateUndoOperation() override;
     // The launch destination is cleared first; then the undo runs as an
     // explicit operation. Its message.
     std::string undoLastWindowOperation();
@@ -485,10 +486,10 @@ public:
     // Focus transitions: a new one supersedes the current one; finishing
     // one that is no longer current does nothing.
     FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID);
+                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID) override;
     // True when that transition was current: testing and ending it are one
     // operation of the transition coordinator.
-    bool finishFocusTransition(FocusTransitionID id);
+    bool finishFocusTransition(FocusTransitionID id) override;
     // Ends the transition without finishing its owner's work: completes it
     // (telling the executor or not) and releases what is kept per
     // transition; whether it was still current.
@@ -496,10 +497,7 @@ public:
     // Wakes what waits for no focus transition to run.
     void notifyFocusTransitionsBecameIdle();
     // Sets or lifts the "native-space" safety pause from the probe's answer.
-    NativeSpaceCapability refreshNativeSpaceCapability();
-    // Visits the active Desktop inside a focus transition of its own, which
-    // ends whether the visit succeeded or threw.
-    std::string visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent);
+    NativeSpaceCapability refreshNativeSpaceCapability() override;
 
     // The start-up bootstrap and start-up focus restoration.
     //
@@ -682,15 +680,9 @@ public:
     //
     // Services of subsystems built elsewhere, handed in after construction;
     // each may be absent, and then nothing of it is done.
-    struct SpaceChangeServices {
-        std::shared_ptr<DirectionalNavigationLayoutOperations> navigation;
-        std::shared_ptr<DesktopLayerVisibilityOperations> layerVisibility;
-        std::shared_ptr<FocusAdoptionLayoutOperations> focusAdoption;
-        std::shared_ptr<ObservedFocusPresentationPublishing> observedFocusPresentation;
-        // Schedules a trace dump with the label after the delay.
-        std::function<void(std::string_view label, double afterSeconds)> scheduleTraceDump;
-    };
+    using SpaceChangeServices = LayoutManagerSpaceChangeServices;
     void setSpaceChangeServices(SpaceChangeServices services);
+    SpaceChangeServices spaceChangeServices() const override;
     // Called after a Desktop's management mode changed, so the management
     // runtime follows it.
     LockedCallback<void>& desktopManagementRuntimeSyncHandler() { return desktopManagementRuntimeSyncHandler_; }
@@ -705,22 +697,19 @@ public:
     // is only marked, and resumes when it becomes active.
     DesktopManagementSnapshot setCommandPaletteDesktopManagementMode(DesktopManagementMode mode, const std::string& expectedNativeSpaceID);
     // Finishes the active Desktop's pending resume; true when it did.
-    bool reconcilePendingActiveDesktopResumeIfNeeded();
+    bool reconcilePendingActiveDesktopResumeIfNeeded() override;
+    // Space changes, outside activations and Desktop visits (in desktops/).
+    LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
+    LayoutManager& explicitLayoutModel() override { return *this; }
+    bool isCurrentFocusTransition(FocusTransitionID id) const override;
+    std::optional<FocusTransitionSnapshot> currentFocusTransition() const override;
+    std::optional<std::string> currentSpaceKey() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
-    // Main thread; returns before the visit runs. Neither callback is called
-    // once a newer focus transition superseded this change, except for a
-    // change back from full screen that a focus return owns: its callbacks
-    // are then called once each, with false.
-    void handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
-                                    SpaceChangeCallback onCompleted);
-    // The Space seen at the last handled change (at construction at first).
-    std::optional<std::string> lastObservedSpaceDescriptor() const;
-    std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
     // The return of focus after a full-screen Space (in focus/). Cancels the
     // return, only the expected one when given, finishing its transition;
     // whether a return or reservation ended. The reason is for the reader.
     bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
-                                bool revokesInFlightClaim);
+                                bool revokesInFlightClaim) override;
     // Main thread, after each change of the active Space.
     void reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to);
     // Main thread, for every window event.
@@ -732,13 +721,7 @@ public:
     // Main thread; the attempt runs on a global queue and the model queue.
     void runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID, SpaceChangeCallback onReconciled,
                                     SpaceChangeCallback onCompleted);
-    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() { return *fullScreenFocusReturn_; }
-    // Outside activations, all on the main thread.
-    void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
-    FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
-    void finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id);
-    FocusTransitionID beginDeferredExternalActivationSpaceChange();
-    void expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled);
+    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
 
     // Geometry transitions, on the model queue.
     //
@@ -1111,7 +1094,6 @@ private:
     // Composition, handlers, shutdown and the start-up bootstrap.
     void installConstructionCallbacks();
     WorkspacePresentationController& presentation() const;
-    std::optional<std::string> currentSpaceKey() const;
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) const;
     // The focused window; none when no window has focus, throwing anything else.
@@ -1171,7 +1153,6 @@ private:
     // Desktop management mode, Space changes and outside activations.
     struct ResumeMemento;
     struct ModeSwitchOutcome;
-    SpaceChangeServices spaceChangeServices() const;
     void runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID,
                                         const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
     DesktopManagementSnapshot finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
@@ -1186,26 +1167,8 @@ private:
     void clearDirectionalIntentForModeChange();
     WorkspaceEvent nextStartupEvent();
     void traceDesktopManagement(std::string_view event, const std::optional<std::string>& key) const;
-    void replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space);
-    void runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
-                                 const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
-    // True when the full-screen return took the change over.
-    bool offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
-                               FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
-    void visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
-                               const std::optional<std::string>& destinationDescriptor, SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted);
-    bool isCurrentFocusTransition(FocusTransitionID id) const;
-    std::optional<FocusTransitionSnapshot> currentFocusTransition() const;
-    void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
     StateLocked<SpaceChangeServices> spaceChangeServices_{SpaceChangeServices{}, "layout-manager.space-change-services"};
     LockedCallback<void> desktopManagementRuntimeSyncHandler_;
-    struct LastObservedSpace {
-        std::optional<std::string> descriptor;
-        std::optional<NativeSpaceInfo> info;
-    };
-    StateLocked<LastObservedSpace> lastObservedSpace_{LastObservedSpace{}, "layout-manager.last-observed-space"};
-    // The visit after a Space change and the same-Desktop adoption run here.
-    std::shared_ptr<DispatchQueue> spaceVisitQueue_;
     // Geometry transitions.
     void waitForVisibleProfileLayoutStabilization(double seconds);
     // Throws the synchronisation error or the invariant violations.

@@ -16,12 +16,14 @@ class LayoutManagerFastEnrollment;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
+class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class LayoutModelAccess;
 
 struct LayoutManagerFacets {
+    std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
     std::shared_ptr<LayoutManagerPlacementMemory> placementMemory;
     std::shared_ptr<LayoutManagerWindowRetirement> windowRetirement;
     std::shared_ptr<LayoutManagerWindowSearch> windowSearch;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -177,6 +178,34 @@ bool LayoutManager::preservesLaunchDestinationForDisplayConvergence(const std::o
                    row.layer == 0;
         });
     });
+}
+
+std::optional<FocusTransitionSnapshot> LayoutManager::currentFocusTransition() const { return collaborators_.focusTransitions.currentSnapshot(); }
+
+bool LayoutManager::isCurrentFocusTransition(FocusTransitionID id) const { return collaborators_.focusTransitions.currentTransitionID() == id; }
+
+bool LayoutManager::cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
+                                           bool revokesInFlightClaim) {
+    return fullScreenFocusReturn_->cancel(reason, expectedReservation, revokesInFlightClaim);
+}
+
+void LayoutManager::reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to) {
+    fullScreenFocusReturn_->reserveIfEligible(from, to);
+}
+
+void LayoutManager::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { fullScreenFocusReturn_->noteEvent(event); }
+
+bool LayoutManager::handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {
+    return fullScreenFocusReturn_->handleFocusedWindowEvent(nativeIdentity, pid);
+}
+
+void LayoutManager::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
+    fullScreenFocusReturn_->wakeIfMatching(nativeIdentity);
+}
+
+void LayoutManager::runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID,
+                                               SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted) {
+    fullScreenFocusReturn_->runAttempt(reservation, transitionID, std::move(onReconciled), std::move(onCompleted));
 }
 
 }  // namespace corvane

@@ -39,17 +39,22 @@ class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
 class DisplayGeometryProviding;
+class FocusTransitionCause;
 class LayoutApplier;
+class LayoutManager;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
+class LayoutManagerFullScreenFocusReturn;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
+class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
+class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowRulePlacementResolver;
 class WindowSpaceMembershipProviding;
@@ -60,8 +65,11 @@ struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
 struct ExplicitWorkspaceOperationCapability;
 struct FocusTransitionID;
+struct FocusTransitionSnapshot;
+struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
+struct LayoutManagerSpaceChangeServices;
 struct LayoutModelCollaborators;
 struct ReleasedRulePlacement;
 struct WindowClosureFocusBaselineSnapshot;
@@ -86,6 +94,7 @@ public:
     virtual LayoutManagerEnrollment& enrollment() const = 0;
     virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
     virtual LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const = 0;
+    virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -100,6 +109,11 @@ public:
     virtual const std::shared_ptr<const WindowSpaceMembershipProviding>& windowSpaceMembershipProvider() const = 0;
     virtual void requestLifecycleRefresh() = 0;
     virtual std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const = 0;
+    // The subsystems a Space change tells, handed in after construction;
+    // read by the engine's other concerns too.
+    virtual LayoutManagerSpaceChangeServices spaceChangeServices() const = 0;
+    // The engine as the explicit controller's model: a Desktop visit runs against it.
+    virtual LayoutManager& explicitLayoutModel() = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -207,6 +221,21 @@ public:
     // `removing`), and whether any such mark is still live.
     virtual bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) = 0;
     virtual bool hasLivePendingRuleLayerFollows() = 0;
+
+    // Still on the manager, for the facets that call it:
+    virtual FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                         const std::optional<std::string>& destinationDescriptor,
+                                                         const std::optional<std::int32_t>& targetPID) = 0;
+    virtual bool finishFocusTransition(FocusTransitionID id) = 0;
+    virtual std::optional<FocusTransitionSnapshot> currentFocusTransition() const = 0;
+    virtual bool isCurrentFocusTransition(FocusTransitionID id) const = 0;
+    virtual std::optional<std::string> currentSpaceKey() const = 0;
+    virtual NativeSpaceCapability refreshNativeSpaceCapability() = 0;
+    virtual void invalidateUndoOperation() = 0;
+    virtual bool reconcilePendingActiveDesktopResumeIfNeeded() = 0;
+    virtual bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
+                                        bool revokesInFlightClaim) = 0;
+    virtual LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() = 0;
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace corvane {
 
@@ -15,7 +16,11 @@ class AutomaticFocusedEnrollmentPublishing;
 class AutomaticObservationCapturing;
 class CommittedSpaceTransferFocusing;
 class DesktopLayerEnrollmentOperations;
+class DesktopLayerVisibilityOperations;
+class DirectionalNavigationLayoutOperations;
+class FocusAdoptionLayoutOperations;
 class FocusedWindowLocating;
+class ObservedFocusPresentationPublishing;
 class RestartRestoreLayoutOperations;
 class UuidGenerator;
 class WindowPlacementMemoryLayoutOperations;
@@ -45,6 +50,16 @@ struct LayoutManagerRestrictedCandidateServices {
     std::shared_ptr<AutomaticObservationCapturing> observationFactory;
     std::shared_ptr<AutomaticFocusedEnrollmentPublishing> focusedEnrollment;
     std::shared_ptr<CommittedSpaceTransferFocusing> spaceTransferFocus;
+};
+
+// Desktop management mode's, Space changes' and outside activations'.
+struct LayoutManagerSpaceChangeServices {
+    std::shared_ptr<DirectionalNavigationLayoutOperations> navigation;
+    std::shared_ptr<DesktopLayerVisibilityOperations> layerVisibility;
+    std::shared_ptr<FocusAdoptionLayoutOperations> focusAdoption;
+    std::shared_ptr<ObservedFocusPresentationPublishing> observedFocusPresentation;
+    // Schedules a trace dump with the label after the delay.
+    std::function<void(std::string_view label, double afterSeconds)> scheduleTraceDump;
 };
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -167,7 +168,7 @@ void LayoutManagerRestartRestore::refocusIfStillIdle(std::int32_t pid) {
     });
     if (!initialized) return;
     try {
-        manager->visitActiveDesktopProfile(std::nullopt);
+        manager->spaceChanges().visitActiveDesktopProfile(std::nullopt);
     } catch (...) {
         // The visit is a courtesy; whatever stopped it leaves focus as it is.
         rethrowIfRuntimeInterruption(std::current_exception());

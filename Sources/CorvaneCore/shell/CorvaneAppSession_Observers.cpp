@@ -5,6 +5,7 @@
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
@@ -165,7 +166,7 @@ void CorvaneAppSession::runActiveSpaceChange() {
     }
     if (!available && components_.overlayController) components_.overlayController->hide();
     // Full-screen focus return: entering a window's full-screen Space reserves the way back.
-    components_.layoutManager->reserveFullScreenReturnIfEligible(components_.layoutManager->lastObservedSpaceInfo(),
+    components_.layoutManager->reserveFullScreenReturnIfEligible(components_.layoutManager->spaceChanges().lastObservedSpaceInfo(),
                                                                  components_.skyLight->activeSpaceInfo());
     // Space changes: the change's focus route goes to the route handler,
     // unless the Desktop shortcut route already focuses the destination.

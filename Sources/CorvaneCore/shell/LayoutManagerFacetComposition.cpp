@@ -3,6 +3,7 @@
 // managers the same way, so a facet is never missing.
 
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
@@ -17,6 +18,7 @@ namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     return LayoutManagerFacets{
+        .spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model),
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
         .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
         .windowSearch = std::make_shared<LayoutManagerWindowSearch>(model),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "LayoutTestWorld.hpp"
 #include "Support/DeterministicTest.hpp"
@@ -55,7 +56,7 @@ struct SpaceWorld : LayoutWorld {
         return [this, tag](bool value) { reports.push_back(tag + " completed " + (value ? "true" : "false")); };
     }
     void change(const std::string& tag, const std::optional<ExternalActivationIntent>& intent = std::nullopt) {
-        manager->handleActiveSpaceDidChange(intent, reconciled(tag), completed(tag));
+        manager->spaceChanges().handleActiveSpaceDidChange(intent, reconciled(tag), completed(tag));
     }
     void showSecondDesktop() { spaces->show(second); }
     std::vector<std::string> visits() const {
@@ -98,7 +99,7 @@ TEST(SpaceChange, VisitsTheNewDesktopAndReportsOnceTheTransitionFinishes) {
     ASSERT_EQ(world.traces("space.did-change").size(), 1u);
     EXPECT_NE(world.traces("space.did-change")[0].find("cause=desktop-navigation"), std::string::npos) << world.traces("space.did-change")[0];
     EXPECT_NE(world.traces("space.did-change")[0].find("sourceSpace=\"" + world.space.key() + "\""), std::string::npos) << world.traces("space.did-change")[0];
-    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+    EXPECT_EQ(world.manager->spaceChanges().lastObservedSpaceDescriptor(), world.second.key());
 
     world.runtime.runUntilIdle();
     EXPECT_EQ(world.visits().size(), 1u);
@@ -141,7 +142,7 @@ TEST(SpaceChange, AnUnmanagedDesktopWithdrawsFocusRecoveryAndPresentationWithout
     EXPECT_EQ(world.reports, (std::vector<std::string>{"off reconciled false", "off completed false"}));
     EXPECT_EQ(world.traceNames(), (std::vector<std::string>{"desktop-management.focus-recovery-invalidated", "desktop-management.presentation-invalidated"}));
     EXPECT_TRUE(world.visits().empty());
-    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+    EXPECT_EQ(world.manager->spaceChanges().lastObservedSpaceDescriptor(), world.second.key());
 }
 
 TEST(SpaceChange, AnIntentCancelsTheFullScreenReturnFirstAndIsTracedAsExternal) {
@@ -203,7 +204,7 @@ TEST(SpaceChange, AFailedDeferredResumeIsLoggedAndReportsFalse) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[desktop] Deferred Desktop resume failed: update failed"), lines.end());
     world.runtime.runUntilIdle();
     EXPECT_TRUE(world.visits().empty());
-    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+    EXPECT_EQ(world.manager->spaceChanges().lastObservedSpaceDescriptor(), world.second.key());
 }
 
 TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
@@ -219,7 +220,7 @@ TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
 TEST(ExternalActivation, TheEchoOfAClosuresOwnFocusChangeIsWithheldAndNothingElseHappens) {
     SpaceWorld world;
     world.focusTransitions.begin(FocusTransitionCause::windowClosure, std::nullopt, std::nullopt, FocusTransitionTarget::process(42), {});
-    world.manager->handleExternalActivationIntent(world.intent(42), world.reconciled("echo"));
+    world.manager->spaceChanges().handleExternalActivationIntent(world.intent(42), world.reconciled("echo"));
     EXPECT_EQ(world.reports, std::vector<std::string>{"echo reconciled false"});
     EXPECT_EQ(world.traceNames(), std::vector<std::string>{"external-activation.closure-owned-echo-withheld"});
     const auto calls = world.closure.predicateCalls();
@@ -228,9 +229,9 @@ TEST(ExternalActivation, TheEchoOfAClosuresOwnFocusChangeIsWithheldAndNothingEls
 
 TEST(ExternalActivation, APauseEndsAPendingExternalTransition) {
     SpaceWorld world;
-    const FocusTransitionID pending = world.manager->beginDeferredExternalActivationPossibleSpaceChange(world.intent(7));
+    const FocusTransitionID pending = world.manager->spaceChanges().beginDeferredExternalActivationPossibleSpaceChange(world.intent(7));
     world.managementState->setPaused(true);
-    world.manager->handleExternalActivationIntent(world.intent(7), world.reconciled("paused"));
+    world.manager->spaceChanges().handleExternalActivationIntent(world.intent(7), world.reconciled("paused"));
     EXPECT_EQ(world.reports, std::vector<std::string>{"paused reconciled false"});
     EXPECT_EQ(world.traces("external-activation.cancelled-while-paused").size(), 1u);
     EXPECT_FALSE(world.focusTransitions.currentTransitionID() == pending);
@@ -240,7 +241,7 @@ TEST(ExternalActivation, APauseEndsAPendingExternalTransition) {
 TEST(ExternalActivation, AnActivationThatMovedTheUserIsHandledAsASpaceChange) {
     SpaceWorld world;
     world.showSecondDesktop();
-    world.manager->handleExternalActivationIntent(world.intent(7), world.reconciled("moved"));
+    world.manager->spaceChanges().handleExternalActivationIntent(world.intent(7), world.reconciled("moved"));
     // The transition's own traces may come between.
     auto names = world.traceNames();
     std::erase_if(names, [](const std::string& name) { return name.starts_with("transition."); });
@@ -270,10 +271,10 @@ TEST(ExternalActivation, ASameDesktopActivationIsAdoptedOnItsDesktop) {
         if (c.name == "no Space at all") {
             // Nothing selected now and nothing observed before.
             world.spaces->setSnapshot({});
-            world.manager->beginDeferredExternalActivationSpaceChange();
+            world.manager->spaceChanges().beginDeferredExternalActivationSpaceChange();
         }
         c.arrange(world);
-        world.manager->handleExternalActivationIntent(world.intent(7), world.reconciled("same"));
+        world.manager->spaceChanges().handleExternalActivationIntent(world.intent(7), world.reconciled("same"));
         EXPECT_EQ(world.traces("external-activation.handoff").size(), 1u);
         world.runtime.runUntilIdle();
         EXPECT_EQ(world.reports, std::vector<std::string>{std::string("same reconciled ") + (c.adopted ? "true" : "false")});
@@ -283,18 +284,18 @@ TEST(ExternalActivation, ASameDesktopActivationIsAdoptedOnItsDesktop) {
 
 TEST(ExternalActivation, FinishAndExpireDoNothingForASupersededTransition) {
     SpaceWorld world;
-    const FocusTransitionID waiting = world.manager->beginDeferredExternalActivationPossibleSpaceChange(world.intent(7));
+    const FocusTransitionID waiting = world.manager->spaceChanges().beginDeferredExternalActivationPossibleSpaceChange(world.intent(7));
     world.showSecondDesktop();
-    const FocusTransitionID deferred = world.manager->beginDeferredExternalActivationSpaceChange();
-    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+    const FocusTransitionID deferred = world.manager->spaceChanges().beginDeferredExternalActivationSpaceChange();
+    EXPECT_EQ(world.manager->spaceChanges().lastObservedSpaceDescriptor(), world.second.key());
 
-    world.manager->finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(waiting);
-    world.manager->expireDeferredExternalActivationSpaceChange(waiting, world.reconciled("stale"));
+    world.manager->spaceChanges().finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(waiting);
+    world.manager->spaceChanges().expireDeferredExternalActivationSpaceChange(waiting, world.reconciled("stale"));
     EXPECT_TRUE(world.traces("external-activation.possible-space-change-cancelled").empty());
     EXPECT_TRUE(world.traces("external-activation.target-timeout").empty());
     EXPECT_EQ(world.focusTransitions.currentTransitionID(), deferred);
 
-    world.manager->expireDeferredExternalActivationSpaceChange(deferred, world.reconciled("timeout"));
+    world.manager->spaceChanges().expireDeferredExternalActivationSpaceChange(deferred, world.reconciled("timeout"));
     EXPECT_EQ(world.traces("external-activation.target-timeout").size(), 1u);
     world.runtime.runUntilIdle();
     EXPECT_EQ(world.reports, std::vector<std::string>{"timeout reconciled true"});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "LayoutTestWorld.hpp"
@@ -160,7 +161,7 @@ TEST(DesktopVisits, TheVisitRunsInItsOwnTransitionWhichEndsEvenWhenTheVisitThrow
     world.explicitController->duringVisit = [&] {
         during = world.focusTransitions.currentSnapshot();
     };
-    EXPECT_EQ(world.manager->visitActiveDesktopProfile(intent), "Done.");
+    EXPECT_EQ(world.manager->spaceChanges().visitActiveDesktopProfile(intent), "Done.");
     ASSERT_TRUE(during);
     EXPECT_EQ(during->cause, FocusTransitionCause::externalActivation);
     EXPECT_EQ(during->target, FocusTransitionTarget::process(321));
@@ -169,7 +170,7 @@ TEST(DesktopVisits, TheVisitRunsInItsOwnTransitionWhichEndsEvenWhenTheVisitThrow
     EXPECT_FALSE(world.focusTransitions.currentTransitionID());
 
     world.explicitController->error = std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded());
-    EXPECT_THROW(world.manager->visitActiveDesktopProfile(std::nullopt), DesktopProfileError);
+    EXPECT_THROW(world.manager->spaceChanges().visitActiveDesktopProfile(std::nullopt), DesktopProfileError);
     EXPECT_EQ(during->cause, FocusTransitionCause::desktopNavigation);
     EXPECT_EQ(during->target, FocusTransitionTarget::unresolved());
     EXPECT_FALSE(world.focusTransitions.currentTransitionID()) << "a throwing visit still ends its transition";

@@ -4,9 +4,15 @@
 // each situation. Each works through one focus transition and traces what
 // it decided.
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -35,9 +41,9 @@ std::string externalActivationPIDText(const std::optional<std::int32_t>& pid) { 
 
 }  // namespace
 
-void LayoutManager::handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
+void LayoutManagerSpaceChanges::handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
     if (collaborators_.runtime->isShuttingDown()) return;
-    const auto current = currentFocusTransition();
+    const auto current = model_.currentFocusTransition();
     if (current && current->cause == FocusTransitionCause::windowClosure && intent.targetProcessIdentifier &&
         current->target.pid == intent.targetProcessIdentifier) {
         collaborators_.log.trace("external-activation.closure-owned-echo-withheld", current->id.rawValue,
@@ -50,12 +56,12 @@ void LayoutManager::handleExternalActivationIntent(const ExternalActivationInten
     if (management.isUserPaused() || management.hasSafetyPause()) {
         if (current && current->cause == FocusTransitionCause::externalActivation) {
             collaborators_.log.trace("external-activation.cancelled-while-paused", current->id.rawValue, {}, collaborators_.log.desktop());
-            finishFocusTransition(current->id);
+            model_.finishFocusTransition(current->id);
         }
         if (onReconciled) onReconciled(false);
         return;
     }
-    const auto currentKey = currentSpaceKey();
+    const auto currentKey = model_.currentSpaceKey();
     const auto lastDescriptor = lastObservedSpaceDescriptor();
     if (currentKey != lastDescriptor) {
         collaborators_.log.trace("external-activation.detected-native-space-change", {},
@@ -67,7 +73,7 @@ void LayoutManager::handleExternalActivationIntent(const ExternalActivationInten
         return;
     }
     const FocusTransitionID transition =
-        beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
+        model_.beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
     collaborators_.log.trace("external-activation.handoff", transition.rawValue,
                              {{"provenance", externalActivationProvenanceText(intent.provenance)},
                               {"targetPID", externalActivationPIDText(intent.targetProcessIdentifier)}},
@@ -77,19 +83,19 @@ void LayoutManager::handleExternalActivationIntent(const ExternalActivationInten
 
 // On the visit queue, blocking it on the model queue; back on the main
 // thread only while the transition is still the current one.
-void LayoutManager::adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
-    std::weak_ptr<LayoutManager> weak = weak_from_this();
+void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
+    const std::weak_ptr<LayoutModelAccess> weakModel = model_.weakModelAccess();
     const std::shared_ptr<DispatchQueue> main = collaborators_.dispatch.mainQueue();
-    spaceVisitQueue_->async([weak, main, transition, intent, onReconciled = std::move(onReconciled)]() mutable {
-        const auto manager = weak.lock();
-        if (!manager) return;
+    spaceVisitQueue_->async([this, weakModel, main, transition, intent, onReconciled = std::move(onReconciled)]() mutable {
+        const auto model = weakModel.lock();
+        if (!model) return;
         bool adopted = false;
         try {
-            adopted = manager->collaborators_.runtime->queue()->syncResult([&] {
-                const auto space = manager->selectedSpace();
-                const auto adoption = manager->spaceChangeServices().focusAdoption;
+            adopted = collaborators_.runtime->queue()->syncResult([&] {
+                const auto space = model->selectedSpace();
+                const auto adoption = model->spaceChangeServices().focusAdoption;
                 if (!space || !adoption) return false;
-                const auto profile = manager->collaborators_.runtime->components().profileStore->profile(*space);
+                const auto profile = collaborators_.runtime->components().profileStore->profile(*space);
                 return adoption
                     ->adoptObservedFocusOnVisit(profile, intent, transition, WindowFocusRestoration::onApplicationActivation,
                                                 FocusTransitionOwnerMode::ordinaryObservation())
@@ -98,13 +104,13 @@ void LayoutManager::adoptSameDesktopActivation(FocusTransitionID transition, con
         } catch (const std::exception& error) {
             const std::string message = std::string("[focus] Same-desktop external activation was not adopted: ") + error.what();
             if (isSupersededOperation(error)) {
-                manager->collaborators_.log.desktop().info(message);
+                collaborators_.log.desktop().info(message);
             } else {
-                manager->collaborators_.log.desktop().error(message);
+                collaborators_.log.desktop().error(message);
             }
         }
-        main->async([weak, transition, adopted, onReconciled = std::move(onReconciled)] {
-            const auto finishing = weak.lock();
+        main->async([weakModel, transition, adopted, onReconciled = std::move(onReconciled)] {
+            const auto finishing = weakModel.lock();
             if (!finishing || !finishing->isCurrentFocusTransition(transition)) return;
             finishing->finishFocusTransition(transition);
             if (onReconciled) onReconciled(adopted);
@@ -112,28 +118,28 @@ void LayoutManager::adoptSameDesktopActivation(FocusTransitionID transition, con
     });
 }
 
-FocusTransitionID LayoutManager::beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent) {
-    const auto currentKey = currentSpaceKey();
+FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent) {
+    const auto currentKey = model_.currentSpaceKey();
     const FocusTransitionID transition =
-        beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
+        model_.beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
     collaborators_.log.trace("external-activation.awaiting-possible-space-change", transition.rawValue,
                              {{"sourceSpace", currentKey.value_or("unknown")}, {"targetPID", externalActivationPIDText(intent.targetProcessIdentifier)}},
                              collaborators_.log.desktop());
-    if (const auto schedule = spaceChangeServices().scheduleTraceDump) schedule(kExternalActivationTraceDumpLabel, kExternalActivationTraceDumpDelay);
+    if (const auto schedule = model_.spaceChangeServices().scheduleTraceDump) schedule(kExternalActivationTraceDumpLabel, kExternalActivationTraceDumpDelay);
     return transition;
 }
 
-void LayoutManager::finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id) {
-    if (!isCurrentFocusTransition(id)) return;
+void LayoutManagerSpaceChanges::finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id) {
+    if (!model_.isCurrentFocusTransition(id)) return;
     collaborators_.log.trace("external-activation.possible-space-change-cancelled", id.rawValue, {}, collaborators_.log.desktop());
-    finishFocusTransition(id);
+    model_.finishFocusTransition(id);
 }
 
-FocusTransitionID LayoutManager::beginDeferredExternalActivationSpaceChange() {
-    const std::optional<NativeSpaceInfo> destination = selectedSpace();
+FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationSpaceChange() {
+    const std::optional<NativeSpaceInfo> destination = model_.selectedSpace();
     const std::optional<std::string> destinationDescriptor = destination ? std::optional<std::string>(destination->key()) : std::nullopt;
     const auto source = lastObservedSpaceDescriptor();
-    const FocusTransitionID transition = beginFocusTransition(FocusTransitionCause::externalActivation, source, destinationDescriptor, std::nullopt).id;
+    const FocusTransitionID transition = model_.beginFocusTransition(FocusTransitionCause::externalActivation, source, destinationDescriptor, std::nullopt).id;
     replaceLastObservedSpace(destination);
     collaborators_.log.trace("space.did-change.awaiting-external-target", transition.rawValue,
                              {{"destinationSpace", destinationDescriptor.value_or("unknown")}, {"sourceSpace", source.value_or("unknown")}},
@@ -141,8 +147,8 @@ FocusTransitionID LayoutManager::beginDeferredExternalActivationSpaceChange() {
     return transition;
 }
 
-void LayoutManager::expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled) {
-    if (!isCurrentFocusTransition(id)) return;
+void LayoutManagerSpaceChanges::expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled) {
+    if (!model_.isCurrentFocusTransition(id)) return;
     collaborators_.log.trace("external-activation.target-timeout", id.rawValue, {}, collaborators_.log.desktop());
     handleActiveSpaceDidChange(std::nullopt, std::move(onReconciled), nullptr);
 }

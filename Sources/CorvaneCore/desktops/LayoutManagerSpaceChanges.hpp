@@ -1,0 +1,73 @@
+#pragma once
+
+// What a change of the active native Space and an outside activation mean
+// for the model and for focus, and the visit of the active Desktop: the
+// Space seen at the last handled change, and the queue the visit after a
+// change and the same-Desktop adoption run on. All on the main thread
+// unless said otherwise.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+namespace corvane {
+
+class DispatchQueue;
+class LayoutModelAccess;
+struct ExternalActivationIntent;
+struct LayoutModelCollaborators;
+
+class LayoutManagerSpaceChanges {
+public:
+    using SpaceChangeCallback = std::function<void(bool)>;
+
+    // Takes the Space selected now as the one the first handled change leaves.
+    explicit LayoutManagerSpaceChanges(LayoutModelAccess& model);
+
+    // Returns before the visit runs. Neither callback is called once a newer
+    // focus transition superseded this change, except for a change back from
+    // full screen that a focus return owns: its callbacks are then called
+    // once each, with false.
+    void handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
+                                    SpaceChangeCallback onCompleted);
+    // The Space seen at the last handled change (at construction at first).
+    std::optional<std::string> lastObservedSpaceDescriptor() const;
+    std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
+    // Outside activations.
+    void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
+    FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
+    void finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id);
+    FocusTransitionID beginDeferredExternalActivationSpaceChange();
+    void expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled);
+    // Visits the active Desktop inside a focus transition of its own, which
+    // ends whether the visit succeeded or threw.
+    std::string visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent);
+
+private:
+    void replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space);
+    void runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                                 const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
+    // True when the full-screen return took the change over.
+    bool offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                               FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
+    void visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
+                               const std::optional<std::string>& destinationDescriptor, SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted);
+    void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
+
+    LayoutModelAccess& model_;
+    const LayoutModelCollaborators& collaborators_;
+    struct LastObservedSpace {
+        std::optional<std::string> descriptor;
+        std::optional<NativeSpaceInfo> info;
+    };
+    StateLocked<LastObservedSpace> lastObservedSpace_{LastObservedSpace{}, "layout-manager.last-observed-space"};
+    // The visit after a Space change and the same-Desktop adoption run here.
+    std::shared_ptr<DispatchQueue> spaceVisitQueue_;
+};
+
+}  // namespace corvane
