@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ namespace corvane {
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
+class WorkspacePresentationController;
 class DisplayGeometryProviding;
 class FocusTransitionCause;
 class LayoutApplier;
@@ -59,17 +61,22 @@ enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct ExplicitWorkspaceOperationCapability;
+struct DesktopPresentationAuthorization;
 struct FocusTransitionID;
 struct FocusTransitionSnapshot;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
+struct LayoutApplicationReport;
 struct LayoutModelCollaborators;
 struct ReleasedRulePlacement;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
 struct WindowMoveDiagnostics;
+
+// Whether a frame application is the user's own or an automatic one.
+enum class LayoutApplicationIntent { explicitIntent, automatic };
 
 class LayoutModelAccess {
 public:
@@ -216,6 +223,11 @@ public:
     virtual bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
                                         bool revokesInFlightClaim) = 0;
     virtual LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() = 0;
+    virtual LayoutApplicationReport applyAllWorkAreas(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
+                                                      LayoutApplicationIntent intent, const std::function<void(const std::function<void()>& write)>& executeEffect,
+                                                      const std::function<void()>& profileLeaseValidator = {}) = 0;
+    virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
+    virtual WorkspacePresentationController& presentation() const = 0;
 };
 
 }  // namespace corvane
