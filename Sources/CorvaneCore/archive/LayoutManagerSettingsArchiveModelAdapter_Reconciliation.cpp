@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
@@ -212,7 +213,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
                 const auto liveLayout = weakLayout.lock();
                 const auto liveProfile = weakProfile.lock();
                 if (!liveLayout || !liveProfile) throw DesktopProfileError::activeSpaceChangedDuringObservation();
-                liveLayout->validateVisibleSpaceLease(*liveProfile, shown, ignoringSafetyPauseSource);
+                liveLayout->spaceChanges().validateVisibleSpaceLease(*liveProfile, shown, ignoringSafetyPauseSource);
             };
             result.report.append(
                 layout.applyAllWorkAreas(profile, std::nullopt, LayoutManager::LayoutApplicationIntent::explicitIntent, runEffect, validateLease));

@@ -6,6 +6,7 @@
 // model back and, where frames were written, the frames while their
 // compensation is still authorised.
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
@@ -109,7 +110,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
                          }));
         if (!committed) throw DesktopProfileError::focusTransitionSuperseded();
 
-        layout.scheduleLayoutStabilization(*profile);
+        layout.spaceChanges().scheduleLayoutStabilization(*profile);
         storeUndo(std::move(undo));
         return applyLayoutMessage(*profile, imported, promoted, *report);
     } catch (...) {

@@ -3,6 +3,7 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
@@ -25,7 +26,7 @@ std::string LayoutManagerExplicitModel::explicitSetLayout(const std::string& lay
         const auto state = target.profile->planConfigurationTransition(configuration, std::nullopt);
         const LayoutApplicationReport report =
             layout.setGeometryTransitionTransactionally(state, target.profile, capability, /*requiresCompleteApplication=*/false, target.lease);
-        layout.scheduleLayoutStabilization(*target.profile);
+        layout.spaceChanges().scheduleLayoutStabilization(*target.profile);
         storeUndo(std::move(undo));
         return "Set Desktop " + std::to_string(target.profile->id()) + " layout to " + definition.title + "." +
                LayoutManager::layoutWarning(report).value_or("");

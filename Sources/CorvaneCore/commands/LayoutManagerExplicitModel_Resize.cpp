@@ -9,6 +9,7 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -64,7 +65,7 @@ std::string LayoutManagerExplicitModel::resizeWorkAreaOnModelQueue(WorkAreaFocus
     auto undo = layout.captureUndoSnapshot(kResizeWorkAreaUndoName, {profile}, {});
     const LayoutApplicationReport report = layout.setGeometryTransitionTransactionally(profile->planGeometryTransition(resized), profile, capability,
                                                                                       /*requiresCompleteApplication=*/true, std::nullopt);
-    layout.scheduleLayoutStabilization(*profile);
+    layout.spaceChanges().scheduleLayoutStabilization(*profile);
     storeUndo(std::move(undo));
     return resizeStepMessage(adjustment, profile->activeLayer()->selectedWorkAreaID(), direction) + LayoutManager::layoutWarning(report).value_or("");
 }
@@ -184,13 +185,13 @@ std::string LayoutManagerExplicitModel::finishWorkAreaResizeOnModelQueue(bool co
         if (error.code() == LayoutTransactionError::Code::incompleteWindowApplication) {
             const auto& workAreas = profile->activeLayer()->workAreas();
             if (const auto active = workAreas.find(memento.activeWorkAreaID); active != workAreas.end()) {
-                layout.publishWorkspaceNotice(kResizeDoesNotFitNotice, *active->second, *profile);
+                layout.spaceChanges().publishWorkspaceNotice(kResizeDoesNotFitNotice, *active->second, *profile);
             }
         }
         throw;
     }
     storeUndo(memento.resizeUndo);
-    layout.scheduleLayoutStabilization(*profile);
+    layout.spaceChanges().scheduleLayoutStabilization(*profile);
     return "Committed WorkArea resize.";
 }
 

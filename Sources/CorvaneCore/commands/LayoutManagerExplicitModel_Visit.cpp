@@ -4,6 +4,7 @@
 // preferred WorkArea. Runs inside the caller's focus transition and gives
 // way to a newer one.
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
@@ -36,7 +37,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
             layout.enrollment().initializeProfileIfNeeded(profile, transactionID, {}, /*publishModel=*/true, capability, std::nullopt, std::nullopt);
         std::string prefix;
         if (initialized) {
-            const LayoutApplicationReport report = layout.refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
+            const LayoutApplicationReport report = layout.spaceChanges().refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
             prefix = "Initialized Desktop " + std::to_string(profile->id()) + " with " + std::to_string(*initialized) + " visible window(s)." +
                      LayoutManager::layoutWarning(report).value_or("");
         }
@@ -47,13 +48,13 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
         }
         const std::string number = std::to_string(profile->id());
         if (adopted) {
-            layout.scheduleLayoutStabilization(*profile);
+            layout.spaceChanges().scheduleLayoutStabilization(*profile);
             return DesktopVisitResult{initialized ? prefix + " External focus adopted. " + *adopted : "Visited Desktop " + number + "; external focus adopted. " + *adopted,
                                       true};
         }
         if (!services_.visitFocus) throw std::runtime_error("focusing the visited Desktop is not available in this build.");
         const std::string focused = services_.visitFocus->focusPreferredWorkAreaOnVisit(profile, transactionID, owner);
-        layout.scheduleLayoutStabilization(*profile);
+        layout.spaceChanges().scheduleLayoutStabilization(*profile);
         return DesktopVisitResult{initialized ? prefix + " " + focused : "Visited Desktop " + number + "; saved fronts restored. " + focused, false};
     });
 }

@@ -1,3 +1,4 @@
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 
@@ -198,7 +199,7 @@ void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutManager& lay
     // screen, and its frames at once.
     if (const std::optional<int> enrolled =
             layout.enrollment().initializeVisibleProfileIfNeeded(profile, plan.targetSpace, transactionID, capability, std::nullopt, std::nullopt, std::nullopt)) {
-        layout.refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
+        layout.spaceChanges().refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
         const AppLog& log = layout.collaborators_.log;
         log.trace("workspace.desktop-shortcut-intent.destination-initialized", TraceTransactionID(transactionID.rawValue),
                   {{"desktopNumber", std::to_string(plan.intent.desktopNumber)}, {"windowCount", std::to_string(*enrolled)}}, log.desktop());
@@ -222,7 +223,7 @@ void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutManager& lay
     if (result.emptyWorkAreaSelected && collaborators_.publishLogicalWorkAreaStructuralPresentation) {
         collaborators_.publishLogicalWorkAreaStructuralPresentation(transactionID);
     }
-    layout.scheduleLayoutStabilization(*profile);
+    layout.spaceChanges().scheduleLayoutStabilization(*profile);
 }
 
 void LayoutManagerConfiguredDesktopShortcut::recordArrival(const ConfiguredDesktopShortcutRoutePlan& plan, const std::shared_ptr<DesktopProfile>& profile,

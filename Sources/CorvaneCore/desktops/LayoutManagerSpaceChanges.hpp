@@ -12,15 +12,22 @@
 #include <string>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
+class CapturedWindowFrames;
+class DesktopProfile;
 class DispatchQueue;
 class LayoutModelAccess;
+class WorkArea;
+struct ExplicitWorkspaceOperationCapability;
 struct ExternalActivationIntent;
 struct LayoutModelCollaborators;
+struct WindowClosureExplicitCompensationLease;
+struct WindowClosureExplicitEffectLease;
 
 class LayoutManagerSpaceChanges {
 public:
@@ -47,6 +54,29 @@ public:
     // Visits the active Desktop inside a focus transition of its own, which
     // ends whether the visit succeeded or threw.
     std::string visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent);
+
+    // The visible Desktop, on the model queue.
+    //
+    // Re-applies every WorkArea frame of the visited Desktop while the
+    // visit's focus transition is the current one; on failure the stacks
+    // come back, and the frames too unless a newer transition or Space
+    // change now owns the windows.
+    LayoutApplicationReport refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                                                       const ExplicitWorkspaceOperationCapability& capability);
+    // Asks for an automatic update when the Desktop is the selected Space.
+    void scheduleLayoutStabilization(const DesktopProfile& profile);
+    // Throws activeSpaceChangedDuringObservation unless the Desktop is
+    // shown on the expected Space's display and management may act there.
+    void validateVisibleSpaceLease(const DesktopProfile& profile, const NativeSpaceInfo& expectedSpace,
+                                   const std::optional<std::string>& ignoringSafetyPauseSource) const;
+    // Shown only for a WorkArea of the active Desktop.
+    void publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile);
+    // For the focused-window moves too.
+    void compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
+                                FocusTransitionID transactionID, const std::string& rollbackContext = "Space visit rollback");
+    void writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
+                                  const WindowClosureExplicitEffectLease& effectLease,
+                                  std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
 
 private:
     void replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space);

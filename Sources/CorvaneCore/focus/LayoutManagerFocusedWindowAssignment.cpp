@@ -1,3 +1,4 @@
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 
@@ -164,7 +165,7 @@ void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTrans
     const auto identity = window->nativeWindowIdentity();
 
     desktopTracking.validateActiveSpaceLease(profile, transactionID);
-    layout.writeWhileVisitIsCurrent(transactionID, capability, *move.effectLease, move.compensation, [&] {
+    layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, *move.effectLease, move.compensation, [&] {
         layout.collaborators_.frameEffects.execute(window, move.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
     });
     desktopTracking.validateActiveSpaceLease(profile, transactionID);
@@ -228,7 +229,7 @@ void LayoutManagerFocusedWindowAssignment::rollBack(Move& move, std::exception_p
             // written, and the automatic path brings model and screen together.
             layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
         } else {
-            layout.compensateVisitRefresh(*move.compensation, move.frames, transactionID, kFocusedAssignmentRollbackContext);
+            layout.spaceChanges().compensateVisitRefresh(*move.compensation, move.frames, transactionID, kFocusedAssignmentRollbackContext);
         }
     }
     layout.recordAutomaticFrameRejection(move.window, cause, false);

@@ -1,3 +1,4 @@
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 
@@ -215,7 +216,7 @@ void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adopt
 
     validateTransition();
     if (!layout.frameSatisfies(c.observedFrame, adoption.targetFrame, *c.window, kFrameTolerance)) {
-        layout.writeWhileVisitIsCurrent(transactionID, capability, adoption.effectLease, adoption.compensation, [&] {
+        layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, adoption.effectLease, adoption.compensation, [&] {
             layout.collaborators_.frameEffects.execute(c.window, adoption.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
         });
         validateTransition();

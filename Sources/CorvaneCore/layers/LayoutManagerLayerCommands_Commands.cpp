@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
@@ -219,7 +220,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
         didChangeActiveLayer(profile, capability, transition);
     } else {
         layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
-        layout.scheduleLayoutStabilization(*profile);
+        layout.spaceChanges().scheduleLayoutStabilization(*profile);
         if (profile->activeLayerID() == main->id()) layout.layers().reconcileLayerHiding();
     }
     layout.collaborators_.log.trace("layer.deleted", {},

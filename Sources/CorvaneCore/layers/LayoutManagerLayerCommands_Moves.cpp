@@ -9,6 +9,7 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
@@ -179,7 +180,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     }
 
     if (services_.publishStructure) services_.publishStructure(*profile, transition);
-    layout.scheduleLayoutStabilization(*profile);
+    layout.spaceChanges().scheduleLayoutStabilization(*profile);
     layout.collaborators_.log.trace("layer.window-moved", {},
                                     {{"fromLayerID", source->id().uuidString()},
                                      {"profileID", profile->nativeSpaceID()},

@@ -180,10 +180,6 @@ class LaunchArbiter;
 // The window events enrollment and full-screen return read.
 struct ManagedWindowEvent;
 // Desktop management mode, Space changes and outside activations.
-class DirectionalNavigationLayoutOperations;
-class DesktopLayerVisibilityOperations;
-class FocusAdoptionLayoutOperations;
-class ObservedFocusPresentationPublishing;
 // Explicit WorkArea edits.
 struct ExplicitWorkAreaResizeMemento;
 // Exact focused-window proof and runtime wrappers of focused windows.
@@ -221,7 +217,7 @@ public:
 
     // Whether windows that refused their automatic frame are skipped
     // (automatic) or tried again (explicit).
-    enum class LayoutApplicationIntent { explicitIntent, automatic };
+    using LayoutApplicationIntent = corvane::LayoutApplicationIntent;
     // Runs a frame write under its caller's gate or lease (the applier's
     // effect runner).
     using EffectRunner = std::function<void(const std::function<void()>& write)>;
@@ -343,7 +339,7 @@ public:
     // once; frames written so far stay.
     LayoutApplicationReport applyAllWorkAreas(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
                                               LayoutApplicationIntent intent, const EffectRunner& executeEffect,
-                                              const LeaseValidator& profileLeaseValidator = {});
+                                              const LeaseValidator& profileLeaseValidator = {}) override;
     // The explicit application: the stacks are put back when it fails or the
     // Desktop stops being the active Space; frames are the caller's to restore.
     LayoutApplicationReport applyAllWorkAreasTransactionally(const std::shared_ptr<DesktopProfile>& profile,
@@ -434,7 +430,7 @@ public:
     bool isCurrent(const DesktopPresentationAuthorization& authorization) const override;
     // For the active Desktop as a whole, bound to a check that holds this
     // manager weakly; none unless management is available there.
-    std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization();
+    std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() override;
     // The current focus transition's id for traces, none when idle.
     std::optional<std::uint64_t> currentFocusTransitionTraceID() const;
     // Composition, handlers and shutdown.
@@ -704,6 +700,7 @@ public:
     bool isCurrentFocusTransition(FocusTransitionID id) const override;
     std::optional<FocusTransitionSnapshot> currentFocusTransition() const override;
     std::optional<std::string> currentSpaceKey() const override;
+    WorkspacePresentationController& presentation() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
     // The return of focus after a full-screen Space (in focus/). Cancels the
     // return, only the expected one when given, finishing its transition;
@@ -739,23 +736,6 @@ public:
     // The settle wait of a geometry transition; a runtime wait unless replaced.
     using StabilizationWaiter = std::function<void(double seconds)>;
     void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
-
-    // The visible Desktop, on the model queue.
-    //
-    // Re-applies every WorkArea frame of the visited Desktop while the
-    // visit's focus transition is the current one; on failure the stacks
-    // come back, and the frames too unless a newer transition or Space
-    // change now owns the windows.
-    LayoutApplicationReport refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                                       const ExplicitWorkspaceOperationCapability& capability);
-    // Asks for an automatic update when the Desktop is the selected Space.
-    void scheduleLayoutStabilization(const DesktopProfile& profile);
-    // Throws activeSpaceChangedDuringObservation unless the Desktop is
-    // shown on the expected Space's display and management may act there.
-    void validateVisibleSpaceLease(const DesktopProfile& profile, const NativeSpaceInfo& expectedSpace,
-                                   const std::optional<std::string>& ignoringSafetyPauseSource) const;
-    // Shown only for a WorkArea of the active Desktop.
-    void publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile);
 
     // Explicit WorkArea edits, each entering the model queue. Both throw
     // CommandPaletteSessionError::desktopChanged once the Desktop or the
@@ -1093,7 +1073,6 @@ private:
     bool rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const;
     // Composition, handlers, shutdown and the start-up bootstrap.
     void installConstructionCallbacks();
-    WorkspacePresentationController& presentation() const;
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) const;
     // The focused window; none when no window has focus, throwing anything else.
@@ -1182,12 +1161,6 @@ private:
                                     const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
                                     const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
-    // The visible Desktop.
-    void compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
-                                FocusTransitionID transactionID, const std::string& rollbackContext = "Space visit rollback");
-    void writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
-                                  const WindowClosureExplicitEffectLease& effectLease,
-                                  std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
     // Explicit WorkArea edits.
     std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
     // Exact focused-window proof and runtime wrappers of focused windows.

@@ -38,6 +38,7 @@ namespace corvane {
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
+class WorkspacePresentationController;
 class DisplayGeometryProviding;
 class FocusTransitionCause;
 class LayoutApplier;
@@ -64,17 +65,22 @@ struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
 struct ExplicitWorkspaceOperationCapability;
+struct DesktopPresentationAuthorization;
 struct FocusTransitionID;
 struct FocusTransitionSnapshot;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
+struct LayoutApplicationReport;
 struct LayoutModelCollaborators;
 struct ReleasedRulePlacement;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
 struct WindowMoveDiagnostics;
+
+// Whether a frame application is the user's own or an automatic one.
+enum class LayoutApplicationIntent { explicitIntent, automatic };
 
 class LayoutModelAccess {
 public:
@@ -236,6 +242,11 @@ public:
     virtual bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
                                         bool revokesInFlightClaim) = 0;
     virtual LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() = 0;
+    virtual LayoutApplicationReport applyAllWorkAreas(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
+                                                      LayoutApplicationIntent intent, const std::function<void(const std::function<void()>& write)>& executeEffect,
+                                                      const std::function<void()>& profileLeaseValidator = {}) = 0;
+    virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
+    virtual WorkspacePresentationController& presentation() const = 0;
 };
 
 }  // namespace corvane

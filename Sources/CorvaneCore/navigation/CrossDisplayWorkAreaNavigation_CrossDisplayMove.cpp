@@ -9,6 +9,7 @@
 // the explicit operation's currency, then the effect gate and the effect
 // lease, the write innermost. The membership polls sleep outside all of them.
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
@@ -131,7 +132,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     try {
         desktopTracking.validateActiveSpaceLease(*move.sourceProfile, transactionID);
         state.failedBeforeWrite = false;
-        layout.writeWhileVisitIsCurrent(transactionID, capability, *effectLease, state.compensation,
+        layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, *effectLease, state.compensation,
                                         [&] { layout.collaborators_.frameEffects.execute(window, targetFrame, WindowFrameEffectContext::explicitLayout()); });
 
         desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
@@ -38,7 +39,7 @@ struct VisitWorld : LayoutWorld {
     void refresh() {
         visit = focusTransitions.begin(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, {}, {}).id;
         explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
-            modelRuntime->queue()->sync([&] { manager->refreshVisibleLayoutOnVisitTransactionally(profile, visit, capability); });
+            modelRuntime->queue()->sync([&] { manager->spaceChanges().refreshVisibleLayoutOnVisitTransactionally(profile, visit, capability); });
         });
     }
     // Runs `interrupt` at the lease check that follows the first write.
@@ -101,8 +102,8 @@ TEST(VisibleDesktop, StabilizationAsksOnlyForTheSelectedDesktop) {
     world.spaces->setSnapshot(snapshot);
     const auto otherProfile = world.modelRuntime->components().profileStore->profile(other);
     world.modelRuntime->queue()->sync([&] {
-        world.manager->scheduleLayoutStabilization(*otherProfile);
-        world.manager->scheduleLayoutStabilization(*world.profile);
+        world.manager->spaceChanges().scheduleLayoutStabilization(*otherProfile);
+        world.manager->spaceChanges().scheduleLayoutStabilization(*world.profile);
     });
     EXPECT_EQ(world.updateRequests, std::vector<WorkspaceEventKind>{WorkspaceEventKind::accessibility});
 }
@@ -130,9 +131,9 @@ TEST(VisibleDesktop, TheVisibleSpaceLeaseIgnoresLetterCaseAndRefusesAPausedDeskt
         NativeSpaceInfo expected = world.space;
         expected.displayIdentifier = lowercased(expected.displayIdentifier);
         if (c.accepted) {
-            EXPECT_NO_THROW(world.manager->validateVisibleSpaceLease(*world.profile, expected, c.ignoredSource));
+            EXPECT_NO_THROW(world.manager->spaceChanges().validateVisibleSpaceLease(*world.profile, expected, c.ignoredSource));
         } else {
-            EXPECT_THROW(world.manager->validateVisibleSpaceLease(*world.profile, expected, c.ignoredSource), DesktopProfileError);
+            EXPECT_THROW(world.manager->spaceChanges().validateVisibleSpaceLease(*world.profile, expected, c.ignoredSource), DesktopProfileError);
         }
     }
 }
@@ -143,8 +144,8 @@ TEST(VisibleDesktop, ANoticeIsShownOnlyForAWorkAreaOfTheActiveDesktop) {
     world.manager->setWorkspaceNoticeHandler([&](const WorkspaceNoticeState& notice, const DesktopPresentationAuthorization&) { notices.push_back(notice); });
     const auto otherProfile = world.modelRuntime->components().profileStore->profile(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier));
     world.modelRuntime->queue()->sync([&] {
-        world.manager->publishWorkspaceNotice("Elsewhere.", *otherProfile->workAreas().begin()->second, *otherProfile);
-        world.manager->publishWorkspaceNotice("Resized.", *world.workArea(2), *world.profile);
+        world.manager->spaceChanges().publishWorkspaceNotice("Elsewhere.", *otherProfile->workAreas().begin()->second, *otherProfile);
+        world.manager->spaceChanges().publishWorkspaceNotice("Resized.", *world.workArea(2), *world.profile);
     });
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].message, "Resized.");

@@ -9,12 +9,15 @@
 // checks the transition under it before entering the gate and writes the
 // frames without it.
 
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -28,7 +31,7 @@
 
 namespace corvane {
 
-LayoutApplicationReport LayoutManager::refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile,
+LayoutApplicationReport LayoutManagerSpaceChanges::refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile,
                                                                                   FocusTransitionID transactionID,
                                                                                   const ExplicitWorkspaceOperationCapability& capability) {
     DesktopProfileStore& profiles = *collaborators_.runtime->components().profileStore;
@@ -42,7 +45,7 @@ LayoutApplicationReport LayoutManager::refreshVisibleLayoutOnVisitTransactionall
     // authority must end the refresh instead, so the lease check that
     // follows every write raises it.
     std::exception_ptr lostAuthority;
-    const LeaseValidator leaseValidator = [&] {
+    const LayoutApplier::LeaseValidator leaseValidator = [&] {
         if (lostAuthority) std::rethrow_exception(lostAuthority);
         collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transactionID);
     };
@@ -57,7 +60,7 @@ LayoutApplicationReport LayoutManager::refreshVisibleLayoutOnVisitTransactionall
     try {
         collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transactionID);
         const LayoutApplicationReport report =
-            applyAllWorkAreas(profile, transactionID, LayoutApplicationIntent::automatic, writeUnderVisit, leaseValidator);
+            model_.applyAllWorkAreas(profile, transactionID, LayoutApplicationIntent::automatic, writeUnderVisit, leaseValidator);
         leaseValidator();
         return report;
     } catch (...) {
@@ -77,12 +80,12 @@ LayoutApplicationReport LayoutManager::refreshVisibleLayoutOnVisitTransactionall
 }
 
 // Holds the focus transition lock across the write.
-void LayoutManager::writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
+void LayoutManagerSpaceChanges::writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
                                              const WindowClosureExplicitEffectLease& effectLease,
                                              std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write) {
     ModelCommitArbitration& arbitration = collaborators_.commitArbitration;
     const bool visitWasCurrent = collaborators_.focusTransitions.coordinator().withCurrentTransition(transactionID, [&] {
-        if (!explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
+        if (!model_.explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
             throw DesktopProfileError::focusTransitionSuperseded();
         }
         const auto written = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
@@ -96,50 +99,50 @@ void LayoutManager::writeWhileVisitIsCurrent(FocusTransitionID transactionID, co
     if (!visitWasCurrent) throw DesktopProfileError::focusTransitionSuperseded();
 }
 
-void LayoutManager::compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
+void LayoutManagerSpaceChanges::compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
                                            FocusTransitionID transactionID, const std::string& rollbackContext) {
     std::optional<bool> restored;
     try {
         collaborators_.focusTransitions.validate(transactionID);
         restored = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
             return collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                                                                                                       restoreFrames(frames, rollbackContext, {});
+                                                                                                       model_.restoreFrames(frames, rollbackContext, {});
                                                                                                        return true;
                                                                                                    }));
         });
     } catch (const std::exception&) {
         restored.reset();
     }
-    if (!restored) requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+    if (!restored) model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
 }
 
-void LayoutManager::scheduleLayoutStabilization(const DesktopProfile& profile) {
-    const auto selected = selectedSpace();
+void LayoutManagerSpaceChanges::scheduleLayoutStabilization(const DesktopProfile& profile) {
+    const auto selected = model_.selectedSpace();
     if (!selected || selected->key() != profile.nativeSpaceID()) return;
-    requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::accessibility);
+    model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::accessibility);
 }
 
-void LayoutManager::validateVisibleSpaceLease(const DesktopProfile& profile, const NativeSpaceInfo& expectedSpace,
+void LayoutManagerSpaceChanges::validateVisibleSpaceLease(const DesktopProfile& profile, const NativeSpaceInfo& expectedSpace,
                                               const std::optional<std::string>& ignoringSafetyPauseSource) const {
     const auto sameDisplay = [](const std::string& a, const std::string& b) { return lowercased(a) == lowercased(b); };
     if (expectedSpace.key() != profile.nativeSpaceID() || !sameDisplay(profile.displayIdentifier(), expectedSpace.displayIdentifier)) {
         throw DesktopProfileError::activeSpaceChangedDuringObservation();
     }
-    const NativeSpaceSnapshot snapshot = spaceSnapshot();
+    const NativeSpaceSnapshot snapshot = model_.spaceSnapshot();
     const auto shown = std::find_if(snapshot.currentSpaces.begin(), snapshot.currentSpaces.end(), [&](const NativeSpaceInfo& space) {
         return space.key() == expectedSpace.key() && sameDisplay(space.displayIdentifier, expectedSpace.displayIdentifier);
     });
     if (shown == snapshot.currentSpaces.end()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
-    if (!effectiveManagementAvailability(expectedSpace, ignoringSafetyPauseSource, std::nullopt).isAvailable()) {
+    if (!model_.effectiveManagementAvailability(expectedSpace, ignoringSafetyPauseSource, std::nullopt).isAvailable()) {
         throw DesktopProfileError::activeSpaceChangedDuringObservation();
     }
 }
 
-void LayoutManager::publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile) {
-    const auto authorization = activeDesktopPresentationAuthorization();
+void LayoutManagerSpaceChanges::publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile) {
+    const auto authorization = model_.activeDesktopPresentationAuthorization();
     if (!authorization || authorization->nativeSpaceID != profile.nativeSpaceID()) return;
-    const Rect frame = layoutApplier().appKitFrameForWorkArea(workArea, profile.displayIdentifier());
-    presentation().publishNotice(WorkspaceNoticeState{frame, message}, *authorization);
+    const Rect frame = model_.layoutApplier().appKitFrameForWorkArea(workArea, profile.displayIdentifier());
+    model_.presentation().publishNotice(WorkspaceNoticeState{frame, message}, *authorization);
 }
 
 }  // namespace corvane
