@@ -17,6 +17,7 @@ class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceTransferDiscovery;
+class LayoutManagerVisibleEmptyWorkAreas;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class LayoutModelAccess;
@@ -31,6 +32,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerEnrollment> enrollment;
     std::shared_ptr<LayoutManagerRestrictedCandidates> restrictedCandidates;
     std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
+    std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -39,6 +39,7 @@ class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
 class DisplayGeometryProviding;
+class FocusPresentationPublisher;
 class LayoutApplier;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
@@ -47,6 +48,7 @@ class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceTransferDiscovery;
+class LayoutManagerVisibleEmptyWorkAreas;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
@@ -86,6 +88,7 @@ public:
     virtual LayoutManagerEnrollment& enrollment() const = 0;
     virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
     virtual LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const = 0;
+    virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -105,6 +108,8 @@ public:
     virtual const LayoutApplier& layoutApplier() const = 0;
     virtual WindowEnrollmentController& enrollmentController() const = 0;
     virtual std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const = 0;
+    // The focus presentation the focus model's services handed in; absent before them.
+    virtual std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const = 0;
     // The window list as the applier reads it now.
     virtual std::vector<DebugWindowSnapshot> currentSnapshots() const = 0;
     // Whether the caller runs on the model queue.
