@@ -75,6 +75,8 @@ void LayoutManager::timedModelSync(std::string_view label, const std::function<v
     }
 }
 
+std::shared_ptr<FocusPresentationPublisher> LayoutManager::focusPresentationPublisher() const { return focusModelServices_.snapshot().presentation; }
+
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }

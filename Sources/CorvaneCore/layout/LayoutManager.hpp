@@ -196,7 +196,6 @@ struct WorkspaceClosureSensitiveCommitResult;
 struct CrossLayerActivationRequest;
 class WorkArea;
 // Overlays: the empty-WorkArea backgrounds.
-struct VisibleEmptyWorkAreaPresentation;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1003,13 +1002,10 @@ public:
     // layer; focusing it later never switches layers by itself. Nothing is
     // kept while window rules are not started.
     void noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity);
-    // Overlays: the empty-WorkArea backgrounds of every display (concern
-    // file LayoutManager_VisibleEmptyWorkAreas.cpp). On the model queue
-    // only; from anywhere else the process stops. One presentation per
-    // display whose current Desktop is initialized, proven visible and has
-    // an empty WorkArea in its active layer, in the order of the displays'
-    // current Spaces.
-    std::vector<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentations() const;
+    // Overlays: the empty-WorkArea backgrounds of every display are a facet
+    // of their own (overlays/LayoutManagerVisibleEmptyWorkAreas.hpp).
+    LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const override { return *facets_.visibleEmptyWorkAreas; }
+    std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const override;
     // The command palette: the window it acts on, the frontmost
     // application's focused window (never one of this process), else the
     // system-wide one; none when the system reports none.
@@ -1227,9 +1223,6 @@ private:
     friend class LayoutManagerLogicalLaunchTransaction;
     // The Desktop shortcut route (in desktops/).
     friend class LayoutManagerConfiguredDesktopShortcut;
-    // Overlays: the empty-WorkArea background of the Desktop shown as that Space.
-    std::optional<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
-                                                                                      const NativeSpaceInfo& space) const;
     // The command palette's capture and session validation (in palette/).
     friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).

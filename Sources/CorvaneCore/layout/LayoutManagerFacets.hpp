@@ -18,6 +18,7 @@ class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
+class LayoutManagerVisibleEmptyWorkAreas;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class LayoutModelAccess;
@@ -33,6 +34,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerEnrollment> enrollment;
     std::shared_ptr<LayoutManagerRestrictedCandidates> restrictedCandidates;
     std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
+    std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -38,8 +38,8 @@ namespace corvane {
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
-class WorkspacePresentationController;
 class DisplayGeometryProviding;
+class FocusPresentationPublisher;
 class FocusTransitionCause;
 class LayoutApplier;
 class LayoutManager;
@@ -52,6 +52,7 @@ class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
+class LayoutManagerVisibleEmptyWorkAreas;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
@@ -60,6 +61,7 @@ class WindowEnrollmentController;
 class WindowRulePlacementResolver;
 class WindowSpaceMembershipProviding;
 class WorkArea;
+class WorkspacePresentationController;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
@@ -101,6 +103,7 @@ public:
     virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
     virtual LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const = 0;
     virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
+    virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -125,6 +128,8 @@ public:
     virtual const LayoutApplier& layoutApplier() const = 0;
     virtual WindowEnrollmentController& enrollmentController() const = 0;
     virtual std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const = 0;
+    // The focus presentation the focus model's services handed in; absent before them.
+    virtual std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const = 0;
     // The window list as the applier reads it now.
     virtual std::vector<DebugWindowSnapshot> currentSnapshots() const = 0;
     // Whether the caller runs on the model queue.

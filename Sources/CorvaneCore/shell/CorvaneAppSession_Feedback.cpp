@@ -5,6 +5,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
@@ -53,7 +54,7 @@ void CorvaneAppSession::buildFeedbackPresenter() {
                            .presentations = [manager]() -> std::optional<std::vector<VisibleEmptyWorkAreaPresentation>> {
                                const auto live = manager.lock();
                                if (!live) return std::nullopt;
-                               return live->visibleEmptyWorkAreaPresentations();
+                               return live->visibleEmptyWorkAreas().visibleEmptyWorkAreaPresentations();
                            }}};
     c.feedbackPresenter = WorkspaceFeedbackPresenter::make({.runtime = runtime_,
                                                              .log = log_,

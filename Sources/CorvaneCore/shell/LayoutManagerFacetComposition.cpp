@@ -11,6 +11,7 @@
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
+#include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
@@ -28,6 +29,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .enrollment = std::make_shared<LayoutManagerEnrollment>(model),
         .restrictedCandidates = std::make_shared<LayoutManagerRestrictedCandidates>(model),
         .emptyWorkAreaFocus = std::make_shared<LayoutManagerEmptyWorkAreaFocus>(model),
+        .visibleEmptyWorkAreas = std::make_shared<LayoutManagerVisibleEmptyWorkAreas>(model),
     };
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
@@ -22,7 +23,7 @@ struct EmptyWorkAreaWorld : testing::FocusModelWorld {
         evidenceFor(space);
     }
     std::vector<VisibleEmptyWorkAreaPresentation> presentations() {
-        return onModelQueue([&] { return model->visibleEmptyWorkAreaPresentations(); });
+        return onModelQueue([&] { return model->visibleEmptyWorkAreas().visibleEmptyWorkAreaPresentations(); });
     }
     // A Desktop on display "D2", initialized and proven visible, with its
     // WorkAreas filled as given.
@@ -140,7 +141,7 @@ TEST(VisibleEmptyWorkAreasDeathTest, ACallOffTheModelQueueStopsTheProcess) {
     EXPECT_DEATH(
         {
             EmptyWorkAreaWorld world;
-            static_cast<void>(world.model->visibleEmptyWorkAreaPresentations());
+            static_cast<void>(world.model->visibleEmptyWorkAreas().visibleEmptyWorkAreaPresentations());
         },
         "model queue");
 }

@@ -1,7 +1,10 @@
+#include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
+
 #include <algorithm>
 
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
@@ -18,9 +21,12 @@
 
 namespace corvane {
 
-std::vector<VisibleEmptyWorkAreaPresentation> LayoutManager::visibleEmptyWorkAreaPresentations() const {
-    CORVANE_PRECONDITION(modelQueueIsCurrent(), "the visible empty WorkAreas are read on the model queue");
-    const NativeSpaceSnapshot topology = spaceSnapshot();
+LayoutManagerVisibleEmptyWorkAreas::LayoutManagerVisibleEmptyWorkAreas(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()) {}
+
+std::vector<VisibleEmptyWorkAreaPresentation> LayoutManagerVisibleEmptyWorkAreas::visibleEmptyWorkAreaPresentations() const {
+    CORVANE_PRECONDITION(model_.modelQueueIsCurrent(), "the visible empty WorkAreas are read on the model queue");
+    const NativeSpaceSnapshot topology = model_.spaceSnapshot();
     std::vector<VisibleEmptyWorkAreaPresentation> presentations;
     for (const auto& space : topology.currentSpaces) {
         if (auto presentation = visibleEmptyWorkAreaPresentation(topology, space)) presentations.push_back(std::move(*presentation));
@@ -28,14 +34,14 @@ std::vector<VisibleEmptyWorkAreaPresentation> LayoutManager::visibleEmptyWorkAre
     return presentations;
 }
 
-std::optional<VisibleEmptyWorkAreaPresentation> LayoutManager::visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
+std::optional<VisibleEmptyWorkAreaPresentation> LayoutManagerVisibleEmptyWorkAreas::visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
                                                                                                 const NativeSpaceInfo& space) const {
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     const auto stored = profiles.find(space.key());
     if (stored == profiles.end() || !stored->second || !stored->second->isInitialized()) return std::nullopt;
     const DesktopProfile& profile = *stored->second;
 
-    const auto presentation = focusModelServices_.snapshot().presentation;
+    const auto presentation = model_.focusPresentationPublisher();
     const auto& checks = collaborators_.visibleTargetPresentationChecks;
     if (!presentation || !checks) return std::nullopt;
     auto evidence = presentation->visibleDesktopTargetEvidence(profile, topology, space);
@@ -58,7 +64,7 @@ std::optional<VisibleEmptyWorkAreaPresentation> LayoutManager::visibleEmptyWorkA
         const bool isModelEmpty = workArea->windows().empty();
         render.workAreas.push_back({.displayNumber = std::nullopt,
                                     .id = id,
-                                    .frame = layoutApplier().appKitFrameForWorkArea(*workArea, profile.displayIdentifier()),
+                                    .frame = model_.layoutApplier().appKitFrameForWorkArea(*workArea, profile.displayIdentifier()),
                                     .hasPresentableWindows = !isModelEmpty,
                                     .isModelEmpty = isModelEmpty});
     }
@@ -67,9 +73,9 @@ std::optional<VisibleEmptyWorkAreaPresentation> LayoutManager::visibleEmptyWorkA
     return VisibleEmptyWorkAreaPresentation{
         .render = std::move(render),
         .managedWindowIDs = WorkspacePresentationSnapshots::managedWindowIDs(profile),
-        .isCurrent = [manager = weak_from_this(), revisionIsCurrent = profile.currentRevisionValidator(), evidence = std::move(*evidence)] {
-            const auto live = manager.lock();
-            return live && revisionIsCurrent() && live->collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(evidence);
+        .isCurrent = [this, weakModel = model_.weakModelAccess(), revisionIsCurrent = profile.currentRevisionValidator(), evidence = std::move(*evidence)] {
+            const auto model = weakModel.lock();
+            return model && revisionIsCurrent() && collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(evidence);
         },
     };
 }
