@@ -1,8 +1,5 @@
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
-#include "CorvanePlatform/Input.hpp"
-#include "CorvanePlatform/ProcessServices.hpp"
 
 namespace corvane {
 
@@ -63,23 +60,5 @@ LayoutManager::ReleasedRulePlacements LayoutManager::ruleReleasedPlacements() co
 void LayoutManager::setRuleReleasedPlacements(ReleasedRulePlacements placements) {
     releasedRulePlacements_->withLock([&](ReleasedRulePlacements& stored) { stored = std::move(placements); });
 }
-
-void LayoutManager::setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements) {
-    enrollmentController().setPlacements(std::move(placements));
-}
-
-double LayoutManager::restartRestoreInputIdleTime() const {
-    if (restartRestoreInputIdleTime_) return restartRestoreInputIdleTime_();
-    return collaborators_.inputServices->secondsSinceLastInputEvent();
-}
-
-std::optional<ProcessInstanceIdentity> LayoutManager::restartRestoreProcessIdentity(std::int32_t pid) const {
-    if (restartRestoreProcessIdentity_) return restartRestoreProcessIdentity_(pid);
-    return ProcessInstanceIdentity::current(pid, *collaborators_.processServices);
-}
-
-void LayoutManager::setRestartRestoreInputIdleTime(InputIdleTimeProvider provider) { restartRestoreInputIdleTime_ = std::move(provider); }
-
-void LayoutManager::setRestartRestoreProcessIdentity(ProcessIdentityProvider provider) { restartRestoreProcessIdentity_ = std::move(provider); }
 
 }  // namespace corvane
