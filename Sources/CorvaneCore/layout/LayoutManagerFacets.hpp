@@ -17,6 +17,7 @@ class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
+class LayoutManagerWindowRules;
 class LayoutManagerWindowSearch;
 class LayoutModelAccess;
 
@@ -29,6 +30,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerLayers> layers;
     std::shared_ptr<LayoutManagerEnrollment> enrollment;
     std::shared_ptr<LayoutManagerRestrictedCandidates> restrictedCandidates;
+    std::shared_ptr<LayoutManagerWindowRules> windowRules;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -18,13 +18,11 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
-#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -35,6 +33,7 @@ namespace corvane {
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
+class DispatchQueue;
 class DisplayGeometryProviding;
 class LayoutApplier;
 class LayoutManagerEnrollment;
@@ -44,10 +43,10 @@ class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerWindowRetirement;
+class LayoutManagerWindowRules;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
 class WindowEnrollmentController;
-class WindowRulePlacementResolver;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 enum class WorkspaceEventKind;
@@ -58,7 +57,6 @@ struct FocusTransitionID;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutModelCollaborators;
-struct ReleasedRulePlacement;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
 struct WindowMoveDiagnostics;
@@ -80,6 +78,7 @@ public:
     virtual LayoutManagerLayers& layers() const = 0;
     virtual LayoutManagerEnrollment& enrollment() const = 0;
     virtual LayoutManagerRestrictedCandidates& restrictedCandidates() const = 0;
+    virtual LayoutManagerWindowRules& windowRules() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -99,6 +98,8 @@ public:
     virtual const LayoutApplier& layoutApplier() const = 0;
     virtual WindowEnrollmentController& enrollmentController() const = 0;
     virtual std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const = 0;
+    // The serial queue Desktop layers are activated on.
+    virtual const std::shared_ptr<DispatchQueue>& layerActivationQueue() const = 0;
     // The window list as the applier reads it now.
     virtual std::vector<DebugWindowSnapshot> currentSnapshots() const = 0;
     // Whether the caller runs on the model queue.
@@ -176,17 +177,6 @@ public:
                                                             std::uint64_t expectedKnownIntentRevision) = 0;
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
-
-    // Window rules and their marks; the resolver is absent until the rules start.
-    virtual const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const = 0;
-    virtual std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) = 0;
-    virtual std::unordered_map<NativeWindowIdentity, ReleasedRulePlacement> ruleReleasedPlacements() const = 0;
-    // A window just seen as new.
-    virtual void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) = 0;
-    // A window whose rule asks it to follow its layer (taken when
-    // `removing`), and whether any such mark is still live.
-    virtual bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) = 0;
-    virtual bool hasLivePendingRuleLayerFollows() = 0;
 };
 
 }  // namespace corvane

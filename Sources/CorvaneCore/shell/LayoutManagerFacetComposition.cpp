@@ -6,6 +6,7 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -24,6 +25,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .layers = std::make_shared<LayoutManagerLayers>(model),
         .enrollment = std::make_shared<LayoutManagerEnrollment>(model),
         .restrictedCandidates = std::make_shared<LayoutManagerRestrictedCandidates>(model),
+        .windowRules = std::make_shared<LayoutManagerWindowRules>(model),
     };
 }
 
