@@ -6,6 +6,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
@@ -137,7 +138,7 @@ TEST(LayerCommandStartup, AWindowARuleStopsManagingWhileALayerHidesItIsShownAndF
     startup.app.at(1, [&] {
         const auto& components = startup.app.session()->components();
         // Matches no window yet.
-        detachedByTheRule = components.layoutManager->replaceWindowRules({testing::dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
+        detachedByTheRule = components.layoutManager->windowRules().replaceWindowRules({testing::dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
                                                                          std::vector<WindowRule>{});
         components.layerCommands->createLayer("Work", std::nullopt);
         bothHiddenByTheLayer = minimized(startup.inbox) && minimized(draft);

@@ -4,6 +4,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
@@ -226,7 +227,7 @@ TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeaves
     std::set<std::string> before;
     app.at(1, [&] {
         before = managedTitles();
-        app.session()->components().layoutManager->replaceWindowRules({dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
+        app.session()->components().layoutManager->windowRules().replaceWindowRules({dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
                                                                        std::vector<WindowRule>{});
     });
     std::optional<Rect> frameWhenRenamed;
@@ -254,8 +255,8 @@ TEST(LayoutManagerStartup, ItsWindowRuleComponentsOfferTheDesktopsAndSaveTheEdit
     std::size_t storedRules = 0;
     app.at(1, [&] {
         const CorvaneAppSession::Components& c = app.session()->components();
-        desktops = c.layoutManager->windowRuleDesktops();
-        detached = c.layoutManager->replaceWindowRules({dontManageRule("Inbox")}, false, std::vector<WindowRule>{});
+        desktops = c.layoutManager->windowRules().windowRuleDesktops();
+        detached = c.layoutManager->windowRules().replaceWindowRules({dontManageRule("Inbox")}, false, std::vector<WindowRule>{});
         storedRules = c.windowRules->state().rules.size();
     });
     app.quitAt(2);

@@ -5,6 +5,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
@@ -218,7 +219,7 @@ TEST(SettingsPanesStartup, TheRulesPageSavesAPlacementRuleForTheFocusedWindow) {
         pane = startup.settings().rulesController();
         ASSERT_TRUE(pane && pane->hasPane());
         EXPECT_TRUE(pane->pane().rows.empty());
-        const auto seed = startup.app.session()->components().layoutManager->focusedWindowRuleSeed();
+        const auto seed = startup.app.session()->components().layoutManager->windowRules().focusedWindowRuleSeed();
         ASSERT_TRUE(seed.has_value());
         pane->showEditor(std::nullopt, seed, WindowRule::Action::placeInWorkArea);
     });
@@ -262,7 +263,7 @@ TEST(SettingsPanesStartup, ThePalettesPlacementRuleOpensTheEditorSeededWithTheWi
     };
     std::string result;
     startup.app.at(1, [&] {
-        const auto seed = startup.app.session()->components().layoutManager->focusedWindowRuleSeed();
+        const auto seed = startup.app.session()->components().layoutManager->windowRules().focusedWindowRuleSeed();
         ASSERT_TRUE(seed.has_value());
         result = startup.app.session()->components().commandPalettePerformer->perform({command_palette_action::CreatePlacementRule{*seed}});
     });

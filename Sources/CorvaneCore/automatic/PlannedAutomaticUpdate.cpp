@@ -4,6 +4,7 @@
 // retirement-only rule, the observation and assembly context, and the hand
 // over to the commit boundary.
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 
@@ -66,12 +67,12 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     // Window rules take part once they are started.
     std::set<Uuid> detached;
     std::map<Uuid, std::shared_ptr<WorkArea>> ruleMoves;
-    if (manager_.windowRulePlacementResolver_) {
+    if (manager_.windowRules().windowRulePlacementResolver_) {
         const std::size_t firstDetachment = lifecycleMutations_.size();
-        detached = manager_.appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
+        detached = manager_.windowRules().appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
         takeInRuleDetachments(firstDetachment);
     }
-    if (manager_.windowRulePlacementLedger_) ruleMoves = manager_.windowRulePlacementMoves(*profile_);
+    if (manager_.windowRules().windowRulePlacementLedger_) ruleMoves = manager_.windowRules().windowRulePlacementMoves(*profile_);
     planTrackedWindows(detached, ruleMoves);
     planFocusMutation();
     const auto candidates = visibleCandidates();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
@@ -38,7 +39,7 @@ void PlannedAutomaticUpdate::noteLayerFollow(std::unordered_map<NativeWindowIden
 
 void PlannedAutomaticUpdate::noteRuleLayerFollow(const NativeWindowIdentity& identity) {
     const double now = manager_.collaborators_.automaticOwnershipUptimeProvider();
-    manager_.pendingRuleLayerFollows_.withLock([&](LayoutManager::WindowRuleMarks& marks) { noteLayerFollow(marks, identity, now); });
+    manager_.windowRules().pendingRuleLayerFollows_.withLock([&](LayoutManagerWindowRules::WindowRuleMarks& marks) { noteLayerFollow(marks, identity, now); });
 }
 
 void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandidate& candidate) {
@@ -155,8 +156,8 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     std::optional<DecisionLayerRoute> ruleTarget;
     std::shared_ptr<WorkArea> ruleWorkArea;
     if (!tombstone && !isBootstrap_ && !isRecoveryKey && !unassignedMatch && !recovery) {
-        manager_.noteWindowRuleNewWindow(native ? native : r->nativeWindowIdentity());
-        if (const auto& resolver = manager_.windowRulePlacementResolver_) {
+        manager_.windowRules().noteWindowRuleNewWindow(native ? native : r->nativeWindowIdentity());
+        if (const auto& resolver = manager_.windowRules().windowRulePlacementResolver_) {
             if (const auto target = resolver->windowRulePlacementTarget(*r, *profile_)) {
                 ruleTarget = DecisionLayerRoute{target->layer, target->workArea};
                 if (target->layer == activeLayer) ruleWorkArea = target->workArea;
@@ -181,8 +182,8 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     } else if (!destination) {
         destination = manager_.enrollment().newWindowDestinationWorkArea(std::nullopt, *profile_);
     }
-    const bool rulesStarted = manager_.windowRulePlacementResolver_ != nullptr;
-    std::shared_ptr<WorkArea> ruleRecovery = isRecoveryKey || !rulesStarted ? nullptr : manager_.windowRuleRecoveryDestination(*r, *profile_);
+    const bool rulesStarted = manager_.windowRules().windowRulePlacementResolver_ != nullptr;
+    std::shared_ptr<WorkArea> ruleRecovery = isRecoveryKey || !rulesStarted ? nullptr : manager_.windowRules().windowRuleRecoveryDestination(*r, *profile_);
     if (ruleRecovery) {
         destination = ruleRecovery;
     } else if (ruleWorkArea) {

@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
 
@@ -71,7 +72,7 @@ std::uint64_t LayoutManagerAutoTileOperations::currentSpaceGeneration() { return
 
 std::uint64_t LayoutManagerAutoTileOperations::currentOperationGeneration() { return c_.operations->currentGeneration(); }
 
-bool LayoutManagerAutoTileOperations::claimWindowRuleTitlePass(std::int32_t pid) { return c_.layoutManager->claimWindowRuleTitlePass(pid); }
+bool LayoutManagerAutoTileOperations::claimWindowRuleTitlePass(std::int32_t pid) { return c_.layoutManager->windowRules().claimWindowRuleTitlePass(pid); }
 
 void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                                             IntentCompletion completion) {

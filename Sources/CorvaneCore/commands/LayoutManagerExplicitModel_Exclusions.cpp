@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -101,8 +102,8 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
                 const auto identity = window->nativeWindowIdentity();
                 const auto workAreaID = exclusionActiveWorkArea(*profile->second, *window);
                 if (identity && workAreaID) {
-                    layout.releasedRulePlacements_->withLock([&](LayoutManager::ReleasedRulePlacements& placements) {
-                        placements.insert_or_assign(*identity, LayoutManager::ReleasedRulePlacement{key, *workAreaID});
+                    layout.windowRules().releasedRulePlacements_->withLock([&](LayoutManagerWindowRules::ReleasedRulePlacements& placements) {
+                        placements.insert_or_assign(*identity, LayoutManagerWindowRules::ReleasedRulePlacement{key, *workAreaID});
                     });
                 }
                 proposal.mutations.push_back(AutomaticMutation::removeTracked(window->trackingID()));

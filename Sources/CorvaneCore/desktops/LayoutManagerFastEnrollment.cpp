@@ -1,6 +1,7 @@
 // The model's judgement of fast enrollment. Nothing here throws: a refused
 // window is left to the regular automatic update.
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 
@@ -175,7 +176,7 @@ FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCa
     if (model_.enrollment().enrollmentRoutesToBackLayer(*focused, *profile) || model_.enrollment().restartRestoreDecides(*focused)) return FastRejection::destinationUnavailable;
 
     std::shared_ptr<WorkArea> destination;
-    const auto& windowRulePlacementResolver = model_.windowRulePlacementResolver();
+    const auto& windowRulePlacementResolver = model_.windowRules().windowRulePlacementResolver();
     const auto ruleTarget = windowRulePlacementResolver ? windowRulePlacementResolver->windowRulePlacementTarget(*focused, *profile)
                                                         : std::optional<WindowRulePlacementResolver::Target>();
     if (ruleTarget && ruleTarget->layer && ruleTarget->layer == profile->activeLayer()) {
@@ -184,7 +185,7 @@ FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCa
         destination = model_.enrollment().newWindowDestinationWorkArea(intent, *profile);
     }
     if (!destination) return FastRejection::destinationUnavailable;
-    model_.noteWindowRuleNewWindow(focused->nativeWindowIdentity());
+    model_.windowRules().noteWindowRuleNewWindow(focused->nativeWindowIdentity());
     const Rect targetFrame = model_.layoutApplier().accessibilityFrameForWorkArea(*destination, selected->displayIdentifier);
     if (model_.isAutomaticFrameRejected(*focused, targetFrame)) return FastRejection::destinationUnavailable;
     const Rect& screen = display->accessibilityFrame;

@@ -7,6 +7,7 @@
 // enrollment controller. A new window whose place restart restore or a back
 // layer decides is left to them.
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
@@ -335,8 +336,8 @@ bool LayoutManagerEnrollment::restartRestoreDecides(const ManagedWindow& window)
 
 bool LayoutManagerEnrollment::enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) {
     if (const auto remembered = profile.rememberedLayer(window.nativeWindowIdentity())) return remembered->id() != profile.activeLayerID();
-    if (!model_.windowRulePlacementResolver()) return false;
-    const auto target = model_.windowRulePlacementResolver()->windowRulePlacementTarget(window, profile);
+    if (!model_.windowRules().windowRulePlacementResolver()) return false;
+    const auto target = model_.windowRules().windowRulePlacementResolver()->windowRulePlacementTarget(window, profile);
     return target && target->layer && target->layer->id() != profile.activeLayerID();
 }
 

@@ -6,6 +6,7 @@
 // delivered yet turns "nothing to enrol" into "not ready yet". Reads only,
 // apart from the per-window judgement's traces and the intent promotion.
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -251,7 +252,7 @@ RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::promoteUnique
     if (!destinationIsNewWindowFallback) return Result::eligible(std::move(promoted));
 
     std::shared_ptr<WorkArea> destination;
-    const auto target = model_.windowRulePlacementResolver() ? model_.windowRulePlacementResolver()->windowRulePlacementTarget(*window, profile)
+    const auto target = model_.windowRules().windowRulePlacementResolver() ? model_.windowRules().windowRulePlacementResolver()->windowRulePlacementTarget(*window, profile)
                                                      : std::optional<WindowRulePlacementResolver::Target>();
     if (target && target->layer && target->layer->id() == profile.activeLayerID()) {
         destination = target->workArea;

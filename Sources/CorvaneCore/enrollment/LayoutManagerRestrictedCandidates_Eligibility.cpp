@@ -8,6 +8,7 @@
 // launch it came from, its intent or the selected WorkArea), and whether
 // its target frame can be written. The first refusal names the reason.
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -290,10 +291,10 @@ RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedCan
         found.destinationIsNewWindowFallback = true;
     } else {
         const auto identity = window->nativeWindowIdentity();
-        if (in.event.kind != ManagedWindowEventKind::spaceTransferDiscovered && !(identity && model_.ruleReleasedPlacements().contains(*identity))) {
-            model_.noteWindowRuleNewWindow(identity);
+        if (in.event.kind != ManagedWindowEventKind::spaceTransferDiscovered && !(identity && model_.windowRules().ruleReleasedPlacements().contains(*identity))) {
+            model_.windowRules().noteWindowRuleNewWindow(identity);
         }
-        if (model_.windowRulePlacementResolver()) destination = model_.windowRulePlacementDestination(*window, profile);
+        if (model_.windowRules().windowRulePlacementResolver()) destination = model_.windowRules().windowRulePlacementDestination(*window, profile);
         if (!destination && launch && launch->nativeSpaceID == profile.nativeSpaceID()) {
             const auto workArea = profile.workAreas().find(launch->workAreaID);
             if (workArea != profile.workAreas().end()) destination = workArea->second;

@@ -1,4 +1,5 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 
@@ -84,7 +85,7 @@ bool LayoutManagerPendingFocusedEnrollment::adoptPendingFocusedEnrollmentBeforeE
     auto found = candidate(profile);
     if (!found) return false;
 
-    layout.noteWindowRuleNewWindow(NativeWindowIdentity{found->process, found->windowID});
+    layout.windowRules().noteWindowRuleNewWindow(NativeWindowIdentity{found->process, found->windowID});
     const Rect targetFrame = layout.layoutApplier().accessibilityFrameForWorkArea(*found->destination, profile->displayIdentifier());
     const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
     auto memento = stateStore.capture(*profile, {});
@@ -185,7 +186,7 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
 
     const auto layer = profile->activeLayer();
     // Before window rules start no rule places anything.
-    const auto& rules = layout.windowRulePlacementResolver_;
+    const auto& rules = layout.windowRules().windowRulePlacementResolver();
     const auto ruleTarget = rules ? rules->windowRulePlacementTarget(*c.window, *profile) : std::nullopt;
     if (ruleTarget && ruleTarget->layer && ruleTarget->workArea && ruleTarget->layer->id() == layer->id()) {
         c.destination = ruleTarget->workArea;

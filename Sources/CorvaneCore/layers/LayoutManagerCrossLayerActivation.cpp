@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layers/LayoutManagerCrossLayerActivation.hpp"
 
 #include "CorvaneCore/layers/CrossLayerActivationRequestChecks.hpp"
@@ -64,7 +65,7 @@ std::optional<CrossLayerActivationRequest> LayoutManagerCrossLayerActivation::cr
         services_.log.trace("layer.auto-switch.closure-handoff-exempt", {}, details, services_.log.desktop());
         return std::nullopt;
     }
-    if (layout->isBackLayerRulePlacement(*identity)) {
+    if (layout->windowRules().isBackLayerRulePlacement(*identity)) {
         services_.log.trace("layer.auto-switch.rule-placement-exempt", {}, details, services_.log.desktop());
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
@@ -169,7 +170,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     }
 
     if (!intoActive && !keepsWindowShown) {
-        if (const auto identity = window->nativeWindowIdentity()) layout.noteWindowMovedIntoBackLayer(*identity);
+        if (const auto identity = window->nativeWindowIdentity()) layout.windowRules().noteWindowMovedIntoBackLayer(*identity);
     }
 
     std::string focusSuffix;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -156,7 +157,7 @@ void LayoutManagerLayers::collectBackLayerHiding(LayerHidingPass& pass, const De
     for (const auto& [id, area] : back.workAreas()) {
         for (const auto& window : area->windows()) {
             const auto identity = window->nativeWindowIdentity();
-            if (identity && model_.hasPendingRuleLayerFollow(*identity, true)) {
+            if (identity && model_.windowRules().hasPendingRuleLayerFollow(*identity, true)) {
                 pass.follows.push_back({.nativeSpaceID = profile.nativeSpaceID(),
                                         .profileRevision = profile.revision(),
                                         .fromLayerID = active.id(),
@@ -224,7 +225,7 @@ void LayoutManagerLayers::applyLayerHidingPass(LayerHidingPass& pass) {
     if (follower) {
         for (const auto& request : pass.follows) follower(request);
     }
-    if (model_.hasLivePendingRuleLayerFollows()) scheduleLayerHidingReconciliation(kLayerHidingDeferral);
+    if (model_.windowRules().hasLivePendingRuleLayerFollows()) scheduleLayerHidingReconciliation(kLayerHidingDeferral);
 }
 
 }  // namespace corvane

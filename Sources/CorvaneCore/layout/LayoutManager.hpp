@@ -37,7 +37,6 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/enrollment/ReleasedRulePlacements.hpp"
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/automatic/ClaimExactWindow.hpp"
@@ -163,17 +162,7 @@ class LaunchPresentationContinuations;
 class Runtime;
 class WindowClosureFocusCoordinator;
 // Window rules.
-class NotificationCenter;
-class WindowRuleEditor;
-class WindowRuleFileStore;
-class WindowRulePlacementLedger;
-class WindowRulePlacementResolver;
-class WindowRuleSeedReader;
 class WindowSpaceMembershipProviding;
-struct AutomaticMutation;
-struct DesktopLayerSet;
-struct WindowRule;
-struct WindowRuleSeed;
 class WindowSpaceMembershipProviding;
 class AutomaticSpaceOwnershipCoordinator;
 class LaunchArbiter;
@@ -226,9 +215,6 @@ public:
 
     using Collaborators = LayoutModelCollaborators;
 
-    // A window-rule placement given up, by the Desktop and WorkArea it held.
-    using ReleasedRulePlacement = corvane::ReleasedRulePlacement;
-    using ReleasedRulePlacements = corvane::ReleasedRulePlacements;
     using InputIdleTimeProvider = std::function<double()>;
     using ProcessIdentityProvider = std::function<std::optional<ProcessInstanceIdentity>(std::int32_t pid)>;
 
@@ -245,8 +231,6 @@ public:
     static constexpr std::size_t kMaximumFrameRejections = 128;
     // Back-off by failure count (1, 2, ... 6 and more), in seconds.
     static constexpr double kFrameRejectionBackoff[] = {0.75, 3, 10, 30, 120, 300};
-    // How long a window-rule mark (a new window, a layer follow) lives.
-    static constexpr double kWindowRuleMarkLifetime = 3.0;
 
     explicit LayoutManager(Collaborators collaborators);
     ~LayoutManager();
@@ -398,18 +382,6 @@ public:
         const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const;
     bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const;
 
-    // Window-rule marks. Each access first drops the marks older than their
-    // lifetime, in the same lock hold.
-    //
-    // A window just seen as new; taken at most once, within the lifetime.
-    void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) override;
-    bool takeWindowRuleNewWindow(const NativeWindowIdentity& identity);
-    // A window whose rule asks it to follow its layer.
-    void notePendingRuleLayerFollow(const NativeWindowIdentity& identity);
-    bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) override;
-    bool hasLivePendingRuleLayerFollows() override;
-    ReleasedRulePlacements ruleReleasedPlacements() const override;
-    void setRuleReleasedPlacements(ReleasedRulePlacements placements);
     // Replace the enrollment controller's state.
     void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
 
@@ -459,7 +431,7 @@ public:
     // explicit operation. Its message.
     std::string undoLastWindowOperation();
     // The serial queue Desktop layers are activated on.
-    const std::shared_ptr<DispatchQueue>& layerActivationQueue() const { return layerActivationQueue_; }
+    const std::shared_ptr<DispatchQueue>& layerActivationQueue() const override { return layerActivationQueue_; }
     // Stops, in order: new operations, the full-screen focus return, closure
     // focus work, the launch destination, pending presentations, the model
     // runtime (its update handler dropped), focus recovery, the current
@@ -524,36 +496,9 @@ public:
                                                       const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
                                                       const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
 
-    // Window rules: the placement resolver, the one-time placement ledger,
-    // the rule editor's seeds and the editor itself, built with this
-    // manager's services once the rule store exists. The ledger hears of
-    // every enrollment from the profile store. The operations below need
-    // them started.
-    struct WindowRuleServices {
-        std::shared_ptr<WindowRuleFileStore> ruleStore;
-        // Where "corvane.layers-did-change" is posted.
-        std::shared_ptr<NotificationCenter> notifications;
-        // Absent: no window is placed on a Space.
-        std::shared_ptr<WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
-    };
-    void startWindowRules(WindowRuleServices services);
-    const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const override { return windowRulePlacementResolver_; }
-    void recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile);
-    bool claimWindowRuleTitlePass(std::int32_t pid);
-    std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
-    bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
-    bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
-    void clearBackLayerRulePlacements();
-    std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) override;
-    std::shared_ptr<WorkArea> windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
-    std::set<Uuid> appendWindowRuleDetachments(const DesktopProfile& profile, const std::map<Uuid, WindowManageability>& manageabilityByTrackingID,
-                                               std::vector<AutomaticMutation>& mutations);
-    std::vector<WindowRuleSeed> windowRuleSeeds() const;
-    std::optional<WindowRuleSeed> focusedWindowRuleSeed() const;
-    std::vector<NativeSpaceInfo> windowRuleDesktops() const;
-    std::map<std::string, DesktopLayerSet> windowRuleDesktopLayouts() const;
-    // How many windows the save detached.
-    int replaceWindowRules(const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expectedRules);
+    // Window enrollment's rules and their marks are a facet of their own
+    // (enrollment/LayoutManagerWindowRules.hpp).
+    LayoutManagerWindowRules& windowRules() const override { return *facets_.windowRules; }
     // Window enrollment (a facet of its own, in enrollment/): automatic
     // placement records, the first model of a Desktop and of the visible
     // Desktops, enrollment intents. Services of subsystems not built yet are
@@ -998,10 +943,6 @@ public:
     // enrollment of a just-activated application's focused window are
     // facets of their own (desktops/), reached through
     // spaceTransferDiscovery() and fastEnrollment().
-    // Desktop layers, moving windows: a window the user sent into a back
-    // layer; focusing it later never switches layers by itself. Nothing is
-    // kept while window rules are not started.
-    void noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity);
     // Overlays: the empty-WorkArea backgrounds of every display are a facet
     // of their own (overlays/LayoutManagerVisibleEmptyWorkAreas.hpp).
     LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const override { return *facets_.visibleEmptyWorkAreas; }
@@ -1047,13 +988,6 @@ private:
     // The members whose types only the concern files need.
     struct State;
     std::unique_ptr<State> state_;
-    // Uptime each mark was set at.
-    using WindowRuleMarks = std::unordered_map<NativeWindowIdentity, double>;
-    StateLocked<WindowRuleMarks> windowRuleNewWindowCandidates_{{}, "layout-manager.rule-new-windows"};
-    StateLocked<WindowRuleMarks> pendingRuleLayerFollows_{{}, "layout-manager.rule-layer-follows"};
-    // Shared with the window-rule resolver, which puts a released window
-    // back where it sat.
-    std::shared_ptr<ReleasedRulePlacementStore> releasedRulePlacements_ = makeReleasedRulePlacementStore();
     InputIdleTimeProvider restartRestoreInputIdleTime_;
     ProcessIdentityProvider restartRestoreProcessIdentity_;
 
@@ -1075,18 +1009,13 @@ private:
     std::shared_ptr<ManagedWindow> focusedWindowOrNone();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
     WorkspaceEventSequencer workspaceEventSequencer_;
-    // Window rules.
-    std::shared_ptr<WindowRulePlacementResolver> windowRulePlacementResolver_;
-    std::shared_ptr<WindowRulePlacementLedger> windowRulePlacementLedger_;
-    std::shared_ptr<WindowRuleSeedReader> windowRuleSeedReader_;
-    std::shared_ptr<WindowRuleEditor> windowRuleEditor_;
     // Automatic transactions.
     friend class LayoutManagerAutomaticModel;
     std::unique_ptr<LayoutManagerAutomaticModel> automaticModel_;
     // Window enrollment: the manager's, shared with its other concerns.
     StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>> initializationRecoveryWindows_{{}, "layout-manager.initialization-recovery-windows"};
     EnrollmentServices enrollmentServices_;
-    // Window retirement.
+    // Fronts on screen: one raise pass serves every change queued before it.
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
     // The system's focused window; none when it cannot be read.
     std::shared_ptr<ManagedWindow> systemFocusedWindow() const;

@@ -20,6 +20,7 @@ class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerVisibleEmptyWorkAreas;
 class LayoutManagerWindowRetirement;
+class LayoutManagerWindowRules;
 class LayoutManagerWindowSearch;
 class LayoutModelAccess;
 
@@ -35,6 +36,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerRestrictedCandidates> restrictedCandidates;
     std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
     std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
+    std::shared_ptr<LayoutManagerWindowRules> windowRules;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

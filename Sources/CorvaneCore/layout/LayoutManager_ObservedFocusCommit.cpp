@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
@@ -205,7 +206,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     if (handoff) closure.completeCallbackHandoff(*handoff, committed);
     if (!committed) return rejected();
 
-    clearBackLayerRulePlacements();
+    windowRules().clearBackLayerRulePlacements();
     if (layers().takeLayerHidingKeptFocusedWindow()) layers().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
     if (mouseEvidence) state_->mouseFocusIntentEvidence.consume(*mouseEvidence);
 

@@ -27,7 +27,6 @@
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
-#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -38,6 +37,7 @@ namespace corvane {
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
+class DispatchQueue;
 class DisplayGeometryProviding;
 class FocusPresentationPublisher;
 class FocusTransitionCause;
@@ -54,11 +54,11 @@ class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
 class LayoutManagerVisibleEmptyWorkAreas;
 class LayoutManagerWindowRetirement;
+class LayoutManagerWindowRules;
 class LayoutManagerWindowSearch;
 class ManagedWindow;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
-class WindowRulePlacementResolver;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 class WorkspacePresentationController;
@@ -76,7 +76,6 @@ struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
 struct LayoutModelCollaborators;
-struct ReleasedRulePlacement;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
 struct WindowMoveDiagnostics;
@@ -104,6 +103,7 @@ public:
     virtual LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const = 0;
     virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
     virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
+    virtual LayoutManagerWindowRules& windowRules() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -130,6 +130,8 @@ public:
     virtual std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const = 0;
     // The focus presentation the focus model's services handed in; absent before them.
     virtual std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const = 0;
+    // The serial queue Desktop layers are activated on.
+    virtual const std::shared_ptr<DispatchQueue>& layerActivationQueue() const = 0;
     // The window list as the applier reads it now.
     virtual std::vector<DebugWindowSnapshot> currentSnapshots() const = 0;
     // Whether the caller runs on the model queue.
@@ -222,18 +224,9 @@ public:
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
 
-    // Window rules and their marks; the resolver is absent until the rules start.
-    virtual const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const = 0;
-    virtual std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) = 0;
-    virtual std::unordered_map<NativeWindowIdentity, ReleasedRulePlacement> ruleReleasedPlacements() const = 0;
-    // A window just seen as new.
-    virtual void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity) = 0;
-    // A window whose rule asks it to follow its layer (taken when
-    // `removing`), and whether any such mark is still live.
-    virtual bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing) = 0;
-    virtual bool hasLivePendingRuleLayerFollows() = 0;
-
-    // Still on the manager, for the facets that call it:
+    // The focus transitions, the Space capability, the management mode, the
+    // undo step, the full-screen return and the presentation: the manager's
+    // until they are facets of their own.
     virtual FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
                                                          const std::optional<std::string>& destinationDescriptor,
                                                          const std::optional<std::int32_t>& targetPID) = 0;

@@ -2,6 +2,7 @@
 // Space, the Desktop-management snapshot and the workspace snapshot, each
 // on the model queue, and the capture that gathers them.
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 
@@ -187,7 +188,7 @@ CommandPaletteCapture LayoutManagerCommandPalette::commandPaletteCapture() {
     capture.workspace = queue->syncResult([&] { return commandPaletteWorkspaceSnapshot(); });
     capture.definitions = layout.layoutDefinitions();
     capture.defaultLayoutID = layout.defaultLayoutID();
-    capture.ruleWindow = layout.focusedWindowRuleSeed();
+    capture.ruleWindow = layout.windowRules().focusedWindowRuleSeed();
     const std::optional<std::string> workspaceSpace = capture.workspace ? std::optional(capture.workspace->context.nativeSpaceID) : std::nullopt;
     capture.desktop = queue->syncResult([&] { return commandPaletteDesktopManagementSnapshot(workspaceSpace); });
     capture.targetDisplayIdentifier = queue->syncResult([&] { return commandPaletteTargetDisplayIdentifier(); });

@@ -1,3 +1,4 @@
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
 #include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
@@ -586,12 +587,12 @@ void CorvaneAppSession::buildLayoutManager() {
                                             // A visible Desktop initialised asks the presentation controller for a lifecycle refresh.
                                             .requestLifecycleRefresh = [presentation = c.presentation] { presentation->requestLifecycleRefresh(); },
                                             .uuids = std::make_shared<RandomUuidGenerator>()});
-    c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
+    c.layoutManager->windowRules().startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
     // Every enrollment is the window rules' to record first, then restart restore's.
     c.modelRuntime->components().profileStore->setWindowEnrollmentObserver(
         [manager = std::weak_ptr(c.layoutManager), restore = std::weak_ptr(c.restartRestore)](
             DesktopProfile& profile, const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID) {
-            if (const auto layout = manager.lock()) layout->recordWindowRuleEnrollment(window, workAreaID, profile);
+            if (const auto layout = manager.lock()) layout->windowRules().recordWindowRuleEnrollment(window, workAreaID, profile);
             if (const auto live = restore.lock()) live->noteRestartRestoreEnrollment(*window);
         });
     c.layoutManager->refreshNativeSpaceCapability();

@@ -3,6 +3,7 @@
 // a Space change, with the launch arbiter's parking status and terminal
 // resolutions wired to the router and the handler's notices to auto-tile.
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/archive/BoundedLaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
@@ -88,7 +89,7 @@ void CorvaneAppSession::buildLaunchAdapters() {
         },
         .isWindowRulePlaced = [model](const NativeWindowIdentity& identity) {
             const auto manager = model.lock();
-            return manager && manager->isWindowRulePlaced(identity);
+            return manager && manager->windowRules().isWindowRulePlaced(identity);
         },
         .explicitGate = c.explicitGate,
         .handoff = c.launchTransaction,

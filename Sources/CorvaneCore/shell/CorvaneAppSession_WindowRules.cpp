@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -29,16 +30,16 @@ std::shared_ptr<WindowRulesSettingsController> CorvaneAppSession::makeWindowRule
         },
         .desktops = [layout] {
             const auto live = layout.lock();
-            return live ? live->windowRuleDesktops() : std::vector<NativeSpaceInfo>{};
+            return live ? live->windowRules().windowRuleDesktops() : std::vector<NativeSpaceInfo>{};
         },
         .desktopLayouts = [layout] {
             const auto live = layout.lock();
-            return live ? live->windowRuleDesktopLayouts() : WindowRuleDesktopLayouts{};
+            return live ? live->windowRules().windowRuleDesktopLayouts() : WindowRuleDesktopLayouts{};
         },
-        .seeds = [liveLayout] { return liveLayout()->windowRuleSeeds(); },
+        .seeds = [liveLayout] { return liveLayout()->windowRules().windowRuleSeeds(); },
         .replaceWindowRules =
             [liveLayout](const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expected) {
-                liveLayout()->replaceWindowRules(rules, recovering, expected);
+                liveLayout()->windowRules().replaceWindowRules(rules, recovering, expected);
             },
         .work = c.settingsWork,
         .alerts = alertPresenter(),

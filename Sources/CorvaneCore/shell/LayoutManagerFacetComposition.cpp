@@ -7,6 +7,7 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -30,6 +31,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .restrictedCandidates = std::make_shared<LayoutManagerRestrictedCandidates>(model),
         .emptyWorkAreaFocus = std::make_shared<LayoutManagerEmptyWorkAreaFocus>(model),
         .visibleEmptyWorkAreas = std::make_shared<LayoutManagerVisibleEmptyWorkAreas>(model),
+        .windowRules = std::make_shared<LayoutManagerWindowRules>(model),
     };
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExplicitModelWorld.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -66,7 +67,7 @@ TEST(ExplicitExclusions, DetachesTheApplicationsWindowsOnEveryDesktopInOneCommit
     EXPECT_EQ(world.frameWrites(), 0);
     EXPECT_FALSE(world.explicitController->storedUndo);
     EXPECT_EQ(settingsLines(world), (std::vector<std::string>{"[settings] Detached 2 window(s) excluded by management policy."}));
-    const auto released = world.manager->ruleReleasedPlacements();
+    const auto released = world.manager->windowRules().ruleReleasedPlacements();
     ASSERT_EQ(released.size(), 2u);
     for (const auto& [identity, placement] : released) EXPECT_EQ(placement.workAreaID, 1);
 }

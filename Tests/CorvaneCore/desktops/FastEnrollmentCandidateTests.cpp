@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
@@ -69,7 +70,7 @@ struct FastWorld : RestrictedCandidateWorld {
     void placeByRule(std::int64_t workAreaID, std::optional<Uuid> layerID) {
         auto store = std::make_shared<WindowRuleFileStore>(runtime, log.app(), platform.defaultNotifications, std::nullopt);
         store->replaceAll({placementRule("Inbox", workAreaID, layerID, 2, profile->nativeSpaceID())}, false, std::nullopt);
-        manager->startWindowRules({store, platform.defaultNotifications, membership});
+        manager->windowRules().startWindowRules({store, platform.defaultNotifications, membership});
     }
     // The display's Accessibility frame ends `beyond` points before the
     // right edge of the selected WorkArea's frame.

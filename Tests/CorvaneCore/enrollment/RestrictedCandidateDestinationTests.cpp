@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "WindowRuleExamples.hpp"
@@ -82,7 +83,7 @@ struct RuleDestinationWorld : DestinationWorld {
     RuleDestinationWorld() {
         auto store = std::make_shared<WindowRuleFileStore>(runtime, log.app(), platform.defaultNotifications, std::nullopt);
         store->replaceAll({placementRule("Inbox", 2, std::nullopt, 2, profile->nativeSpaceID())}, false, std::nullopt);
-        manager->startWindowRules({store, platform.defaultNotifications, membership});
+        manager->windowRules().startWindowRules({store, platform.defaultNotifications, membership});
         launchArbiter->destination = WorkAreaLaunchDestination{.nativeSpaceID = profile->nativeSpaceID(), .displayIdentifier = displayIdentifier,
                                                                .workAreaID = 1};
         event = windowEvent();
@@ -103,7 +104,7 @@ TEST(RestrictedCandidateDestination, ARuleBeatsALaunchButNotAWorkAreaTheWindowHo
     const std::vector<Case> cases{
         {"the rule's WorkArea over the launch's", [](auto&) {}, 2},
         {"the launch's WorkArea without the rule",
-         [](auto& w) { w.manager->replaceWindowRules({}, false, std::nullopt); }, 1},
+         [](auto& w) { w.manager->windowRules().replaceWindowRules({}, false, std::nullopt); }, 1},
         {"the WorkArea another record of the window holds",
          [](auto& w) { w.stack(1, {otherWrapperOf(*w.record(w.windowNumbers.at("Inbox")), 60)}); }, 1},
         {"the selected WorkArea, not the rule's or the launch's, when another Desktop holds the window",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
@@ -99,7 +100,7 @@ TEST(LayerHidingReconciliation, ARuleFollowKeepsItsWindowShownAndAsksForItsLayer
     PassWorld world;
     std::vector<CrossLayerActivationRequest> follows;
     world.manager->layers().setRuleLayerFollower([&](const CrossLayerActivationRequest& request) { follows.push_back(request); });
-    world.manager->notePendingRuleLayerFollow(*world.behind->nativeWindowIdentity());
+    world.manager->windowRules().notePendingRuleLayerFollow(*world.behind->nativeWindowIdentity());
 
     world.reconcile();
 
@@ -112,7 +113,7 @@ TEST(LayerHidingReconciliation, ARuleFollowKeepsItsWindowShownAndAsksForItsLayer
                                                        .trackingID = world.behind->trackingID(),
                                                        .nativeIdentity = *world.behind->nativeWindowIdentity()}));
     EXPECT_EQ(world.reconciled(), PassWorld::counts(0, 1, 0, 0, 1, 0, 0));
-    EXPECT_FALSE(world.manager->hasLivePendingRuleLayerFollows()) << "the follow is taken once";
+    EXPECT_FALSE(world.manager->windowRules().hasLivePendingRuleLayerFollows()) << "the follow is taken once";
 }
 
 TEST(LayerHidingReconciliation, AnApplicationThatCannotCompleteIsNotAskedAgainInThePass) {

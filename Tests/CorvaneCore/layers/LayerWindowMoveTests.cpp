@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "LayerCommandsTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -13,7 +14,7 @@ namespace {
 // a back layer are remembered.
 struct MoveWorld : testing::ActivationWorld {
     MoveWorld() {
-        manager->startWindowRules({std::make_shared<WindowRuleFileStore>(runtime, log.app(), platform.defaultNotifications, std::nullopt),
+        manager->windowRules().startWindowRules({std::make_shared<WindowRuleFileStore>(runtime, log.app(), platform.defaultNotifications, std::nullopt),
                                    platform.defaultNotifications, membership});
         systemLog.clear();
     }
@@ -23,7 +24,7 @@ struct MoveWorld : testing::ActivationWorld {
         if (found == placements.end() || !found->second.isAssigned()) return std::nullopt;
         return found->second.asAssigned()->workAreaID;
     }
-    bool exempt(const ManagedWindow& window) const { return manager->isBackLayerRulePlacement(*window.nativeWindowIdentity()); }
+    bool exempt(const ManagedWindow& window) const { return manager->windowRules().isBackLayerRulePlacement(*window.nativeWindowIdentity()); }
     std::string mainName() const { return profile->layers().front()->name(); }
 };
 
@@ -131,12 +132,12 @@ TEST(LayerWindowMove, TheRememberedBackLayerWindowsAreEmptiedOnlyPast256) {
         for (int index = 0; index < held; ++index) {
             NativeWindowIdentity identity = first;
             identity.windowID = 1 + index;
-            world.manager->noteWindowMovedIntoBackLayer(identity);
+            world.manager->windowRules().noteWindowMovedIntoBackLayer(identity);
         }
 
         world.commands.moveWindow(world.left->trackingID(), world.back->id(), std::nullopt, std::nullopt, true);
 
-        EXPECT_EQ(world.manager->isBackLayerRulePlacement(first), held == 256) << held;
+        EXPECT_EQ(world.manager->windowRules().isBackLayerRulePlacement(first), held == 256) << held;
         EXPECT_TRUE(world.exempt(*world.left)) << held;
     }
 }

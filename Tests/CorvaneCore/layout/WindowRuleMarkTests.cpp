@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
@@ -16,42 +17,42 @@ NativeWindowIdentity identity(std::int64_t windowID) { return {ProcessInstanceId
 TEST(WindowRuleMarks, ANewWindowIsTakenOnceAndOnlyWithinThreeSecondsOfBeingNoted) {
     // The world's automatic ownership clock is its uptime.
     LayoutWorld world;
-    world.manager->noteWindowRuleNewWindow(identity(1));
-    world.manager->noteWindowRuleNewWindow(identity(2));
-    world.manager->noteWindowRuleNewWindow(std::nullopt);
+    world.manager->windowRules().noteWindowRuleNewWindow(identity(1));
+    world.manager->windowRules().noteWindowRuleNewWindow(identity(2));
+    world.manager->windowRules().noteWindowRuleNewWindow(std::nullopt);
     world.runtime.advance(3.0);
-    EXPECT_TRUE(world.manager->takeWindowRuleNewWindow(identity(1)));
-    EXPECT_FALSE(world.manager->takeWindowRuleNewWindow(identity(1))) << "taken twice";
+    EXPECT_TRUE(world.manager->windowRules().takeWindowRuleNewWindow(identity(1)));
+    EXPECT_FALSE(world.manager->windowRules().takeWindowRuleNewWindow(identity(1))) << "taken twice";
     world.runtime.advance(0.01);
-    EXPECT_FALSE(world.manager->takeWindowRuleNewWindow(identity(2))) << "taken after its lifetime";
-    EXPECT_FALSE(world.manager->takeWindowRuleNewWindow(identity(3))) << "never noted";
+    EXPECT_FALSE(world.manager->windowRules().takeWindowRuleNewWindow(identity(2))) << "taken after its lifetime";
+    EXPECT_FALSE(world.manager->windowRules().takeWindowRuleNewWindow(identity(3))) << "never noted";
 }
 
 TEST(WindowRuleMarks, ALayerFollowIsKeptUnlessRemovedAndTheLiveTestEndsThreeSecondsAfterTheLastRequest) {
     LayoutWorld world;
     auto& manager = *world.manager;
-    EXPECT_FALSE(manager.hasLivePendingRuleLayerFollows());
+    EXPECT_FALSE(manager.windowRules().hasLivePendingRuleLayerFollows());
 
-    manager.notePendingRuleLayerFollow(identity(1));
+    manager.windowRules().notePendingRuleLayerFollow(identity(1));
     world.runtime.advance(2.0);
-    manager.notePendingRuleLayerFollow(identity(2));
-    EXPECT_TRUE(manager.hasPendingRuleLayerFollow(identity(1), false));
-    EXPECT_TRUE(manager.hasPendingRuleLayerFollow(identity(1), true)) << "a look without removing keeps the mark";
-    EXPECT_FALSE(manager.hasPendingRuleLayerFollow(identity(1), true));
+    manager.windowRules().notePendingRuleLayerFollow(identity(2));
+    EXPECT_TRUE(manager.windowRules().hasPendingRuleLayerFollow(identity(1), false));
+    EXPECT_TRUE(manager.windowRules().hasPendingRuleLayerFollow(identity(1), true)) << "a look without removing keeps the mark";
+    EXPECT_FALSE(manager.windowRules().hasPendingRuleLayerFollow(identity(1), true));
 
     world.runtime.advance(2.5);
-    EXPECT_TRUE(manager.hasLivePendingRuleLayerFollows());
+    EXPECT_TRUE(manager.windowRules().hasLivePendingRuleLayerFollows());
     world.runtime.advance(0.6);
-    EXPECT_FALSE(manager.hasLivePendingRuleLayerFollows());
-    EXPECT_FALSE(manager.hasPendingRuleLayerFollow(identity(2), false));
+    EXPECT_FALSE(manager.windowRules().hasLivePendingRuleLayerFollows());
+    EXPECT_FALSE(manager.windowRules().hasPendingRuleLayerFollow(identity(2), false));
 }
 
 TEST(WindowRuleMarks, ReleasedPlacementsAndEnrollmentStateAreReplacedWhole) {
     LayoutWorld world;
-    world.manager->setRuleReleasedPlacements({{identity(1), {"display:any|space-uuid:A", 2}}});
-    world.manager->setRuleReleasedPlacements({{identity(2), {"display:any|space-uuid:B", 3}}});
-    EXPECT_EQ(world.manager->ruleReleasedPlacements(),
-              (LayoutManager::ReleasedRulePlacements{{identity(2), {"display:any|space-uuid:B", 3}}}));
+    world.manager->windowRules().setRuleReleasedPlacements({{identity(1), {"display:any|space-uuid:A", 2}}});
+    world.manager->windowRules().setRuleReleasedPlacements({{identity(2), {"display:any|space-uuid:B", 3}}});
+    EXPECT_EQ(world.manager->windowRules().ruleReleasedPlacements(),
+              (LayoutManagerWindowRules::ReleasedRulePlacements{{identity(2), {"display:any|space-uuid:B", 3}}}));
 
     const Uuid trackingID = testing::trackingIDs({5})[0];
     std::map<Uuid, AutomaticWindowPlacementRecord> placements;
@@ -84,9 +85,9 @@ TEST(WindowRuleMarks, BeforeWindowRulesStartNoRulePlacesOrRecoversAWindow) {
     // Focus and layer paths ask these before the start-up reaches window rules.
     LayoutWorld world;
     const auto window = world.open("Mail", "Inbox");
-    EXPECT_EQ(world.manager->windowRulePlacementDestination(*window, *world.profile), nullptr);
-    EXPECT_EQ(world.manager->windowRuleRecoveryDestination(*window, *world.profile), nullptr);
-    EXPECT_FALSE(world.manager->isBackLayerRulePlacement(identity(1)));
+    EXPECT_EQ(world.manager->windowRules().windowRulePlacementDestination(*window, *world.profile), nullptr);
+    EXPECT_EQ(world.manager->windowRules().windowRuleRecoveryDestination(*window, *world.profile), nullptr);
+    EXPECT_FALSE(world.manager->windowRules().isBackLayerRulePlacement(identity(1)));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
+
 #include <stdexcept>
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
@@ -6,7 +8,8 @@
 #include "CorvaneCore/enrollment/WindowRulePlacementLedger.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeedReader.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
@@ -14,52 +17,56 @@
 
 namespace corvane {
 
-void LayoutManager::startWindowRules(WindowRuleServices services) {
-    const std::function<double()> uptime = collaborators_.automaticOwnershipUptimeProvider;
-    AccessibilityWindowController* accessibility = &collaborators_.accessibility;
-    std::shared_ptr<ExplicitLayoutController> explicitGate = collaborators_.operationControllers.explicitController;
-    DesktopProfileStore& profileStore = *collaborators_.runtime->components().profileStore;
+LayoutManagerWindowRules::LayoutManagerWindowRules(LayoutModelAccess& model) : model_(model) {}
+
+LayoutManagerWindowRules::~LayoutManagerWindowRules() = default;
+
+void LayoutManagerWindowRules::startWindowRules(WindowRuleServices services) {
+    const std::function<double()> uptime = model_.collaborators().automaticOwnershipUptimeProvider;
+    AccessibilityWindowController* accessibility = &model_.collaborators().accessibility;
+    std::shared_ptr<ExplicitLayoutController> explicitGate = model_.collaborators().operationControllers.explicitController;
+    DesktopProfileStore& profileStore = *model_.collaborators().runtime->components().profileStore;
 
     windowRulePlacementResolver_ = std::make_shared<WindowRulePlacementResolver>(WindowRulePlacementResolver::Collaborators{
         .windowRules = services.ruleStore,
         .uptime = uptime,
         .currentTitle = [accessibility](const ManagedWindow& window) { return accessibility->currentTitle(window); },
-        .log = &collaborators_.log,
+        .log = &model_.collaborators().log,
         .releasedPlacements = releasedRulePlacements_,
     });
     windowRulePlacementLedger_ = std::make_shared<WindowRulePlacementLedger>(WindowRulePlacementLedger::Collaborators{
         .windowRules = services.ruleStore,
         .resolver = windowRulePlacementResolver_,
         .uptime = uptime,
-        .log = &collaborators_.log,
+        .log = &model_.collaborators().log,
         .takeWindowRuleNewWindow = [this](const NativeWindowIdentity& identity, double) { return takeWindowRuleNewWindow(identity); },
         // Window enrollment keeps no recovery windows of a first model yet.
         .isInitializationRecoveryWindow = [](std::int32_t, std::int64_t, const DesktopProfile&) { return false; },
         .hasPendingRuleLayerFollow = [this](const NativeWindowIdentity& identity, bool removing) { return hasPendingRuleLayerFollow(identity, removing); },
         // No notice overlay exists yet.
         .publishWorkspaceNotice = [](const std::string&, const WorkArea&, const DesktopProfile&) {},
-        .layerActivationQueue = layerActivationQueue_,
-        .modelRuntime = collaborators_.runtime,
+        .layerActivationQueue = model_.layerActivationQueue(),
+        .modelRuntime = model_.collaborators().runtime,
         .performLayerMove =
             [](const WindowRulePlacementLedger::LayerMove&) {
                 throw std::runtime_error("moving a window to another layer is not available in this build.");
             },
         .notifications = services.notifications,
-        .layerChangeSender = this,
+        .layerChangeSender = &model_,
     });
     windowRuleSeedReader_ = std::make_shared<WindowRuleSeedReader>(WindowRuleSeedReader::Collaborators{
-        .modelQueue = collaborators_.runtime->queue(),
+        .modelQueue = model_.collaborators().runtime->queue(),
         .profileStore = &profileStore,
         .windowSpaceMembershipProvider = services.windowSpaceMembershipProvider,
-        .snapshotsProvider = [this] { return currentSnapshots(); },
+        .snapshotsProvider = [this] { return model_.currentSnapshots(); },
         .visibleWindows = [accessibility](const Snapshots& snapshots) { return accessibility->visibleWindows(snapshots, /*includingUnmanaged=*/true); },
         // The reader belongs to this manager, so it never outlives it.
-        .commandPaletteFocusedWindow = [this] { return commandPaletteFocusedWindow(); },
-        .ownPID = collaborators_.ownProcessIdentifier,
+        .commandPaletteFocusedWindow = [this] { return model_.commandPaletteFocusedWindow(); },
+        .ownPID = model_.collaborators().ownProcessIdentifier,
     });
     windowRuleEditor_ = std::make_shared<WindowRuleEditor>(WindowRuleEditor::Collaborators{
         .ruleStore = services.ruleStore,
-        .managementState = collaborators_.managementState,
+        .managementState = model_.collaborators().managementState,
         .performExplicitOperation =
             [explicitGate](const std::function<int(const WindowRuleEditor::ExclusionApplier&)>& body) {
                 int detached = 0;
@@ -70,7 +77,7 @@ void LayoutManager::startWindowRules(WindowRuleServices services) {
                 });
                 return detached;
             },
-        .modelRuntime = collaborators_.runtime,
+        .modelRuntime = model_.collaborators().runtime,
     });
 
     std::weak_ptr<WindowRulePlacementLedger> ledger = windowRulePlacementLedger_;
@@ -79,58 +86,58 @@ void LayoutManager::startWindowRules(WindowRuleServices services) {
     });
 }
 
-void LayoutManager::recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile) {
+void LayoutManagerWindowRules::recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile) {
     windowRulePlacementLedger_->recordWindowRuleEnrollment(window, workAreaID, profile);
 }
 
-bool LayoutManager::claimWindowRuleTitlePass(std::int32_t pid) { return windowRulePlacementLedger_->claimWindowRuleTitlePass(pid); }
+bool LayoutManagerWindowRules::claimWindowRuleTitlePass(std::int32_t pid) { return windowRulePlacementLedger_->claimWindowRuleTitlePass(pid); }
 
-std::map<Uuid, std::shared_ptr<WorkArea>> LayoutManager::windowRulePlacementMoves(DesktopProfile& profile) {
+std::map<Uuid, std::shared_ptr<WorkArea>> LayoutManagerWindowRules::windowRulePlacementMoves(DesktopProfile& profile) {
     return windowRulePlacementLedger_->windowRulePlacementMoves(profile);
 }
 
-bool LayoutManager::isWindowRulePlaced(const NativeWindowIdentity& identity) const { return windowRulePlacementLedger_->isWindowRulePlaced(identity); }
+bool LayoutManagerWindowRules::isWindowRulePlaced(const NativeWindowIdentity& identity) const { return windowRulePlacementLedger_->isWindowRulePlaced(identity); }
 
-bool LayoutManager::isBackLayerRulePlacement(const NativeWindowIdentity& identity) const {
+bool LayoutManagerWindowRules::isBackLayerRulePlacement(const NativeWindowIdentity& identity) const {
     // Before window rules start nothing has been placed by them.
     return windowRulePlacementLedger_ && windowRulePlacementLedger_->isBackLayerRulePlacement(identity);
 }
 
-void LayoutManager::clearBackLayerRulePlacements() {
+void LayoutManagerWindowRules::clearBackLayerRulePlacements() {
     if (windowRulePlacementLedger_) windowRulePlacementLedger_->clearBackLayerRulePlacements();
 }
 
-void LayoutManager::noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity) {
+void LayoutManagerWindowRules::noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity) {
     if (windowRulePlacementLedger_) windowRulePlacementLedger_->noteWindowMovedIntoBackLayer(identity);
 }
 
 // Before window rules start, no rule places or recovers anything.
-std::shared_ptr<WorkArea> LayoutManager::windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) {
+std::shared_ptr<WorkArea> LayoutManagerWindowRules::windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) {
     return windowRulePlacementResolver_ ? windowRulePlacementResolver_->windowRulePlacementDestination(window, profile) : nullptr;
 }
 
-std::shared_ptr<WorkArea> LayoutManager::windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const {
+std::shared_ptr<WorkArea> LayoutManagerWindowRules::windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const {
     return windowRulePlacementResolver_ ? windowRulePlacementResolver_->windowRuleRecoveryDestination(window, profile) : nullptr;
 }
 
-std::set<Uuid> LayoutManager::appendWindowRuleDetachments(const DesktopProfile& profile,
+std::set<Uuid> LayoutManagerWindowRules::appendWindowRuleDetachments(const DesktopProfile& profile,
                                                          const std::map<Uuid, WindowManageability>& manageabilityByTrackingID,
                                                          std::vector<AutomaticMutation>& mutations) {
     return windowRulePlacementResolver_->appendWindowRuleDetachments(profile, manageabilityByTrackingID, mutations);
 }
 
-std::vector<WindowRuleSeed> LayoutManager::windowRuleSeeds() const { return windowRuleSeedReader_->windowRuleSeeds(); }
+std::vector<WindowRuleSeed> LayoutManagerWindowRules::windowRuleSeeds() const { return windowRuleSeedReader_->windowRuleSeeds(); }
 
 // Before the window rules start there is no seed to offer.
-std::optional<WindowRuleSeed> LayoutManager::focusedWindowRuleSeed() const {
+std::optional<WindowRuleSeed> LayoutManagerWindowRules::focusedWindowRuleSeed() const {
     return windowRuleSeedReader_ ? windowRuleSeedReader_->focusedWindowRuleSeed() : std::nullopt;
 }
 
-std::vector<NativeSpaceInfo> LayoutManager::windowRuleDesktops() const { return windowRuleSeedReader_->windowRuleDesktops(); }
+std::vector<NativeSpaceInfo> LayoutManagerWindowRules::windowRuleDesktops() const { return windowRuleSeedReader_->windowRuleDesktops(); }
 
-std::map<std::string, DesktopLayerSet> LayoutManager::windowRuleDesktopLayouts() const { return windowRuleSeedReader_->windowRuleDesktopLayouts(); }
+std::map<std::string, DesktopLayerSet> LayoutManagerWindowRules::windowRuleDesktopLayouts() const { return windowRuleSeedReader_->windowRuleDesktopLayouts(); }
 
-int LayoutManager::replaceWindowRules(const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expectedRules) {
+int LayoutManagerWindowRules::replaceWindowRules(const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expectedRules) {
     return windowRuleEditor_->replaceWindowRules(rules, recovering, expectedRules);
 }
 
