@@ -168,25 +168,39 @@ TEST(ProductionRuntime, DelayedWorkLaterThanTheNextDeadlineOrCancelledDoesNotWak
 }
 
 // A burst scheduled at once, latest first: its blocks still fire earliest
-// first while the timers' storage shrinks behind them.
+// first while the timers' storage shrinks behind them. A deadline is only
+// known to lie between the clock read before its block was scheduled and
+// the one after (a loaded machine or a sanitizer can stall a thread between
+// the two for longer than the millisecond between two deadlines), so only
+// blocks whose deadlines are known to be in order must fire in that order.
 TEST(ProductionRuntime, ABurstOfDelayedWorkFiresInDeadlineOrder) {
     ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
     auto queue = runtime.makeSerialQueue("corvane.test.timer-burst");
     auto done = runtime.makeSemaphore();
     constexpr int kBlocks = 400;
+    struct Deadline {
+        double earliest = 0;
+        double latest = 0;
+    };
+    std::vector<Deadline> deadlines(kBlocks);
     std::vector<int> fired;
-    // Each deadline is taken from one start, not from when its block is
-    // scheduled: on a loaded machine (or under a sanitizer) scheduling a
-    // block can take longer than the millisecond between two deadlines.
-    const double start = runtime.uptime();
     for (int block = kBlocks - 1; block >= 0; --block) {
-        queue->asyncAfter(start + 1.0 + 0.001 * block - runtime.uptime(), [&, block] {
+        const double delay = 0.2 + 0.001 * block;
+        const double before = runtime.uptime();
+        queue->asyncAfter(delay, [&, block] {
             fired.push_back(block);
             if (fired.size() == kBlocks) done->signal();
         });
+        deadlines[static_cast<std::size_t>(block)] = {before + delay, runtime.uptime() + delay};
     }
     ASSERT_TRUE(done->wait(10.0));
-    for (int block = 0; block < kBlocks; ++block) ASSERT_EQ(fired[static_cast<std::size_t>(block)], block);
+    for (std::size_t first = 0; first < fired.size(); ++first) {
+        for (std::size_t later = first + 1; later < fired.size(); ++later) {
+            const Deadline& firedFirst = deadlines[static_cast<std::size_t>(fired[first])];
+            const Deadline& firedLater = deadlines[static_cast<std::size_t>(fired[later])];
+            ASSERT_FALSE(firedLater.latest < firedFirst.earliest) << "block " << fired[later] << " was due before block " << fired[first];
+        }
+    }
 }
 
 TEST(ProductionRuntime, ExceptionEscapingABlockIsLoggedAsAFaultAndTheQueueGoesOn) {
