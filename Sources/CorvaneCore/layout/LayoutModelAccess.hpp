@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
@@ -43,19 +44,7 @@ class FocusPresentationPublisher;
 class FocusTransitionCause;
 class LayoutApplier;
 class LayoutManager;
-class LayoutManagerEmptyWorkAreaFocus;
-class LayoutManagerEnrollment;
-class LayoutManagerFastEnrollment;
 class LayoutManagerFullScreenFocusReturn;
-class LayoutManagerLayers;
-class LayoutManagerPlacementMemory;
-class LayoutManagerRestrictedCandidates;
-class LayoutManagerSpaceChanges;
-class LayoutManagerSpaceTransferDiscovery;
-class LayoutManagerVisibleEmptyWorkAreas;
-class LayoutManagerWindowRetirement;
-class LayoutManagerWindowRules;
-class LayoutManagerWindowSearch;
 class ManagedWindow;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
