@@ -102,9 +102,10 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
     const double enrolledBy = closureLatestUptime(corvane);
     display.activate(terminal);
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id && display.inputFocusIsIn(terminal.id); }, 10));
-    ASSERT_TRUE(closureTraceLine(corvane, {"event=workspace.focused-window-change.reconciled", "targetPID=" + std::to_string(terminal.pid) + " "}, 15,
-                                 enrolledBy))
-        << corvane.errorText();
+    // The model follows through the activation's own transition, the
+    // reconciliation of the focus change it causes, or both, in whichever
+    // order a loaded machine runs them: wait until focus settles there.
+    ASSERT_TRUE(closureFocusSettlesOn(corvane, terminal.pid, enrolledBy)) << corvane.errorText() << freshTraceDump(corvane);
 
     display.closeWindow(own);
     const auto committed =
