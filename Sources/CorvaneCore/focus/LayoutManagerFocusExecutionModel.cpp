@@ -1,3 +1,4 @@
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusExecutionModel.hpp"
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
@@ -75,7 +76,7 @@ bool LayoutManagerFocusExecutionModel::isActionableOnCurrentDesktop(const std::s
 
 bool LayoutManagerFocusExecutionModel::isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked,
                                                                const DesktopProfile& profile, const Snapshots& snapshots) {
-    return manager_.isObservedFocusedWindow(observed, tracked, profile, snapshots);
+    return manager_.exactFocusProof().isObservedFocusedWindow(observed, tracked, profile, snapshots);
 }
 
 WorkspaceFocusExecutionModel::Windows LayoutManagerFocusExecutionModel::frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing,
@@ -153,7 +154,7 @@ void LayoutManagerFocusExecutionModel::restoreFocusExecutionSnapshot(const Works
 
 void LayoutManagerFocusExecutionModel::refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
                                                                        FocusTransitionID transactionID) {
-    manager_.refreshCanonicalRuntimeWrappers(profile, snapshots, transactionID);
+    manager_.exactFocusProof().refreshCanonicalRuntimeWrappers(profile, snapshots, transactionID);
 }
 
 void LayoutManagerFocusExecutionModel::reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots) {

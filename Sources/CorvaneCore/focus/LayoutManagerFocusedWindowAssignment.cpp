@@ -1,5 +1,6 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 
 #include <stdexcept>
@@ -69,7 +70,7 @@ std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::trackedWind
         if (matches == 1) return match;
     }
     if (layout.collaborators_.configuration.canonicalIdentityEnabled) return nullptr;
-    if (auto located = layout.locatedStackEntry(observed, profile, snapshots)) return located;
+    if (auto located = layout.exactFocusProof().locatedStackEntry(observed, profile, snapshots)) return located;
     for (const auto& window : profile.allUnassignedWindows()) {
         if (window->isSameWindow(observed)) return window;
     }
@@ -130,7 +131,7 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
               .destination = destination->second,
               .memento = stateStore.capture(*profile, {resolved}),
               .mementoRevision = profile->revision()};
-    move.window = layout.adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, resolved, false, profile);
+    move.window = layout.exactFocusProof().adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, resolved, false, profile);
     auto undo = layout.captureUndoSnapshot(kFocusedAssignmentUndoName, {profile}, {});
     layout.updateFocusTransitionTarget(transactionID, *move.window);
 

@@ -11,6 +11,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionPresentation.hpp"
@@ -72,7 +73,7 @@ bool LayoutManagerLogicalLaunchTransaction::presentLogicalLaunchAttempt(LayoutMa
     } catch (const std::exception&) {
         return false;
     }
-    if (!focused || !layout.isObservedFocusedWindow(focused, window, profile, snapshots)) return false;
+    if (!focused || !layout.exactFocusProof().isObservedFocusedWindow(focused, window, profile, snapshots)) return false;
     const auto& closure = layout.collaborators_.closureFocus;
     if (closure && closure->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) return false;
     const auto location = layout.workAreaLocation(*focused, profile, snapshots);

@@ -171,8 +171,6 @@ struct ManagedWindowEvent;
 // Desktop management mode, Space changes and outside activations.
 // Explicit WorkArea edits.
 struct ExplicitWorkAreaResizeMemento;
-// Exact focused-window proof and runtime wrappers of focused windows.
-class DirectionalVisibleTopology;
 // Event-driven enrollment of one window.
 struct AutomaticSpaceOwnershipLease;
 // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
@@ -582,7 +580,7 @@ public:
     //
     // The WorkArea of the active layer whose stack holds the window, with
     // its index; none for windows of other layers or unassigned ones.
-    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const override;
     // The tracked window the focused window is (its metadata refreshed).
     std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
     // The focused wrapper itself, unless closure work withholds its focus.
@@ -606,12 +604,9 @@ public:
     std::optional<std::int64_t> untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const;
     bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
     const FrontWindowRestorer& frontWindowRestorer() const;
-    // How far resolving a focused wrapper may go: a unique native identity
-    // only, or else the window identity cohort rules.
-    enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
     // The tracked window a freshly read focused wrapper stands for, or none.
     std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
-                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy);
+                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy) override;
     TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const {
         return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
                                                                      : TrackedWindowResolutionPolicy::cohortFallback;
@@ -692,33 +687,9 @@ public:
     WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
                                                const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
 
-    // Exact focused-window proof and runtime wrappers of focused windows, on the model queue.
-    //
-    // Services of subsystems built elsewhere; without the visible-topology
-    // test no exact proof can be given.
-    struct ExactFocusProofServices {
-        std::shared_ptr<const DirectionalVisibleTopology> visibleTopology;
-    };
-    void setExactFocusProofServices(ExactFocusProofServices services);
-    // Whether this exact window has focus now, by every source, and is a
-    // tracked window of the one visible Desktop that holds it. Reads only;
-    // every failed or unreadable test answers false.
-    bool exactFocusedWindowCommitProof(std::int32_t pid, const NativeWindowIdentity& eventNativeIdentity);
-    // With canonical identity on, replaces the wrappers of the active layer's
-    // windows by the ones their applications hand out now, without a new
-    // revision. Throws focusTransitionSuperseded (or the lease's, the read's
-    // or the commit's error) with the model put back as it was.
-    void refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID);
-    // Makes the observed wrapper the model's wrapper of the window it was
-    // resolved to; the model's wrapper afterwards. Throws
-    // WindowError::ambiguousFocusedWindow when the two are not provably one
-    // window, and a commit error when the replacement fails or leaves none.
-    std::shared_ptr<ManagedWindow> adoptFocusedCanonicalRuntimeWrapperIfNeeded(const std::shared_ptr<ManagedWindow>& observed,
-                                                                               const std::shared_ptr<ManagedWindow>& resolved, bool publishesRevision,
-                                                                               const std::shared_ptr<DesktopProfile>& profile);
-    // Whether the window the system reports focused is the tracked window.
-    bool isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
-                                 const Snapshots& snapshots);
+    // The exact focused-window proof, the runtime wrappers of focused
+    // windows and the system focus checks (a facet of its own, in focus/).
+    LayoutManagerExactFocusProof& exactFocusProof() const override { return *facets_.exactFocusProof; }
 
     // Event-driven enrollment of one window (a facet of its own, in
     // enrollment/). Services of subsystems built elsewhere; each may be
@@ -804,12 +775,6 @@ public:
     // hidden-layer window leaves its switch in `pendingCrossLayerRequest`.
     ObservedFocusCommitResult commitObservedFocusChange(const ObservedFocusCommitRequest& request,
                                                         std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest);
-    // The system's view checks shared by every path that commits a focus the
-    // system reports: the frontmost process id, none when unreadable; and,
-    // when Space membership is readable, that the selected Space is the
-    // profile's and the window lies on it alone (true when unreadable).
-    std::optional<std::int32_t> frontmostProcessID() const;
-    bool windowSpaceMembershipAllowsFocus(const DesktopProfile& profile, std::int64_t windowID) const;
     // The canonical registry's identity of the window, else its own, else none.
     std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
     // The accepted focus of the profile with that window focused; none when
@@ -1088,17 +1053,6 @@ private:
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
     // Explicit WorkArea edits.
     std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
-    // Exact focused-window proof and runtime wrappers of focused windows.
-    StateLocked<ExactFocusProofServices> exactFocusProofServices_{ExactFocusProofServices{}, "layout-manager.exact-focus-proof-services"};
-    // The one current Space whose id is the window's only Space; none otherwise.
-    std::optional<NativeSpaceInfo> exactFocusSpace(const NativeSpaceSnapshot& spaces, const std::set<std::uint64_t>& windowSpaceIDs) const;
-    // The stack entry at the index where the window is located; none without a location.
-    std::shared_ptr<ManagedWindow> locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
-    // The same process epoch and an equal Accessibility element.
-    static bool isSameRuntimeElement(const ManagedWindow& a, const ManagedWindow& b);
-    // Throws unless the transition is current and the active Space lease holds.
-    void requireCurrentWrapperRefresh(const DesktopProfile& profile, FocusTransitionID transactionID);
-    void replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID);
     // The explicit model operations of user commands (in commands/).
     friend class LayoutManagerExplicitModel;
     // The settings archive's memento, reconciliation and resets (in archive/).

@@ -12,6 +12,7 @@ namespace corvane {
 
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
+class LayoutManagerExactFocusProof;
 class LayoutManagerFastEnrollment;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
@@ -37,6 +38,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
     std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
     std::shared_ptr<LayoutManagerWindowRules> windowRules;
+    std::shared_ptr<LayoutManagerExactFocusProof> exactFocusProof;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

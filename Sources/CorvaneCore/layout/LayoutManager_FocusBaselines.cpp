@@ -3,6 +3,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -100,7 +101,7 @@ LayoutManager::FallbackRestorationStates LayoutManager::fallbackRestorationState
 
 LayoutManager::FallbackRestorationStates LayoutManager::visibleFallbackRestorationStates(const DesktopProfile& profile) const {
     const NativeSpaceSnapshot spaces = spaceSnapshot();
-    const auto topology = exactFocusProofServices_.snapshot().visibleTopology;
+    const auto topology = exactFocusProof().exactFocusProofServices().visibleTopology;
     const bool topologyIsValid = topology ? topology->validDirectionalVisibleTopology(spaces) : LayoutManagerEnrollment::validVisibleSpaceTopology(spaces);
     if (!topologyIsValid) return {};
     std::set<std::string> currentKeys;

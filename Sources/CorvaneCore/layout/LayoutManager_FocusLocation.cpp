@@ -3,6 +3,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
@@ -230,7 +231,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::resolvedTrackedWindow(const std::s
     constexpr double kFocusResolutionFrameTolerance = 18.0;
     return WindowCohortResolver{}.resolveTrackedWindow(
         observed, profile, refreshMetadata, true,
-        [&](const ManagedWindow& live) { return locatedStackEntry(live, profile, snapshots); },
+        [&](const ManagedWindow& live) { return exactFocusProof().locatedStackEntry(live, profile, snapshots); },
         [](const ManagedWindow& tracked, const ManagedWindow& live) { return hasSameProcessIdentity(tracked, live); },
         [&](const ManagedWindow& window) { return collaborators_.accessibility.frameAccessor().frame(window.element()); },
         [](const Rect& live, const Rect& tracked) { return approximatelySameFrame(live, tracked, kFocusResolutionFrameTolerance); });

@@ -4,6 +4,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
@@ -84,7 +85,7 @@ bool LayoutManager::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& e
     if (!collaborators_.processServices || ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) {
         return false;
     }
-    if (frontmostProcessID() != clicked.process.pid) return false;
+    if (exactFocusProof().frontmostProcessID() != clicked.process.pid) return false;
     try {
         const auto focused = collaborators_.accessibility.focusedWindow();
         return focused && focused->nativeWindowIdentity() == clicked;
@@ -153,7 +154,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 const Snapshots snapshots = currentSnapshots();
                 if (state_->mouseFocusIntentEvidence.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
                 if (ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) return false;
-                if (frontmostProcessID() != clicked.process.pid) return false;
+                if (exactFocusProof().frontmostProcessID() != clicked.process.pid) return false;
                 std::shared_ptr<ManagedWindow> focused;
                 try {
                     focused = collaborators_.accessibility.focusedWindow();
@@ -169,7 +170,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return false;
                 const auto tracked = stack[static_cast<std::size_t>(location->index)];
                 if (tracked->nativeWindowIdentity() != clicked) return false;
-                if (!windowSpaceMembershipAllowsFocus(*profile, clicked.windowID)) return false;
+                if (!exactFocusProof().windowSpaceMembershipAllowsFocus(*profile, clicked.windowID)) return false;
                 updateFocusTransitionTarget(transition, *tracked);
                 auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
                 withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {

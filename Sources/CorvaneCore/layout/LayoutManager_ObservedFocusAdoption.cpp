@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
@@ -144,7 +145,7 @@ std::optional<std::string> LayoutManager::adoptObservedFocusOnVisit(const std::s
     // watched (a window just opened takes the focus): bringing the older
     // application back would take the keyboard from it. That activation is
     // followed on its own.
-    if (const auto frontmost = frontmostProcessID(); frontmost && *frontmost != pid) {
+    if (const auto frontmost = exactFocusProof().frontmostProcessID(); frontmost && *frontmost != pid) {
         trace("external-focus.unique-destination-superseded", {{"frontmostPID", std::to_string(*frontmost)}, {"targetPID", std::to_string(pid)}});
         return std::nullopt;
     }

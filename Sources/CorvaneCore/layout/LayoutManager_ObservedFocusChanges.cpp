@@ -1,5 +1,6 @@
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
@@ -100,7 +101,7 @@ bool LayoutManager::reconcileCurrentFocusedWindow(ObservedFocusPresentationCompl
 }
 
 std::optional<CrossLayerActivationRequest> LayoutManager::backLayerWindowFocusActivationRequest(const ManagedWindow& window) {
-    if (frontmostProcessID() != window.pid() || !window.nativeWindowIdentity()) return std::nullopt;
+    if (exactFocusProof().frontmostProcessID() != window.pid() || !window.nativeWindowIdentity()) return std::nullopt;
     const auto request = observedFocusServices_.snapshot().crossLayerActivationRequest;
     if (!request) return std::nullopt;
     try {
@@ -139,7 +140,7 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
         return false;
     }
     if (report.hintNative && services.logicalLaunchPresentationFocusEvent) {
-        const bool proven = collaborators_.runtime->queue()->syncResult([&] { return exactFocusedWindowCommitProof(pid, *report.hintNative); });
+        const bool proven = collaborators_.runtime->queue()->syncResult([&] { return exactFocusProof().exactFocusedWindowCommitProof(pid, *report.hintNative); });
         if (proven) services.logicalLaunchPresentationFocusEvent(*report.hintNative);
     }
     if (report.focusedBelongsTo(pid) && collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) {

@@ -5,6 +5,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -93,7 +94,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
         return rejected();
     }
     const auto system = readFocusedWindow(std::nullopt);
-    if (!system || frontmostProcessID() != request.pid || system->pid() != request.pid) return rejected();
+    if (!system || exactFocusProof().frontmostProcessID() != request.pid || system->pid() != request.pid) return rejected();
     if (!isSameObservedWindow(*system, *application)) return rejected();
 
     const auto location = workAreaLocation(*application, *profile, snapshots);
@@ -109,7 +110,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
 
     if (enrollmentServices_.windowSpaceMembershipProvider) {
         const auto binding = tracked->cgBinding();
-        if (!binding || !windowSpaceMembershipAllowsFocus(*profile, binding->windowID)) return {};
+        if (!binding || !exactFocusProof().windowSpaceMembershipAllowsFocus(*profile, binding->windowID)) return {};
     }
     collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transition);
 
@@ -121,7 +122,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
 
     // The focus may have moved on while closure work was asked.
     const auto systemAgain = readFocusedWindow(std::nullopt);
-    if (frontmostProcessID() != request.pid || !systemAgain || systemAgain->pid() != request.pid || !isSameObservedWindow(*systemAgain, *tracked)) {
+    if (exactFocusProof().frontmostProcessID() != request.pid || !systemAgain || systemAgain->pid() != request.pid || !isSameObservedWindow(*systemAgain, *tracked)) {
         return rejected();
     }
 

@@ -59,6 +59,7 @@ struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
 struct FocusTransitionID;
 struct FocusTransitionSnapshot;
+struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
@@ -75,6 +76,10 @@ enum class LayoutApplicationIntent { explicitIntent, automatic };
 class LayoutModelAccess {
 public:
     virtual ~LayoutModelAccess() = default;
+
+    // How far resolving a focused wrapper may go: a unique native identity
+    // only, or else the window identity cohort rules.
+    enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
 
     virtual const LayoutModelCollaborators& collaborators() const = 0;
     // For work queued for later: it runs only while the engine lives.
@@ -93,6 +98,7 @@ public:
     virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
     virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
     virtual LayoutManagerWindowRules& windowRules() const = 0;
+    virtual LayoutManagerExactFocusProof& exactFocusProof() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -234,6 +240,13 @@ public:
                                                       const std::function<void()>& profileLeaseValidator = {}) = 0;
     virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
     virtual WorkspacePresentationController& presentation() const = 0;
+
+    // Still on the manager, for the facets that call it:
+    virtual std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                  const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    virtual std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
+                                                                 const std::vector<DebugWindowSnapshot>& snapshots, bool refreshMetadata,
+                                                                 TrackedWindowResolutionPolicy policy) = 0;
 };
 
 }  // namespace corvane

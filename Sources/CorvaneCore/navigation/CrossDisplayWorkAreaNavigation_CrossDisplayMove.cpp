@@ -13,6 +13,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -103,7 +104,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
                                 .sourceMementoRevision = move.sourceProfile->revision(),
                                 .targetMemento = stateStore.capture(*move.targetProfile, {}),
                                 .targetMementoRevision = move.targetProfile->revision()};
-    const auto window = layout.adoptFocusedCanonicalRuntimeWrapperIfNeeded(move.observedWindow, move.resolvedWindow, false, move.sourceProfile);
+    const auto window = layout.exactFocusProof().adoptFocusedCanonicalRuntimeWrapperIfNeeded(move.observedWindow, move.resolvedWindow, false, move.sourceProfile);
     state.window = window;
     layout.captureCurrentWindowIDIfNeeded(window, move.sourceProfile.get(), snapshots);
     const auto noCheck = [] {};

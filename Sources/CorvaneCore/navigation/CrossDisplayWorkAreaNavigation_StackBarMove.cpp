@@ -9,6 +9,7 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -115,7 +116,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::moveStackHUDIt
     // by the same process epoch and an equal Accessibility element.
     const bool draggedIsFocused = dragged && focused &&
                                   (dragged->nativeWindowIdentity() ? focused->nativeWindowIdentity() == dragged->nativeWindowIdentity()
-                                                                   : LayoutManager::isSameRuntimeElement(*dragged, *focused));
+                                                                   : LayoutManagerExactFocusProof::isSameRuntimeElement(*dragged, *focused));
     if (!draggedIsFocused) {
         if (!services_.focusExecutor) throw std::runtime_error("focusing a stack bar window is not available in this build.");
         const WorkspaceFocusExecutionResult cycled =

@@ -1,4 +1,5 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
 #include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
@@ -614,7 +615,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
     // Exact focus proof: WorkArea navigation's visible-topology test.
-    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
+    c.layoutManager->exactFocusProof().setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
     // Explicit model operations: user commands act on the layout manager from
     // now on; focus execution, navigation, the stack bar and Space-transfer
     // discovery join as their subsystems are built.

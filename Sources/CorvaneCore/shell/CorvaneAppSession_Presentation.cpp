@@ -3,6 +3,7 @@
 // controller's lifecycle refresh.
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layers/LayoutManagerParkedFrontRestoration.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
@@ -67,7 +68,7 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
             [manager](const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
                       const WorkspacePresentationSnapshots::Snapshots& windowRows) {
                 const auto live = manager.lock();
-                return live && live->isObservedFocusedWindow(observed, tracked, profile, windowRows);
+                return live && live->exactFocusProof().isObservedFocusedWindow(observed, tracked, profile, windowRows);
             },
         .workAreaLocation = [manager](const ManagedWindow& window, const DesktopProfile& profile,
                                       const WorkspacePresentationSnapshots::Snapshots& windowRows) -> std::optional<FocusedWindowLocation> {

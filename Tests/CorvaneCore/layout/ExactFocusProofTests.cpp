@@ -4,6 +4,7 @@
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "Support/navigation/RecordingDirectionalVisibleTopology.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -27,14 +28,14 @@ struct ExactFocusProofWorld : testing::LayoutWorld {
         LayoutManager::EnrollmentServices services{};
         services.windowSpaceMembershipProvider = membership;
         manager->setEnrollmentServices(std::move(services));
-        manager->setExactFocusProofServices({.visibleTopology = topology});
+        manager->exactFocusProof().setExactFocusProofServices({.visibleTopology = topology});
     }
     static AppConfiguration configurationFor(bool canonical) {
         AppConfiguration configuration;
         configuration.canonicalIdentityEnabled = canonical;
         return configuration;
     }
-    bool prove() { return manager->exactFocusedWindowCommitProof(draft->pid(), *draft->nativeWindowIdentity()); }
+    bool prove() { return manager->exactFocusProof().exactFocusedWindowCommitProof(draft->pid(), *draft->nativeWindowIdentity()); }
 
     std::shared_ptr<testing::ScriptedWindowSpaceMembership> membership = std::make_shared<testing::ScriptedWindowSpaceMembership>();
     std::shared_ptr<RecordingDirectionalVisibleTopology> topology = std::make_shared<RecordingDirectionalVisibleTopology>();
@@ -51,7 +52,7 @@ TEST(ExactFocusProof, HoldsOnlyWhenEverySourceNamesTheWindowOnOneVisibleDesktop)
         {"every source agrees, canonical identity on", true, [](auto&) {}, true},
         {"every source agrees, canonical identity off", false, [](auto&) {}, true},
         {"no Space-membership provider", true, [](auto& w) { w.manager->setEnrollmentServices(LayoutManager::EnrollmentServices{}); }, false},
-        {"no visible-topology test", true, [](auto& w) { w.manager->setExactFocusProofServices({}); }, false},
+        {"no visible-topology test", true, [](auto& w) { w.manager->exactFocusProof().setExactFocusProofServices({}); }, false},
         {"the topology is refused", true, [](auto& w) { w.topology->setValid(false); }, false},
         {"the window's liveness is unknown (its element answers for another process)",
          true,
@@ -88,8 +89,8 @@ TEST(ExactFocusProof, AnotherWindowOfTheFocusedApplicationIsNotProven) {
     ExactFocusProofWorld world(true);
     auto other = *world.draft->nativeWindowIdentity();
     other.windowID += 1;
-    EXPECT_FALSE(world.manager->exactFocusedWindowCommitProof(world.draft->pid(), other));
-    EXPECT_FALSE(world.manager->exactFocusedWindowCommitProof(world.draft->pid() + 1, *world.draft->nativeWindowIdentity()));
+    EXPECT_FALSE(world.manager->exactFocusProof().exactFocusedWindowCommitProof(world.draft->pid(), other));
+    EXPECT_FALSE(world.manager->exactFocusProof().exactFocusedWindowCommitProof(world.draft->pid() + 1, *world.draft->nativeWindowIdentity()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 #include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -46,7 +47,7 @@ TEST(RuntimeWrappers, ARefreshTakesTheReissuedElementUnderTheSameTrackingIDWitho
     world.reissue();
     const auto revision = world.profile->revision();
 
-    world.manager->refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition);
+    world.manager->exactFocusProof().refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition);
 
     const auto wrapper = world.modelWrapper();
     ASSERT_TRUE(wrapper);
@@ -58,7 +59,7 @@ TEST(RuntimeWrappers, ARefreshTakesTheReissuedElementUnderTheSameTrackingIDWitho
     EXPECT_EQ(world.profile->revision(), revision);
 
     // The model now holds the element the application hands out: nothing more to replace.
-    world.manager->refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition);
+    world.manager->exactFocusProof().refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition);
     EXPECT_EQ(world.modelWrapper(), wrapper);
     EXPECT_EQ(world.profile->revision(), revision);
 }
@@ -85,7 +86,7 @@ TEST(RuntimeWrappers, ARefreshSupersededByANewTransitionLeavesTheModelUnchanged)
             if (check == testCase.leaseCheck) testCase.supersede(world);
         };
         try {
-            world.manager->refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition);
+            world.manager->exactFocusProof().refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition);
             ADD_FAILURE() << "the refresh went on under a superseded transition";
         } catch (const DesktopProfileError& error) {
             EXPECT_EQ(std::string(error.what()), "A newer focus transition superseded this operation.");
@@ -100,14 +101,14 @@ TEST(RuntimeWrappers, ARefreshDoesNothingWithCanonicalIdentityOff) {
     RuntimeWrapperWorld world(false);
     world.reissue();
     world.desktopTracking->supersededTransactions.insert(world.transition.rawValue);
-    EXPECT_NO_THROW(world.manager->refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition));
+    EXPECT_NO_THROW(world.manager->exactFocusProof().refreshCanonicalRuntimeWrappers(world.profile, world.rows(), world.transition));
     EXPECT_EQ(world.modelWrapper(), world.draft);
 }
 
 TEST(RuntimeWrappers, AdoptingTheFocusedWrapperReplacesTheModelsOnlyForTheSameWindow) {
     {
         RuntimeWrapperWorld world;
-        EXPECT_EQ(world.manager->adoptFocusedCanonicalRuntimeWrapperIfNeeded(world.draft, world.draft, true, world.profile), world.draft);
+        EXPECT_EQ(world.manager->exactFocusProof().adoptFocusedCanonicalRuntimeWrapperIfNeeded(world.draft, world.draft, true, world.profile), world.draft);
     }
     for (const bool publishes : {false, true}) {
         SCOPED_TRACE(publishes);
@@ -115,7 +116,7 @@ TEST(RuntimeWrappers, AdoptingTheFocusedWrapperReplacesTheModelsOnlyForTheSameWi
         world.reissue();
         const auto observed = world.record(world.windowNumbers.at("Draft"));
         const auto revision = world.profile->revision();
-        const auto adopted = world.manager->adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, world.draft, publishes, world.profile);
+        const auto adopted = world.manager->exactFocusProof().adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, world.draft, publishes, world.profile);
         EXPECT_EQ(adopted, world.modelWrapper());
         EXPECT_EQ(adopted->element(), observed->element());
         EXPECT_EQ(adopted->trackingID(), world.draft->trackingID());
@@ -137,7 +138,7 @@ TEST(RuntimeWrappers, AnAdoptionThatCannotProveOneWindowIsRefusedByName) {
         world.reissue();
         const auto observed = testCase.observed(*world.record(world.windowNumbers.at("Draft")));
         try {
-            world.manager->adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, world.draft, true, world.profile);
+            world.manager->exactFocusProof().adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, world.draft, true, world.profile);
             ADD_FAILURE() << "adopted";
         } catch (const WindowError& error) {
             EXPECT_EQ(std::string(error.what()), "Could not safely resolve the focused window in the tracked stack: Editor - Draft.");
@@ -153,7 +154,7 @@ TEST(RuntimeWrappers, AnAdoptionWhoseWrapperIsGoneAfterTheCommitSaysSo) {
     // Whoever hears of the published change drops the window at once.
     world.profile->setOnPublishedMutation([&] { world.profile->runtimeWindowRegistry()->removeWindow(world.draft->trackingID()); });
     try {
-        world.manager->adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, world.draft, true, world.profile);
+        world.manager->exactFocusProof().adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, world.draft, true, world.profile);
         ADD_FAILURE() << "adopted";
     } catch (const WorkspaceStateStoreCommitError& error) {
         EXPECT_EQ(error, WorkspaceStateStoreCommitError::canonicalIdentityFailure("focused-runtime-wrapper-missing"));
@@ -190,7 +191,7 @@ TEST(RuntimeWrappers, AnObservedFocusedWindowIsTheTrackedOneByTheIdentityModeInF
         SCOPED_TRACE(testCase.name);
         RuntimeWrapperWorld world(testCase.canonical);
         const auto observed = testCase.observed(world);
-        EXPECT_EQ(world.manager->isObservedFocusedWindow(observed, world.draft, *world.profile, world.rows()), testCase.same);
+        EXPECT_EQ(world.manager->exactFocusProof().isObservedFocusedWindow(observed, world.draft, *world.profile, world.rows()), testCase.same);
     }
 }
 

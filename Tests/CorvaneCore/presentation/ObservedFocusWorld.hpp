@@ -21,6 +21,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
@@ -109,7 +110,7 @@ struct ObservedFocusWorld {
         .accessibility = world.windows,
         .isObservedFocusedWindow =
             [this](const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
-                   const WorkspacePresentationSnapshots::Snapshots& rows) { return world.manager->isObservedFocusedWindow(observed, tracked, profile, rows); },
+                   const WorkspacePresentationSnapshots::Snapshots& rows) { return world.manager->exactFocusProof().isObservedFocusedWindow(observed, tracked, profile, rows); },
         .workAreaLocation = [this](const ManagedWindow& window, const DesktopProfile& profile,
                                    const WorkspacePresentationSnapshots::Snapshots& rows) { return world.manager->workAreaLocation(window, profile, rows); },
         .log = world.log,

@@ -1,8 +1,12 @@
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
@@ -28,17 +32,17 @@ std::string runtimeWrapperDisplayName(const ManagedWindow& window) {
 
 }  // namespace
 
-bool LayoutManager::isSameRuntimeElement(const ManagedWindow& a, const ManagedWindow& b) {
+bool LayoutManagerExactFocusProof::isSameRuntimeElement(const ManagedWindow& a, const ManagedWindow& b) {
     return a.hasCompatibleProcessEpoch(b) && a.element() == b.element();
 }
 
-void LayoutManager::requireCurrentWrapperRefresh(const DesktopProfile& profile, FocusTransitionID transactionID) {
-    requireCurrentFocusTransition(transactionID);
+void LayoutManagerExactFocusProof::requireCurrentWrapperRefresh(const DesktopProfile& profile, FocusTransitionID transactionID) {
+    model_.requireCurrentFocusTransition(transactionID);
     collaborators_.desktopTracking.validateActiveSpaceLease(profile, transactionID);
 }
 
-void LayoutManager::refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
-                                                    FocusTransitionID transactionID) {
+void LayoutManagerExactFocusProof::refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
+                                                                   FocusTransitionID transactionID) {
     if (!collaborators_.configuration.canonicalIdentityEnabled) return;
     const auto& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto memento = store.capture(*profile, {});
@@ -54,8 +58,8 @@ void LayoutManager::refreshCanonicalRuntimeWrappers(const std::shared_ptr<Deskto
     }
 }
 
-void LayoutManager::replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
-                                                          FocusTransitionID transactionID) {
+void LayoutManagerExactFocusProof::replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
+                                                                         FocusTransitionID transactionID) {
     const auto registry = profile->runtimeWindowRegistry();
     const auto& windowsByID = registry->windowsByID();
     std::vector<std::shared_ptr<ManagedWindow>> tracked;
@@ -99,10 +103,10 @@ void LayoutManager::replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<
     }
 }
 
-std::shared_ptr<ManagedWindow> LayoutManager::adoptFocusedCanonicalRuntimeWrapperIfNeeded(const std::shared_ptr<ManagedWindow>& observed,
-                                                                                          const std::shared_ptr<ManagedWindow>& resolved,
-                                                                                          bool publishesRevision,
-                                                                                          const std::shared_ptr<DesktopProfile>& profile) {
+std::shared_ptr<ManagedWindow> LayoutManagerExactFocusProof::adoptFocusedCanonicalRuntimeWrapperIfNeeded(const std::shared_ptr<ManagedWindow>& observed,
+                                                                                                         const std::shared_ptr<ManagedWindow>& resolved,
+                                                                                                         bool publishesRevision,
+                                                                                                         const std::shared_ptr<DesktopProfile>& profile) {
     if (isSameRuntimeElement(*resolved, *observed)) return resolved;
     const auto observedIdentity = observed->nativeWindowIdentity();
     const auto binding = observed->cgBinding();
@@ -116,17 +120,17 @@ std::shared_ptr<ManagedWindow> LayoutManager::adoptFocusedCanonicalRuntimeWrappe
     return runtime;
 }
 
-bool LayoutManager::isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked,
-                                            const DesktopProfile& profile, const Snapshots& snapshots) {
+bool LayoutManagerExactFocusProof::isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked,
+                                                           const DesktopProfile& profile, const Snapshots& snapshots) {
     std::shared_ptr<ManagedWindow> resolved;
     if (collaborators_.configuration.canonicalIdentityEnabled) {
         if (observed == tracked) return !observed->cgIdentityMismatch();
         const auto identity = observed->nativeWindowIdentity();
         if (!identity || identity != tracked->nativeWindowIdentity()) return false;
-        resolved = resolvedTrackedWindow(observed, profile, snapshots, true, TrackedWindowResolutionPolicy::exactIdentityOnly);
+        resolved = model_.resolvedTrackedWindow(observed, profile, snapshots, true, LayoutModelAccess::TrackedWindowResolutionPolicy::exactIdentityOnly);
     } else {
         if (isSameRuntimeElement(*observed, *tracked)) return true;
-        resolved = resolvedTrackedWindow(observed, profile, snapshots, true, TrackedWindowResolutionPolicy::cohortFallback);
+        resolved = model_.resolvedTrackedWindow(observed, profile, snapshots, true, LayoutModelAccess::TrackedWindowResolutionPolicy::cohortFallback);
     }
     return resolved && resolved->trackingID() == tracked->trackingID();
 }

@@ -1,7 +1,9 @@
-#include <algorithm>
+#include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
@@ -16,20 +18,27 @@
 
 namespace corvane {
 
-void LayoutManager::setExactFocusProofServices(ExactFocusProofServices services) {
+LayoutManagerExactFocusProof::LayoutManagerExactFocusProof(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()) {}
+
+void LayoutManagerExactFocusProof::setExactFocusProofServices(ExactFocusProofServices services) {
     exactFocusProofServices_.withLock([&](ExactFocusProofServices& current) { current = std::move(services); });
 }
 
-std::shared_ptr<ManagedWindow> LayoutManager::locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                const Snapshots& snapshots) const {
-    const auto location = workAreaLocation(window, profile, snapshots);
+LayoutManagerExactFocusProof::ExactFocusProofServices LayoutManagerExactFocusProof::exactFocusProofServices() const {
+    return exactFocusProofServices_.snapshot();
+}
+
+std::shared_ptr<ManagedWindow> LayoutManagerExactFocusProof::locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                               const Snapshots& snapshots) const {
+    const auto location = model_.workAreaLocation(window, profile, snapshots);
     if (!location) return nullptr;
     const auto stack = location->workArea->windows();
     if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return nullptr;
     return stack[static_cast<std::size_t>(location->index)];
 }
 
-std::optional<NativeSpaceInfo> LayoutManager::exactFocusSpace(const NativeSpaceSnapshot& spaces, const std::set<std::uint64_t>& windowSpaceIDs) const {
+std::optional<NativeSpaceInfo> LayoutManagerExactFocusProof::exactFocusSpace(const NativeSpaceSnapshot& spaces, const std::set<std::uint64_t>& windowSpaceIDs) const {
     if (windowSpaceIDs.size() != 1) return std::nullopt;
     const std::uint64_t only = *windowSpaceIDs.begin();
     std::optional<NativeSpaceInfo> found;
@@ -41,8 +50,8 @@ std::optional<NativeSpaceInfo> LayoutManager::exactFocusSpace(const NativeSpaceS
     return found;
 }
 
-bool LayoutManager::exactFocusedWindowCommitProof(std::int32_t pid, const NativeWindowIdentity& eventNativeIdentity) {
-    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+bool LayoutManagerExactFocusProof::exactFocusedWindowCommitProof(std::int32_t pid, const NativeWindowIdentity& eventNativeIdentity) {
+    const auto membership = model_.windowSpaceMembershipProvider();
     const auto topology = exactFocusProofServices_.snapshot().visibleTopology;
     if (!membership || !topology) return false;
     auto& accessibility = collaborators_.accessibility;
@@ -57,9 +66,9 @@ bool LayoutManager::exactFocusedWindowCommitProof(std::int32_t pid, const Native
         const std::optional<ProcessID> frontmostPID = frontmost ? frontmost() : std::nullopt;
         if (!systemFocused || frontmostPID != pid || systemFocused->nativeWindowIdentity() != eventNativeIdentity) return false;
 
-        const Snapshots snapshots = currentSnapshots();
+        const Snapshots snapshots = model_.currentSnapshots();
         const auto windowSpaceIDs = membership->spaceIDs(eventNativeIdentity.windowID);
-        const NativeSpaceSnapshot spaces = spaceSnapshot();
+        const NativeSpaceSnapshot spaces = model_.spaceSnapshot();
         if (!windowSpaceIDs || !topology->validDirectionalVisibleTopology(spaces)) return false;
         const auto space = exactFocusSpace(spaces, *windowSpaceIDs);
         if (!space) return false;
