@@ -81,7 +81,6 @@ class NativeSpaceCapability;
 class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
 class WorkspacePresentationController;
-class FrontWindowRestorer;
 enum class FocusPresentationOutcome;
 enum class VerifiedFocusCommitOutcome;
 enum class WindowFocusRestoration;
@@ -109,7 +108,6 @@ struct LogicalWorkAreaFocus;
 struct MouseFocusIntentEvidence;
 struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
-struct VisibleSnapshotResolution;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
 struct WindowCandidateRoutingHint;
@@ -270,7 +268,6 @@ public:
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
     bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const override;
-    static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                         const std::optional<Snapshots>& snapshots = std::nullopt) const;
     // The same against a list the caller holds, which is read in place.
@@ -578,44 +575,14 @@ public:
     // need the transition current, as above.
     void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
-    // Window location and front-window preservation, on the model queue.
+    // Window location and front-window preservation: a facet of focus/.
+    LayoutManagerFocusLocation& focusLocation() const override { return *facets_.focusLocation; }
+    // The system's focused window; none when it cannot be read.
+    std::shared_ptr<ManagedWindow> systemFocusedWindow() const override;
+    // Still on the manager, for the facets that call it.
     //
-    // The WorkArea of the active layer whose stack holds the window, with
-    // its index; none for windows of other layers or unassigned ones.
-    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
-    // The tracked window the focused window is (its metadata refreshed).
-    std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
-    // The focused wrapper itself, unless closure work withholds its focus.
-    std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots);
-    // The window the model itself would give focus to on this Desktop.
-    std::shared_ptr<ManagedWindow> savedFocusTarget(const DesktopProfile& profile) const;
-    bool targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
-    // False only when the window provably stands in front of every other
-    // visible window of its WorkArea.
-    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
-                                     const Snapshots& snapshots) const;
-    // The same against the WorkArea's stack the caller already resolved.
-    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const Windows& stack, const std::vector<int>& visibleIndices,
-                                     const Snapshots& snapshots) const;
-    // For every other WorkArea of the Desktop, in id order, the front window
-    // to raise again after focusing the window.
-    Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,
-                                   WindowFocusRestoration restoration, bool applicationActivationRequired) const;
-    // The WorkArea holding the focused window when it is listed exactly once
-    // yet tracked by no stack: its front is not raised over that window.
-    std::optional<std::int64_t> untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const;
-    bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
-    const FrontWindowRestorer& frontWindowRestorer() const;
-    // How far resolving a focused wrapper may go: a unique native identity
-    // only, or else the window identity cohort rules.
-    enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
-    // The tracked window a freshly read focused wrapper stands for, or none.
-    std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
-                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy);
-    TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const {
-        return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
-                                                                     : TrackedWindowResolutionPolicy::cohortFallback;
-    }
+    // The stack entry at the index where the window is located; none without a location.
+    std::shared_ptr<ManagedWindow> locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const override;
     // Desktop management mode, Space changes and outside activations.
     //
     // Services of subsystems built elsewhere, handed in after construction;
@@ -1017,8 +984,6 @@ private:
     EnrollmentServices enrollmentServices_;
     // Fronts on screen: one raise pass serves every change queued before it.
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
-    // The system's focused window; none when it cannot be read.
-    std::shared_ptr<ManagedWindow> systemFocusedWindow() const;
     // Focus transitions of the model and focus effects under their owners.
     //
     // Removes the transition's entry from the four per-transition stores.
@@ -1048,10 +1013,6 @@ private:
     // critical section. Throws focusTransitionSuperseded on refusal.
     void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                   const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
-    // Window location and front-window preservation.
-    bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const;
-    std::optional<VisibleSnapshotResolution> snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const;
-    std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const;
     StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
     // Desktop management mode, Space changes and outside activations.
@@ -1092,8 +1053,6 @@ private:
     StateLocked<ExactFocusProofServices> exactFocusProofServices_{ExactFocusProofServices{}, "layout-manager.exact-focus-proof-services"};
     // The one current Space whose id is the window's only Space; none otherwise.
     std::optional<NativeSpaceInfo> exactFocusSpace(const NativeSpaceSnapshot& spaces, const std::set<std::uint64_t>& windowSpaceIDs) const;
-    // The stack entry at the index where the window is located; none without a location.
-    std::shared_ptr<ManagedWindow> locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
     // The same process epoch and an equal Accessibility element.
     static bool isSameRuntimeElement(const ManagedWindow& a, const ManagedWindow& b);
     // Throws unless the transition is current and the active Space lease holds.

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
@@ -22,7 +23,7 @@ void LayoutManager::setExactFocusProofServices(ExactFocusProofServices services)
 
 std::shared_ptr<ManagedWindow> LayoutManager::locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile,
                                                                 const Snapshots& snapshots) const {
-    const auto location = workAreaLocation(window, profile, snapshots);
+    const auto location = focusLocation().workAreaLocation(window, profile, snapshots);
     if (!location) return nullptr;
     const auto stack = location->workArea->windows();
     if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return nullptr;

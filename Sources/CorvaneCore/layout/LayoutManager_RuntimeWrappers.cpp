@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
@@ -123,10 +124,10 @@ bool LayoutManager::isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>
         if (observed == tracked) return !observed->cgIdentityMismatch();
         const auto identity = observed->nativeWindowIdentity();
         if (!identity || identity != tracked->nativeWindowIdentity()) return false;
-        resolved = resolvedTrackedWindow(observed, profile, snapshots, true, TrackedWindowResolutionPolicy::exactIdentityOnly);
+        resolved = focusLocation().resolvedTrackedWindow(observed, profile, snapshots, true, LayoutManagerFocusLocation::TrackedWindowResolutionPolicy::exactIdentityOnly);
     } else {
         if (isSameRuntimeElement(*observed, *tracked)) return true;
-        resolved = resolvedTrackedWindow(observed, profile, snapshots, true, TrackedWindowResolutionPolicy::cohortFallback);
+        resolved = focusLocation().resolvedTrackedWindow(observed, profile, snapshots, true, LayoutManagerFocusLocation::TrackedWindowResolutionPolicy::cohortFallback);
     }
     return resolved && resolved->trackingID() == tracked->trackingID();
 }

@@ -93,6 +93,7 @@ public:
     virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
     virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
     virtual LayoutManagerWindowRules& windowRules() const = 0;
+    virtual LayoutManagerFocusLocation& focusLocation() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -176,6 +177,10 @@ public:
                                                       const WindowManageability& baseManageability) const = 0;
     virtual void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                                 const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    // The system's focused window; none when it cannot be read.
+    virtual std::shared_ptr<ManagedWindow> systemFocusedWindow() const = 0;
+    // The same process id, bundle (where both report one) and launch date.
+    static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
     // Every edge of the two frames within the tolerance.
     static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
     // At the target, or at the frame the window settled on when its own size
@@ -234,6 +239,12 @@ public:
                                                       const std::function<void()>& profileLeaseValidator = {}) = 0;
     virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
     virtual WorkspacePresentationController& presentation() const = 0;
+
+    // Still on the manager, for the facets that call it:
+    //
+    // The stack entry at the index where the window is located; none without a location.
+    virtual std::shared_ptr<ManagedWindow> locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile,
+                                                             const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
 };
 
 }  // namespace corvane
