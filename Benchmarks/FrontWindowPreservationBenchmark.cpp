@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -40,7 +41,7 @@ void preserveFrontWindows(benchmark::State& state) {
     const auto snapshots = world.applier().snapshots();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            world.manager->frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::desktopVisit, false));
+            world.manager->focusLocation().frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::desktopVisit, false));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -85,7 +86,7 @@ LayoutManagerTerminalReconciliationModel::reconcileTerminalFocus(const WindowClo
         }
         std::shared_ptr<ManagedWindow> window;
         std::optional<FocusedWindowLocation> location;
-        if (focused) location = manager->workAreaLocation(*focused, *desktop, snapshots);
+        if (focused) location = manager->focusLocation().workAreaLocation(*focused, *desktop, snapshots);
         if (location && location->workArea) {
             const auto windows = location->workArea->windows();
             if (location->index >= 0 && static_cast<std::size_t>(location->index) < windows.size()) window = windows[location->index];

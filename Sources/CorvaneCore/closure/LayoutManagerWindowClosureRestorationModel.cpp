@@ -5,6 +5,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
@@ -100,15 +101,15 @@ bool LayoutManagerWindowClosureRestorationModel::successorAndCollateralAreInPlac
     const auto tracked = desktop->runtimeWindowRegistry()->runtimeWindow(successor.trackingID());
     if (!tracked) return false;
     const auto snapshots = c_.snapshots();
-    if (!manager->frontWindowsToPreserve(tracked, *desktop, snapshots, WindowFocusRestoration::onApplicationActivation, false).empty()) return false;
-    if (manager->targetFrontWindowNeedsRestoration(tracked, *desktop, snapshots)) return false;
+    if (!manager->focusLocation().frontWindowsToPreserve(tracked, *desktop, snapshots, WindowFocusRestoration::onApplicationActivation, false).empty()) return false;
+    if (manager->focusLocation().targetFrontWindowNeedsRestoration(tracked, *desktop, snapshots)) return false;
     for (const auto& collateral : collateralFrontWindows) {
         const auto fresh = c_.snapshots();
-        const auto location = manager->workAreaLocation(*collateral, *desktop, fresh);
+        const auto location = manager->focusLocation().workAreaLocation(*collateral, *desktop, fresh);
         if (!location || !location->workArea) return false;
         const auto visible = manager->layoutApplier().currentDesktopWindowIndices(*location->workArea, desktop->allWindows(), fresh);
         if (std::ranges::find(visible, location->index) == visible.end()) return false;
-        if (manager->frontWindowNeedsRestoration(collateral, *location->workArea, visible, fresh)) return false;
+        if (manager->focusLocation().frontWindowNeedsRestoration(collateral, *location->workArea, visible, fresh)) return false;
     }
     return true;
 }
@@ -205,7 +206,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
     if (result.kind == WindowClosureVerifiedCommitResult::Kind::failed) return result.failure.value_or(ModelCode::canonicalOwnershipChanged);
     if (c_.rebaseLaunchDestination) c_.rebaseLaunchDestination(lease, successor, *desktop, transitionID);
     const auto snapshots = c_.snapshots();
-    const auto location = manager->workAreaLocation(*successor, *desktop, snapshots);
+    const auto location = manager->focusLocation().workAreaLocation(*successor, *desktop, snapshots);
     if (!location) return ModelCode::focusNotVerified;
     if (!c_.publishers ||
         !c_.publishers->publishClosureOwnedFocusPresentation(successor, *location, snapshots, *desktop, transitionID, FocusPresentationKind::workAreaFocus,

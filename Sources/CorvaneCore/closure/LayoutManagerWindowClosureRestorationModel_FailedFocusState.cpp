@@ -9,6 +9,7 @@
 #include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -43,7 +44,7 @@ std::optional<bool> LayoutManagerWindowClosureRestorationModel::commitFailedClos
     const bool hasCanonicalSuccessor = !desktop->runtimeWindowRegistry()->windows(lease.workAreaID).empty();
     const auto focused = focusedWindow();
     const auto snapshots = c_.snapshots();
-    const std::optional<FocusedWindowLocation> observed = focused ? manager->workAreaLocation(*focused, *desktop, snapshots) : std::nullopt;
+    const std::optional<FocusedWindowLocation> observed = focused ? manager->focusLocation().workAreaLocation(*focused, *desktop, snapshots) : std::nullopt;
 
     const auto& store = *c_.runtime->components().workspaceStateStore;
     const auto start = store.capture(*desktop, {});

@@ -9,6 +9,7 @@
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
@@ -96,7 +97,7 @@ std::optional<LayoutManagerWindowClosure::CollateralFront> LayoutManagerWindowCl
             return std::nullopt;
         }
     }
-    if (!c_.layoutManager->targetFrontWindowNeedsRestoration(front, *profile, c_.snapshots())) return std::nullopt;
+    if (!c_.layoutManager->focusLocation().targetFrontWindowNeedsRestoration(front, *profile, c_.snapshots())) return std::nullopt;
     return CollateralFront{std::move(profile), std::move(fallback), std::move(front), state, *identity, focused->pid()};
 }
 
@@ -116,9 +117,9 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::restoreSelec
     const auto snapshots = c_.snapshots();
     const WindowFocusPreservationPlan plan{
         .immediateFrontWindows =
-            c_.layoutManager->frontWindowsToPreserve(found.front, *found.profile, snapshots, WindowFocusRestoration::onApplicationActivation, false),
+            c_.layoutManager->focusLocation().frontWindowsToPreserve(found.front, *found.profile, snapshots, WindowFocusRestoration::onApplicationActivation, false),
         .activationFrontWindows =
-            c_.layoutManager->frontWindowsToPreserve(found.front, *found.profile, snapshots, WindowFocusRestoration::onApplicationActivation, true)};
+            c_.layoutManager->focusLocation().frontWindowsToPreserve(found.front, *found.profile, snapshots, WindowFocusRestoration::onApplicationActivation, true)};
     if (!c_.focusTransitions.updateTarget(transitionID, *found.front)) return CollateralCode::superseded;
     c_.log.trace("transition.target", transitionID.traceText(),
                  {{"targetPID", std::to_string(found.front->pid())}, {"trackingID", found.front->trackingID().uuidString()}}, c_.log.desktop());

@@ -12,6 +12,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -231,7 +232,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::commitProvis
 
     const auto profile = loadedProfile(token.profileID);
     const auto snapshots = c_.snapshots();
-    const auto location = profile ? c_.layoutManager->workAreaLocation(*successor, *profile, snapshots) : std::nullopt;
+    const auto location = profile ? c_.layoutManager->focusLocation().workAreaLocation(*successor, *profile, snapshots) : std::nullopt;
     if (!location) return ProvisionalCode::focusNotVerified;
     // The highlight belongs to the plan: the withheld fallback still holds
     // back any focus highlight on this Desktop that no closure work owns.

@@ -18,6 +18,7 @@
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
@@ -317,7 +318,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::commitLaunch
 
     const auto profile = loadedProfile(plan.profileID);
     const auto snapshots = c_.snapshots();
-    const auto location = profile ? c_.layoutManager->workAreaLocation(*successor, *profile, snapshots) : std::nullopt;
+    const auto location = profile ? c_.layoutManager->focusLocation().workAreaLocation(*successor, *profile, snapshots) : std::nullopt;
     if (!location) return LaunchClosureCode::focusNotVerified;
     if (!c_.publishSuccessorHighlight || !c_.publishSuccessorHighlight(successor, *location, snapshots, *profile, transitionID,
                                                                       VisibleTargetPresentationOwner::ClosureTransaction{lease.transactionID})) {

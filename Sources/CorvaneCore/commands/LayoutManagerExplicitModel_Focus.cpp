@@ -7,6 +7,7 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
@@ -96,7 +97,7 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
         // An empty selected WorkArea is cycled itself (the executor says it
         // has nothing to show); otherwise the one holding the focused window.
         if (!layout.selectedWorkAreaIsEmpty(*profile, snapshots)) {
-            if (const auto location = layout.observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
+            if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
         }
         const WorkspaceFocusExecutionResult result =
             executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), manager());

@@ -1,14 +1,15 @@
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 // The exact focused-window proof: only when the application, the system,
@@ -31,7 +32,7 @@ LayoutManagerExactFocusProof::ExactFocusProofServices LayoutManagerExactFocusPro
 
 std::shared_ptr<ManagedWindow> LayoutManagerExactFocusProof::locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile,
                                                                                const Snapshots& snapshots) const {
-    const auto location = model_.workAreaLocation(window, profile, snapshots);
+    const auto location = model_.focusLocation().workAreaLocation(window, profile, snapshots);
     if (!location) return nullptr;
     const auto stack = location->workArea->windows();
     if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return nullptr;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -127,10 +128,10 @@ bool LayoutManagerExactFocusProof::isObservedFocusedWindow(const std::shared_ptr
         if (observed == tracked) return !observed->cgIdentityMismatch();
         const auto identity = observed->nativeWindowIdentity();
         if (!identity || identity != tracked->nativeWindowIdentity()) return false;
-        resolved = model_.resolvedTrackedWindow(observed, profile, snapshots, true, LayoutModelAccess::TrackedWindowResolutionPolicy::exactIdentityOnly);
+        resolved = model_.focusLocation().resolvedTrackedWindow(observed, profile, snapshots, true, LayoutManagerFocusLocation::TrackedWindowResolutionPolicy::exactIdentityOnly);
     } else {
         if (isSameRuntimeElement(*observed, *tracked)) return true;
-        resolved = model_.resolvedTrackedWindow(observed, profile, snapshots, true, LayoutModelAccess::TrackedWindowResolutionPolicy::cohortFallback);
+        resolved = model_.focusLocation().resolvedTrackedWindow(observed, profile, snapshots, true, LayoutManagerFocusLocation::TrackedWindowResolutionPolicy::cohortFallback);
     }
     return resolved && resolved->trackingID() == tracked->trackingID();
 }

@@ -3,6 +3,7 @@
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusZOrderConvergence.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -83,24 +84,24 @@ WorkspaceFocusExecutionModel::Windows LayoutManagerFocusExecutionModel::frontWin
                                                                                                const DesktopProfile& profile, const Snapshots& snapshots,
                                                                                                WindowFocusRestoration restoration,
                                                                                                bool applicationActivationRequired) {
-    return manager_.frontWindowsToPreserve(focusing, profile, snapshots, restoration, applicationActivationRequired);
+    return manager_.focusLocation().frontWindowsToPreserve(focusing, profile, snapshots, restoration, applicationActivationRequired);
 }
 
 bool LayoutManagerFocusExecutionModel::targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                                          const Snapshots& snapshots) {
-    return manager_.targetFrontWindowNeedsRestoration(window, profile, snapshots);
+    return manager_.focusLocation().targetFrontWindowNeedsRestoration(window, profile, snapshots);
 }
 
 std::optional<FocusedWindowLocation> LayoutManagerFocusExecutionModel::workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
                                                                                         const Snapshots& snapshots) {
-    return manager_.workAreaLocation(window, profile, snapshots);
+    return manager_.focusLocation().workAreaLocation(window, profile, snapshots);
 }
 
 FocusZOrderDelta LayoutManagerFocusExecutionModel::frontOrderDelta(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                                    WindowFocusRestoration restoration) {
     const Snapshots snapshots = currentSnapshots();
-    return FocusZOrderDelta{manager_.frontWindowsToPreserve(window, profile, snapshots, restoration, false),
-                            manager_.targetFrontWindowNeedsRestoration(window, profile, snapshots)};
+    return FocusZOrderDelta{manager_.focusLocation().frontWindowsToPreserve(window, profile, snapshots, restoration, false),
+                            manager_.focusLocation().targetFrontWindowNeedsRestoration(window, profile, snapshots)};
 }
 
 FocusZOrderDelta LayoutManagerFocusExecutionModel::awaitFocusZOrderConvergence(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
@@ -245,7 +246,7 @@ void LayoutManagerFocusExecutionModel::reconcileModelWithObservedFocusAfterFailu
 // Stack cycling.
 
 std::optional<FocusedWindowLocation> LayoutManagerFocusExecutionModel::focusedWindowLocation(const DesktopProfile& profile) {
-    return manager_.focusedWindowLocation(profile);
+    return manager_.focusLocation().focusedWindowLocation(profile);
 }
 
 bool LayoutManagerFocusExecutionModel::commitFocusUnpublished(const ManagedWindow& window, std::int64_t workAreaID,
@@ -299,7 +300,7 @@ std::vector<std::shared_ptr<DesktopProfile>> LayoutManagerFocusExecutionModel::d
 
 bool LayoutManagerFocusExecutionModel::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea,
                                                                    const std::vector<int>& visibleIndices, const Snapshots& snapshots) {
-    return manager_.frontWindowNeedsRestoration(window, workArea, visibleIndices, snapshots);
+    return manager_.focusLocation().frontWindowNeedsRestoration(window, workArea, visibleIndices, snapshots);
 }
 
 }  // namespace corvane

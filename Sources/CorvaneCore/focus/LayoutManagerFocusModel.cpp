@@ -1,5 +1,6 @@
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -17,7 +18,7 @@ void LayoutManagerFocusModel::withFocusTransitionLease(FocusTransitionID transac
 std::optional<FocusedWindowLocation> LayoutManagerFocusModel::focusedWindowLocation(const DesktopProfile& profile) {
     const auto manager = manager_.lock();
     if (!manager) return std::nullopt;
-    return manager->focusedWindowLocation(profile);
+    return manager->focusLocation().focusedWindowLocation(profile);
 }
 
 std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusModel::currentFocusBaselineSnapshot(const DesktopProfile& profile) const {

@@ -1,6 +1,7 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 
 #include <stdexcept>
@@ -241,7 +242,7 @@ void LayoutManagerFocusedWindowAssignment::publishDestination(const Move& move, 
     LayoutManager& layout = manager();
     layout.clearAutomaticFrameRejection(*move.window, move.targetFrame);
     const LayoutManager::Snapshots afterwards = layout.currentSnapshots();
-    const auto location = layout.workAreaLocation(*move.window, *move.profile, afterwards);
+    const auto location = layout.focusLocation().workAreaLocation(*move.window, *move.profile, afterwards);
     if (!location) return;
     const auto focusServices = layout.focusModelServices_.snapshot();
     if (focusServices.publishActiveWorkAreaLaunchDestination) {

@@ -9,6 +9,7 @@
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
@@ -92,7 +93,7 @@ std::optional<FocusTransitionID> LayoutManagerLogicalLaunchTransaction::focusLog
                 throw LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::destinationUnavailable);
             }
             const std::shared_ptr<DesktopProfile> profile = target->second;
-            if (!layout->workAreaLocation(*window, *profile, layout->currentSnapshots())) {
+            if (!layout->focusLocation().workAreaLocation(*window, *profile, layout->currentSnapshots())) {
                 throw LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::destinationUnavailable);
             }
             const auto executor = layout->focusModelServices_.snapshot().executor;

@@ -12,6 +12,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionPresentation.hpp"
@@ -76,7 +77,7 @@ bool LayoutManagerLogicalLaunchTransaction::presentLogicalLaunchAttempt(LayoutMa
     if (!focused || !layout.exactFocusProof().isObservedFocusedWindow(focused, window, profile, snapshots)) return false;
     const auto& closure = layout.collaborators_.closureFocus;
     if (closure && closure->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) return false;
-    const auto location = layout.workAreaLocation(*focused, profile, snapshots);
+    const auto location = layout.focusLocation().workAreaLocation(*focused, profile, snapshots);
     if (!location) return false;
     const auto registry = profile.runtimeWindowRegistry();
     const auto stack = registry ? registry->windows(location->workAreaID) : location->workArea->windows();

@@ -87,7 +87,6 @@ MouseFocusIntentEvidenceStore& LayoutManager::mouseFocusIntentEvidence() { retur
 
 WorkspaceFocusEffectTransactionRegistry& LayoutManager::focusEffectTransactions() { return state_->focusEffectTransactions; }
 
-const FrontWindowRestorer& LayoutManager::frontWindowRestorer() const { return state_->frontWindowRestorer; }
 
 WindowEnrollmentController& LayoutManager::enrollmentController() const {
     return *collaborators_.runtime->components().windowEnrollmentController;

@@ -81,7 +81,6 @@ class NativeSpaceCapability;
 class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
 class WorkspacePresentationController;
-class FrontWindowRestorer;
 enum class FocusPresentationOutcome;
 enum class VerifiedFocusCommitOutcome;
 enum class WindowFocusRestoration;
@@ -109,7 +108,6 @@ struct LogicalWorkAreaFocus;
 struct MouseFocusIntentEvidence;
 struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
-struct VisibleSnapshotResolution;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
 struct WindowCandidateRoutingHint;
@@ -268,7 +266,6 @@ public:
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
     bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const override;
-    static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                         const std::optional<Snapshots>& snapshots = std::nullopt) const;
     // The same against a list the caller holds, which is read in place.
@@ -576,41 +573,10 @@ public:
     // need the transition current, as above.
     void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
-    // Window location and front-window preservation, on the model queue.
-    //
-    // The WorkArea of the active layer whose stack holds the window, with
-    // its index; none for windows of other layers or unassigned ones.
-    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const override;
-    // The tracked window the focused window is (its metadata refreshed).
-    std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
-    // The focused wrapper itself, unless closure work withholds its focus.
-    std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots);
-    // The window the model itself would give focus to on this Desktop.
-    std::shared_ptr<ManagedWindow> savedFocusTarget(const DesktopProfile& profile) const;
-    bool targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
-    // False only when the window provably stands in front of every other
-    // visible window of its WorkArea.
-    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
-                                     const Snapshots& snapshots) const;
-    // The same against the WorkArea's stack the caller already resolved.
-    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const Windows& stack, const std::vector<int>& visibleIndices,
-                                     const Snapshots& snapshots) const;
-    // For every other WorkArea of the Desktop, in id order, the front window
-    // to raise again after focusing the window.
-    Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,
-                                   WindowFocusRestoration restoration, bool applicationActivationRequired) const;
-    // The WorkArea holding the focused window when it is listed exactly once
-    // yet tracked by no stack: its front is not raised over that window.
-    std::optional<std::int64_t> untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const;
-    bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
-    const FrontWindowRestorer& frontWindowRestorer() const;
-    // The tracked window a freshly read focused wrapper stands for, or none.
-    std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
-                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy) override;
-    TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const {
-        return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
-                                                                     : TrackedWindowResolutionPolicy::cohortFallback;
-    }
+    // Window location and front-window preservation: a facet of focus/.
+    LayoutManagerFocusLocation& focusLocation() const override { return *facets_.focusLocation; }
+    // The system's focused window; none when it cannot be read.
+    std::shared_ptr<ManagedWindow> systemFocusedWindow() const override;
     // Desktop management mode, Space changes and outside activations.
     //
     // Services of subsystems built elsewhere, handed in after construction;
@@ -982,8 +948,6 @@ private:
     EnrollmentServices enrollmentServices_;
     // Fronts on screen: one raise pass serves every change queued before it.
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
-    // The system's focused window; none when it cannot be read.
-    std::shared_ptr<ManagedWindow> systemFocusedWindow() const;
     // Focus transitions of the model and focus effects under their owners.
     //
     // Removes the transition's entry from the four per-transition stores.
@@ -1013,10 +977,6 @@ private:
     // critical section. Throws focusTransitionSuperseded on refusal.
     void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                   const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
-    // Window location and front-window preservation.
-    bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const;
-    std::optional<VisibleSnapshotResolution> snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const;
-    std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const;
     StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
     // Desktop management mode, Space changes and outside activations.

@@ -14,6 +14,7 @@ class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
 class LayoutManagerFastEnrollment;
+class LayoutManagerFocusLocation;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
@@ -39,6 +40,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
     std::shared_ptr<LayoutManagerWindowRules> windowRules;
     std::shared_ptr<LayoutManagerExactFocusProof> exactFocusProof;
+    std::shared_ptr<LayoutManagerFocusLocation> focusLocation;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/focus/FrontWindowRestorer.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -24,7 +23,6 @@ struct LayoutManager::State {
 
     WorkspaceFocusEffectTransactionRegistry focusEffectTransactions;
     MouseFocusIntentEvidenceStore mouseFocusIntentEvidence;
-    FrontWindowRestorer frontWindowRestorer;
     // When the user's latest focus command began its transition (uptime).
     // A focus the system reported before then is one that command has since
     // decided, even while the system has not caught up with it.

@@ -1,5 +1,6 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -28,8 +29,8 @@ void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::share
     const Snapshots snapshots = currentSnapshots();
     std::optional<FocusedWindowLocation> location;
     if (observed) {
-        auto resolved = resolvedTrackedWindow(observed, *profile, snapshots, false, trackedWindowResolutionPolicy());
-        location = workAreaLocation(resolved ? *resolved : *observed, *profile, snapshots);
+        auto resolved = focusLocation().resolvedTrackedWindow(observed, *profile, snapshots, false, focusLocation().trackedWindowResolutionPolicy());
+        location = focusLocation().workAreaLocation(resolved ? *resolved : *observed, *profile, snapshots);
     }
 
     bool committed = false;

@@ -5,6 +5,7 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
@@ -164,7 +165,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 }
                 if (!focused || focused->nativeWindowIdentity() != clicked) return false;
                 if (collaborators_.accessibility.liveness(*focused) == WindowLiveness::invalid) return false;
-                const auto location = workAreaLocation(*focused, *profile, snapshots);
+                const auto location = focusLocation().workAreaLocation(*focused, *profile, snapshots);
                 if (!location) return false;
                 const auto stack = location->workArea->windows();
                 if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return false;

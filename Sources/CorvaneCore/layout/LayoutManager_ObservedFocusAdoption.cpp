@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
@@ -74,7 +75,7 @@ std::optional<std::string> LayoutManager::adoptObservedFocusOnVisit(const std::s
     for (const auto& window : profile->allWindows()) {
         if (adoptionMatchesIntent(*window, pid, bundleIdentifier)) targets.push_back(window);
     }
-    const auto savedTarget = savedFocusTarget(*profile);
+    const auto savedTarget = focusLocation().savedFocusTarget(*profile);
     const std::vector<double> deadlines = observedFocusAdoptionDeadlines(services.externalFocusObservationDelays);
     const double start = uptime();
     std::optional<Uuid> lastObserved;
@@ -90,7 +91,7 @@ std::optional<std::string> LayoutManager::adoptObservedFocusOnVisit(const std::s
             return giveWayToEnrollment();
         }
         collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transactionID);
-        const auto location = focusedWindowLocation(*profile);
+        const auto location = focusLocation().focusedWindowLocation(*profile);
         if (!location) {
             lastObserved.reset();
             continue;
@@ -157,7 +158,7 @@ std::optional<std::string> LayoutManager::adoptUniqueTargetWindow(const std::sha
                                                                   WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner) {
     WorkspaceFocusExecutor::FocusRequest request;
     request.snapshots = currentSnapshots();
-    const auto location = workAreaLocation(*window, *profile, request.snapshots);
+    const auto location = focusLocation().workAreaLocation(*window, *profile, request.snapshots);
     if (!location) return std::nullopt;
     collaborators_.log.trace("external-focus.unique-destination-fallback", TraceTransactionID(transactionID.traceText()),
                              {{"targetPID", std::to_string(window->pid())},

@@ -6,6 +6,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -97,7 +98,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     if (!system || exactFocusProof().frontmostProcessID() != request.pid || system->pid() != request.pid) return rejected();
     if (!isSameObservedWindow(*system, *application)) return rejected();
 
-    const auto location = workAreaLocation(*application, *profile, snapshots);
+    const auto location = focusLocation().workAreaLocation(*application, *profile, snapshots);
     const auto stack = location ? location->workArea->windows() : Windows{};
     const bool located = location && location->index >= 0 && location->index < static_cast<int>(stack.size()) &&
                          stack[static_cast<std::size_t>(location->index)]->pid() == request.pid;

@@ -127,7 +127,7 @@ bool LayoutManager::frameSatisfies(const Rect& frame, const Rect& target, const 
     return fitted && approximatelySameFrame(frame, *fitted, tolerance);
 }
 
-bool LayoutManager::hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b) {
+bool LayoutModelAccess::hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b) {
     if (a.pid() != b.pid()) return false;
     const std::string aBundle = a.bundleIdentifier();
     const std::string bBundle = b.bundleIdentifier();

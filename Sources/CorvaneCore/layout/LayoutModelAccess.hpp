@@ -59,7 +59,6 @@ struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
 struct FocusTransitionID;
 struct FocusTransitionSnapshot;
-struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
@@ -76,10 +75,6 @@ enum class LayoutApplicationIntent { explicitIntent, automatic };
 class LayoutModelAccess {
 public:
     virtual ~LayoutModelAccess() = default;
-
-    // How far resolving a focused wrapper may go: a unique native identity
-    // only, or else the window identity cohort rules.
-    enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
 
     virtual const LayoutModelCollaborators& collaborators() const = 0;
     // For work queued for later: it runs only while the engine lives.
@@ -99,6 +94,7 @@ public:
     virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
     virtual LayoutManagerWindowRules& windowRules() const = 0;
     virtual LayoutManagerExactFocusProof& exactFocusProof() const = 0;
+    virtual LayoutManagerFocusLocation& focusLocation() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -182,6 +178,10 @@ public:
                                                       const WindowManageability& baseManageability) const = 0;
     virtual void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                                 const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    // The system's focused window; none when it cannot be read.
+    virtual std::shared_ptr<ManagedWindow> systemFocusedWindow() const = 0;
+    // The same process id, bundle (where both report one) and launch date.
+    static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
     // Every edge of the two frames within the tolerance.
     static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
     // At the target, or at the frame the window settled on when its own size
@@ -242,11 +242,6 @@ public:
     virtual WorkspacePresentationController& presentation() const = 0;
 
     // Still on the manager, for the facets that call it:
-    virtual std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                  const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
-    virtual std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
-                                                                 const std::vector<DebugWindowSnapshot>& snapshots, bool refreshMetadata,
-                                                                 TrackedWindowResolutionPolicy policy) = 0;
 };
 
 }  // namespace corvane

@@ -1,4 +1,5 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 
 #include <cmath>
@@ -181,7 +182,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopWorkAre
     const LayoutManager::Snapshots windows = layout.currentSnapshots();
     std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
     if (!layout.selectedWorkAreaIsEmpty(*profile, windows)) {
-        if (const auto location = layout.observedFocusedWindowLocation(*profile, windows)) workAreaID = location->workAreaID;
+        if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, windows)) workAreaID = location->workAreaID;
     }
     auto workArea = crossDisplayActiveWorkArea(*profile, workAreaID);
     if (!workArea) throw WindowError::unknownWorkArea(workAreaID);

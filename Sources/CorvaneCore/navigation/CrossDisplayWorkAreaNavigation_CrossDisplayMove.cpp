@@ -14,6 +14,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -203,7 +204,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
         focusServices.publishActiveWorkAreaLaunchDestination(*move.targetProfile, move.targetWorkArea->id(), window);
     }
     const LayoutManager::Snapshots afterwards = layout.currentSnapshots();
-    if (const auto location = layout.workAreaLocation(*window, *move.targetProfile, afterwards); location && focusServices.presentation) {
+    if (const auto location = layout.focusLocation().workAreaLocation(*window, *move.targetProfile, afterwards); location && focusServices.presentation) {
         focusServices.presentation->publishObservedFocusPresentation(window, *location, afterwards, *move.targetProfile, transactionID,
                                                                      FocusPresentationKind::workAreaFocus, {});
     }

@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ std::optional<CommandPaletteWorkspaceSnapshot> LayoutManagerCommandPalette::comm
     if (!profile) return std::nullopt;
     const LayoutManager::Snapshots windowList = layout.currentSnapshots();
     const auto focused = commandPaletteFocusedWindow();
-    const auto location = focused ? layout.workAreaLocation(*focused, *profile, windowList) : std::nullopt;
+    const auto location = focused ? layout.focusLocation().workAreaLocation(*focused, *profile, windowList) : std::nullopt;
     const std::int64_t active = activeWorkAreaID(target, *profile, location ? std::optional(location->workAreaID) : std::nullopt);
     if (!profile->isInitialized() || !services_.presentationSnapshots) return std::nullopt;
 

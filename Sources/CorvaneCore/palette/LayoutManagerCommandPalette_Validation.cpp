@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
@@ -30,7 +31,7 @@ void LayoutManagerCommandPalette::validateCommandPaletteSession(const CommandPal
         }
     }
     if (requiresActiveWorkArea) {
-        const auto location = focused ? layout.workAreaLocation(*focused, *profile, windowList) : std::nullopt;
+        const auto location = focused ? layout.focusLocation().workAreaLocation(*focused, *profile, windowList) : std::nullopt;
         const std::int64_t active = activeWorkAreaID(target, *profile, location ? std::optional(location->workAreaID) : std::nullopt);
         if (active != context.activeWorkAreaID) throw CommandPaletteSessionError::activeWorkAreaChanged();
     }

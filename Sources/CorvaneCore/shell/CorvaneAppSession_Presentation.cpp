@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layers/LayoutManagerParkedFrontRestoration.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
@@ -73,7 +74,7 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
         .workAreaLocation = [manager](const ManagedWindow& window, const DesktopProfile& profile,
                                       const WorkspacePresentationSnapshots::Snapshots& windowRows) -> std::optional<FocusedWindowLocation> {
             const auto live = manager.lock();
-            return live ? live->workAreaLocation(window, profile, windowRows) : std::nullopt;
+            return live ? live->focusLocation().workAreaLocation(window, profile, windowRows) : std::nullopt;
         },
         .log = log_});
     auto intents = std::make_shared<FocusVisualIntentPublisher>(FocusVisualIntentPublisher::Collaborators{

@@ -10,6 +10,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -34,6 +35,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .visibleEmptyWorkAreas = std::make_shared<LayoutManagerVisibleEmptyWorkAreas>(model),
         .windowRules = std::make_shared<LayoutManagerWindowRules>(model),
         .exactFocusProof = std::make_shared<LayoutManagerExactFocusProof>(model),
+        .focusLocation = std::make_shared<LayoutManagerFocusLocation>(model),
     };
 }
 

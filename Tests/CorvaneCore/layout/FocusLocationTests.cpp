@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"
@@ -79,7 +80,7 @@ TEST(FocusLocation, WindowsAreMatchedByTheIdentityModeInForce) {
         world.layout(testing::halves());
         const auto [entry, located] = testCase.make(world.open("Editor", "Draft"));
         world.stack(2, {world.open("Editor", "Notes"), entry});
-        const auto location = world.manager->workAreaLocation(*located, *world.profile, {});
+        const auto location = world.manager->focusLocation().workAreaLocation(*located, *world.profile, {});
         EXPECT_EQ(location.has_value(), testCase.located);
         if (location && testCase.located) {
             EXPECT_EQ(location->workAreaID, 2);
@@ -124,14 +125,14 @@ TEST(FocusLocation, AnExactUntrackedFocusedWindowInAWorkAreaWithholdsItsFront) {
     world.stack(2, {behind, covering}, 0);
     const auto snapshots = world.applier().snapshots();
 
-    EXPECT_EQ(world.manager->frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::desktopVisit, false),
+    EXPECT_EQ(world.manager->focusLocation().frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::desktopVisit, false),
               LayoutManager::Windows{behind})
         << "the WorkArea's focused window is covered by its other window";
     world.world().focusWindow(world.windowNumbers.at("Stray"));
-    EXPECT_TRUE(world.manager->frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::desktopVisit, false).empty());
+    EXPECT_TRUE(world.manager->focusLocation().frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::desktopVisit, false).empty());
     EXPECT_EQ(world.traces("focus.front-preservation.withheld"),
               std::vector<std::string>{"event=focus.front-preservation.withheld reason=exact-untracked-focused-window workArea=2"});
-    EXPECT_TRUE(world.manager->frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::onApplicationActivation, false)
+    EXPECT_TRUE(world.manager->focusLocation().frontWindowsToPreserve(focusing, *world.profile, snapshots, WindowFocusRestoration::onApplicationActivation, false)
                     .empty())
         << "on application activation only WorkAreas showing the application count";
 }

@@ -12,6 +12,7 @@
 #include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
@@ -112,7 +113,7 @@ struct ObservedFocusWorld {
             [this](const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
                    const WorkspacePresentationSnapshots::Snapshots& rows) { return world.manager->exactFocusProof().isObservedFocusedWindow(observed, tracked, profile, rows); },
         .workAreaLocation = [this](const ManagedWindow& window, const DesktopProfile& profile,
-                                   const WorkspacePresentationSnapshots::Snapshots& rows) { return world.manager->workAreaLocation(window, profile, rows); },
+                                   const WorkspacePresentationSnapshots::Snapshots& rows) { return world.manager->focusLocation().workAreaLocation(window, profile, rows); },
         .log = world.log,
     }};
     std::vector<FocusOverlayContent> handled;

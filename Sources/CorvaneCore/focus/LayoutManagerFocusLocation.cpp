@@ -1,3 +1,5 @@
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+
 #include <algorithm>
 #include <set>
 
@@ -7,9 +9,10 @@
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -32,7 +35,16 @@ bool focusLocationRectsIntersect(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-bool LayoutManager::isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const {
+LayoutManagerFocusLocation::LayoutManagerFocusLocation(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+const FrontWindowRestorer& LayoutManagerFocusLocation::frontWindowRestorer() const { return frontWindowRestorer_; }
+
+LayoutManagerFocusLocation::TrackedWindowResolutionPolicy LayoutManagerFocusLocation::trackedWindowResolutionPolicy() const {
+    return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
+                                                                 : TrackedWindowResolutionPolicy::cohortFallback;
+}
+
+bool LayoutManagerFocusLocation::isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const {
     if (collaborators_.configuration.canonicalIdentityEnabled) {
         const auto identity = entry.nativeWindowIdentity();
         return identity && identity == window.nativeWindowIdentity();
@@ -46,7 +58,7 @@ bool LayoutManager::isSameLocatedWindow(const ManagedWindow& entry, const Manage
     return entryBinding && windowBinding && entryBinding->windowID == windowBinding->windowID;
 }
 
-std::optional<FocusedWindowLocation> LayoutManager::workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
+std::optional<FocusedWindowLocation> LayoutManagerFocusLocation::workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
                                                                      const Snapshots&) const {
     // With canonical identity only the native identity decides: the
     // window's own is read once for the whole search, and without one no
@@ -68,8 +80,8 @@ std::optional<FocusedWindowLocation> LayoutManager::workAreaLocation(const Manag
     return std::nullopt;
 }
 
-std::optional<FocusedWindowLocation> LayoutManager::observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots) {
-    const auto focused = systemFocusedWindow();
+std::optional<FocusedWindowLocation> LayoutManagerFocusLocation::observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots) {
+    const auto focused = model_.systemFocusedWindow();
     if (!focused) return std::nullopt;
     if (collaborators_.closureFocus &&
         collaborators_.closureFocus->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) {
@@ -78,7 +90,7 @@ std::optional<FocusedWindowLocation> LayoutManager::observedFocusedWindowLocatio
     return workAreaLocation(*focused, profile, snapshots);
 }
 
-std::shared_ptr<ManagedWindow> LayoutManager::savedFocusTarget(const DesktopProfile& profile) const {
+std::shared_ptr<ManagedWindow> LayoutManagerFocusLocation::savedFocusTarget(const DesktopProfile& profile) const {
     if (const auto& trackingID = profile.focusedWindowTrackingID()) {
         for (const auto& window : profile.allWindows()) {
             if (window->trackingID() == *trackingID) return window;
@@ -94,7 +106,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::savedFocusTarget(const DesktopProf
     return stack[static_cast<std::size_t>(focusedIndex)];
 }
 
-std::optional<VisibleSnapshotResolution> LayoutManager::snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const {
+std::optional<VisibleSnapshotResolution> LayoutManagerFocusLocation::snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const {
     const auto& reconciler = collaborators_.runtime->components().windowIdentityReconciler;
     if (!reconciler) return std::nullopt;
     const std::optional<Rect> frame =
@@ -102,11 +114,11 @@ std::optional<VisibleSnapshotResolution> LayoutManager::snapshotRow(const std::s
     return reconciler->visibleSnapshotResolution(window, snapshots, frame);
 }
 
-std::vector<int> LayoutManager::visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const {
-    return layoutApplier().currentDesktopWindowIndices(workArea, visibilityCandidates, snapshots, DebugWindows::ListedWindowRows(snapshots));
+std::vector<int> LayoutManagerFocusLocation::visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const {
+    return model_.layoutApplier().currentDesktopWindowIndices(workArea, visibilityCandidates, snapshots, DebugWindows::ListedWindowRows(snapshots));
 }
 
-bool LayoutManager::targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+bool LayoutManagerFocusLocation::targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                       const Snapshots& snapshots) const {
     const auto location = workAreaLocation(*window, profile, snapshots);
     if (!location) return true;
@@ -115,13 +127,13 @@ bool LayoutManager::targetFrontWindowNeedsRestoration(const std::shared_ptr<Mana
     return frontWindowNeedsRestoration(window, *location->workArea, visible, snapshots);
 }
 
-bool LayoutManager::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea,
+bool LayoutManagerFocusLocation::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea,
                                                 const std::vector<int>& visibleIndices, const Snapshots& snapshots) const {
     if (visibleIndices.size() < 2) return false;
     return frontWindowNeedsRestoration(window, workArea.windows(), visibleIndices, snapshots);
 }
 
-bool LayoutManager::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const Windows& stack,
+bool LayoutManagerFocusLocation::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const Windows& stack,
                                                 const std::vector<int>& visibleIndices, const Snapshots& snapshots) const {
     if (visibleIndices.size() < 2) return false;
     const auto own = snapshotRow(window, snapshots);
@@ -136,7 +148,7 @@ bool LayoutManager::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWin
     return false;
 }
 
-LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile,
+LayoutManagerFocusLocation::Windows LayoutManagerFocusLocation::frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile,
                                                              const Snapshots& snapshots, WindowFocusRestoration restoration,
                                                              bool applicationActivationRequired) const {
     const auto location = workAreaLocation(*focusing, profile, snapshots);
@@ -152,13 +164,13 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
         if (id == location->workAreaID) continue;
         // Resolved once: every step below reads the same stack.
         const auto stack = workArea->windows();
-        const auto visible = layoutApplier().currentDesktopStackIndices(stack, candidates, snapshots, listed);
+        const auto visible = model_.layoutApplier().currentDesktopStackIndices(stack, candidates, snapshots, listed);
         if (visible.empty()) continue;
         const bool sharesProcess = std::any_of(visible.begin(), visible.end(), [&](int index) {
             return index >= 0 && index < static_cast<int>(stack.size()) && stack[static_cast<std::size_t>(index)]->pid() == focusing->pid();
         });
         if (!sharesProcess && restoration == WindowFocusRestoration::onApplicationActivation) continue;
-        const auto front = state_->frontWindowRestorer.frontToPreserve(stack, workArea->focusedIndex(), visible, resolve);
+        const auto front = frontWindowRestorer_.frontToPreserve(stack, workArea->focusedIndex(), visible, resolve);
         if (!front) continue;
         // Read once per call, and only once some WorkArea has a front to keep.
         if (!withheldWorkAreaID) withheldWorkAreaID = untrackedFocusedWindowWorkAreaID(profile, snapshots);
@@ -174,8 +186,8 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
     return kept;
 }
 
-std::optional<std::int64_t> LayoutManager::untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const {
-    const auto focused = systemFocusedWindow();
+std::optional<std::int64_t> LayoutManagerFocusLocation::untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const {
+    const auto focused = model_.systemFocusedWindow();
     if (!focused) return std::nullopt;
     for (const auto& window : profile.allWindows()) {
         if (window == focused) return std::nullopt;
@@ -191,12 +203,12 @@ std::optional<std::int64_t> LayoutManager::untrackedFocusedWindowWorkAreaID(cons
     if (!frame) return std::nullopt;
     std::vector<std::shared_ptr<WorkArea>> workAreas;
     for (const auto& [id, candidate] : profile.workAreas()) workAreas.push_back(candidate);
-    const auto containing = this->workArea(*frame, workAreas, profile.displayIdentifier());
+    const auto containing = model_.workArea(*frame, workAreas, profile.displayIdentifier());
     if (!containing) return std::nullopt;
     return containing->id();
 }
 
-bool LayoutManager::backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const {
+bool LayoutManagerFocusLocation::backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const {
     if (profile.layers().size() <= 1) return false;
     const auto own = snapshotRow(window, snapshots);
     if (!own) return false;
@@ -214,7 +226,7 @@ bool LayoutManager::backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& 
 
 namespace corvane {
 
-std::shared_ptr<ManagedWindow> LayoutManager::resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
+std::shared_ptr<ManagedWindow> LayoutManagerFocusLocation::resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
                                                                     const Snapshots& snapshots, bool refreshMetadata,
                                                                     TrackedWindowResolutionPolicy policy) {
     if (const auto identity = observed->nativeWindowIdentity()) {
@@ -231,17 +243,17 @@ std::shared_ptr<ManagedWindow> LayoutManager::resolvedTrackedWindow(const std::s
     constexpr double kFocusResolutionFrameTolerance = 18.0;
     return WindowCohortResolver{}.resolveTrackedWindow(
         observed, profile, refreshMetadata, true,
-        [&](const ManagedWindow& live) { return exactFocusProof().locatedStackEntry(live, profile, snapshots); },
-        [](const ManagedWindow& tracked, const ManagedWindow& live) { return hasSameProcessIdentity(tracked, live); },
+        [&](const ManagedWindow& live) { return model_.exactFocusProof().locatedStackEntry(live, profile, snapshots); },
+        [](const ManagedWindow& tracked, const ManagedWindow& live) { return LayoutModelAccess::hasSameProcessIdentity(tracked, live); },
         [&](const ManagedWindow& window) { return collaborators_.accessibility.frameAccessor().frame(window.element()); },
-        [](const Rect& live, const Rect& tracked) { return approximatelySameFrame(live, tracked, kFocusResolutionFrameTolerance); });
+        [](const Rect& live, const Rect& tracked) { return LayoutModelAccess::approximatelySameFrame(live, tracked, kFocusResolutionFrameTolerance); });
 }
 
-std::optional<FocusedWindowLocation> LayoutManager::focusedWindowLocation(const DesktopProfile& profile) {
-    const auto focused = systemFocusedWindow();
+std::optional<FocusedWindowLocation> LayoutManagerFocusLocation::focusedWindowLocation(const DesktopProfile& profile) {
+    const auto focused = model_.systemFocusedWindow();
     if (!focused) return std::nullopt;
-    const Snapshots snapshots = currentSnapshots();
-    captureCurrentWindowIDIfNeeded(focused, &profile, snapshots);
+    const Snapshots snapshots = model_.currentSnapshots();
+    model_.captureCurrentWindowIDIfNeeded(focused, &profile, snapshots);
     const auto resolved = resolvedTrackedWindow(focused, profile, snapshots, true, trackedWindowResolutionPolicy());
     return workAreaLocation(resolved ? *resolved : *focused, profile, snapshots);
 }
