@@ -7,6 +7,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
@@ -141,17 +142,17 @@ void LayoutManagerAutoTileOperations::noteAutomaticWindowDestroyed(const NativeW
 bool LayoutManagerAutoTileOperations::reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
                                                                            double observedAtUptime, FocusBusyHandler onBusy,
                                                                            FocusPresentationCompletion onPresentationCompletion) {
-    LayoutManager::ObservedFocusPresentationCompletion completion;
+    LayoutManagerObservedFocus::ObservedFocusPresentationCompletion completion;
     if (onPresentationCompletion) {
         completion = [onPresentationCompletion](const FocusPresentationOutcome& outcome, bool presented) { onPresentationCompletion(outcome, presented); };
     }
-    return c_.layoutManager->reconcileObservedFocusedWindowChange(pid, routingHint, observedAtUptime, onBusy, std::move(completion));
+    return c_.layoutManager->observedFocus().reconcileObservedFocusedWindowChange(pid, routingHint, observedAtUptime, onBusy, std::move(completion));
 }
 
 bool LayoutManagerAutoTileOperations::reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) {
-    LayoutManager::ObservedFocusPresentationCompletion completion;
+    LayoutManagerObservedFocus::ObservedFocusPresentationCompletion completion;
     if (onPresentationCompletion) completion = [onPresentationCompletion](const FocusPresentationOutcome&, bool) { onPresentationCompletion(); };
-    return c_.layoutManager->reconcileCurrentFocusedWindow(std::move(completion));
+    return c_.layoutManager->observedFocus().reconcileCurrentFocusedWindow(std::move(completion));
 }
 
 bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) {

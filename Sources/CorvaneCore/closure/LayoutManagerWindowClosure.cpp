@@ -3,6 +3,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/closure/WindowClosureRetirementEvidenceReader.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -64,7 +65,7 @@ std::shared_ptr<LayoutManagerWindowClosure> LayoutManagerWindowClosure::make(Col
             if (!coordinator) return std::nullopt;
             coordinator->releaseLease(lease);
             if (reservation) coordinator->resolveReservation(*reservation, WindowClosureReservationResolution::declined);
-            if (const auto live = manager.lock()) live->reconcileCurrentFocusedWindow({});
+            if (const auto live = manager.lock()) live->observedFocus().reconcileCurrentFocusedWindow({});
             return std::nullopt;
         },
         .beginProvisionalLaunchClosureRestoration = [weak = std::weak_ptr<LayoutManagerWindowClosure>(facet)](

@@ -1,6 +1,7 @@
 #include "CorvaneCore/launch/LayoutManagerFocusRouteOperations.hpp"
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 
@@ -36,7 +37,7 @@ void LayoutManagerFocusRouteOperations::finishDeferredExternalActivationPossible
 
 bool LayoutManagerFocusRouteOperations::reconcileCurrentFocusedWindow() {
     const auto manager = layoutManager_.lock();
-    return manager && manager->reconcileCurrentFocusedWindow(nullptr);
+    return manager && manager->observedFocus().reconcileCurrentFocusedWindow(nullptr);
 }
 
 std::optional<FocusTransitionID> LayoutManagerFocusRouteOperations::currentFocusTransitionID() {

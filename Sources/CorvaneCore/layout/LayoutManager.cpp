@@ -79,6 +79,21 @@ void LayoutManager::timedModelSync(std::string_view label, const std::function<v
 
 std::shared_ptr<FocusPresentationPublisher> LayoutManager::focusPresentationPublisher() const { return focusModelServices_.snapshot().presentation; }
 
+std::shared_ptr<LogicalWorkAreaFocusClearing> LayoutManager::logicalWorkAreaFocusClearing() const {
+    return focusTransitionServices_.snapshot().logicalWorkAreaFocus;
+}
+
+std::function<void(const std::string& reason)> LayoutManager::directionalIntentClearing() const {
+    return focusModelServices_.snapshot().clearAllDirectionalIntent;
+}
+
+std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
+LayoutManager::activeWorkAreaLaunchDestinationPublishing() const {
+    return focusModelServices_.snapshot().publishActiveWorkAreaLaunchDestination;
+}
+
+std::optional<double> LayoutManager::focusCommandBeganAtUptime() const { return state_->focusCommandBeganAtUptime.snapshot(); }
+
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }

@@ -110,7 +110,6 @@ struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
-struct WindowCandidateRoutingHint;
 struct WindowClosureAutomaticEffectLease;
 struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
@@ -173,12 +172,9 @@ struct ExplicitWorkAreaResizeMemento;
 struct AutomaticSpaceOwnershipLease;
 // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
 class FocusPresentationPublisher;
-class WindowClosureFocusCallbackHandling;
 class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceClosureSensitiveCommitResult;
-// Desktop layers: the requests of the automatic layer switch.
-struct CrossLayerActivationRequest;
 class WorkArea;
 // Overlays: the empty-WorkArea backgrounds.
 
@@ -358,7 +354,7 @@ public:
     std::shared_ptr<DesktopProfile> activeProfile();
     // The same, its first model built when it has none.
     std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                             const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability);
+                                                             const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability) override;
     // Both enter the model queue.
     DesktopProfileStatus desktopProfileStatus();
     // The active Desktop's management as one pretty-printed JSON object.
@@ -455,9 +451,9 @@ public:
     // Ends the transition without finishing its owner's work: completes it
     // (telling the executor or not) and releases what is kept per
     // transition; whether it was still current.
-    bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor);
+    bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor) override;
     // Wakes what waits for no focus transition to run.
-    void notifyFocusTransitionsBecameIdle();
+    void notifyFocusTransitionsBecameIdle() override;
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability() override;
 
@@ -560,7 +556,7 @@ public:
                                                  const FocusTransitionSynchronizingStep& synchronizingExecutor);
     // None during an explicit operation or while a transition is current;
     // nothing is traced and the executor is not told.
-    std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause);
+    std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) override;
     void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window);
     // Runs the effect inside the coordinator's critical section while the
     // transition is current and its owner holds its authority; every refusal
@@ -684,63 +680,11 @@ public:
             publishActiveWorkAreaLaunchDestination{};
     };
     void setFocusModelServices(FocusModelServices services);
-    // Observed focus changes (concern files LayoutManager_ObservedFocusChanges.cpp
-    // and LayoutManager_ObservedFocusCommit.cpp): a focus change the system
-    // made is handed to the paths that own it, else committed to the model
-    // in an automatic transition of its own.
-    //
-    // Services of subsystems built elsewhere; an absent one never claims a
-    // report (the launch target test then answers false).
-    struct ObservedFocusServices {
-        std::shared_ptr<WindowClosureFocusCallbackHandling> closureCallbacks;
-        // True when a pending full-screen return owns the report.
-        std::function<bool(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid)> fullScreenReturnFocusedWindowEvent;
-        // A pending logical launch presentation hears that its window has focus.
-        std::function<void(const NativeWindowIdentity& nativeIdentity)> logicalLaunchPresentationFocusEvent;
-        // On the model queue: a launch cannot target this tracked window.
-        std::function<bool(const NativeWindowIdentity& nativeIdentity)> launchCannotTargetTrackedWindow;
-        // Desktop layers: on the model queue, the switch focus on this window
-        // asks for; from any thread, the switch queued.
-        std::function<std::optional<CrossLayerActivationRequest>(const ManagedWindow& focused, const DesktopProfile& profile)>
-            crossLayerActivationRequest;
-        std::function<void(const CrossLayerActivationRequest& request)> scheduleCrossLayerActivation;
-    };
-    void setObservedFocusServices(ObservedFocusServices services);
-    using ObservedFocusPresentationCompletion = std::function<void(const FocusPresentationOutcome&, bool)>;
-    // Off the model queue, never throwing: true only when the model now
-    // records the reported window as focused. `onBusy` is called, outside
-    // every lock, when focus work already runs and the report must wait.
-    bool reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
-                                              std::optional<double> observedAtUptime, const std::function<void()>& onBusy,
-                                              ObservedFocusPresentationCompletion onPresentationCompletion);
-    // The same for whatever window has focus now; false when none is readable.
-    bool reconcileCurrentFocusedWindow(ObservedFocusPresentationCompletion onPresentationCompletion);
-    // Off the model queue: the switch to the hidden layer holding the
-    // frontmost application's focused window, if any.
-    std::optional<CrossLayerActivationRequest> backLayerWindowFocusActivationRequest(const ManagedWindow& window);
-    // The commit step of one report, on the model queue inside the report's
-    // automatic transition.
-    struct ObservedFocusCommitRequest {
-        FocusTransitionSnapshot transition;
-        std::int32_t pid = 0;
-        std::optional<NativeWindowIdentity> closureEventIdentity{};
-        std::optional<ProcessInstanceIdentity> eventProcessIdentity{};
-        double observedAtUptime = 0;
-        std::optional<NativeWindowIdentity> observedNativeIdentity{};
-        double now = 0;
-        ObservedFocusPresentationCompletion onPresentationCompletion{};
-        bool launchCorrelated = false;
-    };
-    struct ObservedFocusCommitResult {
-        bool reconciled = false;
-        // The previously focused window whose closure preflight is re-armed
-        // once the transition has ended.
-        std::optional<Uuid> armTrackingID{};
-    };
-    // Throws only what the active profile and the Space lease throw; a
-    // hidden-layer window leaves its switch in `pendingCrossLayerRequest`.
-    ObservedFocusCommitResult commitObservedFocusChange(const ObservedFocusCommitRequest& request,
-                                                        std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest);
+    // Observed focus changes are a facet of their own
+    // (focus/LayoutManagerObservedFocus.hpp): a focus change the system made
+    // is handed to the paths that own it, else committed to the model in an
+    // automatic transition of its own.
+    LayoutManagerObservedFocus& observedFocus() const override { return *facets_.observedFocus; }
     // The canonical registry's identity of the window, else its own, else none.
     std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
     // The accepted focus of the profile with that window focused; none when
@@ -789,7 +733,7 @@ public:
                                                            const FocusMutationOwnerKind& ownerKind,
                                                            const std::optional<Snapshots>& presentationSnapshots,
                                                            std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
-                                                           FocusTransitionID transactionID);
+                                                           FocusTransitionID transactionID) override;
     // Window-closure commits: the selected WorkArea left empty (with or
     // without an observed window), the terminal reconciled focus, and the
     // clearing of accepted focus (presented only once committed).
@@ -819,7 +763,7 @@ public:
                                                             std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent);
 
     // Clicks. The evidence store is the manager's own.
-    MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence();
+    MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence() override;
     // Main thread, inside the press callback: records the press with the
     // window of another application under it (none clears the records).
     std::optional<MouseFocusIntentEvidence> noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input);
@@ -878,6 +822,13 @@ public:
     // of their own (overlays/LayoutManagerVisibleEmptyWorkAreas.hpp).
     LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const override { return *facets_.visibleEmptyWorkAreas; }
     std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const override;
+    // The focus model's and the focus transitions' services as handed in,
+    // and when the user's latest focus command began (uptime).
+    std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const override;
+    std::function<void(const std::string& reason)> directionalIntentClearing() const override;
+    std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
+    activeWorkAreaLaunchDestinationPublishing() const override;
+    std::optional<double> focusCommandBeganAtUptime() const override;
     // The command palette: the window it acts on, the frontmost
     // application's focused window (never one of this process), else the
     // system-wide one; none when the system reports none.
@@ -952,25 +903,6 @@ private:
     //
     // Removes the transition's entry from the four per-transition stores.
     void removePerTransitionLeases(FocusTransitionID transactionID) const;
-    // Observed focus changes.
-    struct ObservedFocusLaunchCorrelation {
-        bool expected = false;
-        bool correlated = false;
-        bool suppressed = false;
-    };
-    ObservedFocusLaunchCorrelation correlateObservedFocusWithLaunch(std::int32_t pid, const std::optional<NativeWindowIdentity>& observedNative,
-                                                                    const std::optional<NativeWindowIdentity>& hintNative,
-                                                                    const std::optional<ProcessInstanceIdentity>& effectiveProcess, bool processConflict,
-                                                                    double now);
-    void endObservedFocusTransition(FocusTransitionID id, const std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest,
-                                    const std::optional<Uuid>& armTrackingID);
-    // The same window by the configuration's identity rule, the reported
-    // wrapper first.
-    bool isSameObservedWindow(const ManagedWindow& reported, const ManagedWindow& other) const;
-    bool launchKeepsDestinationElsewhere(const DesktopProfile& profile, const std::optional<NativeWindowIdentity>& fallbackIdentity,
-                                         double observedAtUptime, double later);
-    void settleLaunchAfterObservedFocus(const DesktopProfile& profile, const FocusedWindowLocation& location, const std::shared_ptr<ManagedWindow>& tracked,
-                                        bool preserveRecency, bool pendingLaunchFallback, FocusTransitionID transition);
     bool preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
                                                          const std::optional<std::string>& destinationDescriptor);
     // Authorises by owner and runs the effect; inside the coordinator's
@@ -1021,7 +953,6 @@ private:
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
-    StateLocked<ObservedFocusServices> observedFocusServices_{ObservedFocusServices{}, "layout-manager.observed-focus-services"};
     std::optional<VisibleDesktopTargetEvidence> focusCommitVisibleTarget(const DesktopProfile& profile) const;
     // Runs the commit through the closure focus arbiter with the token; true when accepted.
     bool commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,

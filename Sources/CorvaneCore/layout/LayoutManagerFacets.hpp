@@ -16,6 +16,7 @@ class LayoutManagerExactFocusProof;
 class LayoutManagerFastEnrollment;
 class LayoutManagerFocusLocation;
 class LayoutManagerLayers;
+class LayoutManagerObservedFocus;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
@@ -41,6 +42,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerWindowRules> windowRules;
     std::shared_ptr<LayoutManagerExactFocusProof> exactFocusProof;
     std::shared_ptr<LayoutManagerFocusLocation> focusLocation;
+    std::shared_ptr<LayoutManagerObservedFocus> observedFocus;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

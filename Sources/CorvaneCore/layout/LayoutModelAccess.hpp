@@ -45,26 +45,32 @@ class FocusTransitionCause;
 class LayoutApplier;
 class LayoutManager;
 class LayoutManagerFullScreenFocusReturn;
+class LogicalWorkAreaFocusClearing;
 class ManagedWindow;
+class MouseFocusIntentEvidenceStore;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 class WorkspacePresentationController;
+enum class FocusPresentationOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
 struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
+struct FocusMutationOwnerKind;
 struct FocusTransitionID;
 struct FocusTransitionSnapshot;
+struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
 struct LayoutModelCollaborators;
+struct NativeWindowIdentity;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
 struct WindowMoveDiagnostics;
@@ -95,6 +101,7 @@ public:
     virtual LayoutManagerWindowRules& windowRules() const = 0;
     virtual LayoutManagerExactFocusProof& exactFocusProof() const = 0;
     virtual LayoutManagerFocusLocation& focusLocation() const = 0;
+    virtual LayoutManagerObservedFocus& observedFocus() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -241,7 +248,30 @@ public:
     virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
     virtual WorkspacePresentationController& presentation() const = 0;
 
+    // What a focus change the system made asks of the engine: the active
+    // profile, the automatic transition it runs in and its end, when the
+    // user's latest focus command began (uptime), the commit of the observed
+    // focus, and the services the focus model and the transitions were
+    // handed (absent before them).
+    virtual std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                                     const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability) = 0;
+    virtual std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) = 0;
+    virtual bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor) = 0;
+    virtual void notifyFocusTransitionsBecameIdle() = 0;
+    virtual std::optional<double> focusCommandBeganAtUptime() const = 0;
+    virtual std::optional<std::string> recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                                   const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
+                                                                   const FocusMutationOwnerKind& ownerKind,
+                                                                   const std::optional<std::vector<DebugWindowSnapshot>>& presentationSnapshots,
+                                                                   std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
+                                                                   FocusTransitionID transactionID) = 0;
+    virtual std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const = 0;
+    virtual std::function<void(const std::string& reason)> directionalIntentClearing() const = 0;
+    virtual std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
+    activeWorkAreaLaunchDestinationPublishing() const = 0;
+
     // Still on the manager, for the facets that call it:
+    virtual MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence() = 0;
 };
 
 }  // namespace corvane

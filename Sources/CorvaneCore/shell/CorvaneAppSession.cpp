@@ -23,6 +23,7 @@
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
@@ -819,7 +820,7 @@ void CorvaneAppSession::buildLayoutManager() {
     buildWindowClosureFocusCallbacks(workspaceFocusExecutor);
     // Focus changes the system made: closure work takes the callbacks that belong to a closing window, a window of a back layer
     // brings its layer forward, the full-screen return claims its reports, and the launch adapters see every focused window.
-    c.layoutManager->setObservedFocusServices(
+    c.layoutManager->observedFocus().setObservedFocusServices(
         {.closureCallbacks = c.windowClosureCallbacks,
          .fullScreenReturnFocusedWindowEvent =
              [weak = std::weak_ptr(c.layoutManager)](const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {

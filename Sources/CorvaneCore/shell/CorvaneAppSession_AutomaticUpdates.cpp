@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
@@ -65,7 +66,7 @@ void CorvaneAppSession::runAutomaticUpdateRequest(const WorkspaceEvent& event) {
 // the model can reconcile presents itself; otherwise the layout does.
 void CorvaneAppSession::presentFocusAfterWake() {
     const auto manager = components_.layoutManager;
-    if (manager->reconcileCurrentFocusedWindow(nullptr)) return;
+    if (manager->observedFocus().reconcileCurrentFocusedWindow(nullptr)) return;
     if (const auto presenter = components_.feedbackPresenter) presenter->showLayout(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -36,6 +37,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .windowRules = std::make_shared<LayoutManagerWindowRules>(model),
         .exactFocusProof = std::make_shared<LayoutManagerExactFocusProof>(model),
         .focusLocation = std::make_shared<LayoutManagerFocusLocation>(model),
+        .observedFocus = std::make_shared<LayoutManagerObservedFocus>(model),
     };
 }
 

@@ -3,6 +3,7 @@
 #include "CorvaneCore/layout/ObservedFocusTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -204,7 +205,7 @@ TEST(ObservedFocusEntry, AReportObservedBeforeTheLatestFocusCommandIsSupersededB
         world.runtime.runMainLoopFor(1);
         world.systemLog.clear();
 
-        EXPECT_EQ(world.model->reconcileObservedFocusedWindowChange(world.draft->pid(), world.hintFor(world.draftIdentity()), began + testCase.observedAfterBegin,
+        EXPECT_EQ(world.model->observedFocus().reconcileObservedFocusedWindowChange(world.draft->pid(), world.hintFor(world.draftIdentity()), began + testCase.observedAfterBegin,
                                                                     [&] { ++world.busyCalls; }, {}),
                   testCase.reconciled);
 
@@ -217,12 +218,12 @@ TEST(ObservedFocusEntry, AReportObservedBeforeTheLatestFocusCommandIsSupersededB
 
 TEST(ObservedFocusEntry, ReconcilingTheCurrentFocusNeedsAReadableFocusedWindow) {
     ObservedWorld world;
-    EXPECT_TRUE(world.model->reconcileCurrentFocusedWindow({}));
+    EXPECT_TRUE(world.model->observedFocus().reconcileCurrentFocusedWindow({}));
     EXPECT_TRUE(world.focusedInModel(world.draft));
 
     ObservedWorld unreadable;
     unreadable.world().configure([](SimDesktopState& state) { state.frontmostInstance.reset(); });
-    EXPECT_FALSE(unreadable.model->reconcileCurrentFocusedWindow({}));
+    EXPECT_FALSE(unreadable.model->observedFocus().reconcileCurrentFocusedWindow({}));
     EXPECT_TRUE(unreadable.traces("").empty());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -31,7 +32,7 @@ struct ObservedWorld : FocusModelWorld {
         profile->setFocusedWorkAreaID(2);
         profile->setFocusedWindowTrackingID(inbox->trackingID());
         world().focusWindow(windowNumbers.at("Draft"));
-        model->setObservedFocusServices(
+        model->observedFocus().setObservedFocusServices(
             {.closureCallbacks = closureCallbacks,
              .fullScreenReturnFocusedWindowEvent = [this](const std::optional<NativeWindowIdentity>&, std::int32_t) { return fullScreenOwns; },
              .logicalLaunchPresentationFocusEvent = [this](const NativeWindowIdentity& identity) { launchPresentationEvents.push_back(identity); },
@@ -50,7 +51,7 @@ struct ObservedWorld : FocusModelWorld {
                 .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
     }
     bool report(std::optional<WindowCandidateRoutingHint> hint = std::nullopt) {
-        return model->reconcileObservedFocusedWindowChange(draft->pid(), hint, now(), [this] { ++busyCalls; }, {});
+        return model->observedFocus().reconcileObservedFocusedWindowChange(draft->pid(), hint, now(), [this] { ++busyCalls; }, {});
     }
     // Gives the Desktop a second layer, so focus on a window outside the
     // active one may ask for a switch.

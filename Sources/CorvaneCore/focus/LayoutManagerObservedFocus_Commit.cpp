@@ -1,23 +1,29 @@
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // Committing a focus change the system made: only when the application's
@@ -33,6 +39,9 @@ namespace {
 
 constexpr double kLayerHidingAfterObservedFocus = 0.5;
 constexpr double kDestroyedCreationMaximumAge = 3.0;
+
+using Snapshots = std::vector<DebugWindowSnapshot>;
+using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
 
 // Which window of the previous focus the report displaces, read before the
 // commit.
@@ -57,7 +66,7 @@ ObservedFocusPrevious observedFocusPrevious(const DesktopProfile& profile) {
 
 }  // namespace
 
-bool LayoutManager::isSameObservedWindow(const ManagedWindow& reported, const ManagedWindow& other) const {
+bool LayoutManagerObservedFocus::isSameObservedWindow(const ManagedWindow& reported, const ManagedWindow& other) const {
     if (collaborators_.configuration.canonicalIdentityEnabled) {
         const auto identity = reported.nativeWindowIdentity();
         return identity && identity == other.nativeWindowIdentity();
@@ -66,7 +75,7 @@ bool LayoutManager::isSameObservedWindow(const ManagedWindow& reported, const Ma
     return reported.isSameWindow(other);
 }
 
-LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChange(const ObservedFocusCommitRequest& request,
+LayoutManagerObservedFocus::ObservedFocusCommitResult LayoutManagerObservedFocus::commitObservedFocusChange(const ObservedFocusCommitRequest& request,
                                                                                   std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest) {
     const FocusTransitionID transition = request.transition.id;
     const auto& log = collaborators_.log;
@@ -85,9 +94,9 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
         }
     };
 
-    const auto profile = initializedActiveProfile(std::nullopt, std::nullopt);
+    const auto profile = model_.initializedActiveProfile(std::nullopt, std::nullopt);
     collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transition);
-    const Snapshots snapshots = currentSnapshots();
+    const Snapshots snapshots = model_.currentSnapshots();
 
     // The three views of the system must agree.
     const auto application = readFocusedWindow(request.pid);
@@ -95,10 +104,10 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
         return rejected();
     }
     const auto system = readFocusedWindow(std::nullopt);
-    if (!system || exactFocusProof().frontmostProcessID() != request.pid || system->pid() != request.pid) return rejected();
+    if (!system || model_.exactFocusProof().frontmostProcessID() != request.pid || system->pid() != request.pid) return rejected();
     if (!isSameObservedWindow(*system, *application)) return rejected();
 
-    const auto location = focusLocation().workAreaLocation(*application, *profile, snapshots);
+    const auto location = model_.focusLocation().workAreaLocation(*application, *profile, snapshots);
     const auto stack = location ? location->workArea->windows() : Windows{};
     const bool located = location && location->index >= 0 && location->index < static_cast<int>(stack.size()) &&
                          stack[static_cast<std::size_t>(location->index)]->pid() == request.pid;
@@ -109,9 +118,9 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     }
     const auto tracked = stack[static_cast<std::size_t>(location->index)];
 
-    if (enrollmentServices_.windowSpaceMembershipProvider) {
+    if (model_.windowSpaceMembershipProvider()) {
         const auto binding = tracked->cgBinding();
-        if (!binding || !exactFocusProof().windowSpaceMembershipAllowsFocus(*profile, binding->windowID)) return {};
+        if (!binding || !model_.exactFocusProof().windowSpaceMembershipAllowsFocus(*profile, binding->windowID)) return {};
     }
     collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transition);
 
@@ -123,7 +132,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
 
     // The focus may have moved on while closure work was asked.
     const auto systemAgain = readFocusedWindow(std::nullopt);
-    if (exactFocusProof().frontmostProcessID() != request.pid || !systemAgain || systemAgain->pid() != request.pid || !isSameObservedWindow(*systemAgain, *tracked)) {
+    if (model_.exactFocusProof().frontmostProcessID() != request.pid || !systemAgain || systemAgain->pid() != request.pid || !isSameObservedWindow(*systemAgain, *tracked)) {
         return rejected();
     }
 
@@ -131,7 +140,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     auto& closure = *collaborators_.closureFocus;
     std::optional<MouseFocusIntentEvidence> mouseEvidence;
     if (request.observedNativeIdentity && request.observedNativeIdentity == trackedIdentity) {
-        mouseEvidence = state_->mouseFocusIntentEvidence.matching(request.observedAtUptime, *request.observedNativeIdentity);
+        mouseEvidence = model_.mouseFocusIntentEvidence().matching(request.observedAtUptime, *request.observedNativeIdentity);
     }
     std::optional<ExactPointerFocusAuthority> pointerAuthority;
     if (mouseEvidence && trackedIdentity) pointerAuthority = closure.exactPointerFocusAuthority(profile->nativeSpaceID(), profile->revision(), *trackedIdentity);
@@ -202,15 +211,15 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     const FocusMutationOwnerKind ownerKind = handoff            ? FocusMutationOwnerKind::callbackHandoff(handoff->id)
                                              : pointerAuthority ? FocusMutationOwnerKind::exactPointerIntent(*pointerAuthority)
                                                                 : FocusMutationOwnerKind::ordinaryObservation();
-    const bool committed = recordObservedExternalFocus(tracked, *location, profile, true, !preserveRecency, ownerKind, snapshots,
+    const bool committed = model_.recordObservedExternalFocus(tracked, *location, profile, true, !preserveRecency, ownerKind, snapshots,
                                                        request.onPresentationCompletion, transition)
                                .has_value();
     if (handoff) closure.completeCallbackHandoff(*handoff, committed);
     if (!committed) return rejected();
 
-    windowRules().clearBackLayerRulePlacements();
-    if (layers().takeLayerHidingKeptFocusedWindow()) layers().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
-    if (mouseEvidence) state_->mouseFocusIntentEvidence.consume(*mouseEvidence);
+    model_.windowRules().clearBackLayerRulePlacements();
+    if (model_.layers().takeLayerHidingKeptFocusedWindow()) model_.layers().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
+    if (mouseEvidence) model_.mouseFocusIntentEvidence().consume(*mouseEvidence);
 
     if (!request.launchCorrelated) settleLaunchAfterObservedFocus(*profile, *location, tracked, preserveRecency, pendingLaunchFallback, transition);
 
@@ -232,7 +241,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
 // The launch's destination lies on another, visible and still current
 // Desktop, and the focused window may be the fallback for its vanished
 // source window: the report is left to the launch.
-bool LayoutManager::launchKeepsDestinationElsewhere(const DesktopProfile& profile, const std::optional<NativeWindowIdentity>& fallbackIdentity,
+bool LayoutManagerObservedFocus::launchKeepsDestinationElsewhere(const DesktopProfile& profile, const std::optional<NativeWindowIdentity>& fallbackIdentity,
                                                     double observedAtUptime, double later) {
     const auto& arbiter = collaborators_.launchArbiter;
     const auto destination = arbiter->currentDestination();
@@ -240,7 +249,7 @@ bool LayoutManager::launchKeepsDestinationElsewhere(const DesktopProfile& profil
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     const auto other = profiles.find(destination->nativeSpaceID);
     if (other == profiles.end() || !other->second) return false;
-    const auto presentation = focusModelServices_.snapshot().presentation;
+    const auto presentation = model_.focusPresentationPublisher();
     const auto evidence = presentation ? presentation->visibleDesktopTargetEvidence(*other->second, std::nullopt, std::nullopt) : std::nullopt;
     if (!evidence || !arbiter->workAreaLaunchDestinationIsCurrent(*destination, *other->second, evidence->space)) return false;
     return arbiter->shouldRetainDestinationForPotentialDestroyedCreationFallback(*destination->sourceWindowIdentity, *fallbackIdentity, observedAtUptime,
@@ -250,13 +259,13 @@ bool LayoutManager::launchKeepsDestinationElsewhere(const DesktopProfile& profil
 // An involuntary fallback keeps the launch's handoff and destination; any
 // other observed focus ends the user's logical WorkArea focus and makes its
 // WorkArea the launch destination.
-void LayoutManager::settleLaunchAfterObservedFocus(const DesktopProfile& profile, const FocusedWindowLocation& location,
+void LayoutManagerObservedFocus::settleLaunchAfterObservedFocus(const DesktopProfile& profile, const FocusedWindowLocation& location,
                                                    const std::shared_ptr<ManagedWindow>& tracked, bool preserveRecency, bool pendingLaunchFallback,
                                                    FocusTransitionID transition) {
-    const auto logicalFocus = focusTransitionServices_.snapshot().logicalWorkAreaFocus;
+    const auto logicalFocus = model_.logicalWorkAreaFocusClearing();
     if (!preserveRecency) {
         if (logicalFocus) logicalFocus->clearLogicalWorkAreaFocus("observed-focused-window-change", false);
-        const auto publish = focusModelServices_.snapshot().publishActiveWorkAreaLaunchDestination;
+        const auto publish = model_.activeWorkAreaLaunchDestinationPublishing();
         if (publish) publish(profile, location.workAreaID, tracked);
         return;
     }

@@ -1,14 +1,19 @@
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
+
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
@@ -84,11 +89,13 @@ ObservedFocusReport workOutObservedFocusReport(std::int32_t pid, const std::opti
 
 }  // namespace
 
-void LayoutManager::setObservedFocusServices(ObservedFocusServices services) {
+LayoutManagerObservedFocus::LayoutManagerObservedFocus(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+void LayoutManagerObservedFocus::setObservedFocusServices(ObservedFocusServices services) {
     observedFocusServices_.withLock([&](ObservedFocusServices& current) { current = std::move(services); });
 }
 
-bool LayoutManager::reconcileCurrentFocusedWindow(ObservedFocusPresentationCompletion onPresentationCompletion) {
+bool LayoutManagerObservedFocus::reconcileCurrentFocusedWindow(ObservedFocusPresentationCompletion onPresentationCompletion) {
     std::shared_ptr<ManagedWindow> focused;
     try {
         focused = collaborators_.accessibility.focusedWindow();
@@ -100,13 +107,13 @@ bool LayoutManager::reconcileCurrentFocusedWindow(ObservedFocusPresentationCompl
     return reconcileObservedFocusedWindowChange(focused->pid(), std::nullopt, collaborators_.dispatch.uptime(), {}, std::move(onPresentationCompletion));
 }
 
-std::optional<CrossLayerActivationRequest> LayoutManager::backLayerWindowFocusActivationRequest(const ManagedWindow& window) {
-    if (exactFocusProof().frontmostProcessID() != window.pid() || !window.nativeWindowIdentity()) return std::nullopt;
+std::optional<CrossLayerActivationRequest> LayoutManagerObservedFocus::backLayerWindowFocusActivationRequest(const ManagedWindow& window) {
+    if (model_.exactFocusProof().frontmostProcessID() != window.pid() || !window.nativeWindowIdentity()) return std::nullopt;
     const auto request = observedFocusServices_.snapshot().crossLayerActivationRequest;
     if (!request) return std::nullopt;
     try {
         return collaborators_.runtime->queue()->syncResult([&]() -> std::optional<CrossLayerActivationRequest> {
-            const auto profile = initializedActiveProfile(std::nullopt, std::nullopt);
+            const auto profile = model_.initializedActiveProfile(std::nullopt, std::nullopt);
             if (profile->layers().size() < 2) return std::nullopt;
             return request(window, *profile);
         });
@@ -116,7 +123,7 @@ std::optional<CrossLayerActivationRequest> LayoutManager::backLayerWindowFocusAc
     }
 }
 
-bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
+bool LayoutManagerObservedFocus::reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
                                                          std::optional<double> observedAtUptime, const std::function<void()>& onBusy,
                                                          ObservedFocusPresentationCompletion onPresentationCompletion) {
     const auto& log = collaborators_.log;
@@ -140,7 +147,7 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
         return false;
     }
     if (report.hintNative && services.logicalLaunchPresentationFocusEvent) {
-        const bool proven = collaborators_.runtime->queue()->syncResult([&] { return exactFocusProof().exactFocusedWindowCommitProof(pid, *report.hintNative); });
+        const bool proven = collaborators_.runtime->queue()->syncResult([&] { return model_.exactFocusProof().exactFocusedWindowCommitProof(pid, *report.hintNative); });
         if (proven) services.logicalLaunchPresentationFocusEvent(*report.hintNative);
     }
     if (report.focusedBelongsTo(pid) && collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) {
@@ -157,12 +164,12 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
     // command's focus yet (a panel still waiting for the keyboard), and
     // committing what it still shows would undo the command; a focus change
     // made after the command is reported anew.
-    if (const auto commandBegan = state_->focusCommandBeganAtUptime.snapshot(); commandBegan && report.observedAt < *commandBegan) {
+    if (const auto commandBegan = model_.focusCommandBeganAtUptime(); commandBegan && report.observedAt < *commandBegan) {
         log.trace("workspace.focused-window-change.superseded-by-focus-command", {}, {{"targetPID", std::to_string(pid)}}, log.desktop());
         return false;
     }
 
-    const auto transition = beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
+    const auto transition = model_.beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
     if (!transition) {
         if (onBusy) onBusy();
         return false;
@@ -212,13 +219,13 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
 
 // Whether a launch expected this focus, owns it, or ends because the
 // application focused a window the model already tracks.
-LayoutManager::ObservedFocusLaunchCorrelation LayoutManager::correlateObservedFocusWithLaunch(
+LayoutManagerObservedFocus::ObservedFocusLaunchCorrelation LayoutManagerObservedFocus::correlateObservedFocusWithLaunch(
     std::int32_t pid, const std::optional<NativeWindowIdentity>& observedNative, const std::optional<NativeWindowIdentity>& hintNative,
     const std::optional<ProcessInstanceIdentity>& effectiveProcess, bool processConflict, double now) {
     const auto& arbiter = collaborators_.launchArbiter;
     const auto clearConflictingIntent = [&] {
         if (!processConflict) return;
-        if (const auto clear = focusModelServices_.snapshot().clearAllDirectionalIntent) clear("observed-focused-window-process-identity-conflict");
+        if (const auto clear = model_.directionalIntentClearing()) clear("observed-focused-window-process-identity-conflict");
     };
     if (!arbiter) {
         clearConflictingIntent();
@@ -250,9 +257,9 @@ LayoutManager::ObservedFocusLaunchCorrelation LayoutManager::correlateObservedFo
 // Runs once on every path after the transition began: completes it without
 // telling the executor, then schedules the layer switch the commit found,
 // re-arms the closed window's preflight and wakes held-back work.
-void LayoutManager::endObservedFocusTransition(FocusTransitionID id, const std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest,
+void LayoutManagerObservedFocus::endObservedFocusTransition(FocusTransitionID id, const std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest,
                                                const std::optional<Uuid>& armTrackingID) {
-    const bool wasCurrent = completeFocusTransition(id, false);
+    const bool wasCurrent = model_.completeFocusTransition(id, false);
     if (pendingCrossLayerRequest) {
         if (const auto schedule = observedFocusServices_.snapshot().scheduleCrossLayerActivation) schedule(*pendingCrossLayerRequest);
     }
@@ -260,7 +267,7 @@ void LayoutManager::endObservedFocusTransition(FocusTransitionID id, const std::
                              collaborators_.log.desktop());
     if (!wasCurrent) return;
     if (armTrackingID) collaborators_.closureFocus->scheduleArmReevaluation(*armTrackingID);
-    notifyFocusTransitionsBecameIdle();
+    model_.notifyFocusTransitionsBecameIdle();
 }
 
 }  // namespace corvane
