@@ -79,6 +79,8 @@ void LayoutManager::timedModelSync(std::string_view label, const std::function<v
 
 std::shared_ptr<FocusPresentationPublisher> LayoutManager::focusPresentationPublisher() const { return focusModelServices_.snapshot().presentation; }
 
+std::shared_ptr<WorkspaceFocusExecutor> LayoutManager::focusExecutor() const { return focusModelServices_.snapshot().executor; }
+
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }

@@ -13,6 +13,7 @@ namespace corvane {
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
+class LayoutManagerFocusAdoption;
 class LayoutManagerLayers;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
@@ -37,6 +38,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
     std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
     std::shared_ptr<LayoutManagerWindowRules> windowRules;
+    std::shared_ptr<LayoutManagerFocusAdoption> focusAdoption;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

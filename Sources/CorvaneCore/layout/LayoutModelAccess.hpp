@@ -50,14 +50,19 @@ class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowSpaceMembershipProviding;
 class WorkArea;
+class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
+enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
 struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
+struct FocusMutationOwnerKind;
 struct FocusTransitionID;
+struct FocusTransitionOwnerMode;
+struct FocusedWindowLocation;
 struct FocusTransitionSnapshot;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
@@ -67,6 +72,7 @@ struct LayoutApplicationReport;
 struct LayoutModelCollaborators;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
+struct VisibleDesktopTargetEvidence;
 struct WindowMoveDiagnostics;
 
 // Whether a frame application is the user's own or an automatic one.
@@ -93,6 +99,7 @@ public:
     virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
     virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
     virtual LayoutManagerWindowRules& windowRules() const = 0;
+    virtual LayoutManagerFocusAdoption& focusAdoption() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -234,6 +241,40 @@ public:
                                                       const std::function<void()>& profileLeaseValidator = {}) = 0;
     virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
     virtual WorkspacePresentationController& presentation() const = 0;
+
+    // Focus transitions, focus baselines and verified focus commits, as the
+    // focus model's facets take part in them.
+    //
+    // The focus executor the focus model's services handed in; absent before them.
+    virtual std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const = 0;
+    virtual void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) = 0;
+    // Runs the effect inside the coordinator's critical section while the
+    // transition is current and its owner holds its authority; every refusal
+    // throws DesktopProfileError::focusTransitionSuperseded.
+    virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
+    // The owner kind and explicit capability a transition owner commits
+    // under (focus/FocusMutationOwner.hpp); none for a closure preflight,
+    // which commits nothing.
+    struct FocusMutationOwner;
+    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
+    // Commits the window as the focused window of the location's WorkArea
+    // under a token of the owner kind; the final check runs inside the commit.
+    virtual VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
+                                                           const FocusMutationOwnerKind& ownerKind,
+                                                           const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                           const std::function<bool()>& finalCommitValidation = {}) = 0;
+    // The accepted focus of the profile with that window focused.
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                                    const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
+
+    // Still on the manager, for the facets that call it:
+    virtual std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                  const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    virtual std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile) = 0;
+    virtual std::shared_ptr<ManagedWindow> savedFocusTarget(const DesktopProfile& profile) const = 0;
+    virtual std::optional<std::int32_t> frontmostProcessID() const = 0;
 };
 
 }  // namespace corvane

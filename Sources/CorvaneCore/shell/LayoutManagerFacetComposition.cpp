@@ -9,6 +9,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -32,6 +33,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .emptyWorkAreaFocus = std::make_shared<LayoutManagerEmptyWorkAreaFocus>(model),
         .visibleEmptyWorkAreas = std::make_shared<LayoutManagerVisibleEmptyWorkAreas>(model),
         .windowRules = std::make_shared<LayoutManagerWindowRules>(model),
+        .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(model),
     };
 }
 
