@@ -93,6 +93,7 @@ LayoutManager::activeWorkAreaLaunchDestinationPublishing() const {
 }
 
 std::optional<double> LayoutManager::focusCommandBeganAtUptime() const { return state_->focusCommandBeganAtUptime.snapshot(); }
+std::shared_ptr<WorkspaceFocusExecutor> LayoutManager::focusExecutor() const { return focusModelServices_.snapshot().executor; }
 
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();

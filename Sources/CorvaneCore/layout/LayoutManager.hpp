@@ -40,6 +40,7 @@
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/automatic/ClaimExactWindow.hpp"
+#include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
@@ -99,7 +100,6 @@ struct EffectiveManagementAvailability;
 struct ExplicitUndoOperation;
 struct ExplicitUndoProfileTransactionLease;
 struct ExplicitUndoTransactionLease;
-struct ExternalActivationIntent;
 struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutApplicationReport;
@@ -557,13 +557,13 @@ public:
     // None during an explicit operation or while a transition is current;
     // nothing is traced and the executor is not told.
     std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) override;
-    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window);
+    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) override;
     // Runs the effect inside the coordinator's critical section while the
     // transition is current and its owner holds its authority; every refusal
     // throws DesktopProfileError::focusTransitionSuperseded, and the effect's
     // own error propagates. The effect must not call the coordinator.
     void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) override;
     // The rollback of an effect: an explicit owner's consumes the forward
     // effect's compensation lease (also after supersession); other owners
     // need the transition current, as above.
@@ -685,13 +685,14 @@ public:
     // is handed to the paths that own it, else committed to the model in an
     // automatic transition of its own.
     LayoutManagerObservedFocus& observedFocus() const override { return *facets_.observedFocus; }
+    std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const override;
     // The canonical registry's identity of the window, else its own, else none.
     std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
     // The accepted focus of the profile with that window focused; none when
     // the window has no identity, the active layer no focused WorkArea or
     // the profile another focused window.
     std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                            const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const;
+                                                                            const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const override;
     // The baseline of the profile's focused window, looked up in the active layer.
     std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const;
     using FallbackRestorationStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
@@ -717,7 +718,7 @@ public:
                                                    const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
                                                    const FocusMutationOwnerKind& ownerKind,
                                                    const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                   const std::function<bool()>& finalCommitValidation = {});
+                                                   const std::function<bool()>& finalCommitValidation = {}) override;
     // The focus executor's commits: the focus is staged on the live profile,
     // put back, and only the prepared state is committed; a refusal leaves
     // the profile at `source.model` and its revision. Never inside a lease.
@@ -743,13 +744,6 @@ public:
                                        const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token);
     bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
                                         const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
-    // The owner kind and explicit capability a transition owner commits
-    // under; none for a closure preflight, which commits nothing.
-    struct FocusMutationOwner {
-        FocusMutationOwnerKind kind;
-        std::optional<ExplicitWorkspaceOperationCapability> capability;
-    };
-    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
 
     // Automatic focus publication. Clears a focus that can carry no
     // baseline (the focused WorkArea, its restoration state, the focused
@@ -791,29 +785,11 @@ public:
     // Any thread.
     bool isCurrentFocusVisualIntentDelivery(const DesktopPresentationAuthorization& authorization) const;
 
-    // Outside activations on a visited Desktop: on the model queue inside
-    // the caller's transition, the window the system focuses for the
-    // activated application becomes the model's focus once two observations
-    // agree at the last deadline; its message, none when nothing was
-    // adopted. Throws DesktopProfileError::focusTransitionSuperseded when
-    // the adoption must give way, and the lease's and executor's errors.
-    std::optional<std::string> adoptObservedFocusOnVisit(const std::shared_ptr<DesktopProfile>& profile,
-                                                         const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
-                                                         WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner);
-    // The observation deadlines: 0 first, and 0.24 s last unless a later one is configured.
-    static std::vector<double> observedFocusAdoptionDeadlines(std::vector<double> delays);
-    // The observation delays, how the model queue waits between them and
-    // the uptime they are measured in (no waiter: no wait), and the claim on
-    // a window the activated application has not opened yet (absent: none
-    // is made).
-    struct FocusAdoptionServices {
-        std::vector<double> externalFocusObservationDelays{0.0, 0.03, 0.08, 0.16};
-        std::function<void(double seconds)> externalFocusObservationWaiter;
-        std::function<double()> externalFocusObservationUptimeProvider;
-        std::function<void(const ExternalActivationIntent& intent, const DesktopProfile& profile, FocusTransitionID transactionID)>
-            registerExternalActivationWindowClaim;
-    };
-    void setFocusAdoptionServices(FocusAdoptionServices services);
+    // Outside activations on a visited Desktop are a facet of their own
+    // (focus/LayoutManagerFocusAdoption.hpp), handed on as the Space
+    // changes' focus adoption.
+    LayoutManagerFocusAdoption& focusAdoption() const override { return *facets_.focusAdoption; }
+    const std::shared_ptr<LayoutManagerFocusAdoption>& focusAdoptionFacet() const { return facets_.focusAdoption; }
     // Native Desktop tracking: Space-transfer discovery and the fast
     // enrollment of a just-activated application's focused window are
     // facets of their own (desktops/), reached through
@@ -838,15 +814,6 @@ public:
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
 
 private:
-    // Outside activations on a visited Desktop: the adoption's steps.
-    bool focusedExactTargetProcessWindowIsUntracked(const ExternalActivationIntent& intent, const DesktopProfile& profile);
-    std::optional<std::string> adoptUniqueTargetWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile,
-                                                       FocusTransitionID transactionID, WindowFocusRestoration restoration,
-                                                       const FocusTransitionOwnerMode& owner);
-    std::string commitAdoptedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                   const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, const std::string& cause,
-                                   FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner);
-    StateLocked<FocusAdoptionServices> focusAdoptionServices_{FocusAdoptionServices{}, "layout-manager.focus-adoption-services"};
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
     // The same, shared rather than copied, for checks that only read it.

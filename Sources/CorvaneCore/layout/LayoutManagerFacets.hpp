@@ -15,6 +15,7 @@ class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
 class LayoutManagerFastEnrollment;
 class LayoutManagerFocusLocation;
+class LayoutManagerFocusAdoption;
 class LayoutManagerLayers;
 class LayoutManagerObservedFocus;
 class LayoutManagerPlacementMemory;
@@ -43,6 +44,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerExactFocusProof> exactFocusProof;
     std::shared_ptr<LayoutManagerFocusLocation> focusLocation;
     std::shared_ptr<LayoutManagerObservedFocus> observedFocus;
+    std::shared_ptr<LayoutManagerFocusAdoption> focusAdoption;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -52,8 +52,10 @@ class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowSpaceMembershipProviding;
 class WorkArea;
+class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
 enum class FocusPresentationOutcome;
+enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
@@ -62,6 +64,8 @@ struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
 struct FocusMutationOwnerKind;
 struct FocusTransitionID;
+struct FocusTransitionOwnerMode;
+struct FocusedWindowLocation;
 struct FocusTransitionSnapshot;
 struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
@@ -73,6 +77,7 @@ struct LayoutModelCollaborators;
 struct NativeWindowIdentity;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
+struct VisibleDesktopTargetEvidence;
 struct WindowMoveDiagnostics;
 
 // Whether a frame application is the user's own or an automatic one.
@@ -102,6 +107,7 @@ public:
     virtual LayoutManagerExactFocusProof& exactFocusProof() const = 0;
     virtual LayoutManagerFocusLocation& focusLocation() const = 0;
     virtual LayoutManagerObservedFocus& observedFocus() const = 0;
+    virtual LayoutManagerFocusAdoption& focusAdoption() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -269,6 +275,33 @@ public:
     virtual std::function<void(const std::string& reason)> directionalIntentClearing() const = 0;
     virtual std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
     activeWorkAreaLaunchDestinationPublishing() const = 0;
+
+    // Focus transitions, focus baselines and verified focus commits, as the
+    // focus model's facets take part in them.
+    //
+    // The focus executor the focus model's services handed in; absent before them.
+    virtual std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const = 0;
+    virtual void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) = 0;
+    // Runs the effect inside the coordinator's critical section while the
+    // transition is current and its owner holds its authority; every refusal
+    // throws DesktopProfileError::focusTransitionSuperseded.
+    virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
+    // The owner kind and explicit capability a transition owner commits
+    // under (focus/FocusMutationOwner.hpp); none for a closure preflight,
+    // which commits nothing.
+    struct FocusMutationOwner;
+    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
+    // Commits the window as the focused window of the location's WorkArea
+    // under a token of the owner kind; the final check runs inside the commit.
+    virtual VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
+                                                           const FocusMutationOwnerKind& ownerKind,
+                                                           const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                           const std::function<bool()>& finalCommitValidation = {}) = 0;
+    // The accepted focus of the profile with that window focused.
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                                    const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
 
     // Still on the manager, for the facets that call it:
     virtual MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence() = 0;

@@ -610,7 +610,7 @@ void CorvaneAppSession::buildLayoutManager() {
     buildLaunchDestinations();
     c.layoutManager->setSpaceChangeServices({.navigation = c.directionalIntent,
                                              .layerVisibility = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager),
-                                             .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(c.layoutManager),
+                                             .focusAdoption = c.layoutManager->focusAdoptionFacet(),
                                              .observedFocusPresentation = c.presentationPublishers,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
@@ -646,7 +646,7 @@ void CorvaneAppSession::buildLayoutManager() {
          .log = log_},
         std::make_shared<ExternalActivationClaimStore>([this] { return userInputRevision_.current(); }, /*schedulesPolling=*/true));
     // Focus adoption on a visit: the system's focus observed up to 0.24 s in runtime time.
-    c.layoutManager->setFocusAdoptionServices(
+    c.layoutManager->focusAdoption().setFocusAdoptionServices(
         {.externalFocusObservationDelays = {0.0, 0.03, 0.08, 0.16},
          .externalFocusObservationWaiter = [this](double seconds) { runtime_.sleep(seconds); },
          .externalFocusObservationUptimeProvider = [this] { return runtime_.uptime(); },

@@ -12,6 +12,7 @@
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -38,6 +39,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .exactFocusProof = std::make_shared<LayoutManagerExactFocusProof>(model),
         .focusLocation = std::make_shared<LayoutManagerFocusLocation>(model),
         .observedFocus = std::make_shared<LayoutManagerObservedFocus>(model),
+        .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(model),
     };
 }
 

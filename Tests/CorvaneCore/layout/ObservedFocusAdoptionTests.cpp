@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
@@ -19,7 +20,7 @@ TEST(ObservedFocusAdoption, DeadlinesStartAtZeroAndEndNoEarlierThanAQuarterSecon
         {{0.0, 0.1, 0.3}, {0, 0.1, 0.3}},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(LayoutManager::observedFocusAdoptionDeadlines(testCase.delays), testCase.deadlines) << ::testing::PrintToString(testCase.delays);
+        EXPECT_EQ(LayoutManagerFocusAdoption::observedFocusAdoptionDeadlines(testCase.delays), testCase.deadlines) << ::testing::PrintToString(testCase.delays);
     }
 }
 
@@ -37,13 +38,13 @@ struct AdoptionWorld : testing::FocusModelWorld {
         focusInModel(2);
         world().focusWindow(windowNumbers.at("Inbox"));
         transition = makeFocusTransitionCurrent(1);
-        model->setFocusAdoptionServices({.externalFocusObservationDelays = {0.0, 0.03, 0.08, 0.16},
-                                         .externalFocusObservationWaiter = [this](double seconds) { runtime.sleep(seconds); },
-                                         .externalFocusObservationUptimeProvider = [this] { return runtime.uptime(); },
-                                         .registerExternalActivationWindowClaim =
-                                             [this](const ExternalActivationIntent& intent, const DesktopProfile&, FocusTransitionID) {
-                                                 claims.push_back(*intent.targetProcessIdentifier);
-                                             }});
+        model->focusAdoption().setFocusAdoptionServices({.externalFocusObservationDelays = {0.0, 0.03, 0.08, 0.16},
+                                                         .externalFocusObservationWaiter = [this](double seconds) { runtime.sleep(seconds); },
+                                                         .externalFocusObservationUptimeProvider = [this] { return runtime.uptime(); },
+                                                         .registerExternalActivationWindowClaim =
+                                                             [this](const ExternalActivationIntent& intent, const DesktopProfile&, FocusTransitionID) {
+                                                                 claims.push_back(*intent.targetProcessIdentifier);
+                                                             }});
         systemLog.clear();
     }
     void focusInModel(std::int64_t workAreaID) {
@@ -62,7 +63,9 @@ struct AdoptionWorld : testing::FocusModelWorld {
     }
     std::optional<std::string> adopt(WindowFocusRestoration restoration = WindowFocusRestoration::desktopVisit) { return adopt(intentFor(draft), restoration); }
     std::optional<std::string> adopt(const ExternalActivationIntent& intent, WindowFocusRestoration restoration) {
-        return onModelQueue([&] { return model->adoptObservedFocusOnVisit(profile, intent, transition, restoration, FocusTransitionOwnerMode::ordinaryObservation()); });
+        return onModelQueue([&] {
+            return model->focusAdoption().adoptObservedFocusOnVisit(profile, intent, transition, restoration, FocusTransitionOwnerMode::ordinaryObservation());
+        });
     }
     // The adoption's error text, "" when it returned.
     std::string failureOf(WindowFocusRestoration restoration = WindowFocusRestoration::desktopVisit) {
@@ -173,8 +176,8 @@ TEST(ObservedFocusAdoption, WithoutAnIntentNothingIsWatched) {
     AdoptionWorld world;
     const double start = world.runtime.uptime();
     EXPECT_EQ(world.onModelQueue([&] {
-        return world.model->adoptObservedFocusOnVisit(world.profile, std::nullopt, world.transition, WindowFocusRestoration::desktopVisit,
-                                                      FocusTransitionOwnerMode::ordinaryObservation());
+        return world.model->focusAdoption().adoptObservedFocusOnVisit(world.profile, std::nullopt, world.transition, WindowFocusRestoration::desktopVisit,
+                                                                      FocusTransitionOwnerMode::ordinaryObservation());
     }),
               std::nullopt);
     EXPECT_EQ(world.runtime.uptime(), start);
