@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusZOrderConvergence.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -238,7 +239,7 @@ void LayoutManagerFocusExecutionModel::restoreFrames(const CapturedWindowFrames&
 void LayoutManagerFocusExecutionModel::reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile,
                                                                                    FocusTransitionID transactionID, const std::string& context,
                                                                                    const FocusTransitionOwnerMode& owner) {
-    manager_.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, context, owner);
+    manager_.focusFailureReconciliation().reconcileModelWithObservedFocusAfterFailure(profile, transactionID, context, owner);
 }
 
 // Stack cycling.

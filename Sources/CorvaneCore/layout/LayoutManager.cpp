@@ -78,12 +78,11 @@ void LayoutManager::timedModelSync(std::string_view label, const std::function<v
 }
 
 std::shared_ptr<FocusPresentationPublisher> LayoutManager::focusPresentationPublisher() const { return focusModelServices_.snapshot().presentation; }
+LayoutManager::FocusModelServices LayoutManager::focusModelServices() const { return focusModelServices_.snapshot(); }
 
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }
-
-MouseFocusIntentEvidenceStore& LayoutManager::mouseFocusIntentEvidence() { return state_->mouseFocusIntentEvidence; }
 
 WorkspaceFocusEffectTransactionRegistry& LayoutManager::focusEffectTransactions() { return state_->focusEffectTransactions; }
 

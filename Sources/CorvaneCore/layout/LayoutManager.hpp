@@ -40,6 +40,7 @@
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/automatic/ClaimExactWindow.hpp"
+#include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
@@ -76,7 +77,6 @@ class AutomaticGeometryAuthorityGate;
 class DesktopProfile;
 class LayoutApplier;
 class ManagedWindow;
-class MouseFocusIntentEvidenceStore;
 class NativeSpaceCapability;
 class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
@@ -86,7 +86,6 @@ enum class FocusPresentationOutcome;
 enum class VerifiedFocusCommitOutcome;
 enum class WindowFocusRestoration;
 enum class WorkspaceEventKind;
-struct ActiveDesktopPointingInput;
 struct AutomaticEnrollmentIntent;
 struct AutomaticFrameRejection;
 struct AutomaticWindowKey;
@@ -106,7 +105,6 @@ struct FullScreenFocusReturnReservation;
 struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
-struct MouseFocusIntentEvidence;
 struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
 struct VisibleSnapshotResolution;
@@ -346,7 +344,7 @@ public:
         const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const override;
     // Guards of explicit commands: throw the paused or Desktop management
     // error the user sees.
-    void ensureManagementActive() const;
+    void ensureManagementActive() const override;
     DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const;
     bool isManagementPaused() const override;
     // Also true while a focus transition is under way.
@@ -566,13 +564,13 @@ public:
     // None during an explicit operation or while a transition is current;
     // nothing is traced and the executor is not told.
     std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause);
-    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window);
+    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) override;
     // Runs the effect inside the coordinator's critical section while the
     // transition is current and its owner holds its authority; every refusal
     // throws DesktopProfileError::focusTransitionSuperseded, and the effect's
     // own error propagates. The effect must not call the coordinator.
     void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) override;
     // The rollback of an effect: an explicit owner's consumes the forward
     // effect's compensation lease (also after supersession); other owners
     // need the transition current, as above.
@@ -582,7 +580,8 @@ public:
     //
     // The WorkArea of the active layer whose stack holds the window, with
     // its index; none for windows of other layers or unassigned ones.
-    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
+                                                          const Snapshots& snapshots) const override;
     // The tracked window the focused window is (its metadata refreshed).
     std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
     // The focused wrapper itself, unless closure work withholds its focus.
@@ -606,13 +605,10 @@ public:
     std::optional<std::int64_t> untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const;
     bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
     const FrontWindowRestorer& frontWindowRestorer() const;
-    // How far resolving a focused wrapper may go: a unique native identity
-    // only, or else the window identity cohort rules.
-    enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
     // The tracked window a freshly read focused wrapper stands for, or none.
     std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
-                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy);
-    TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const {
+                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy) override;
+    TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const override {
         return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
                                                                      : TrackedWindowResolutionPolicy::cohortFallback;
     }
@@ -737,16 +733,9 @@ public:
     // Services of subsystems built elsewhere; without a presentation
     // publisher nothing is presented and no Desktop has visible-target
     // evidence, without an executor no visit adopts or focuses a window.
-    struct FocusModelServices {
-        std::shared_ptr<FocusPresentationPublisher> presentation;
-        std::shared_ptr<WorkspaceFocusExecutor> executor;
-        // Clears the directional intent with the reason; absent: nothing to clear.
-        std::function<void(const std::string& reason)> clearAllDirectionalIntent{};
-        // Makes the WorkArea the launch destination after a verified focus.
-        std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
-            publishActiveWorkAreaLaunchDestination{};
-    };
+    using FocusModelServices = LayoutManagerFocusModelServices;
     void setFocusModelServices(FocusModelServices services);
+    FocusModelServices focusModelServices() const override;
     // Observed focus changes (concern files LayoutManager_ObservedFocusChanges.cpp
     // and LayoutManager_ObservedFocusCommit.cpp): a focus change the system
     // made is handed to the paths that own it, else committed to the model
@@ -808,8 +797,8 @@ public:
     // system reports: the frontmost process id, none when unreadable; and,
     // when Space membership is readable, that the selected Space is the
     // profile's and the window lies on it alone (true when unreadable).
-    std::optional<std::int32_t> frontmostProcessID() const;
-    bool windowSpaceMembershipAllowsFocus(const DesktopProfile& profile, std::int64_t windowID) const;
+    std::optional<std::int32_t> frontmostProcessID() const override;
+    bool windowSpaceMembershipAllowsFocus(const DesktopProfile& profile, std::int64_t windowID) const override;
     // The canonical registry's identity of the window, else its own, else none.
     std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
     // The accepted focus of the profile with that window focused; none when
@@ -842,7 +831,7 @@ public:
                                                    const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
                                                    const FocusMutationOwnerKind& ownerKind,
                                                    const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                   const std::function<bool()>& finalCommitValidation = {});
+                                                   const std::function<bool()>& finalCommitValidation = {}) override;
     // The focus executor's commits: the focus is staged on the live profile,
     // put back, and only the prepared state is committed; a refusal leaves
     // the profile at `source.model` and its revision. Never inside a lease.
@@ -868,13 +857,13 @@ public:
                                        const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token);
     bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
                                         const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
-    // The owner kind and explicit capability a transition owner commits
-    // under; none for a closure preflight, which commits nothing.
-    struct FocusMutationOwner {
-        FocusMutationOwnerKind kind;
-        std::optional<ExplicitWorkspaceOperationCapability> capability;
-    };
-    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
+    // The clear's commit alone, and its presentation: the generation it was
+    // committed under, none when refused.
+    std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+                                                                      const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
+    void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) override;
+    // The owner a transition owner commits under, `focusMutationOwner`, is
+    // the model access's own (a static of LayoutModelAccess).
 
     // Automatic focus publication. Clears a focus that can carry no
     // baseline (the focused WorkArea, its restoration state, the focused
@@ -887,20 +876,11 @@ public:
                                                             std::uint64_t eventID, const std::string& source, const Snapshots& presentationSnapshots,
                                                             std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent);
 
-    // Clicks. The evidence store is the manager's own.
-    MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence();
-    // Main thread, inside the press callback: records the press with the
-    // window of another application under it (none clears the records).
-    std::optional<MouseFocusIntentEvidence> noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input);
-    std::optional<MouseFocusIntentEvidence> recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now);
-    // Off the model queue: true when the clicked window is the model's focus
-    // afterwards (committed now or already). Never throws.
-    bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy = {});
-
-    // The executor's failure path: makes the model follow what the system
-    // focuses now, under the failed transition's owner. Never throws.
-    void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                     const std::string& context, const FocusTransitionOwnerMode& owner);
+    // Clicks and their evidence store are a facet of their own
+    // (focus/LayoutManagerMouseFocusIntent.hpp), and so is the focus
+    // executor's failure path (focus/LayoutManagerFocusFailureReconciliation.hpp).
+    LayoutManagerMouseFocusIntent& mouseFocusIntent() const override { return *facets_.mouseFocusIntent; }
+    LayoutManagerFocusFailureReconciliation& focusFailureReconciliation() const override { return *facets_.focusFailureReconciliation; }
 
     // Desktop layers are a facet of their own (layers/LayoutManagerLayers.hpp):
     // the hidden windows, layer hiding, the parked stack windows, the switch
@@ -1117,14 +1097,6 @@ private:
     std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
                                                             const std::function<bool()>& authorityIsCurrent,
                                                             std::optional<WindowClosureFocusBaselineSnapshot>& baseline);
-    bool mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now);
-    bool reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
-    std::optional<bool> clickAlreadyReconciled(const MouseFocusIntentEvidence& evidence);
-    // The clear's commit alone, and its presentation: the generation it was
-    // committed under, none when refused.
-    std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                                                      const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
-    void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration);
     // The focus executor's view of the manager (in focus/).
     friend class LayoutManagerFocusExecutionModel;
     // The planned automatic update.

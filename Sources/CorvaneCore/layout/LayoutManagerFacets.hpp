@@ -13,7 +13,9 @@ namespace corvane {
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
+class LayoutManagerFocusFailureReconciliation;
 class LayoutManagerLayers;
+class LayoutManagerMouseFocusIntent;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
@@ -37,6 +39,8 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
     std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
     std::shared_ptr<LayoutManagerWindowRules> windowRules;
+    std::shared_ptr<LayoutManagerMouseFocusIntent> mouseFocusIntent;
+    std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

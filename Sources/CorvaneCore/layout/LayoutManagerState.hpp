@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"
-#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileLayoutState.hpp"
@@ -23,7 +22,6 @@ struct LayoutManager::State {
     explicit State(Runtime& dispatch);
 
     WorkspaceFocusEffectTransactionRegistry focusEffectTransactions;
-    MouseFocusIntentEvidenceStore mouseFocusIntentEvidence;
     FrontWindowRestorer frontWindowRestorer;
     // When the user's latest focus command began its transition (uptime).
     // A focus the system reported before then is one that command has since

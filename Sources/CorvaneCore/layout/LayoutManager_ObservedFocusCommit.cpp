@@ -5,6 +5,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -129,7 +130,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     auto& closure = *collaborators_.closureFocus;
     std::optional<MouseFocusIntentEvidence> mouseEvidence;
     if (request.observedNativeIdentity && request.observedNativeIdentity == trackedIdentity) {
-        mouseEvidence = state_->mouseFocusIntentEvidence.matching(request.observedAtUptime, *request.observedNativeIdentity);
+        mouseEvidence = mouseFocusIntent().mouseFocusIntentEvidence().matching(request.observedAtUptime, *request.observedNativeIdentity);
     }
     std::optional<ExactPointerFocusAuthority> pointerAuthority;
     if (mouseEvidence && trackedIdentity) pointerAuthority = closure.exactPointerFocusAuthority(profile->nativeSpaceID(), profile->revision(), *trackedIdentity);
@@ -208,7 +209,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
 
     windowRules().clearBackLayerRulePlacements();
     if (layers().takeLayerHidingKeptFocusedWindow()) layers().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
-    if (mouseEvidence) state_->mouseFocusIntentEvidence.consume(*mouseEvidence);
+    if (mouseEvidence) mouseFocusIntent().mouseFocusIntentEvidence().consume(*mouseEvidence);
 
     if (!request.launchCorrelated) settleLaunchAfterObservedFocus(*profile, *location, tracked, preserveRecency, pendingLaunchFallback, transition);
 

@@ -51,16 +51,22 @@ class WindowEnrollmentController;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 class WorkspacePresentationController;
+enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
 struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
+struct FocusMutationOwner;
+struct FocusMutationOwnerKind;
 struct FocusTransitionID;
+struct FocusTransitionOwnerMode;
 struct FocusTransitionSnapshot;
+struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
+struct LayoutManagerFocusModelServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
@@ -71,6 +77,10 @@ struct WindowMoveDiagnostics;
 
 // Whether a frame application is the user's own or an automatic one.
 enum class LayoutApplicationIntent { explicitIntent, automatic };
+
+// How far resolving a focused wrapper may go: a unique native identity
+// only, or else the window identity cohort rules.
+enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
 
 class LayoutModelAccess {
 public:
@@ -93,6 +103,8 @@ public:
     virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
     virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
     virtual LayoutManagerWindowRules& windowRules() const = 0;
+    virtual LayoutManagerMouseFocusIntent& mouseFocusIntent() const = 0;
+    virtual LayoutManagerFocusFailureReconciliation& focusFailureReconciliation() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -234,6 +246,36 @@ public:
                                                       const std::function<void()>& profileLeaseValidator = {}) = 0;
     virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
     virtual WorkspacePresentationController& presentation() const = 0;
+
+    // The management guard, focus transition targets and leases, verified
+    // focus commits and clears, and the focus model's services: the engine's.
+    virtual void ensureManagementActive() const = 0;
+    virtual void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) = 0;
+    virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
+    virtual VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
+                                                           const FocusMutationOwnerKind& ownerKind,
+                                                           const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                           const std::function<bool()>& finalCommitValidation = {}) = 0;
+    virtual std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(
+        const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
+    virtual void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
+    // The owner kind and explicit capability a transition owner commits
+    // under; none for a closure preflight, which commits nothing.
+    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
+    virtual LayoutManagerFocusModelServices focusModelServices() const = 0;
+
+    // Still on the manager, for the facets that call it:
+    virtual std::optional<std::int32_t> frontmostProcessID() const = 0;
+    virtual bool windowSpaceMembershipAllowsFocus(const DesktopProfile& profile, std::int64_t windowID) const = 0;
+    virtual std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                  const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    virtual std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
+                                                                 const std::vector<DebugWindowSnapshot>& snapshots, bool refreshMetadata,
+                                                                 TrackedWindowResolutionPolicy policy) = 0;
+    virtual TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const = 0;
 };
 
 }  // namespace corvane

@@ -9,6 +9,8 @@
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -32,6 +34,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .emptyWorkAreaFocus = std::make_shared<LayoutManagerEmptyWorkAreaFocus>(model),
         .visibleEmptyWorkAreas = std::make_shared<LayoutManagerVisibleEmptyWorkAreas>(model),
         .windowRules = std::make_shared<LayoutManagerWindowRules>(model),
+        .mouseFocusIntent = std::make_shared<LayoutManagerMouseFocusIntent>(model),
+        .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
     };
 }
 
