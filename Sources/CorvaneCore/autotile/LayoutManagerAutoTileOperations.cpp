@@ -19,6 +19,7 @@
 #include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
@@ -156,7 +157,7 @@ bool LayoutManagerAutoTileOperations::reconcileCurrentFocusedWindow(std::functio
 }
 
 bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) {
-    return c_.layoutManager->reconcileExactMouseFocusIntentIfVerified(evidence, onBusy);
+    return c_.layoutManager->mouseFocusIntent().reconcileExactMouseFocusIntentIfVerified(evidence, onBusy);
 }
 
 bool LayoutManagerAutoTileOperations::registerFocusTransitionIdleCallback(std::function<void()> callback) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -86,7 +87,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptObservedFocusOnVisit
     for (const auto& window : profile->allWindows()) {
         if (adoptionMatchesIntent(*window, pid, bundleIdentifier)) targets.push_back(window);
     }
-    const auto savedTarget = model_.savedFocusTarget(*profile);
+    const auto savedTarget = model_.focusLocation().savedFocusTarget(*profile);
     const std::vector<double> deadlines = observedFocusAdoptionDeadlines(services.externalFocusObservationDelays);
     const double start = uptime();
     std::optional<Uuid> lastObserved;
@@ -102,7 +103,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptObservedFocusOnVisit
             return giveWayToEnrollment();
         }
         collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transactionID);
-        const auto location = model_.focusedWindowLocation(*profile);
+        const auto location = model_.focusLocation().focusedWindowLocation(*profile);
         if (!location) {
             lastObserved.reset();
             continue;
@@ -157,7 +158,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptObservedFocusOnVisit
     // watched (a window just opened takes the focus): bringing the older
     // application back would take the keyboard from it. That activation is
     // followed on its own.
-    if (const auto frontmost = model_.frontmostProcessID(); frontmost && *frontmost != pid) {
+    if (const auto frontmost = model_.exactFocusProof().frontmostProcessID(); frontmost && *frontmost != pid) {
         trace("external-focus.unique-destination-superseded", {{"frontmostPID", std::to_string(*frontmost)}, {"targetPID", std::to_string(pid)}});
         return std::nullopt;
     }
@@ -169,7 +170,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptUniqueTargetWindow(c
                                                                   WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner) {
     WorkspaceFocusExecutor::FocusRequest request;
     request.snapshots = model_.currentSnapshots();
-    const auto location = model_.workAreaLocation(*window, *profile, request.snapshots);
+    const auto location = model_.focusLocation().workAreaLocation(*window, *profile, request.snapshots);
     if (!location) return std::nullopt;
     collaborators_.log.trace("external-focus.unique-destination-fallback", TraceTransactionID(transactionID.traceText()),
                              {{"targetPID", std::to_string(window->pid())},

@@ -3,10 +3,12 @@
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusZOrderConvergence.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -18,7 +20,6 @@
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
-#include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 
 namespace corvane {
@@ -240,7 +241,7 @@ void LayoutManagerFocusExecutionModel::restoreFrames(const CapturedWindowFrames&
 void LayoutManagerFocusExecutionModel::reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile,
                                                                                    FocusTransitionID transactionID, const std::string& context,
                                                                                    const FocusTransitionOwnerMode& owner) {
-    manager_.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, context, owner);
+    manager_.focusFailureReconciliation().reconcileModelWithObservedFocusAfterFailure(profile, transactionID, context, owner);
 }
 
 // Stack cycling.

@@ -11,6 +11,7 @@
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
@@ -140,7 +141,7 @@ LayoutManagerObservedFocus::ObservedFocusCommitResult LayoutManagerObservedFocus
     auto& closure = *collaborators_.closureFocus;
     std::optional<MouseFocusIntentEvidence> mouseEvidence;
     if (request.observedNativeIdentity && request.observedNativeIdentity == trackedIdentity) {
-        mouseEvidence = model_.mouseFocusIntentEvidence().matching(request.observedAtUptime, *request.observedNativeIdentity);
+        mouseEvidence = model_.mouseFocusIntent().mouseFocusIntentEvidence().matching(request.observedAtUptime, *request.observedNativeIdentity);
     }
     std::optional<ExactPointerFocusAuthority> pointerAuthority;
     if (mouseEvidence && trackedIdentity) pointerAuthority = closure.exactPointerFocusAuthority(profile->nativeSpaceID(), profile->revision(), *trackedIdentity);
@@ -219,7 +220,7 @@ LayoutManagerObservedFocus::ObservedFocusCommitResult LayoutManagerObservedFocus
 
     model_.windowRules().clearBackLayerRulePlacements();
     if (model_.layers().takeLayerHidingKeptFocusedWindow()) model_.layers().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
-    if (mouseEvidence) model_.mouseFocusIntentEvidence().consume(*mouseEvidence);
+    if (mouseEvidence) model_.mouseFocusIntent().mouseFocusIntentEvidence().consume(*mouseEvidence);
 
     if (!request.launchCorrelated) settleLaunchAfterObservedFocus(*profile, *location, tracked, preserveRecency, pendingLaunchFallback, transition);
 

@@ -78,6 +78,7 @@ void LayoutManager::timedModelSync(std::string_view label, const std::function<v
 }
 
 std::shared_ptr<FocusPresentationPublisher> LayoutManager::focusPresentationPublisher() const { return focusModelServices_.snapshot().presentation; }
+LayoutManager::FocusModelServices LayoutManager::focusModelServices() const { return focusModelServices_.snapshot(); }
 
 std::shared_ptr<LogicalWorkAreaFocusClearing> LayoutManager::logicalWorkAreaFocusClearing() const {
     return focusTransitionServices_.snapshot().logicalWorkAreaFocus;
@@ -98,8 +99,6 @@ std::shared_ptr<WorkspaceFocusExecutor> LayoutManager::focusExecutor() const { r
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }
-
-MouseFocusIntentEvidenceStore& LayoutManager::mouseFocusIntentEvidence() { return state_->mouseFocusIntentEvidence; }
 
 WorkspaceFocusEffectTransactionRegistry& LayoutManager::focusEffectTransactions() { return state_->focusEffectTransactions; }
 

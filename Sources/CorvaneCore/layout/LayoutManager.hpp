@@ -77,7 +77,6 @@ class AutomaticGeometryAuthorityGate;
 class DesktopProfile;
 class LayoutApplier;
 class ManagedWindow;
-class MouseFocusIntentEvidenceStore;
 class NativeSpaceCapability;
 class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
@@ -86,7 +85,6 @@ enum class FocusPresentationOutcome;
 enum class VerifiedFocusCommitOutcome;
 enum class WindowFocusRestoration;
 enum class WorkspaceEventKind;
-struct ActiveDesktopPointingInput;
 struct AutomaticEnrollmentIntent;
 struct AutomaticFrameRejection;
 struct AutomaticWindowKey;
@@ -105,7 +103,6 @@ struct FullScreenFocusReturnReservation;
 struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
-struct MouseFocusIntentEvidence;
 struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
@@ -337,7 +334,7 @@ public:
         const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const override;
     // Guards of explicit commands: throw the paused or Desktop management
     // error the user sees.
-    void ensureManagementActive() const;
+    void ensureManagementActive() const override;
     DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const;
     bool isManagementPaused() const override;
     // Also true while a focus transition is under way.
@@ -670,15 +667,7 @@ public:
     // Services of subsystems built elsewhere; without a presentation
     // publisher nothing is presented and no Desktop has visible-target
     // evidence, without an executor no visit adopts or focuses a window.
-    struct FocusModelServices {
-        std::shared_ptr<FocusPresentationPublisher> presentation;
-        std::shared_ptr<WorkspaceFocusExecutor> executor;
-        // Clears the directional intent with the reason; absent: nothing to clear.
-        std::function<void(const std::string& reason)> clearAllDirectionalIntent{};
-        // Makes the WorkArea the launch destination after a verified focus.
-        std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
-            publishActiveWorkAreaLaunchDestination{};
-    };
+    using FocusModelServices = LayoutManagerFocusModelServices;
     void setFocusModelServices(FocusModelServices services);
     // Observed focus changes are a facet of their own
     // (focus/LayoutManagerObservedFocus.hpp): a focus change the system made
@@ -686,6 +675,7 @@ public:
     // automatic transition of its own.
     LayoutManagerObservedFocus& observedFocus() const override { return *facets_.observedFocus; }
     std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const override;
+    FocusModelServices focusModelServices() const override;
     // The canonical registry's identity of the window, else its own, else none.
     std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
     // The accepted focus of the profile with that window focused; none when
@@ -744,6 +734,13 @@ public:
                                        const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token);
     bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
                                         const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
+    // The clear's commit alone, and its presentation: the generation it was
+    // committed under, none when refused.
+    std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+                                                                      const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
+    void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) override;
+    // The owner a transition owner commits under, `focusMutationOwner`, is
+    // the model access's own (a static of LayoutModelAccess).
 
     // Automatic focus publication. Clears a focus that can carry no
     // baseline (the focused WorkArea, its restoration state, the focused
@@ -756,20 +753,11 @@ public:
                                                             std::uint64_t eventID, const std::string& source, const Snapshots& presentationSnapshots,
                                                             std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent);
 
-    // Clicks. The evidence store is the manager's own.
-    MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence() override;
-    // Main thread, inside the press callback: records the press with the
-    // window of another application under it (none clears the records).
-    std::optional<MouseFocusIntentEvidence> noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input);
-    std::optional<MouseFocusIntentEvidence> recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now);
-    // Off the model queue: true when the clicked window is the model's focus
-    // afterwards (committed now or already). Never throws.
-    bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy = {});
-
-    // The executor's failure path: makes the model follow what the system
-    // focuses now, under the failed transition's owner. Never throws.
-    void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                     const std::string& context, const FocusTransitionOwnerMode& owner);
+    // Clicks and their evidence store are a facet of their own
+    // (focus/LayoutManagerMouseFocusIntent.hpp), and so is the focus
+    // executor's failure path (focus/LayoutManagerFocusFailureReconciliation.hpp).
+    LayoutManagerMouseFocusIntent& mouseFocusIntent() const override { return *facets_.mouseFocusIntent; }
+    LayoutManagerFocusFailureReconciliation& focusFailureReconciliation() const override { return *facets_.focusFailureReconciliation; }
 
     // Desktop layers are a facet of their own (layers/LayoutManagerLayers.hpp):
     // the hidden windows, layer hiding, the parked stack windows, the switch
@@ -929,14 +917,6 @@ private:
     std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
                                                             const std::function<bool()>& authorityIsCurrent,
                                                             std::optional<WindowClosureFocusBaselineSnapshot>& baseline);
-    bool mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now);
-    bool reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
-    std::optional<bool> clickAlreadyReconciled(const MouseFocusIntentEvidence& evidence);
-    // The clear's commit alone, and its presentation: the generation it was
-    // committed under, none when refused.
-    std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                                                      const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
-    void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration);
     // The focus executor's view of the manager (in focus/).
     friend class LayoutManagerFocusExecutionModel;
     // The planned automatic update.

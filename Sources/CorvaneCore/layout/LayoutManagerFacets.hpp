@@ -18,6 +18,8 @@ class LayoutManagerFocusLocation;
 class LayoutManagerFocusAdoption;
 class LayoutManagerLayers;
 class LayoutManagerObservedFocus;
+class LayoutManagerFocusFailureReconciliation;
+class LayoutManagerMouseFocusIntent;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
@@ -45,6 +47,8 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusLocation> focusLocation;
     std::shared_ptr<LayoutManagerObservedFocus> observedFocus;
     std::shared_ptr<LayoutManagerFocusAdoption> focusAdoption;
+    std::shared_ptr<LayoutManagerMouseFocusIntent> mouseFocusIntent;
+    std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileLayoutState.hpp"
@@ -22,7 +21,6 @@ struct LayoutManager::State {
     explicit State(Runtime& dispatch);
 
     WorkspaceFocusEffectTransactionRegistry focusEffectTransactions;
-    MouseFocusIntentEvidenceStore mouseFocusIntentEvidence;
     // When the user's latest focus command began its transition (uptime).
     // A focus the system reported before then is one that command has since
     // decided, even while the system has not caught up with it.

@@ -160,7 +160,7 @@ VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_
     return verifiedOutcome(committed, modelChanged);
 }
 
-std::optional<LayoutModelAccess::FocusMutationOwner> LayoutModelAccess::focusMutationOwner(const FocusTransitionOwnerMode& owner) {
+std::optional<FocusMutationOwner> LayoutModelAccess::focusMutationOwner(const FocusTransitionOwnerMode& owner) {
     return std::visit(
         Overloaded{
             [](const ExplicitWorkspaceOperationCapability& capability) -> std::optional<FocusMutationOwner> {

@@ -66,10 +66,12 @@ struct FocusMutationOwnerKind;
 struct FocusTransitionID;
 struct FocusTransitionOwnerMode;
 struct FocusedWindowLocation;
+struct FocusMutationOwner;
 struct FocusTransitionSnapshot;
 struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
+struct LayoutManagerFocusModelServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
@@ -108,6 +110,8 @@ public:
     virtual LayoutManagerFocusLocation& focusLocation() const = 0;
     virtual LayoutManagerObservedFocus& observedFocus() const = 0;
     virtual LayoutManagerFocusAdoption& focusAdoption() const = 0;
+    virtual LayoutManagerMouseFocusIntent& mouseFocusIntent() const = 0;
+    virtual LayoutManagerFocusFailureReconciliation& focusFailureReconciliation() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -279,8 +283,12 @@ public:
     // Focus transitions, focus baselines and verified focus commits, as the
     // focus model's facets take part in them.
     //
+    // The management guard.
+    virtual void ensureManagementActive() const = 0;
     // The focus executor the focus model's services handed in; absent before them.
     virtual std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const = 0;
+    // The focus model's services, as handed in.
+    virtual LayoutManagerFocusModelServices focusModelServices() const = 0;
     virtual void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) = 0;
     // Runs the effect inside the coordinator's critical section while the
     // transition is current and its owner holds its authority; every refusal
@@ -290,7 +298,6 @@ public:
     // The owner kind and explicit capability a transition owner commits
     // under (focus/FocusMutationOwner.hpp); none for a closure preflight,
     // which commits nothing.
-    struct FocusMutationOwner;
     static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
     // Commits the window as the focused window of the location's WorkArea
     // under a token of the owner kind; the final check runs inside the commit.
@@ -302,9 +309,13 @@ public:
     // The accepted focus of the profile with that window focused.
     virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
                                                                                     const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
-
-    // Still on the manager, for the facets that call it:
-    virtual MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence() = 0;
+    // A verified clear of the accepted focus: its commit alone (the
+    // generation it was committed under, none when refused), and its
+    // presentation.
+    virtual std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(
+        const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
+    virtual void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
 };
 
 }  // namespace corvane

@@ -6,8 +6,10 @@
 // nothing. Shared pointers only: a file includes the full type of what it
 // uses.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace corvane {
@@ -17,14 +19,18 @@ class AutomaticObservationCapturing;
 class CommittedSpaceTransferFocusing;
 class DesktopLayerEnrollmentOperations;
 class DesktopLayerVisibilityOperations;
+class DesktopProfile;
 class DirectionalNavigationLayoutOperations;
 class FocusAdoptionLayoutOperations;
+class FocusPresentationPublisher;
 class FocusedWindowLocating;
+class ManagedWindow;
 class ObservedFocusPresentationPublishing;
 class RestartRestoreLayoutOperations;
 class UuidGenerator;
 class WindowPlacementMemoryLayoutOperations;
 class WindowSpaceMembershipProviding;
+class WorkspaceFocusExecutor;
 
 // Window enrollment's: automatic placement records, the first model of a
 // Desktop and of the visible Desktops.
@@ -60,6 +66,19 @@ struct LayoutManagerSpaceChangeServices {
     std::shared_ptr<ObservedFocusPresentationPublishing> observedFocusPresentation;
     // Schedules a trace dump with the label after the delay.
     std::function<void(std::string_view label, double afterSeconds)> scheduleTraceDump;
+};
+
+// The focus model's: without a presentation publisher nothing is presented
+// and no Desktop has visible-target evidence, without an executor no visit
+// adopts or focuses a window.
+struct LayoutManagerFocusModelServices {
+    std::shared_ptr<FocusPresentationPublisher> presentation;
+    std::shared_ptr<WorkspaceFocusExecutor> executor;
+    // Clears the directional intent with the reason; absent: nothing to clear.
+    std::function<void(const std::string& reason)> clearAllDirectionalIntent{};
+    // Makes the WorkArea the launch destination after a verified focus.
+    std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
+        publishActiveWorkAreaLaunchDestination{};
 };
 
 }  // namespace corvane

@@ -26,6 +26,7 @@
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
@@ -69,11 +70,11 @@ void CorvaneAppSession::buildActivationIntake() {
     std::weak_ptr<LayoutManager> model = components_.layoutManager;
     services.recentVisibleWindowClick = [model](const ProcessInstanceIdentity& process, double now) -> std::optional<MouseFocusIntentEvidence> {
         auto manager = model.lock();
-        return manager ? manager->recentVisibleWindowClick(process, now) : std::nullopt;
+        return manager ? manager->mouseFocusIntent().recentVisibleWindowClick(process, now) : std::nullopt;
     };
     services.reconcileClick = [model](const MouseFocusIntentEvidence& click) {
         auto manager = model.lock();
-        return manager && manager->reconcileExactMouseFocusIntentIfVerified(click);
+        return manager && manager->mouseFocusIntent().reconcileExactMouseFocusIntentIfVerified(click);
     };
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     services.reconcileManagementAvailability = [session] {

@@ -13,6 +13,8 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
@@ -40,6 +42,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusLocation = std::make_shared<LayoutManagerFocusLocation>(model),
         .observedFocus = std::make_shared<LayoutManagerObservedFocus>(model),
         .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(model),
+        .mouseFocusIntent = std::make_shared<LayoutManagerMouseFocusIntent>(model),
+        .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -13,7 +14,7 @@ namespace {
 
 // True when the model took the click as its focus.
 bool pointingReconcile(const std::shared_ptr<LayoutManager>& manager, const std::optional<MouseFocusIntentEvidence>& evidence) {
-    return evidence && manager && manager->reconcileExactMouseFocusIntentIfVerified(*evidence);
+    return evidence && manager && manager->mouseFocusIntent().reconcileExactMouseFocusIntentIfVerified(*evidence);
 }
 
 void pointingConfirmLater(const PointingFocusServices& services, const std::optional<MouseFocusIntentEvidence>& evidence, bool reconciled) {
@@ -22,7 +23,7 @@ void pointingConfirmLater(const PointingFocusServices& services, const std::opti
 
 void handlePointingPress(const PointingFocusServices& services, const std::shared_ptr<LayoutManager>& manager,
                          const ActiveDesktopPointingInput& input) {
-    const std::optional<MouseFocusIntentEvidence> evidence = manager ? manager->mouseFocusIntentEvidence().pending(input) : std::nullopt;
+    const std::optional<MouseFocusIntentEvidence> evidence = manager ? manager->mouseFocusIntent().mouseFocusIntentEvidence().pending(input) : std::nullopt;
     const bool reconciled = pointingReconcile(manager, evidence);
     if (services.arbiter && services.arbiter->hasLauncherClickAuthority(services.runtime.uptime())) {
         services.log.trace("workspace.logical-launch-handoff.pointing-clear-withheld", {}, {{"reason", "exact-launcher-panel-reservation"}},
@@ -36,7 +37,7 @@ void handlePointingPress(const PointingFocusServices& services, const std::share
 // A release neither tests launcher authority nor clears intent.
 void handlePointingRelease(const PointingFocusServices& services, const std::shared_ptr<LayoutManager>& manager,
                            const ActiveDesktopPointingInput& input) {
-    const std::optional<MouseFocusIntentEvidence> evidence = manager->mouseFocusIntentEvidence().pendingForRelease(input);
+    const std::optional<MouseFocusIntentEvidence> evidence = manager->mouseFocusIntent().mouseFocusIntentEvidence().pendingForRelease(input);
     pointingConfirmLater(services, evidence, pointingReconcile(manager, evidence));
 }
 
@@ -47,7 +48,7 @@ bool pointingInputIsRelease(const ActiveDesktopPointingInput& input) { return in
 
 void notePointingPress(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input) {
     if (!input.location || !pointingInputIsPress(input)) return;
-    if (const auto manager = model.lock()) manager->noteMouseFocusIntentEvidence(input);
+    if (const auto manager = model.lock()) manager->mouseFocusIntent().noteMouseFocusIntentEvidence(input);
 }
 
 void handlePointingFocusInput(const PointingFocusServices& services, const ActiveDesktopPointingInput& input) {

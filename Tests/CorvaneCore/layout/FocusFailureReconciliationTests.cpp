@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
@@ -24,7 +25,7 @@ struct FailureWorld : testing::FocusModelWorld {
         owner = FocusTransitionOwnerMode::automatic({*operations.automaticOperationLease(), closure.knownIntentRevision()});
     }
     void reconcile(std::optional<FocusTransitionID> id = std::nullopt) {
-        onModelQueue([&] { model->reconcileModelWithObservedFocusAfterFailure(profile, id.value_or(transition), "focus-active", owner); });
+        onModelQueue([&] { model->focusFailureReconciliation().reconcileModelWithObservedFocusAfterFailure(profile, id.value_or(transition), "focus-active", owner); });
     }
     std::vector<std::string> reconciledTraces() const { return traces("model.focus.reconciled-after-failure"); }
 

@@ -7,6 +7,7 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
@@ -39,7 +40,7 @@ struct ClickWorld : testing::FocusModelWorld {
         return {bounds.minX() + bounds.width() / 2, bounds.minY() + bounds.height() / 2};
     }
     std::optional<MouseFocusIntentEvidence> press(std::optional<Point> at, std::int64_t button = 0) {
-        return model->noteMouseFocusIntentEvidence(
+        return model->mouseFocusIntent().noteMouseFocusIntentEvidence(
             {.eventType = 1, .buttonNumber = button, .location = at, .eventTimestampUptime = now(), .callbackReceivedAtUptime = now()});
     }
     // The user clicks Draft and the system brings Editor forward.
@@ -48,7 +49,7 @@ struct ClickWorld : testing::FocusModelWorld {
         world().focusWindow(windowNumbers.at("Draft"));
         return *evidence;
     }
-    bool reconcile(const MouseFocusIntentEvidence& evidence) { return model->reconcileExactMouseFocusIntentIfVerified(evidence); }
+    bool reconcile(const MouseFocusIntentEvidence& evidence) { return model->mouseFocusIntent().reconcileExactMouseFocusIntentIfVerified(evidence); }
     std::string lastMouseTrace() const {
         for (const auto* event : {"reconciled", "reconciliation-withheld", "verification-withheld", "already-reconciled", "consumed-without-current-owner"}) {
             if (!traces(std::string("workspace.mouse-focus-intent.") + event).empty()) return event;
@@ -100,7 +101,7 @@ TEST(MouseFocusIntent, APressRecordsTheFrontmostWindowOfAnotherApplicationUnderT
         world.press(world.centreOf("Inbox"));
         const auto at = testCase.setUp(world);
         const auto evidence = world.press(at);
-        const auto state = world.model->mouseFocusIntentEvidence().snapshot();
+        const auto state = world.model->mouseFocusIntent().mouseFocusIntentEvidence().snapshot();
         if (!testCase.clicked) {
             EXPECT_FALSE(evidence);
             EXPECT_FALSE(state.pending) << "the earlier click on Inbox is cleared";
@@ -122,8 +123,8 @@ TEST(MouseFocusIntent, AVerifiedClickBecomesTheModelsFocusInItsOwnTransition) {
     EXPECT_EQ(world.lastMouseTrace(), "reconciled");
     EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
     EXPECT_EQ(world.profile->activeWorkAreaID(), 1);
-    EXPECT_FALSE(world.model->mouseFocusIntentEvidence().snapshot().pending) << "consumed";
-    EXPECT_TRUE(world.model->mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick);
+    EXPECT_FALSE(world.model->mouseFocusIntent().mouseFocusIntentEvidence().snapshot().pending) << "consumed";
+    EXPECT_TRUE(world.model->mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick);
     EXPECT_FALSE(world.focusTransitions.currentTransitionID()) << "finished";
     EXPECT_EQ(world.presentation->observed.size(), 1u);
 }
@@ -165,7 +166,7 @@ TEST(MouseFocusIntent, AConsumedClickCountsOnlyWhenTheModelAlreadyFocusesIt) {
         SCOPED_TRACE(modelFocusesDraft);
         ClickWorld world;
         const auto evidence = world.clickDraft();
-        world.model->mouseFocusIntentEvidence().consume(evidence);
+        world.model->mouseFocusIntent().mouseFocusIntentEvidence().consume(evidence);
         if (modelFocusesDraft) {
             world.profile->setFocusedWorkAreaID(1);
             world.profile->setFocusedWindowTrackingID(world.draft->trackingID());

@@ -3,6 +3,7 @@
 #include "CorvaneCore/layout/ObservedFocusTestWorld.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
 #include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
@@ -117,9 +118,9 @@ TEST(ObservedFocusCommit, AClosureHandOffOwnsTheCommitBeforeAClickAndAnOrdinaryO
             if (testCase.handoffFiled) world.closure.setCurrentClosureAuthorityIDs({handoffID});
         }
         if (testCase.click) {
-            world.model->noteMouseFocusIntentEvidence({.eventType = 1, .buttonNumber = 0, .location = world.draftCentre(),
+            world.model->mouseFocusIntent().noteMouseFocusIntentEvidence({.eventType = 1, .buttonNumber = 0, .location = world.draftCentre(),
                                                        .eventTimestampUptime = world.now(), .callbackReceivedAtUptime = world.now()});
-            ASSERT_TRUE(world.model->mouseFocusIntentEvidence().snapshot().pending);
+            ASSERT_TRUE(world.model->mouseFocusIntent().mouseFocusIntentEvidence().snapshot().pending);
         }
 
         EXPECT_EQ(world.report(world.hintFor(world.draftIdentity())), testCase.reconciled);
@@ -131,7 +132,7 @@ TEST(ObservedFocusCommit, AClosureHandOffOwnsTheCommitBeforeAClickAndAnOrdinaryO
             EXPECT_TRUE(record.completedHandoffs.empty());
         }
         if (testCase.click) {
-            EXPECT_EQ(world.model->mouseFocusIntentEvidence().snapshot().pending.has_value(), !testCase.reconciled);
+            EXPECT_EQ(world.model->mouseFocusIntent().mouseFocusIntentEvidence().snapshot().pending.has_value(), !testCase.reconciled);
         }
     }
 }

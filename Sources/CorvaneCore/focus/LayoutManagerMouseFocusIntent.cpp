@@ -1,20 +1,35 @@
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
+
 #include <algorithm>
 #include <charconv>
 
+#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
@@ -55,38 +70,42 @@ const DebugWindowSnapshot* mouseIntentClickedRow(const Point& location, const st
 
 }  // namespace
 
-std::optional<MouseFocusIntentEvidence> LayoutManager::noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input) {
+LayoutManagerMouseFocusIntent::LayoutManagerMouseFocusIntent(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+MouseFocusIntentEvidenceStore& LayoutManagerMouseFocusIntent::mouseFocusIntentEvidence() { return mouseFocusIntentEvidence_; }
+
+std::optional<MouseFocusIntentEvidence> LayoutManagerMouseFocusIntent::noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input) {
     std::optional<NativeWindowIdentity> clicked;
     if (input.location && collaborators_.processServices) {
-        const Snapshots snapshots = currentSnapshots();
+        const std::vector<DebugWindowSnapshot> snapshots = model_.currentSnapshots();
         if (const auto* row = mouseIntentClickedRow(*input.location, snapshots, collaborators_.ownProcessIdentifier)) {
             const auto process = ProcessInstanceIdentity::current(static_cast<std::int32_t>(row->ownerPID), *collaborators_.processServices);
             if (process) clicked = NativeWindowIdentity{*process, row->windowID};
         }
     }
-    return state_->mouseFocusIntentEvidence.note(input, clicked);
+    return mouseFocusIntentEvidence_.note(input, clicked);
 }
 
-std::optional<MouseFocusIntentEvidence> LayoutManager::recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now) {
+std::optional<MouseFocusIntentEvidence> LayoutManagerMouseFocusIntent::recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now) {
     if (!collaborators_.processServices || ProcessInstanceIdentity::current(processIdentity.pid, *collaborators_.processServices) != processIdentity) {
         return std::nullopt;
     }
-    auto click = state_->mouseFocusIntentEvidence.recentVisibleWindowClick(now, processIdentity);
+    auto click = mouseFocusIntentEvidence_.recentVisibleWindowClick(now, processIdentity);
     if (!click) return std::nullopt;
-    const Snapshots snapshots = currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = model_.currentSnapshots();
     const bool onScreen = std::ranges::any_of(snapshots, [&](const DebugWindowSnapshot& row) {
         return row.layer == 0 && row.ownerPID == processIdentity.pid && row.windowID == click->clickedNativeIdentity.windowID;
     });
     return onScreen ? click : std::nullopt;
 }
 
-bool LayoutManager::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now) {
+bool LayoutManagerMouseFocusIntent::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now) {
     const NativeWindowIdentity& clicked = evidence.clickedNativeIdentity;
-    if (state_->mouseFocusIntentEvidence.recentVisibleWindowClick(now, clicked.process) != evidence) return false;
+    if (mouseFocusIntentEvidence_.recentVisibleWindowClick(now, clicked.process) != evidence) return false;
     if (!collaborators_.processServices || ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) {
         return false;
     }
-    if (exactFocusProof().frontmostProcessID() != clicked.process.pid) return false;
+    if (model_.exactFocusProof().frontmostProcessID() != clicked.process.pid) return false;
     try {
         const auto focused = collaborators_.accessibility.focusedWindow();
         return focused && focused->nativeWindowIdentity() == clicked;
@@ -96,7 +115,7 @@ bool LayoutManager::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& e
     }
 }
 
-bool LayoutManager::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy) {
+bool LayoutManagerMouseFocusIntent::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy) {
     static_cast<void>(onBusy);
     const auto& log = collaborators_.log;
     const double now = collaborators_.dispatch.uptime();
@@ -104,7 +123,7 @@ bool LayoutManager::reconcileExactMouseFocusIntentIfVerified(const MouseFocusInt
         log.trace("workspace.mouse-focus-intent.verification-withheld", {}, mouseIntentDetails(evidence, now), log.desktop());
         return false;
     }
-    if (state_->mouseFocusIntentEvidence.matching(now, evidence.clickedNativeIdentity) == evidence) {
+    if (mouseFocusIntentEvidence_.matching(now, evidence.clickedNativeIdentity) == evidence) {
         const bool reconciled = reconcileVerifiedMouseFocusIntent(evidence);
         log.trace(reconciled ? "workspace.mouse-focus-intent.reconciled" : "workspace.mouse-focus-intent.reconciliation-withheld", {},
                   mouseIntentDetails(evidence, collaborators_.dispatch.uptime()), log.desktop());
@@ -116,10 +135,10 @@ bool LayoutManager::reconcileExactMouseFocusIntentIfVerified(const MouseFocusInt
     return current;
 }
 
-std::optional<bool> LayoutManager::clickAlreadyReconciled(const MouseFocusIntentEvidence& evidence) {
+std::optional<bool> LayoutManagerMouseFocusIntent::clickAlreadyReconciled(const MouseFocusIntentEvidence& evidence) {
     try {
         return collaborators_.runtime->queue()->syncResult([&]() -> std::optional<bool> {
-            const auto space = selectedSpace();
+            const auto space = model_.selectedSpace();
             if (!space) return std::nullopt;
             const auto profile = collaborators_.runtime->components().profileStore->profile(*space);
             const auto& focused = profile->focusedWindowTrackingID();
@@ -134,28 +153,28 @@ std::optional<bool> LayoutManager::clickAlreadyReconciled(const MouseFocusIntent
     }
 }
 
-bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvidence& evidence) {
+bool LayoutManagerMouseFocusIntent::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvidence& evidence) {
     const NativeWindowIdentity& clicked = evidence.clickedNativeIdentity;
     bool reconciled = false;
     try {
         collaborators_.operationControllers.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
-            ensureManagementActive();
+            model_.ensureManagementActive();
             const FocusTransitionID transition =
-                beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+                model_.beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
             struct FinishOnExit {
-                LayoutManager& manager;
+                LayoutModelAccess& model;
                 FocusTransitionID id;
-                ~FinishOnExit() { manager.finishFocusTransition(id); }
-            } finish{*this, transition};
+                ~FinishOnExit() { model.finishFocusTransition(id); }
+            } finish{model_, transition};
             reconciled = collaborators_.runtime->queue()->syncResult([&] {
-                const auto space = selectedSpace();
+                const auto space = model_.selectedSpace();
                 if (!space) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
                 const auto profile = collaborators_.runtime->components().profileStore->profile(*space);
                 collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transition);
-                const Snapshots snapshots = currentSnapshots();
-                if (state_->mouseFocusIntentEvidence.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
+                const std::vector<DebugWindowSnapshot> snapshots = model_.currentSnapshots();
+                if (mouseFocusIntentEvidence_.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
                 if (ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) return false;
-                if (exactFocusProof().frontmostProcessID() != clicked.process.pid) return false;
+                if (model_.exactFocusProof().frontmostProcessID() != clicked.process.pid) return false;
                 std::shared_ptr<ManagedWindow> focused;
                 try {
                     focused = collaborators_.accessibility.focusedWindow();
@@ -165,22 +184,22 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 }
                 if (!focused || focused->nativeWindowIdentity() != clicked) return false;
                 if (collaborators_.accessibility.liveness(*focused) == WindowLiveness::invalid) return false;
-                const auto location = focusLocation().workAreaLocation(*focused, *profile, snapshots);
+                const auto location = model_.focusLocation().workAreaLocation(*focused, *profile, snapshots);
                 if (!location) return false;
                 const auto stack = location->workArea->windows();
                 if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return false;
                 const auto tracked = stack[static_cast<std::size_t>(location->index)];
                 if (tracked->nativeWindowIdentity() != clicked) return false;
-                if (!exactFocusProof().windowSpaceMembershipAllowsFocus(*profile, clicked.windowID)) return false;
-                updateFocusTransitionTarget(transition, *tracked);
+                if (!model_.exactFocusProof().windowSpaceMembershipAllowsFocus(*profile, clicked.windowID)) return false;
+                model_.updateFocusTransitionTarget(transition, *tracked);
                 auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
-                withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
-                    outcome = recordVerifiedFocus(tracked, *location, profile, true, true,
+                model_.withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
+                    outcome = model_.recordVerifiedFocus(tracked, *location, profile, true, true,
                                                   FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability);
                 });
                 if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) return false;
-                state_->mouseFocusIntentEvidence.consume(evidence);
-                const auto services = focusModelServices_.snapshot();
+                mouseFocusIntentEvidence_.consume(evidence);
+                const auto services = model_.focusModelServices();
                 if (services.clearAllDirectionalIntent) services.clearAllDirectionalIntent("verified-pointer-focus");
                 if (services.publishActiveWorkAreaLaunchDestination) services.publishActiveWorkAreaLaunchDestination(*profile, location->workAreaID, tracked);
                 if (services.presentation) {

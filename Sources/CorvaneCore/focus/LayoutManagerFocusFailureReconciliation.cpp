@@ -1,11 +1,19 @@
+#include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
+
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusMutationOwner.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
@@ -16,7 +24,10 @@
 
 namespace corvane {
 
-void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+LayoutManagerFocusFailureReconciliation::LayoutManagerFocusFailureReconciliation(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()) {}
+
+void LayoutManagerFocusFailureReconciliation::reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                                 const std::string& context, const FocusTransitionOwnerMode& owner) {
     if (collaborators_.focusTransitions.currentTransitionID() != transactionID) return;
     std::shared_ptr<ManagedWindow> observed;
@@ -26,22 +37,22 @@ void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::share
         observed = nullptr;
         rethrowIfRuntimeInterruption(std::current_exception());
     }
-    const Snapshots snapshots = currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = model_.currentSnapshots();
     std::optional<FocusedWindowLocation> location;
     if (observed) {
-        auto resolved = focusLocation().resolvedTrackedWindow(observed, *profile, snapshots, false, focusLocation().trackedWindowResolutionPolicy());
-        location = focusLocation().workAreaLocation(resolved ? *resolved : *observed, *profile, snapshots);
+        auto resolved = model_.focusLocation().resolvedTrackedWindow(observed, *profile, snapshots, false, model_.focusLocation().trackedWindowResolutionPolicy());
+        location = model_.focusLocation().workAreaLocation(resolved ? *resolved : *observed, *profile, snapshots);
     }
 
     bool committed = false;
     std::shared_ptr<ManagedWindow> tracked;
     std::optional<std::uint64_t> clearedUnderGeneration;
     try {
-        withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
+        model_.withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
             if (!collaborators_.desktopTracking.focusDestinationMatches(*profile, transactionID)) {
                 throw DesktopProfileError::activeSpaceChangedDuringObservation();
             }
-            const auto mutationOwner = focusMutationOwner(owner);
+            const auto mutationOwner = model_.focusMutationOwner(owner);
             if (!mutationOwner) return;
             if (location) {
                 const auto stack = location->workArea->windows();
@@ -49,10 +60,10 @@ void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::share
                 tracked = stack[static_cast<std::size_t>(location->index)];
                 tracked->refreshMetadata(*observed);
                 if (!tracked->nativeWindowIdentity()) return;
-                committed = recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
+                committed = model_.recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
                             VerifiedFocusCommitOutcome::exactObservationRejected;
             } else {
-                clearedUnderGeneration = commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
+                clearedUnderGeneration = model_.commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
                 committed = clearedUnderGeneration.has_value();
             }
         });
@@ -61,7 +72,7 @@ void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::share
         return;
     }
     // Presented only now that the lease has returned.
-    if (clearedUnderGeneration) publishAcceptedFocusClear(*profile, *clearedUnderGeneration);
+    if (clearedUnderGeneration) model_.publishAcceptedFocusClear(*profile, *clearedUnderGeneration);
     if (!committed) return;
     collaborators_.log.trace("model.focus.reconciled-after-failure", TraceTransactionID(transactionID.traceText()),
                              {{"context", context},
