@@ -94,7 +94,6 @@ struct AutomaticWindowOwnershipRecovery;
 struct AutomaticWorkspaceCapture;
 struct DesktopPresentationAuthorization;
 struct DesktopProfileLayoutState;
-struct DesktopWorkAreaConfiguration;
 struct DisplayGeometry;
 struct EffectiveManagementAvailability;
 struct ExplicitUndoOperation;
@@ -118,8 +117,6 @@ struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-struct WorkAreaEditAction;
-struct WorkAreaResizePreview;
 struct WorkspaceEvent;
 struct WorkspaceFocusExecutionSnapshot;
 template <class T>
@@ -169,8 +166,6 @@ class LaunchArbiter;
 // The window events enrollment and full-screen return read.
 struct ManagedWindowEvent;
 // Desktop management mode, Space changes and outside activations.
-// Explicit WorkArea edits.
-struct ExplicitWorkAreaResizeMemento;
 // Exact focused-window proof and runtime wrappers of focused windows.
 class DirectionalVisibleTopology;
 // Event-driven enrollment of one window.
@@ -380,7 +375,7 @@ public:
     // and available to management.
     std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
         const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const;
-    bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const;
+    bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const override;
 
     // Replace the enrollment controller's state.
     void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
@@ -681,16 +676,9 @@ public:
     using StabilizationWaiter = std::function<void(double seconds)>;
     void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
 
-    // Explicit WorkArea edits, each entering the model queue. Both throw
-    // CommandPaletteSessionError::desktopChanged once the Desktop or the
-    // edit session's authority is no longer current.
-    //
-    // The active layer's configuration of a loaded Desktop that still exists.
-    DesktopWorkAreaConfiguration desktopConfigurationForPreset(const std::string& nativeSpaceID);
-    // Edits the session's preview configuration and previews the Desktop's
-    // windows in it; the real Desktop is not touched.
-    WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
-                                               const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
+    // The command palette's explicit WorkArea edits and the window it acts
+    // on are a facet of their own (palette/LayoutManagerPaletteEdits.hpp).
+    LayoutManagerPaletteEdits& paletteEdits() const override { return *facets_.paletteEdits; }
 
     // Exact focused-window proof and runtime wrappers of focused windows, on the model queue.
     //
@@ -947,10 +935,6 @@ public:
     // of their own (overlays/LayoutManagerVisibleEmptyWorkAreas.hpp).
     LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const override { return *facets_.visibleEmptyWorkAreas; }
     std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const override;
-    // The command palette: the window it acts on, the frontmost
-    // application's focused window (never one of this process), else the
-    // system-wide one; none when the system reports none.
-    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const override;
     // The window search over every Desktop and layer is a facet of its own
     // (navigation/LayoutManagerWindowSearch).
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
@@ -1086,8 +1070,6 @@ private:
                                     const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
                                     const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
-    // Explicit WorkArea edits.
-    std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
     // Exact focused-window proof and runtime wrappers of focused windows.
     StateLocked<ExactFocusProofServices> exactFocusProofServices_{ExactFocusProofServices{}, "layout-manager.exact-focus-proof-services"};
     // The one current Space whose id is the window's only Space; none otherwise.

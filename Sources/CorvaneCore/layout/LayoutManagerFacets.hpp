@@ -14,6 +14,7 @@ class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerFastEnrollment;
 class LayoutManagerLayers;
+class LayoutManagerPaletteEdits;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
@@ -37,6 +38,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerEmptyWorkAreaFocus> emptyWorkAreaFocus;
     std::shared_ptr<LayoutManagerVisibleEmptyWorkAreas> visibleEmptyWorkAreas;
     std::shared_ptr<LayoutManagerWindowRules> windowRules;
+    std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -55,6 +55,7 @@ enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
+struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
 struct FocusTransitionID;
@@ -93,6 +94,7 @@ public:
     virtual LayoutManagerSpaceChanges& spaceChanges() const = 0;
     virtual LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const = 0;
     virtual LayoutManagerWindowRules& windowRules() const = 0;
+    virtual LayoutManagerPaletteEdits& paletteEdits() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -156,6 +158,9 @@ public:
     virtual bool isCurrent(const DesktopPresentationAuthorization& authorization) const = 0;
     // Whether an explicit operation's capability is still the current one.
     virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
+    // Whether an undo capture lease still holds: the Spaces, generations and
+    // displays as captured, and management available on each Desktop.
+    virtual bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const = 0;
 
     // Asks the installed handler for an automatic update: from outside the
     // model queue, and from a block running on it.
@@ -181,10 +186,6 @@ public:
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
     virtual bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const = 0;
-    // The window the command palette acts on: the frontmost application's
-    // focused window (never one of this process), else the system-wide one;
-    // none when the system reports none.
-    virtual std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const = 0;
 
     // Frames and their writes.
     //

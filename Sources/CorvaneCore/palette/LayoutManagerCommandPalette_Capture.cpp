@@ -15,6 +15,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -178,7 +179,7 @@ std::optional<CommandPaletteWorkspaceSnapshot> LayoutManagerCommandPalette::comm
     return workspace;
 }
 
-std::shared_ptr<ManagedWindow> LayoutManagerCommandPalette::commandPaletteFocusedWindow() const { return manager().commandPaletteFocusedWindow(); }
+std::shared_ptr<ManagedWindow> LayoutManagerCommandPalette::commandPaletteFocusedWindow() const { return manager().paletteEdits().commandPaletteFocusedWindow(); }
 
 CommandPaletteCapture LayoutManagerCommandPalette::commandPaletteCapture() {
     LayoutManager& layout = manager();

@@ -13,6 +13,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
@@ -32,6 +33,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .emptyWorkAreaFocus = std::make_shared<LayoutManagerEmptyWorkAreaFocus>(model),
         .visibleEmptyWorkAreas = std::make_shared<LayoutManagerVisibleEmptyWorkAreas>(model),
         .windowRules = std::make_shared<LayoutManagerWindowRules>(model),
+        .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
     };
 }
 
