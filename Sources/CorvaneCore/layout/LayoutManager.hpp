@@ -435,8 +435,8 @@ public:
 
     // Layouts, each on the model queue against the runtime's layout store
     // (only `saveLayoutUnlocked` is for callers already there).
-    std::vector<LayoutDefinition> layoutDefinitions();
-    std::string defaultLayoutID();
+    std::vector<LayoutDefinition> layoutDefinitions() override;
+    std::string defaultLayoutID() override;
     std::string setDefaultLayout(const std::string& id);
     // A different previous id renames; no previous id refuses an id taken
     // by a custom layout; otherwise saves.
@@ -577,7 +577,7 @@ public:
     //
     // The WorkArea of the active layer whose stack holds the window, with
     // its index; none for windows of other layers or unassigned ones.
-    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const override;
     // The tracked window the focused window is (its metadata refreshed).
     std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
     // The focused wrapper itself, unless closure work withholds its focus.
@@ -1134,8 +1134,6 @@ private:
     friend class LayoutManagerLogicalLaunchTransaction;
     // The Desktop shortcut route (in desktops/).
     friend class LayoutManagerConfiguredDesktopShortcut;
-    // The command palette's capture and session validation (in palette/).
-    friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).
     friend class LayoutManagerFocusedWindowAssignment;
     friend class LayoutManagerPendingFocusedEnrollment;

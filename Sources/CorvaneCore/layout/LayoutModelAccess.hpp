@@ -60,11 +60,13 @@ struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
 struct FocusTransitionID;
 struct FocusTransitionSnapshot;
+struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
+struct LayoutDefinition;
 struct LayoutModelCollaborators;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowManageability;
@@ -235,6 +237,18 @@ public:
                                                       const std::function<void()>& profileLeaseValidator = {}) = 0;
     virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
     virtual WorkspacePresentationController& presentation() const = 0;
+    // The layouts, each read on the model queue against the runtime's
+    // layout store.
+    virtual std::vector<LayoutDefinition> layoutDefinitions() = 0;
+    virtual std::string defaultLayoutID() = 0;
+
+    // Still on the manager, for the facets that call it:
+    //
+    // The WorkArea of the active layer whose stack holds the window, with
+    // its index; none for windows of other layers or unassigned ones. On
+    // the model queue.
+    virtual std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                  const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
 };
 
 }  // namespace corvane
