@@ -20,6 +20,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -79,7 +80,7 @@ ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::explicitBeginWorkAreaR
 
 ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::beginWorkAreaResizeOnModelQueue(const std::string& nativeSpaceID, std::int64_t activeWorkAreaID) {
     LayoutManager& layout = manager();
-    const auto profile = layout.loadedProfileOrDesktopChanged(nativeSpaceID);
+    const auto profile = layout.paletteEdits().loadedProfileOrDesktopChanged(nativeSpaceID);
     const auto space = resizeShownSpace(layout.spaceSnapshot(), *profile);
     if (!space) throw CommandPaletteSessionError::desktopChanged();
     layout.ensureManagementAvailable(*space);
@@ -102,7 +103,7 @@ ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::beginWorkAreaResizeOnM
 
 WorkAreaResizePreview LayoutManagerExplicitModel::explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
                                                                        const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
-    return manager().explicitEditWorkArea(action, configuration, memento, capability);
+    return manager().paletteEdits().explicitEditWorkArea(action, configuration, memento, capability);
 }
 
 WorkAreaResizePreview LayoutManagerExplicitModel::explicitUpdateWorkAreaResize(WorkAreaFocusDirection direction, double step,
@@ -112,7 +113,7 @@ WorkAreaResizePreview LayoutManagerExplicitModel::explicitUpdateWorkAreaResize(W
     LayoutManager& layout = manager();
     return layout.collaborators_.runtime->queue()->syncResult([&] {
         requireCurrentCapability(capability);
-        const auto profile = layout.loadedProfileOrDesktopChanged(memento.nativeSpaceID);
+        const auto profile = layout.paletteEdits().loadedProfileOrDesktopChanged(memento.nativeSpaceID);
         const ExplicitUndoTransactionLease& lease = memento.targetLease;
         const auto entry = lease.profiles.find(profile->nativeSpaceID());
         if (entry == lease.profiles.end() || lease.spaceGeneration != layout.collaborators_.desktopShortcutAuthority->generation() ||
@@ -153,7 +154,7 @@ std::string LayoutManagerExplicitModel::finishWorkAreaResizeOnModelQueue(bool co
                                                                          const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
     LayoutManager& layout = manager();
     requireCurrentCapability(capability);
-    const auto profile = layout.loadedProfileOrDesktopChanged(memento.nativeSpaceID);
+    const auto profile = layout.paletteEdits().loadedProfileOrDesktopChanged(memento.nativeSpaceID);
     if (commit && !layout.explicitUndoCaptureLeaseIsCurrent(memento.targetLease)) {
         if (layout.isManagementPaused()) throw ManagementPausedError::paused();
         throw CommandPaletteSessionError::desktopChanged();

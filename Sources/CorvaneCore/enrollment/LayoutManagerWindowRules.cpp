@@ -11,6 +11,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -61,7 +62,7 @@ void LayoutManagerWindowRules::startWindowRules(WindowRuleServices services) {
         .snapshotsProvider = [this] { return model_.currentSnapshots(); },
         .visibleWindows = [accessibility](const Snapshots& snapshots) { return accessibility->visibleWindows(snapshots, /*includingUnmanaged=*/true); },
         // The reader belongs to this manager, so it never outlives it.
-        .commandPaletteFocusedWindow = [this] { return model_.commandPaletteFocusedWindow(); },
+        .commandPaletteFocusedWindow = [this] { return model_.paletteEdits().commandPaletteFocusedWindow(); },
         .ownPID = model_.collaborators().ownProcessIdentifier,
     });
     windowRuleEditor_ = std::make_shared<WindowRuleEditor>(WindowRuleEditor::Collaborators{

@@ -92,7 +92,6 @@ struct AutomaticWindowOwnershipRecovery;
 struct AutomaticWorkspaceCapture;
 struct DesktopPresentationAuthorization;
 struct DesktopProfileLayoutState;
-struct DesktopWorkAreaConfiguration;
 struct DisplayGeometry;
 struct EffectiveManagementAvailability;
 struct ExplicitUndoOperation;
@@ -112,8 +111,6 @@ struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-struct WorkAreaEditAction;
-struct WorkAreaResizePreview;
 struct WorkspaceEvent;
 struct WorkspaceFocusExecutionSnapshot;
 template <class T>
@@ -163,8 +160,6 @@ class LaunchArbiter;
 // The window events enrollment and full-screen return read.
 struct ManagedWindowEvent;
 // Desktop management mode, Space changes and outside activations.
-// Explicit WorkArea edits.
-struct ExplicitWorkAreaResizeMemento;
 // Event-driven enrollment of one window.
 struct AutomaticSpaceOwnershipLease;
 // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
@@ -368,7 +363,7 @@ public:
     // and available to management.
     std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
         const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const;
-    bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const;
+    bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const override;
 
     // Replace the enrollment controller's state.
     void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
@@ -428,8 +423,8 @@ public:
 
     // Layouts, each on the model queue against the runtime's layout store
     // (only `saveLayoutUnlocked` is for callers already there).
-    std::vector<LayoutDefinition> layoutDefinitions();
-    std::string defaultLayoutID();
+    std::vector<LayoutDefinition> layoutDefinitions() override;
+    std::string defaultLayoutID() override;
     std::string setDefaultLayout(const std::string& id);
     // A different previous id renames; no previous id refuses an id taken
     // by a custom layout; otherwise saves.
@@ -635,16 +630,9 @@ public:
     using StabilizationWaiter = std::function<void(double seconds)>;
     void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
 
-    // Explicit WorkArea edits, each entering the model queue. Both throw
-    // CommandPaletteSessionError::desktopChanged once the Desktop or the
-    // edit session's authority is no longer current.
-    //
-    // The active layer's configuration of a loaded Desktop that still exists.
-    DesktopWorkAreaConfiguration desktopConfigurationForPreset(const std::string& nativeSpaceID);
-    // Edits the session's preview configuration and previews the Desktop's
-    // windows in it; the real Desktop is not touched.
-    WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
-                                               const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
+    // The command palette's explicit WorkArea edits and the window it acts
+    // on are a facet of their own (palette/LayoutManagerPaletteEdits.hpp).
+    LayoutManagerPaletteEdits& paletteEdits() const override { return *facets_.paletteEdits; }
 
     // The exact focused-window proof, the runtime wrappers of focused
     // windows and the system focus checks (a facet of its own, in focus/).
@@ -793,10 +781,6 @@ public:
     std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
     activeWorkAreaLaunchDestinationPublishing() const override;
     std::optional<double> focusCommandBeganAtUptime() const override;
-    // The command palette: the window it acts on, the frontmost
-    // application's focused window (never one of this process), else the
-    // system-wide one; none when the system reports none.
-    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const override;
     // The window search over every Desktop and layer is a facet of its own
     // (navigation/LayoutManagerWindowSearch).
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
@@ -898,8 +882,6 @@ private:
                                     const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
                                     const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
-    // Explicit WorkArea edits.
-    std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
     // The explicit model operations of user commands (in commands/).
     friend class LayoutManagerExplicitModel;
     // The settings archive's memento, reconciliation and resets (in archive/).
@@ -944,8 +926,6 @@ private:
     friend class LayoutManagerLogicalLaunchTransaction;
     // The Desktop shortcut route (in desktops/).
     friend class LayoutManagerConfiguredDesktopShortcut;
-    // The command palette's capture and session validation (in palette/).
-    friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).
     friend class LayoutManagerFocusedWindowAssignment;
     friend class LayoutManagerPendingFocusedEnrollment;

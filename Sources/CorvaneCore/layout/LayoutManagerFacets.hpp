@@ -20,6 +20,7 @@ class LayoutManagerLayers;
 class LayoutManagerObservedFocus;
 class LayoutManagerFocusFailureReconciliation;
 class LayoutManagerMouseFocusIntent;
+class LayoutManagerPaletteEdits;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
@@ -49,6 +50,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusAdoption> focusAdoption;
     std::shared_ptr<LayoutManagerMouseFocusIntent> mouseFocusIntent;
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
+    std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -60,6 +60,7 @@ enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
+struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
 struct FocusMutationOwnerKind;
@@ -75,6 +76,7 @@ struct LayoutManagerFocusModelServices;
 struct LayoutManagerRestrictedCandidateServices;
 struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
+struct LayoutDefinition;
 struct LayoutModelCollaborators;
 struct NativeWindowIdentity;
 struct WindowClosureFocusBaselineSnapshot;
@@ -112,6 +114,7 @@ public:
     virtual LayoutManagerFocusAdoption& focusAdoption() const = 0;
     virtual LayoutManagerMouseFocusIntent& mouseFocusIntent() const = 0;
     virtual LayoutManagerFocusFailureReconciliation& focusFailureReconciliation() const = 0;
+    virtual LayoutManagerPaletteEdits& paletteEdits() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other
@@ -175,6 +178,9 @@ public:
     virtual bool isCurrent(const DesktopPresentationAuthorization& authorization) const = 0;
     // Whether an explicit operation's capability is still the current one.
     virtual bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const = 0;
+    // Whether an undo capture lease still holds: the Spaces, generations and
+    // displays as captured, and management available on each Desktop.
+    virtual bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const = 0;
 
     // Asks the installed handler for an automatic update: from outside the
     // model queue, and from a block running on it.
@@ -204,10 +210,6 @@ public:
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
     virtual bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const = 0;
-    // The window the command palette acts on: the frontmost application's
-    // focused window (never one of this process), else the system-wide one;
-    // none when the system reports none.
-    virtual std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const = 0;
 
     // Frames and their writes.
     //
@@ -309,6 +311,11 @@ public:
     // The accepted focus of the profile with that window focused.
     virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
                                                                                     const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
+
+    // The layouts, each read on the model queue against the runtime's
+    // layout store.
+    virtual std::vector<LayoutDefinition> layoutDefinitions() = 0;
+    virtual std::string defaultLayoutID() = 0;
     // A verified clear of the accepted focus: its commit alone (the
     // generation it was committed under, none when refused), and its
     // presentation.

@@ -19,6 +19,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -112,7 +113,7 @@ std::vector<DesktopWindowSearchItem> LayoutManagerWindowSearch::searchableDeskto
     for (const auto& window : current->allRuntimeWindows()) {
         if (const auto identity = window->nativeWindowIdentity()) knownIdentities.insert(*identity);
     }
-    const auto paletteWindow = model_.commandPaletteFocusedWindow();
+    const auto paletteWindow = model_.paletteEdits().commandPaletteFocusedWindow();
     const auto paletteIdentity = paletteWindow ? paletteWindow->nativeWindowIdentity() : std::nullopt;
     for (const auto& window : unmanagedSearchWindows(*current)) {
         const auto identity = window->nativeWindowIdentity();

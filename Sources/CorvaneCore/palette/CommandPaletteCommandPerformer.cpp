@@ -19,6 +19,7 @@
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -197,7 +198,7 @@ std::string CommandPaletteCommandPerformer::excludeApplication(const WindowRuleS
 std::string CommandPaletteCommandPerformer::saveLayoutPreset(const std::optional<CommandPaletteSessionContext>& session) {
     const auto& context = requireSession(session);
     LayoutManager& layout = *collaborators_.layoutManager;
-    const DesktopWorkAreaConfiguration configuration = layout.desktopConfigurationForPreset(context.nativeSpaceID);
+    const DesktopWorkAreaConfiguration configuration = layout.paletteEdits().desktopConfigurationForPreset(context.nativeSpaceID);
     CommandPaletteAlerts::TextAlert alert{.messageText = "Save Layout as Preset",
                                           .informativeText = "Give this layout a name to use it on other desktops.",
                                           .buttonTitle = "Save",

@@ -25,7 +25,7 @@ namespace corvane {
 
 class DesktopProfile;
 class DispatchQueue;
-class LayoutManager;
+class LayoutModelAccess;
 class ManagedWindow;
 class WorkspacePresentationSnapshots;
 struct NativeSpaceSnapshot;
@@ -34,7 +34,7 @@ class LayoutManagerCommandPalette : public std::enable_shared_from_this<LayoutMa
 public:
     struct Services {
         // Held weakly: the palette must not keep the model alive.
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         // What the overlay would show of a Desktop: the WorkArea frames.
         std::shared_ptr<const WorkspacePresentationSnapshots> presentationSnapshots;
         // Every WorkArea on screen across the displays, for directional
@@ -69,7 +69,7 @@ public:
     std::optional<CommandPaletteWorkspaceSnapshot> commandPaletteWorkspaceSnapshot() const;
 
 private:
-    LayoutManager& manager() const;
+    LayoutModelAccess& model() const;
     std::optional<NativeSpaceInfo> targetSpace(const std::optional<LogicalFocusTarget>& target) const;
     // The logical-focus target's profile, else the selected Space's (made
     // when it is new); none without either.

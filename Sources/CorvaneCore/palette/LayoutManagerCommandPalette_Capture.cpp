@@ -2,26 +2,30 @@
 // Space, the Desktop-management snapshot and the workspace snapshot, each
 // on the model queue, and the capture that gathers them.
 
-#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 
 #include <algorithm>
 
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 
 namespace corvane {
 namespace {
@@ -51,28 +55,28 @@ std::int64_t paletteLayerWindowCount(const DesktopLayer& layer) {
 
 LayoutManagerCommandPalette::LayoutManagerCommandPalette(Services services) : services_(std::move(services)) {
     if (const auto layout = services_.layoutManager.lock()) {
-        captureQueue_ = layout->collaborators_.dispatch.makeConcurrentQueue("corvane.palette.capture", 4, QualityOfService::userInteractive);
+        captureQueue_ = layout->collaborators().dispatch.makeConcurrentQueue("corvane.palette.capture", 4, QualityOfService::userInteractive);
     }
 }
 
-LayoutManager& LayoutManagerCommandPalette::manager() const {
+LayoutModelAccess& LayoutManagerCommandPalette::model() const {
     const auto layout = services_.layoutManager.lock();
     if (!layout) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     return *layout;
 }
 
 std::optional<LayoutManagerCommandPalette::LogicalFocusTarget> LayoutManagerCommandPalette::commandPaletteLogicalFocusTarget() const {
-    LayoutManager& layout = manager();
-    const auto& store = layout.collaborators_.logicalWorkAreaFocus;
+    LayoutModelAccess& layout = model();
+    const auto& store = layout.collaborators().logicalWorkAreaFocus;
     const auto focus = store ? store->focus() : std::nullopt;
     if (!focus) return std::nullopt;
     // A focus from before a Space, wake or display change names what may no longer be there.
-    const auto& spaceGenerations = layout.collaborators_.desktopShortcutAuthority;
+    const auto& spaceGenerations = layout.collaborators().desktopShortcutAuthority;
     if (!spaceGenerations || focus->spaceGeneration != spaceGenerations->generation() ||
-        focus->geometryGeneration != layout.collaborators_.geometryGate.systemLayoutGeneration()) {
+        focus->geometryGeneration != layout.collaborators().geometryGate.systemLayoutGeneration()) {
         return std::nullopt;
     }
-    const auto& known = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto found = known.find(focus->nativeSpaceID);
     if (found == known.end()) return std::nullopt;
     const auto& profile = found->second;
@@ -85,7 +89,7 @@ std::optional<LayoutManagerCommandPalette::LogicalFocusTarget> LayoutManagerComm
 }
 
 std::optional<NativeSpaceInfo> LayoutManagerCommandPalette::targetSpace(const std::optional<LogicalFocusTarget>& target) const {
-    const NativeSpaceSnapshot snapshot = manager().spaceSnapshot();
+    const NativeSpaceSnapshot snapshot = model().spaceSnapshot();
     if (!target) return snapshot.selectedSpace;
     return paletteUniqueCurrentSpace(snapshot, target->profile->nativeSpaceID(), target->profile->displayIdentifier());
 }
@@ -102,20 +106,20 @@ std::optional<std::string> LayoutManagerCommandPalette::commandPaletteTargetDisp
 
 std::shared_ptr<DesktopProfile> LayoutManagerCommandPalette::paletteProfile(const std::optional<LogicalFocusTarget>& target) const {
     if (target) return target->profile;
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const auto selected = layout.selectedSpace();
     if (!selected) return nullptr;
-    return layout.collaborators_.runtime->components().profileStore->profile(*selected);
+    return layout.collaborators().runtime->components().profileStore->profile(*selected);
 }
 
 DesktopManagementSnapshot LayoutManagerCommandPalette::commandPaletteDesktopManagementSnapshot(const std::optional<std::string>& nativeSpaceID) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const std::optional<NativeSpaceInfo> space =
         nativeSpaceID ? paletteUniqueCurrentSpace(layout.spaceSnapshot(), *nativeSpaceID, std::nullopt) : commandPaletteTargetSpaceInfoOnModelQueue();
     if (!space) return DesktopManagementSnapshot{};
     DesktopManagementSnapshot snapshot{space->desktopIndex, space->displayIdentifier, space->desktopManagementKey(), std::nullopt};
     if (snapshot.nativeSpaceID) {
-        const auto& store = layout.collaborators_.managementStore;
+        const auto& store = layout.collaborators().managementStore;
         // An invalid key is never managed; the store answers so too.
         snapshot.mode = store ? store->mode(*snapshot.nativeSpaceID) : DesktopManagementMode::unmanaged;
     }
@@ -136,11 +140,11 @@ std::int64_t LayoutManagerCommandPalette::activeWorkAreaID(const std::optional<L
 }
 
 std::optional<CommandPaletteWorkspaceSnapshot> LayoutManagerCommandPalette::commandPaletteWorkspaceSnapshot() const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const auto target = commandPaletteLogicalFocusTarget();
     const auto profile = paletteProfile(target);
     if (!profile) return std::nullopt;
-    const LayoutManager::Snapshots windowList = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> windowList = layout.currentSnapshots();
     const auto focused = commandPaletteFocusedWindow();
     const auto location = focused ? layout.focusLocation().workAreaLocation(*focused, *profile, windowList) : std::nullopt;
     const std::int64_t active = activeWorkAreaID(target, *profile, location ? std::optional(location->workAreaID) : std::nullopt);
@@ -163,7 +167,7 @@ std::optional<CommandPaletteWorkspaceSnapshot> LayoutManagerCommandPalette::comm
     if (services_.visibleWorkAreaCandidates && LayoutManagerEnrollment::validVisibleSpaceTopology(spaces)) {
         workspace.navigation = VisibleWorkAreaNavigationSnapshot::make(profile->nativeSpaceID(), active, services_.visibleWorkAreaCandidates(spaces));
     }
-    workspace.activeLayoutID = layout.collaborators_.runtime->components().profileStore->matchingPresetID(*profile).value_or("");
+    workspace.activeLayoutID = layout.collaborators().runtime->components().profileStore->matchingPresetID(*profile).value_or("");
     for (const auto& each : profile->layers()) {
         workspace.layers.push_back(
             {each->id(), each->name(), each->isMain(), each->id() == profile->activeLayerID(), paletteLayerWindowCount(*each)});
@@ -179,11 +183,11 @@ std::optional<CommandPaletteWorkspaceSnapshot> LayoutManagerCommandPalette::comm
     return workspace;
 }
 
-std::shared_ptr<ManagedWindow> LayoutManagerCommandPalette::commandPaletteFocusedWindow() const { return manager().commandPaletteFocusedWindow(); }
+std::shared_ptr<ManagedWindow> LayoutManagerCommandPalette::commandPaletteFocusedWindow() const { return model().paletteEdits().commandPaletteFocusedWindow(); }
 
 CommandPaletteCapture LayoutManagerCommandPalette::commandPaletteCapture() {
-    LayoutManager& layout = manager();
-    const auto& queue = layout.collaborators_.runtime->queue();
+    LayoutModelAccess& layout = model();
+    const auto& queue = layout.collaborators().runtime->queue();
     CommandPaletteCapture capture;
     // Separate hops: other model work may run between them.
     capture.workspace = queue->syncResult([&] { return commandPaletteWorkspaceSnapshot(); });

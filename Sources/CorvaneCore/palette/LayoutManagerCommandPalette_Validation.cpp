@@ -4,25 +4,27 @@
 
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 
+#include <vector>
+
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
-#include "CorvaneCore/model/DesktopProfile.hpp"
 
 namespace corvane {
 
 void LayoutManagerCommandPalette::validateCommandPaletteSession(const CommandPaletteSessionContext& context, bool requiresActiveWorkArea,
                                                                 bool requiresFocusedWindow) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const auto target = commandPaletteLogicalFocusTarget();
     const auto profile = paletteProfile(target);
     if (!profile) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     if (profile->nativeSpaceID() != context.nativeSpaceID) throw CommandPaletteSessionError::desktopChanged();
     if (context.activeLayerID && *context.activeLayerID != profile->activeLayerID()) throw CommandPaletteSessionError::activeLayerChanged();
 
-    const LayoutManager::Snapshots windowList = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> windowList = layout.currentSnapshots();
     const auto focused = commandPaletteFocusedWindow();
     if (requiresFocusedWindow) {
         const auto identity = focused ? focused->nativeWindowIdentity() : std::nullopt;

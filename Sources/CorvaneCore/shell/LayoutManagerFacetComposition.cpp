@@ -19,6 +19,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 
@@ -44,6 +45,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(model),
         .mouseFocusIntent = std::make_shared<LayoutManagerMouseFocusIntent>(model),
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
+        .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
     };
 }
 

@@ -8,6 +8,7 @@
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 
@@ -42,7 +43,7 @@ struct EditWorld : LayoutWorld {
     WorkAreaResizePreview edit(const WorkAreaEditAction& action) {
         std::optional<WorkAreaResizePreview> preview;
         explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
-            preview = manager->explicitEditWorkArea(action, unedited, memento, capability);
+            preview = manager->paletteEdits().explicitEditWorkArea(action, unedited, memento, capability);
         });
         return *preview;
     }
@@ -111,7 +112,7 @@ TEST(WorkAreaEdit, AChangedDesktopOrEndedOperationRefusesTheEdit) {
         change(world, stale);
         try {
             if (stale) {
-                world.manager->explicitEditWorkArea(WorkAreaEditAction::remove(), world.unedited, world.memento, *stale);
+                world.manager->paletteEdits().explicitEditWorkArea(WorkAreaEditAction::remove(), world.unedited, world.memento, *stale);
             } else {
                 world.edit(WorkAreaEditAction::remove());
             }
@@ -124,8 +125,8 @@ TEST(WorkAreaEdit, AChangedDesktopOrEndedOperationRefusesTheEdit) {
 
 TEST(WorkAreaEdit, TheConfigurationOfALoadedDesktopThatStillExists) {
     EditWorld world;
-    EXPECT_EQ(world.manager->desktopConfigurationForPreset(world.profile->nativeSpaceID()), world.unedited);
-    EXPECT_THROW(world.manager->desktopConfigurationForPreset("display:any|space-uuid:GONE"), CommandPaletteSessionError);
+    EXPECT_EQ(world.manager->paletteEdits().desktopConfigurationForPreset(world.profile->nativeSpaceID()), world.unedited);
+    EXPECT_THROW(world.manager->paletteEdits().desktopConfigurationForPreset("display:any|space-uuid:GONE"), CommandPaletteSessionError);
 }
 
 }  // namespace

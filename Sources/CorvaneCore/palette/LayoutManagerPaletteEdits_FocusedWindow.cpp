@@ -1,11 +1,16 @@
 // The window the command palette and the window rules act on.
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
+
+#include <exception>
+#include <optional>
+
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 namespace corvane {
 
-std::shared_ptr<ManagedWindow> LayoutManager::commandPaletteFocusedWindow() const {
+std::shared_ptr<ManagedWindow> LayoutManagerPaletteEdits::commandPaletteFocusedWindow() const {
     AccessibilityWindowController& accessibility = collaborators_.accessibility;
     const auto& frontmost = accessibility.frontmostApplicationProvider();
     const auto pid = frontmost ? frontmost() : std::nullopt;

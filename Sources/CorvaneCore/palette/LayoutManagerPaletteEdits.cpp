@@ -3,15 +3,25 @@
 // authority and previewed on a scratch copy of the Desktop, so the real
 // Desktop is never touched before the session commits.
 
+#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
+
+#include <algorithm>
+#include <variant>
+#include <vector>
+
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -29,17 +39,19 @@ std::int64_t workAreaEditSelection(const WorkAreaEditAction& action, const Deskt
 
 }  // namespace
 
-std::shared_ptr<DesktopProfile> LayoutManager::loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const {
+LayoutManagerPaletteEdits::LayoutManagerPaletteEdits(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+std::shared_ptr<DesktopProfile> LayoutManagerPaletteEdits::loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const {
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     const auto found = profiles.find(nativeSpaceID);
     if (found == profiles.end()) throw CommandPaletteSessionError::desktopChanged();
     return found->second;
 }
 
-DesktopWorkAreaConfiguration LayoutManager::desktopConfigurationForPreset(const std::string& nativeSpaceID) {
+DesktopWorkAreaConfiguration LayoutManagerPaletteEdits::desktopConfigurationForPreset(const std::string& nativeSpaceID) {
     return collaborators_.runtime->queue()->syncResult([&] {
         const auto profile = loadedProfileOrDesktopChanged(nativeSpaceID);
-        const NativeSpaceSnapshot snapshot = spaceSnapshot();
+        const NativeSpaceSnapshot snapshot = model_.spaceSnapshot();
         const auto hasKey = [&](const std::vector<NativeSpaceInfo>& spaces) {
             return std::any_of(spaces.begin(), spaces.end(), [&](const NativeSpaceInfo& space) { return space.key() == nativeSpaceID; });
         };
@@ -48,13 +60,13 @@ DesktopWorkAreaConfiguration LayoutManager::desktopConfigurationForPreset(const 
     });
 }
 
-WorkAreaResizePreview LayoutManager::explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
-                                                          const ExplicitWorkAreaResizeMemento& memento,
-                                                          const ExplicitWorkspaceOperationCapability& capability) {
+WorkAreaResizePreview LayoutManagerPaletteEdits::explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
+                                                                      const ExplicitWorkAreaResizeMemento& memento,
+                                                                      const ExplicitWorkspaceOperationCapability& capability) {
     return collaborators_.runtime->queue()->syncResult([&] {
-        if (!explicitOperationIsCurrent(capability) ||
+        if (!model_.explicitOperationIsCurrent(capability) ||
             !collaborators_.commitArbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent) ||
-            !explicitUndoCaptureLeaseIsCurrent(memento.targetLease)) {
+            !model_.explicitUndoCaptureLeaseIsCurrent(memento.targetLease)) {
             throw CommandPaletteSessionError::desktopChanged();
         }
         const auto real = loadedProfileOrDesktopChanged(memento.nativeSpaceID);
