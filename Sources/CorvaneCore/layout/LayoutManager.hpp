@@ -72,24 +72,33 @@
 namespace corvane {
 
 // Named by the declarations below; each user includes the full type.
-class AppLog;
-class AutomaticGeometryAuthorityGate;
 class DesktopProfile;
+class DispatchQueue;
+class DisplayGeometryProviding;
+class FocusPresentationPublisher;
+class FocusTransitionLeaseStore;
 class LayoutApplier;
+class LayoutManagerAutomaticModel;
+class LayoutManagerFullScreenFocusReturn;
+class LayoutManagerSpaceChanges;
+class LogicalWorkAreaFocusClearing;
 class ManagedWindow;
+class ManagementAvailabilityPolicy;
 class NativeSpaceCapability;
+class WindowEnrollmentController;
+class WindowSpaceMembershipProviding;
+class WorkArea;
 class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
+class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
 enum class FocusPresentationOutcome;
 enum class VerifiedFocusCommitOutcome;
-enum class WindowFocusRestoration;
 enum class WorkspaceEventKind;
-struct AutomaticEnrollmentIntent;
 struct AutomaticFrameRejection;
 struct AutomaticWindowKey;
-struct AutomaticWindowOwnershipRecovery;
-struct AutomaticWorkspaceCapture;
+struct AutomaticWindowPlacementRecord;
+struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
 struct DesktopProfileLayoutState;
 struct DisplayGeometry;
@@ -102,6 +111,7 @@ struct FullScreenFocusReturnReservation;
 struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
+struct ManagedWindowEvent;
 struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
@@ -111,64 +121,11 @@ struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-struct WorkspaceEvent;
-struct WorkspaceFocusExecutionSnapshot;
 template <class T>
 struct WorkspaceAutomaticCommitResult;
-class AccessibilityWindowController;
-class InputServices;
-struct AutomaticWindowPlacementRecord;
-class ProcessServices;
-class ConfiguredDesktopShortcutAuthority;
-class DesktopManagementStore;
-class ManagementAvailabilityPolicy;
-class ManagementStateController;
-struct DesktopManagementSnapshot;
-class DesktopTrackingLayoutOperations;
-class EnrollmentLayoutOperations;
-class FocusModelLayoutOperations;
-class FocusTransitionCoordinator;
-class ModelCommitArbitration;
-class WindowEnrollmentController;
-class WindowFrameEffectBoundary;
-class WorkspaceLayoutController;
-class WorkspaceModelRuntime;
-class LogicalWorkAreaFocusStore;
-class VisibleTargetPresentationChecks;
-class WindowClosureFocusCoordinator;
-class LayoutManagerAutomaticModel;
-// Focus transitions of the model and focus effects under their owners.
-class FocusTransitionLeaseStore;
-class LogicalWorkAreaFocusClearing;
-// Composition, handlers, shutdown and the start-up bootstrap.
-class AutomaticSpaceOwnershipCoordinator;
-class DisplayGeometryProviding;
-class DispatchQueue;
-class FocusPresentationArbiter;
-class FullScreenFocusReturnCoordinator;
-class LayoutManagerFullScreenFocusReturn;
-class LayoutManagerSpaceChanges;
-class LaunchArbiter;
-class LaunchPresentationContinuations;
-class Runtime;
-class WindowClosureFocusCoordinator;
-// Window rules.
-class WindowSpaceMembershipProviding;
-class WindowSpaceMembershipProviding;
-class AutomaticSpaceOwnershipCoordinator;
-class LaunchArbiter;
-// The window events enrollment and full-screen return read.
-struct ManagedWindowEvent;
-// Desktop management mode, Space changes and outside activations.
-// Event-driven enrollment of one window.
-struct AutomaticSpaceOwnershipLease;
-// Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
-class FocusPresentationPublisher;
-class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
-struct WorkspaceClosureSensitiveCommitResult;
-class WorkArea;
-// Overlays: the empty-WorkArea backgrounds.
+struct WorkspaceEvent;
+struct WorkspaceFocusExecutionSnapshot;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {

@@ -62,7 +62,6 @@ struct AutomaticWorkspaceOperationLease;
 struct DesktopPresentationAuthorization;
 struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
-struct DesktopPresentationAuthorization;
 struct FocusMutationOwnerKind;
 struct FocusTransitionID;
 struct FocusTransitionOwnerMode;
