@@ -213,8 +213,6 @@ public:
 
     using Collaborators = LayoutModelCollaborators;
 
-    using InputIdleTimeProvider = std::function<double()>;
-    using ProcessIdentityProvider = std::function<std::optional<ProcessInstanceIdentity>(std::int32_t pid)>;
 
     // The active Desktop's number, and whether a Desktop is selected at all.
     struct DesktopProfileStatus {
@@ -382,12 +380,6 @@ public:
 
     // Replace the enrollment controller's state.
     void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
-
-    // Restart restore's providers, replaceable before use.
-    double restartRestoreInputIdleTime() const;
-    std::optional<ProcessInstanceIdentity> restartRestoreProcessIdentity(std::int32_t pid) const;
-    void setRestartRestoreInputIdleTime(InputIdleTimeProvider provider);
-    void setRestartRestoreProcessIdentity(ProcessIdentityProvider provider);
 
     // Every window the model tracks, from the model alone (no live reads),
     // as pretty-printed JSON. Enters the model queue.
@@ -783,7 +775,7 @@ public:
     std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
                                                                             const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const;
     // The baseline of the profile's focused window, looked up in the active layer.
-    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const;
+    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const override;
     using FallbackRestorationStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
     // The front of every WorkArea of the active layer, by window.
     FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const;
@@ -953,8 +945,6 @@ private:
     // The members whose types only the concern files need.
     struct State;
     std::unique_ptr<State> state_;
-    InputIdleTimeProvider restartRestoreInputIdleTime_;
-    ProcessIdentityProvider restartRestoreProcessIdentity_;
 
     // Presentation currency, one scope each.
     bool activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const;
@@ -1114,7 +1104,6 @@ private:
     // The return of focus after a full-screen Space (in focus/).
     friend class LayoutManagerFullScreenFocusReturn;
     // Restart restore's model side (in restore/).
-    friend class LayoutManagerRestartRestore;
     std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
 };
 

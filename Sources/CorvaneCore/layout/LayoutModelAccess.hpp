@@ -247,6 +247,11 @@ public:
     virtual std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
                                                                  const std::vector<DebugWindowSnapshot>& snapshots, bool refreshMetadata,
                                                                  TrackedWindowResolutionPolicy policy) = 0;
+
+    // What LayoutManagerRestartRestore reaches of the engine:
+    //
+    // The baseline of the profile's focused window, looked up in the active layer.
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const = 0;
 };
 
 }  // namespace corvane
