@@ -354,7 +354,7 @@ public:
     std::optional<double> automaticSpaceOwnershipRetryDelay() const;
     // The active Desktop's own mode; the pauses do not count.
     bool isActiveDesktopManaged() const;
-    DesktopManagementSnapshot activeDesktopManagementSnapshot() const;
+    DesktopManagementSnapshot activeDesktopManagementSnapshot() const override;
     // On the model queue: the selected Space's profile (created when new).
     std::shared_ptr<DesktopProfile> activeProfile();
     // The same, its first model built when it has none.
@@ -618,7 +618,7 @@ public:
     // is paused. The settings import names its own pause as the one a
     // resume ignores.
     DesktopManagementSnapshot setActiveDesktopManagementMode(DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
-                                                             const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt);
+                                                             const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) override;
     // The palette's switch of a Desktop shown on some display, named by the
     // management key its row captured; a Desktop other than the active one
     // is only marked, and resumes when it becomes active.
@@ -1046,7 +1046,6 @@ private:
     // The explicit model operations of user commands (in commands/).
     friend class LayoutManagerExplicitModel;
     // The settings archive's memento, reconciliation and resets (in archive/).
-    friend class LayoutManagerSettingsArchiveModelAdapter;
     // Event-driven enrollment of one window.
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.

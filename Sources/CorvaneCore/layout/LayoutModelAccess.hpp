@@ -54,6 +54,7 @@ class WorkspacePresentationController;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
+struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
 struct ExplicitWorkspaceOperationCapability;
 struct DesktopPresentationAuthorization;
@@ -252,6 +253,15 @@ public:
     //
     // The baseline of the profile's focused window, looked up in the active layer.
     virtual std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const = 0;
+
+    // What SettingsImportTransaction reaches of the engine:
+    //
+    // The active Desktop's management, read and switched around an import;
+    // the import names its own pause as the one a resume ignores.
+    virtual DesktopManagementSnapshot activeDesktopManagementSnapshot() const = 0;
+    virtual DesktopManagementSnapshot setActiveDesktopManagementMode(
+        DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
+        const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) = 0;
 };
 
 }  // namespace corvane
