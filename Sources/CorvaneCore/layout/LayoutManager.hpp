@@ -213,7 +213,6 @@ public:
 
     using Collaborators = LayoutModelCollaborators;
 
-
     // The active Desktop's number, and whether a Desktop is selected at all.
     struct DesktopProfileStatus {
         std::int64_t id = 0;
@@ -1045,7 +1044,6 @@ private:
     std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
     // The explicit model operations of user commands (in commands/).
     friend class LayoutManagerExplicitModel;
-    // The settings archive's memento, reconciliation and resets (in archive/).
     // Event-driven enrollment of one window.
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
@@ -1102,7 +1100,6 @@ private:
     friend class LayoutManagerPendingFocusedEnrollment;
     // The return of focus after a full-screen Space (in focus/).
     friend class LayoutManagerFullScreenFocusReturn;
-    // Restart restore's model side (in restore/).
     std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
 };
 
