@@ -39,7 +39,7 @@ class DesktopProfile;
 class DesktopProfileStore;
 class DispatchQueue;
 class ExplicitLayoutController;
-class LayoutManager;
+class LayoutModelAccess;
 class LayoutStore;
 class LogicalWorkAreaFocusStore;
 class ManagementStateController;
@@ -57,7 +57,7 @@ public:
         const AppLog& log;
         // The live workspace; without it only the settings themselves can
         // be read and replaced.
-        std::weak_ptr<LayoutManager> layoutManager{};
+        std::weak_ptr<LayoutModelAccess> layoutManager{};
         std::shared_ptr<WorkAreaNavigationAnchorStore> navigationAnchor{};
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus{};
         // Holds the single undo step; the resets run inside its operations.
@@ -118,7 +118,7 @@ public:
         const std::optional<std::string>& ignoringSafetyPauseSource, bool reapplyVisibleProfiles);
 
 private:
-    LayoutManager& manager() const;
+    LayoutModelAccess& manager() const;
     ExplicitLayoutController& gate() const;
     // The reset's guarded sequence around new settings built on the model queue.
     void resetLayoutSettings(const std::function<WorkspaceLayoutSettingsSnapshot(const WorkspaceLayoutSettingsSnapshot&)>& makeSettings,
@@ -127,7 +127,7 @@ private:
     // After a failed commit: the frames written meanwhile put back under the
     // compensation lease, or, without one or when it is refused, an
     // automatic update asked for instead. On the model queue.
-    static void compensateFramesOrRequestUpdate(LayoutManager& layout, const std::optional<WindowClosureExplicitCompensationLease>& compensation,
+    static void compensateFramesOrRequestUpdate(LayoutModelAccess& layout, const std::optional<WindowClosureExplicitCompensationLease>& compensation,
                                                 const CapturedWindowFrames& frames, const std::string& reason);
 
     Services services_;

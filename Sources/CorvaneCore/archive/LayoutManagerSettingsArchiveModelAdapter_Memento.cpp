@@ -11,7 +11,8 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -37,7 +38,7 @@ std::uint64_t mementoGeometryGeneration(const std::shared_ptr<const AutomaticGeo
 
 }  // namespace
 
-LayoutManager& LayoutManagerSettingsArchiveModelAdapter::manager() const {
+LayoutModelAccess& LayoutManagerSettingsArchiveModelAdapter::manager() const {
     const auto layout = services_.layoutManager.lock();
     if (!layout) throw std::logic_error("the settings archive's workspace operations need the layout manager");
     return *layout;
@@ -58,8 +59,8 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
 }
 
 SettingsImportWorkspaceMemento LayoutManagerSettingsArchiveModelAdapter::captureSettingsImportWorkspaceMementoUnlocked() {
-    LayoutManager& layout = manager();
-    DesktopProfileStore& store = *layout.collaborators_.runtime->components().profileStore;
+    LayoutModelAccess& layout = manager();
+    DesktopProfileStore& store = *layout.collaborators().runtime->components().profileStore;
     const auto& loaded = store.profilesBySpaceID();
 
     std::set<std::string> shownKeys;
@@ -74,7 +75,7 @@ SettingsImportWorkspaceMemento LayoutManagerSettingsArchiveModelAdapter::capture
         }
     }
     SettingsImportWorkspaceMemento memento;
-    memento.visibleFrames = layout.collaborators_.transactionExecutor.captureFrames(shownWindows);
+    memento.visibleFrames = layout.collaborators().transactionExecutor.captureFrames(shownWindows);
     if (memento.visibleFrames.size() != shownIDs.size()) throw LayoutTransactionError::incompleteFrameSnapshot();
 
     memento.settings = workspaceLayoutSettingsSnapshotUnlocked();
@@ -100,11 +101,11 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
         throw DesktopProfileError::focusTransitionSuperseded();
     }
 
-    LayoutManager& layout = manager();
-    const auto& components = layout.collaborators_.runtime->components();
+    LayoutModelAccess& layout = manager();
+    const auto& components = layout.collaborators().runtime->components();
     DesktopProfileStore& store = *components.profileStore;
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     const auto loaded = store.profilesBySpaceID();
     if (loaded.empty()) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
 
@@ -150,7 +151,7 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
     }
     std::vector<std::shared_ptr<ManagedWindow>> capturedWindows;
     for (const auto& entry : memento.visibleFrames.entries()) capturedWindows.push_back(entry.window);
-    const CapturedWindowFrames compensationFrames = layout.collaborators_.transactionExecutor.captureFrames(capturedWindows);
+    const CapturedWindowFrames compensationFrames = layout.collaborators().transactionExecutor.captureFrames(capturedWindows);
 
     try {
         replaceWorkspaceLayoutSettingsUnlocked(memento.settings);
@@ -170,7 +171,7 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
     };
     std::optional<WindowClosureExplicitCompensationLease> compensation;
     try {
-        const auto moved = layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+        const auto moved = layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitEffectIfAuthorized<bool>(*effectLease, compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                 layout.restoreFrames(memento.visibleFrames, "settings import rollback", {});
                 return true;
@@ -225,15 +226,15 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
     gate().replaceUndoOperation(memento.undoOperation);
 }
 
-void LayoutManagerSettingsArchiveModelAdapter::compensateFramesOrRequestUpdate(LayoutManager& layout,
+void LayoutManagerSettingsArchiveModelAdapter::compensateFramesOrRequestUpdate(LayoutModelAccess& layout,
                                                                                 const std::optional<WindowClosureExplicitCompensationLease>& compensation,
                                                                                 const CapturedWindowFrames& frames, const std::string& reason) {
     bool compensated = false;
     if (compensation) {
         try {
-            compensated = layout.collaborators_.closureFocus->explicitEffectApplicationGate()
+            compensated = layout.collaborators().closureFocus->explicitEffectApplicationGate()
                               .withCriticalSection([&] {
-                                  return layout.collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(
+                                  return layout.collaborators().commitArbitration.performExplicitCompensationIfAuthorized<bool>(
                                       *compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                                           layout.restoreFrames(frames, reason, {});
                                           return true;

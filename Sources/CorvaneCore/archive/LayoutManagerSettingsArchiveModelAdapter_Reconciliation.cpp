@@ -11,7 +11,9 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -63,7 +65,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
 
 WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::reconcileLoadedProfilesWithWorkspaceLayoutSettingsUnlocked(
     const ExplicitWorkspaceOperationCapability& capability, const std::optional<std::string>& ignoringSafetyPauseSource, bool reapplyVisibleProfiles) {
-    DesktopProfileStore& store = *manager().collaborators_.runtime->components().profileStore;
+    DesktopProfileStore& store = *manager().collaborators().runtime->components().profileStore;
     // Ascending Desktop key: the store's map order.
     ReconciledProfiles profiles;
     std::map<std::string, DesktopProfile::LayersState> previousLayers;
@@ -108,11 +110,11 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
     const std::vector<std::shared_ptr<DesktopProfile>>& profiles, const std::vector<std::shared_ptr<DesktopProfile>>& restructuredProfiles,
     const std::vector<std::shared_ptr<DesktopProfile>>& mergedProfiles, const ExplicitWorkspaceOperationCapability& capability,
     const std::optional<std::string>& ignoringSafetyPauseSource, bool reapplyVisibleProfiles) {
-    LayoutManager& layout = manager();
-    const auto& components = layout.collaborators_.runtime->components();
+    LayoutModelAccess& layout = manager();
+    const auto& components = layout.collaborators().runtime->components();
     DesktopProfileStore& store = *components.profileStore;
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
 
     ReconciledProfiles changed;
     for (const auto& profile : profiles)
@@ -178,7 +180,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
             candidateIDs.insert(window->trackingID());
         }
     }
-    const CapturedWindowFrames framesBefore = layout.collaborators_.transactionExecutor.captureFrames(candidateWindows);
+    const CapturedWindowFrames framesBefore = layout.collaborators().transactionExecutor.captureFrames(candidateWindows);
     if (framesBefore.size() != candidateIDs.size()) throw LayoutTransactionError::incompleteFrameSnapshot();
 
     const auto putModelBack = [&] {
@@ -192,8 +194,8 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
     try {
         for (const auto& [key, state] : planned) affected.at(key)->restoreLayoutState(state);
 
-        WindowClosureExplicitEffectApplicationGate& effectGate = layout.collaborators_.closureFocus->explicitEffectApplicationGate();
-        const LayoutManager::EffectRunner runEffect = [&](const std::function<void()>& write) {
+        WindowClosureExplicitEffectApplicationGate& effectGate = layout.collaborators().closureFocus->explicitEffectApplicationGate();
+        const std::function<void(const std::function<void()>& write)> runEffect = [&](const std::function<void()>& write) {
             const auto performed = effectGate.withCriticalSection([&] {
                 return arbitration.performExplicitEffectIfAuthorized<bool>(*effectLease, compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                     write();
@@ -202,7 +204,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
             });
             if (!performed) throw DesktopProfileError::focusTransitionSuperseded();
         };
-        const std::weak_ptr<LayoutManager> weakLayout = services_.layoutManager;
+        const std::weak_ptr<LayoutModelAccess> weakLayout = services_.layoutManager;
         for (const auto& profile : candidates) {
             const auto space = shownSpaces.find(profile->nativeSpaceID());
             if (space == shownSpaces.end()) continue;
@@ -216,7 +218,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
                 liveLayout->spaceChanges().validateVisibleSpaceLease(*liveProfile, shown, ignoringSafetyPauseSource);
             };
             result.report.append(
-                layout.applyAllWorkAreas(profile, std::nullopt, LayoutManager::LayoutApplicationIntent::explicitIntent, runEffect, validateLease));
+                layout.applyAllWorkAreas(profile, std::nullopt, LayoutApplicationIntent::explicitIntent, runEffect, validateLease));
         }
 
         // The windows stay where they were written; the model change is made

@@ -9,7 +9,7 @@
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

@@ -24,7 +24,7 @@ class ExplicitWorkspaceModelAdapter;
 class FeedbackPresenter;
 class GlobalHotKeyManager;
 class LauncherFileStore;
-class LayoutManager;
+class LayoutModelAccess;
 class LayoutManagerSettingsArchiveModelAdapter;
 class ManagementStateController;
 class SettingsArchiveWork;
@@ -35,7 +35,7 @@ class WindowRuleFileStore;
 
 struct SettingsArchiveCollaborators {
     std::shared_ptr<SettingsArchiveWork> work;
-    std::shared_ptr<LayoutManager> layoutManager;
+    std::shared_ptr<LayoutModelAccess> layoutManager;
     std::shared_ptr<LayoutManagerSettingsArchiveModelAdapter> layoutSettings;
     std::shared_ptr<ExplicitLayoutController> explicitGate;
     // Detaches the windows of excluded apps after an import.

@@ -156,9 +156,6 @@ public:
 
     using Collaborators = LayoutModelCollaborators;
 
-    using InputIdleTimeProvider = std::function<double()>;
-    using ProcessIdentityProvider = std::function<std::optional<ProcessInstanceIdentity>(std::int32_t pid)>;
-
     // The active Desktop's number, and whether a Desktop is selected at all.
     struct DesktopProfileStatus {
         std::int64_t id = 0;
@@ -298,7 +295,7 @@ public:
     std::optional<double> automaticSpaceOwnershipRetryDelay() const;
     // The active Desktop's own mode; the pauses do not count.
     bool isActiveDesktopManaged() const;
-    DesktopManagementSnapshot activeDesktopManagementSnapshot() const;
+    DesktopManagementSnapshot activeDesktopManagementSnapshot() const override;
     // On the model queue: the selected Space's profile (created when new).
     std::shared_ptr<DesktopProfile> activeProfile();
     // The same, its first model built when it has none.
@@ -324,12 +321,6 @@ public:
 
     // Replace the enrollment controller's state.
     void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
-
-    // Restart restore's providers, replaceable before use.
-    double restartRestoreInputIdleTime() const;
-    std::optional<ProcessInstanceIdentity> restartRestoreProcessIdentity(std::int32_t pid) const;
-    void setRestartRestoreInputIdleTime(InputIdleTimeProvider provider);
-    void setRestartRestoreProcessIdentity(ProcessIdentityProvider provider);
 
     // Every window the model tracks, from the model alone (no live reads),
     // as pretty-printed JSON. Enters the model queue.
@@ -537,7 +528,7 @@ public:
     // is paused. The settings import names its own pause as the one a
     // resume ignores.
     DesktopManagementSnapshot setActiveDesktopManagementMode(DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
-                                                             const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt);
+                                                             const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) override;
     // The palette's switch of a Desktop shown on some display, named by the
     // management key its row captured; a Desktop other than the active one
     // is only marked, and resumes when it becomes active.
@@ -629,7 +620,7 @@ public:
     std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
                                                                             const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const override;
     // The baseline of the profile's focused window, looked up in the active layer.
-    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const;
+    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const override;
     using FallbackRestorationStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
     // The front of every WorkArea of the active layer, by window.
     FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const;
@@ -766,8 +757,6 @@ private:
     // The members whose types only the concern files need.
     struct State;
     std::unique_ptr<State> state_;
-    InputIdleTimeProvider restartRestoreInputIdleTime_;
-    ProcessIdentityProvider restartRestoreProcessIdentity_;
 
     // Presentation currency, one scope each.
     bool activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const;
@@ -841,8 +830,6 @@ private:
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
     // The explicit model operations of user commands (in commands/).
     friend class LayoutManagerExplicitModel;
-    // The settings archive's memento, reconciliation and resets (in archive/).
-    friend class LayoutManagerSettingsArchiveModelAdapter;
     // Event-driven enrollment of one window.
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
@@ -888,8 +875,6 @@ private:
     friend class LayoutManagerPendingFocusedEnrollment;
     // The return of focus after a full-screen Space (in focus/).
     friend class LayoutManagerFullScreenFocusReturn;
-    // Restart restore's model side (in restore/).
-    friend class LayoutManagerRestartRestore;
     std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
 };
 

@@ -59,6 +59,7 @@ enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
+struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
 struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
@@ -322,6 +323,20 @@ public:
         const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
         const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
     virtual void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
+
+    // What LayoutManagerRestartRestore reaches of the engine:
+    //
+    // The baseline of the profile's focused window, looked up in the active layer.
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const = 0;
+
+    // What SettingsImportTransaction reaches of the engine:
+    //
+    // The active Desktop's management, read and switched around an import;
+    // the import names its own pause as the one a resume ignores.
+    virtual DesktopManagementSnapshot activeDesktopManagementSnapshot() const = 0;
+    virtual DesktopManagementSnapshot setActiveDesktopManagementMode(
+        DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
+        const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) = 0;
 };
 
 }  // namespace corvane

@@ -4,13 +4,16 @@
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/restore/RestartRestoreWindowMoving.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/Input.hpp"
+#include "CorvanePlatform/ProcessServices.hpp"
 
 namespace corvane {
 
@@ -34,6 +37,27 @@ void LayoutManagerRestartRestore::setRefocus(std::function<void()> refocus) {
     refocus_.withLock([&](auto& current) { current = std::move(refocus); });
 }
 
+// The platform's answers read through the engine's collaborators; the
+// callers hold the engine, so the answers without it are never asked for.
+double LayoutManagerRestartRestore::restartRestoreInputIdleTime() const {
+    if (restartRestoreInputIdleTime_) return restartRestoreInputIdleTime_();
+    const auto manager = manager_.lock();
+    return manager ? manager->collaborators().inputServices->secondsSinceLastInputEvent() : 0.0;
+}
+
+std::optional<ProcessInstanceIdentity> LayoutManagerRestartRestore::restartRestoreProcessIdentity(std::int32_t pid) const {
+    if (restartRestoreProcessIdentity_) return restartRestoreProcessIdentity_(pid);
+    const auto manager = manager_.lock();
+    if (!manager) return std::nullopt;
+    return ProcessInstanceIdentity::current(pid, *manager->collaborators().processServices);
+}
+
+void LayoutManagerRestartRestore::setRestartRestoreInputIdleTime(InputIdleTimeProvider provider) { restartRestoreInputIdleTime_ = std::move(provider); }
+
+void LayoutManagerRestartRestore::setRestartRestoreProcessIdentity(ProcessIdentityProvider provider) {
+    restartRestoreProcessIdentity_ = std::move(provider);
+}
+
 void LayoutManagerRestartRestore::startRestartRestore() {
     if (!journal_) return;
     auto pending = journal_->beginRestore();
@@ -46,7 +70,7 @@ void LayoutManagerRestartRestore::startRestartRestore() {
             const auto self = weakSelf.lock();
             const auto manager = self ? self->manager_.lock() : nullptr;
             if (!manager) return {};
-            return manager->collaborators_.runtime->queue()->syncResult([&] { return self->initializedDesktopIDsOnModelQueue(); });
+            return manager->collaborators().runtime->queue()->syncResult([&] { return self->initializedDesktopIDsOnModelQueue(); });
         },
         [weakSelf]() -> std::optional<RestartRestoreRun::Census> {
             const auto self = weakSelf.lock();
@@ -63,7 +87,7 @@ std::set<std::string> LayoutManagerRestartRestore::initializedDesktopIDsOnModelQ
     std::set<std::string> initialized;
     const auto manager = manager_.lock();
     if (!manager) return initialized;
-    for (const auto& [key, profile] : manager->collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+    for (const auto& [key, profile] : manager->collaborators().runtime->components().profileStore->profilesBySpaceID()) {
         if (profile->isInitialized()) initialized.insert(profile->nativeSpaceID());
     }
     return initialized;
@@ -76,7 +100,7 @@ void LayoutManagerRestartRestore::sealRestartRestoreJournalForPowerOff(double ti
     if (!manager) return;
     auto sealed = runtime_.makeSemaphore(0);
     std::weak_ptr<LayoutManagerRestartRestore> weakSelf = weak_from_this();
-    manager->collaborators_.runtime->queue()->async([weakSelf, sealed] {
+    manager->collaborators().runtime->queue()->async([weakSelf, sealed] {
         if (const auto self = weakSelf.lock()) {
             auto [content, initialized] = self->restartRestoreContentOnModelQueue();
             self->journal_->completeSeal(std::move(content), std::move(initialized));
@@ -133,7 +157,7 @@ void LayoutManagerRestartRestore::noteRestartRestoreEnrollment(const ManagedWind
     if (!store || !identity || !store->hasRestartPlacement(*identity)) return;
     if (finished_.snapshot()) {
         // Forgotten on a later turn, after the enrollment that asked for it.
-        manager->collaborators_.runtime->queue()->async([store, identity = *identity] { store->forgetRestartPlacement(identity); });
+        manager->collaborators().runtime->queue()->async([store, identity = *identity] { store->forgetRestartPlacement(identity); });
         return;
     }
     enrolled_.withLock([&](auto& enrolled) { enrolled.insert(*identity); });

@@ -37,6 +37,7 @@
 
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/restore/RestartRestoreContent.hpp"
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
 #include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
@@ -49,7 +50,7 @@ class AppLog;
 class ApplicationWorkspace;
 class DesktopProfile;
 class DispatchQueue;
-class LayoutManager;
+class LayoutModelAccess;
 class RestartRestoreWindowMoving;
 class Runtime;
 class WindowServer;
@@ -86,7 +87,7 @@ public:
     static constexpr double kSpaceMoveTimeout = 1.5;
 
     struct Services {
-        std::weak_ptr<LayoutManager> manager;
+        std::weak_ptr<LayoutModelAccess> manager;
         Runtime& runtime;
         const AppLog& log;
         // Absent when restart restore is switched off for this process.
@@ -126,6 +127,14 @@ public:
     // A replacement for the delayed re-focus after moves.
     void setRefocus(std::function<void()> refocus);
 
+    // Restart restore's providers, replaceable before use.
+    using InputIdleTimeProvider = std::function<double()>;
+    using ProcessIdentityProvider = std::function<std::optional<ProcessInstanceIdentity>(std::int32_t pid)>;
+    double restartRestoreInputIdleTime() const;
+    std::optional<ProcessInstanceIdentity> restartRestoreProcessIdentity(std::int32_t pid) const;
+    void setRestartRestoreInputIdleTime(InputIdleTimeProvider provider);
+    void setRestartRestoreProcessIdentity(ProcessIdentityProvider provider);
+
     // The run's callbacks, public for the tests that drive passes by hand.
     std::optional<RestartRestoreRun::Census> restartRestoreCensus();
     void applyRestartRestorePass(const RestartRestorePass& pass);
@@ -157,7 +166,7 @@ private:
     void requestWindowServerUpdate() const;
     void scheduleFinish();
 
-    std::weak_ptr<LayoutManager> manager_;
+    std::weak_ptr<LayoutModelAccess> manager_;
     Runtime& runtime_;
     const AppLog& log_;
     const std::shared_ptr<RestartRestoreJournal> journal_;
@@ -177,6 +186,8 @@ private:
     StateLocked<std::function<void()>> refocus_{{}, "corvane.restart-restore.refocus"};
     // The first pass runs while start-up waits for it: it moves nothing.
     StateLocked<bool> firstPassApplied_{false, "corvane.restart-restore.first-pass-applied"};
+    InputIdleTimeProvider restartRestoreInputIdleTime_;
+    ProcessIdentityProvider restartRestoreProcessIdentity_;
 };
 
 }  // namespace corvane

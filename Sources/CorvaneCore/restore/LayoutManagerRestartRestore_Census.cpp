@@ -9,7 +9,8 @@
 #include <unordered_map>
 
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
@@ -57,13 +58,13 @@ bool censusAlphaIsVisible(const PlistValue* alpha) {
 std::optional<RestartRestoreRun::Census> LayoutManagerRestartRestore::restartRestoreCensus() {
     const auto manager = manager_.lock();
     if (!manager || !windowServer_ || !applications_) return std::nullopt;
-    const auto membership = manager->enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = manager->windowSpaceMembershipProvider();
     if (!membership) return std::nullopt;
     const auto list = windowServer_->copyWindowList(window_list_option::kAll);
     const PlistList* rows = list ? list->listValue() : nullptr;
     if (rows == nullptr) return std::nullopt;
 
-    const WorkspaceModelRuntime& model = *manager->collaborators_.runtime;
+    const WorkspaceModelRuntime& model = *manager->collaborators().runtime;
     const NativeSpaceSnapshot snapshot = model.queue()->syncResult([&] { return model.components().profileStore->spaceProvider().spaceSnapshot(); });
     std::unordered_map<std::uint64_t, std::string> keysBySpaceID;
     for (const auto& space : snapshot.allSpaces) {
@@ -71,7 +72,7 @@ std::optional<RestartRestoreRun::Census> LayoutManagerRestartRestore::restartRes
         keysBySpaceID[space.managedSpaceID] = space.key();
     }
 
-    const std::int32_t ownPID = manager->collaborators_.ownProcessIdentifier;
+    const std::int32_t ownPID = manager->collaborators().ownProcessIdentifier;
     const auto& store = manager->placementMemory().windowPlacementStore();
     const double now = runtime_.clock().wallClockSeconds();
     std::unordered_map<std::int32_t, std::optional<CensusApplication>> applications;
@@ -108,7 +109,7 @@ std::optional<RestartRestoreRun::Census> LayoutManagerRestartRestore::restartRes
         }
         bool hasExactPlacement = false;
         if (store) {
-            if (const auto process = manager->restartRestoreProcessIdentity(processID)) {
+            if (const auto process = restartRestoreProcessIdentity(processID)) {
                 hasExactPlacement = store->holdsExactEntry(NativeWindowIdentity{*process, *windowID});
             }
         }

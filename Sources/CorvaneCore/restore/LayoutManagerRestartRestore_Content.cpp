@@ -7,7 +7,8 @@
 #include <tuple>
 
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -32,7 +33,7 @@ std::pair<RestartRestoreContent, std::set<std::string>> LayoutManagerRestartRest
     std::set<std::string> initialized;
     const auto manager = manager_.lock();
     if (!manager) return {content, initialized};
-    const WorkspaceModelRuntime& model = *manager->collaborators_.runtime;
+    const WorkspaceModelRuntime& model = *manager->collaborators().runtime;
     const DesktopProfileStore& profiles = *model.components().profileStore;
 
     for (const auto& space : profiles.spaceProvider().spaceSnapshot().allSpaces) {

@@ -10,7 +10,8 @@
 #include <unordered_set>
 
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -33,14 +34,14 @@ namespace corvane {
 bool LayoutManagerRestartRestore::commitRestartRestoreMutation(const std::shared_ptr<DesktopProfile>& profile, const std::function<void()>& mutation) {
     const auto manager = manager_.lock();
     if (!manager) return false;
-    const WorkspaceOperationCoordinator& operations = manager->collaborators_.operations;
+    const WorkspaceOperationCoordinator& operations = manager->collaborators().operations;
     const auto state = operations.stateSnapshot();
     if (state.isShuttingDown || !state.activeExplicitOperations.empty()) return false;
     const std::uint64_t generation = state.generation;
-    ModelCommitArbitration& arbitration = manager->collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = manager->collaborators().commitArbitration;
     const std::uint64_t knownIntentRevision = arbitration.knownIntentRevision();
     const WorkspaceProfileRevision sourceRevision = profile->revision();
-    const WorkspaceStateStore& store = *manager->collaborators_.runtime->components().workspaceStateStore;
+    const WorkspaceStateStore& store = *manager->collaborators().runtime->components().workspaceStateStore;
     const auto snapshot = store.capture(*profile, {});
 
     const auto preflight = [&operations, generation] {
@@ -82,7 +83,7 @@ void LayoutManagerRestartRestore::enrollRestartRestoredMinimizedWindows(const st
     }
     const auto manager = manager_.lock();
     if (hidden.empty() || !manager) return;
-    WorkspaceModelRuntime& model = *manager->collaborators_.runtime;
+    WorkspaceModelRuntime& model = *manager->collaborators().runtime;
     DesktopProfileStore& profiles = *model.components().profileStore;
     const NativeSpaceSnapshot snapshot = profiles.spaceProvider().spaceSnapshot();
     std::unordered_set<NativeWindowIdentity> tracked;
@@ -103,7 +104,7 @@ void LayoutManagerRestartRestore::enrollRestartRestoredMinimizedWindows(const st
             if (match.slot.desktopKey == profile->nativeSpaceID()) windowIDsByProcess[match.pid].insert(match.windowID);
         }
         for (const auto& [pid, windowIDs] : windowIDsByProcess) {
-            for (const auto& window : manager->collaborators_.accessibility.minimizedWindows(pid, windowIDs)) {
+            for (const auto& window : manager->collaborators().accessibility.minimizedWindows(pid, windowIDs)) {
                 const auto identity = window->nativeWindowIdentity();
                 if (!identity || tracked.contains(*identity)) continue;
                 std::shared_ptr<DesktopLayer> layer = profile->rememberedLayer(identity);
@@ -143,7 +144,7 @@ void LayoutManagerRestartRestore::restoreOwedRestartStackOrdersOnModelQueue() {
     if (!manager) return;
     const auto& placements = manager->placementMemory().windowPlacementStore();
     if (!placements || stackOrdersOwed_.withLock([](const auto& owed) { return owed.empty(); })) return;
-    const WorkspaceModelRuntime& model = *manager->collaborators_.runtime;
+    const WorkspaceModelRuntime& model = *manager->collaborators().runtime;
     const WorkspaceStateStore& stateStore = *model.components().workspaceStateStore;
     for (const auto& [key, profile] : model.components().profileStore->profilesBySpaceID()) {
         if (!profile->isInitialized()) continue;
@@ -199,7 +200,7 @@ void LayoutManagerRestartRestore::finishRestartRestoreOnModelQueue() {
     const auto placements = manager ? manager->placementMemory().windowPlacementStore() : nullptr;
     if (!placements) return;
     auto identities = enrolled_.withLock([](auto& enrolled) { return std::exchange(enrolled, {}); });
-    for (const auto& [key, profile] : manager->collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+    for (const auto& [key, profile] : manager->collaborators().runtime->components().profileStore->profilesBySpaceID()) {
         for (const auto& window : profile->allWindows()) {
             if (const auto identity = window->nativeWindowIdentity()) identities.insert(*identity);
         }

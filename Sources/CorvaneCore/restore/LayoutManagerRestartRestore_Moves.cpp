@@ -9,7 +9,8 @@
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -43,8 +44,8 @@ bool LayoutManagerRestartRestore::movesAreBusy() const {
     if (runtime_.isMainThread()) return true;
     const auto manager = manager_.lock();
     if (!manager) return true;
-    if (const auto& state = manager->collaborators_.managementState; state && (state->isUserPaused() || state->currentSafetyPauseReason())) return true;
-    return !manager->collaborators_.operations.stateSnapshot().activeExplicitOperations.empty();
+    if (const auto& state = manager->collaborators().managementState; state && (state->isUserPaused() || state->currentSafetyPauseReason())) return true;
+    return !manager->collaborators().operations.stateSnapshot().activeExplicitOperations.empty();
 }
 
 std::vector<RestartRestorePass::Match> LayoutManagerRestartRestore::performRestartRestoreMoves(const RestartRestorePass& pass) {
@@ -59,7 +60,7 @@ std::vector<RestartRestorePass::Match> LayoutManagerRestartRestore::performResta
         return {};
     }
 
-    const WorkspaceModelRuntime& model = *manager->collaborators_.runtime;
+    const WorkspaceModelRuntime& model = *manager->collaborators().runtime;
     auto [snapshot, tracked] = model.queue()->syncResult([&] {
         std::set<AutomaticWindowKey> keys;
         for (const auto& [key, profile] : model.components().profileStore->profilesBySpaceID()) {
@@ -68,12 +69,12 @@ std::vector<RestartRestorePass::Match> LayoutManagerRestartRestore::performResta
         return std::pair{model.components().profileStore->spaceProvider().spaceSnapshot(), std::move(keys)};
     });
     const bool busy = movesAreBusy();
-    AccessibilityWindowController& accessibility = manager->collaborators_.accessibility;
+    AccessibilityWindowController& accessibility = manager->collaborators().accessibility;
     const auto& frontmostProvider = accessibility.frontmostApplicationProvider();
     const std::optional<std::int32_t> frontmost = frontmostProvider ? frontmostProvider() : std::nullopt;
-    const double idle = manager->restartRestoreInputIdleTime();
+    const double idle = restartRestoreInputIdleTime();
     const double start = runtime_.uptime();
-    const DesktopManagementStore* managementStore = manager->collaborators_.managementStore.get();
+    const DesktopManagementStore* managementStore = manager->collaborators().managementStore.get();
     // A Desktop without a management key has no stored mode: managed.
     const auto isManaged = [&](const NativeSpaceInfo& space) {
         const auto key = space.desktopManagementKey();
@@ -154,11 +155,11 @@ void LayoutManagerRestartRestore::scheduleRefocus(std::int32_t pid) {
 void LayoutManagerRestartRestore::refocusIfStillIdle(std::int32_t pid) {
     const auto manager = manager_.lock();
     if (!manager) return;
-    const auto& frontmostProvider = manager->collaborators_.accessibility.frontmostApplicationProvider();
+    const auto& frontmostProvider = manager->collaborators().accessibility.frontmostApplicationProvider();
     if (!frontmostProvider || frontmostProvider() != pid) return;
-    if (!manager->collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return;
-    if (manager->restartRestoreInputIdleTime() < kIdleForMoves) return;
-    const WorkspaceModelRuntime& model = *manager->collaborators_.runtime;
+    if (!manager->collaborators().operations.stateSnapshot().activeExplicitOperations.empty()) return;
+    if (restartRestoreInputIdleTime() < kIdleForMoves) return;
+    const WorkspaceModelRuntime& model = *manager->collaborators().runtime;
     const bool initialized = model.queue()->syncResult([&] {
         DesktopProfileStore& profiles = *model.components().profileStore;
         const auto selected = profiles.spaceProvider().spaceSnapshot().selectedSpace;

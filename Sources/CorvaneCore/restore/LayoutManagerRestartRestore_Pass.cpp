@@ -6,7 +6,8 @@
 
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
@@ -18,7 +19,7 @@ namespace corvane {
 void LayoutManagerRestartRestore::requestWindowServerUpdate() const {
     const auto manager = manager_.lock();
     if (!manager) return;
-    if (const auto handler = manager->collaborators_.runtime->automaticUpdateRequestHandler()) handler(WorkspaceEventKind::windowServer);
+    if (const auto handler = manager->collaborators().runtime->automaticUpdateRequestHandler()) handler(WorkspaceEventKind::windowServer);
 }
 
 void LayoutManagerRestartRestore::applyRestartRestorePass(const RestartRestorePass& pass) {
@@ -46,7 +47,7 @@ void LayoutManagerRestartRestore::applyRestartRestorePass(const RestartRestorePa
         if (!match.needsMove) placing.push_back(match);
     }
     placing.insert(placing.end(), moved.begin(), moved.end());
-    const bool placementChanged = manager->collaborators_.runtime->queue()->syncResult([&] { return placeMatchesOnModelQueue(placing); });
+    const bool placementChanged = manager->collaborators().runtime->queue()->syncResult([&] { return placeMatchesOnModelQueue(placing); });
 
     if (heldChanged || placementChanged || pendingChanged) {
         requestWindowServerUpdate();
@@ -59,7 +60,7 @@ void LayoutManagerRestartRestore::scheduleFinish() {
     const auto manager = manager_.lock();
     if (!manager) return;
     std::weak_ptr<LayoutManagerRestartRestore> weakSelf = weak_from_this();
-    manager->collaborators_.runtime->queue()->asyncAfter(kFinishDelay, [weakSelf] {
+    manager->collaborators().runtime->queue()->asyncAfter(kFinishDelay, [weakSelf] {
         if (const auto self = weakSelf.lock()) self->finishRestartRestoreOnModelQueue();
     });
 }
@@ -72,11 +73,11 @@ bool LayoutManagerRestartRestore::placeMatchesOnModelQueue(const std::vector<Res
     std::set<std::string> hiddenKeys;
     bool changed = false;
     for (const auto& match : matches) {
-        const auto process = manager->restartRestoreProcessIdentity(match.pid);
+        const auto process = restartRestoreProcessIdentity(match.pid);
         if (!process) continue;
         if (!store.noteRestartPlacement(match.slot, NativeWindowIdentity{*process, match.windowID})) continue;
         const AutomaticWindowKey key{match.pid, match.windowID};
-        manager->initializationRecoveryWindows_.withLock([&](auto& recovery) { recovery[match.slot.desktopKey].insert(key); });
+        manager->initializationRecoveryWindows().withLock([&](auto& recovery) { recovery[match.slot.desktopKey].insert(key); });
         stackOrdersOwed_.withLock([&](auto& owed) { owed.insert(key); });
         // A Desktop not initialised yet takes the window in as hidden by its
         // layer when it initialises; an initialised one gets it enrolled below.
@@ -85,7 +86,7 @@ bool LayoutManagerRestartRestore::placeMatchesOnModelQueue(const std::vector<Res
         }
         changed = true;
     }
-    if (!hiddenKeys.empty()) manager->collaborators_.runtime->addSavedHiddenWindowKeys(hiddenKeys);
+    if (!hiddenKeys.empty()) manager->collaborators().runtime->addSavedHiddenWindowKeys(hiddenKeys);
     enrollRestartRestoredMinimizedWindows(matches);
     restoreOwedRestartStackOrdersOnModelQueue();
     return changed;

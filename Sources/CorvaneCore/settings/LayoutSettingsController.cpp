@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -123,7 +123,7 @@ void LayoutSettingsController::load(const std::optional<LayoutDefinition>& defin
     preview_.message.reset();
     refreshShortcutLabels();
 
-    const bool builtIn = definition && LayoutManager::isBuiltInLayout(definition->id);
+    const bool builtIn = definition && BuiltInLayouts::ids().contains(definition->id);
     const bool custom = definition && !builtIn && services_.isCustomLayout(definition->id);
     const bool stored = builtIn || custom;
     const bool isDefault = definition && definition->id == defaultLayoutID_;

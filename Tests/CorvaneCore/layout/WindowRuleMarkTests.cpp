@@ -3,6 +3,7 @@
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -64,21 +65,30 @@ TEST(WindowRuleMarks, ReleasedPlacementsAndEnrollmentStateAreReplacedWhole) {
 
 TEST(RestartRestoreProviders, DefaultsReadThePlatformAndReplacementsAnswerInstead) {
     LayoutWorld world;
+    const auto restore = std::make_shared<LayoutManagerRestartRestore>(LayoutManagerRestartRestore::Services{
+        .manager = world.manager,
+        .runtime = world.runtime,
+        .log = world.log,
+        .journal = nullptr,
+        .journalDirectory = {},
+        .windowServer = world.platform.windowServer,
+        .applications = world.platform.applications,
+    });
     world.runtime.advance(7.0);
-    EXPECT_DOUBLE_EQ(world.manager->restartRestoreInputIdleTime(), world.input->secondsSinceLastInputEvent());
+    EXPECT_DOUBLE_EQ(restore->restartRestoreInputIdleTime(), world.input->secondsSinceLastInputEvent());
 
     world.desktop.app("Mail");
     const auto pid = world.desktop.pid("Mail");
-    EXPECT_EQ(world.manager->restartRestoreProcessIdentity(pid), ProcessInstanceIdentity::current(pid, *world.platform.processServices));
-    EXPECT_TRUE(world.manager->restartRestoreProcessIdentity(pid));
-    EXPECT_FALSE(world.manager->restartRestoreProcessIdentity(0));
+    EXPECT_EQ(restore->restartRestoreProcessIdentity(pid), ProcessInstanceIdentity::current(pid, *world.platform.processServices));
+    EXPECT_TRUE(restore->restartRestoreProcessIdentity(pid));
+    EXPECT_FALSE(restore->restartRestoreProcessIdentity(0));
     world.world().quitApplication(pid);
-    EXPECT_FALSE(world.manager->restartRestoreProcessIdentity(pid)) << "a process that has exited";
+    EXPECT_FALSE(restore->restartRestoreProcessIdentity(pid)) << "a process that has exited";
 
-    world.manager->setRestartRestoreInputIdleTime([] { return 42.0; });
-    world.manager->setRestartRestoreProcessIdentity([](std::int32_t pid) { return ProcessInstanceIdentity{pid, Date{5}}; });
-    EXPECT_EQ(world.manager->restartRestoreInputIdleTime(), 42.0);
-    EXPECT_EQ(world.manager->restartRestoreProcessIdentity(3), (ProcessInstanceIdentity{3, Date{5}}));
+    restore->setRestartRestoreInputIdleTime([] { return 42.0; });
+    restore->setRestartRestoreProcessIdentity([](std::int32_t pid) { return ProcessInstanceIdentity{pid, Date{5}}; });
+    EXPECT_EQ(restore->restartRestoreInputIdleTime(), 42.0);
+    EXPECT_EQ(restore->restartRestoreProcessIdentity(3), (ProcessInstanceIdentity{3, Date{5}}));
 }
 
 TEST(WindowRuleMarks, BeforeWindowRulesStartNoRulePlacesOrRecoversAWindow) {

@@ -81,7 +81,7 @@ struct RestartRestoreModelWorld : LayoutWorld {
                                         .requestLifecycleRefresh = {},
                                         .uuids = std::make_shared<SeededUuidGenerator>(31)});
         manager->setAutomaticUpdateRequestHandler([this](WorkspaceEventKind kind) { updates.push_back(kind); });
-        manager->setRestartRestoreInputIdleTime([this] { return idle; });
+        restore->setRestartRestoreInputIdleTime([this] { return idle; });
         systemLog.clear();
     }
 
@@ -93,7 +93,7 @@ struct RestartRestoreModelWorld : LayoutWorld {
     }
     NativeWindowIdentity identityOf(const std::string& title) {
         const auto number = windowNumbers.at(title);
-        return NativeWindowIdentity{*manager->restartRestoreProcessIdentity(world().snapshot().windows.at(number).pid), number};
+        return NativeWindowIdentity{*restore->restartRestoreProcessIdentity(world().snapshot().windows.at(number).pid), number};
     }
     std::int32_t pidOf(const std::string& title) const { return world().snapshot().windows.at(windowNumbers.at(title)).pid; }
 
