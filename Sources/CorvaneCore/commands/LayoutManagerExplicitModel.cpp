@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -19,7 +20,7 @@ namespace corvane {
 
 LayoutManagerExplicitModel::LayoutManagerExplicitModel(Services services) : services_(std::move(services)) {}
 
-LayoutManager& LayoutManagerExplicitModel::manager() const {
+LayoutModelAccess& LayoutManagerExplicitModel::model() const {
     const auto manager = services_.layoutManager.lock();
     // The manager outlives every command it runs; a command after its end
     // finds no workspace to act on.
@@ -27,12 +28,12 @@ LayoutManager& LayoutManagerExplicitModel::manager() const {
     return *manager;
 }
 
-ExplicitLayoutController& LayoutManagerExplicitModel::gate() const { return *manager().collaborators_.operationControllers.explicitController; }
+ExplicitLayoutController& LayoutManagerExplicitModel::gate() const { return *model().collaborators().operationControllers.explicitController; }
 
 bool LayoutManagerExplicitModel::capabilityIsCurrent(const Capability& capability) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     return layout.explicitOperationIsCurrent(capability) &&
-           layout.collaborators_.commitArbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
+           layout.collaborators().commitArbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
 }
 
 void LayoutManagerExplicitModel::requireCurrentCapability(const Capability& capability) const {
@@ -45,10 +46,10 @@ int LayoutManagerExplicitModel::windowGap() const { return services_.appearance 
 
 LayoutManagerExplicitModel::CommandTarget LayoutManagerExplicitModel::explicitCommandTargetProfile(const std::optional<std::string>& nativeSpaceID,
                                                                                                  const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     if (!nativeSpaceID) return CommandTarget{layout.initializedActiveProfile(capability, std::nullopt), std::nullopt};
 
-    const auto& profiles = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto& profiles = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto found = profiles.find(*nativeSpaceID);
     // A named Desktop is never initialised on the fly.
     if (found == profiles.end() || !found->second->isInitialized()) throw CommandPaletteSessionError::desktopChanged();

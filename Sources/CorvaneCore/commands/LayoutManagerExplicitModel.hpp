@@ -38,7 +38,7 @@ class ExplicitLayoutController;
 class ActiveWorkAreaLaunchDestinationPublishing;
 class DirectionalWorkAreaCommands;
 class ExplicitVisibleProfileFocusTransactionStore;
-class LayoutManager;
+class LayoutModelAccess;
 class WorkspaceFocusExecutor;
 class PendingFocusedEnrollmentAdoption;
 class PendingVisibleSpaceTransfers;
@@ -49,7 +49,7 @@ class LayoutManagerExplicitModel final : public ExplicitWorkspaceModelAdapter {
 public:
     struct Services {
         // Held weakly: the manager holds the gate, which holds this model.
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         // The window gap a resize session previews with.
         std::shared_ptr<AppearanceSettingsStore> appearance;
         // Absent until their subsystems exist: a stack reorder cannot be
@@ -145,7 +145,7 @@ private:
     void publishLaunchDestination(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& preFocusWindow,
                                   const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow) const;
     DirectionalWorkAreaCommands& navigation(const std::string& command) const;
-    LayoutManager& manager() const;
+    LayoutModelAccess& model() const;
     ExplicitLayoutController& gate() const;
     // Both authorities of the capability are still current.
     bool capabilityIsCurrent(const Capability& capability) const;

@@ -12,7 +12,8 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -33,22 +34,22 @@ std::string applyLayoutMessage(const DesktopProfile& profile, const std::optiona
     const std::string applied = importedCount ? "Initialized Desktop " + number + " with " + std::to_string(*importedCount) +
                                                     " visible window(s)." + recovered + " Layout applied."
                                               : "Layout applied for Desktop " + number + "." + recovered;
-    return applied + LayoutManager::layoutWarning(report).value_or("");
+    return applied + LayoutModelAccess::layoutWarning(report).value_or("");
 }
 
 }  // namespace
 
 std::string LayoutManagerExplicitModel::explicitApplyLayout(const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     layout.ensureManagementActive();
     requireCurrentCapability(capability);
-    return layout.collaborators_.runtime->queue()->syncResult([&] { return applyLayoutOnModelQueue(capability); });
+    return layout.collaborators().runtime->queue()->syncResult([&] { return applyLayoutOnModelQueue(capability); });
 }
 
 std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability& capability) {
-    LayoutManager& layout = manager();
-    const auto& components = layout.collaborators_.runtime->components();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    LayoutModelAccess& layout = model();
+    const auto& components = layout.collaborators().runtime->components();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
 
     const auto selected = layout.selectedSpace();
@@ -66,7 +67,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
     CapturedWindowFrames frames;
     try {
         const std::optional<int> imported = layout.enrollment().initializeProfileIfNeeded(profile, std::nullopt, {}, /*publishModel=*/false, capability, std::nullopt, std::nullopt);
-        const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+        const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
         components.windowIdentityReconciler->reconcileTrackedWindows(
             profile, /*publishesRevision=*/false, [&](const std::shared_ptr<ManagedWindow>& window) { layout.captureCurrentWindowIDIfNeeded(window, profile.get()); });
         const int promoted = layout.promoteVisibleUnassignedWindowsSpatially(profile, snapshots);
@@ -74,15 +75,15 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
         const auto windows = profile->allWindows();
         std::set<Uuid> trackingIDs;
         for (const auto& window : windows) trackingIDs.insert(window->trackingID());
-        frames = layout.collaborators_.transactionExecutor.captureFrames(windows);
+        frames = layout.collaborators().transactionExecutor.captureFrames(windows);
         if (frames.size() != trackingIDs.size()) throw LayoutTransactionError::incompleteFrameSnapshot();
 
         effectAttempted = true;
         const LayoutApplier::EffectRunner runWrite = [](const std::function<void()>& write) { write(); };
-        const auto report = layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+        const auto report = layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitEffectIfAuthorized<LayoutApplicationReport>(
                 *effectLease, compensation, WindowClosureExplicitEffectOperation<LayoutApplicationReport>([&] {
-                    return layout.applyAllWorkAreasTransactionally(profile, frames, LayoutManager::LayoutApplicationIntent::explicitIntent, runWrite);
+                    return layout.applyAllWorkAreasTransactionally(profile, frames, LayoutApplicationIntent::explicitIntent, runWrite);
                 }));
         });
         if (!report) throw DesktopProfileError::focusTransitionSuperseded();
@@ -118,7 +119,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
         layout.resynchronizeCanonicalRecordsIgnoringErrors();
         if (effectAttempted && compensation) {
             try {
-                layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+                layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
                     return arbitration.performExplicitCompensationIfAuthorized<bool>(*compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                         layout.restoreFrames(frames, "explicit layout rollback", {});
                         return true;

@@ -10,7 +10,8 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -39,12 +40,12 @@ std::optional<std::int64_t> exclusionActiveWorkArea(const DesktopProfile& profil
 
 int LayoutManagerExplicitModel::explicitApplyUserAppExclusions(const std::set<std::string>& bundleIdentifiers, const Capability& capability) {
     if (!capabilityIsCurrent(capability)) return 0;
-    return manager().collaborators_.runtime->queue()->syncResult([&] { return applyUserAppExclusionsOnModelQueue(bundleIdentifiers, capability); });
+    return model().collaborators().runtime->queue()->syncResult([&] { return applyUserAppExclusionsOnModelQueue(bundleIdentifiers, capability); });
 }
 
 int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::set<std::string>& bundleIdentifiers, const Capability& capability) {
-    LayoutManager& layout = manager();
-    const auto& components = layout.collaborators_.runtime->components();
+    LayoutModelAccess& layout = model();
+    const auto& components = layout.collaborators().runtime->components();
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
     const auto& stored = components.profileStore->profilesBySpaceID();
 
@@ -54,7 +55,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
         for (auto& window : profile->allWindows()) {
             const bool excludedApplication = !bundleIdentifiers.empty() && bundleIdentifiers.contains(window->bundleIdentifier());
             // A decision still pending on a title keeps the window.
-            if (excludedApplication || layout.collaborators_.accessibility.ruleDecision(*window) == WindowRulePolicy::Decision::exclude) {
+            if (excludedApplication || layout.collaborators().accessibility.ruleDecision(*window) == WindowRulePolicy::Decision::exclude) {
                 leaving.push_back(std::move(window));
             }
         }
@@ -84,9 +85,9 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
         rollbackSnapshots.emplace(key, stateStore.snapshot(*profile));
         affectedIDs.insert(key);
     }
-    const std::uint64_t operationGeneration = layout.collaborators_.operations.currentGeneration();
+    const std::uint64_t operationGeneration = layout.collaborators().operations.currentGeneration();
     std::set<Uuid> removed;
-    LayoutManager::Windows hiddenLeaving;
+    std::vector<std::shared_ptr<ManagedWindow>> hiddenLeaving;
     for (const auto& [key, windows] : detached) {
         for (const auto& window : windows) removed.insert(window->trackingID());
         for (const auto& window : layout.layers().layerHiddenAmong(windows)) hiddenLeaving.push_back(window);
@@ -118,7 +119,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     const auto request = ModelCommitRequest::explicitOperation(primary->nativeSpaceID(), affectedIDs, primary->revision(), operationGeneration,
                                                                   capability.closureIntent);
     try {
-        const auto committed = layout.collaborators_.commitArbitration.commitMutationIfAuthorized<std::monostate>(
+        const auto committed = layout.collaborators().commitArbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(
                          [] { return true; },
                          [&] {
@@ -147,7 +148,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
         std::erase_if(rejections, [&](const AutomaticFrameRejection& rejection) { return rejection.window && removed.contains(rejection.window->trackingID()); });
     });
     storeUndo(std::nullopt);
-    layout.collaborators_.log.desktop().info("[settings] Detached " + std::to_string(removed.size()) + " window(s) excluded by management policy.");
+    layout.collaborators().log.desktop().info("[settings] Detached " + std::to_string(removed.size()) + " window(s) excluded by management policy.");
     return static_cast<int>(removed.size());
 }
 

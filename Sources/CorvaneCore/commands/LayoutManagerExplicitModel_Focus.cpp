@@ -12,7 +12,8 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -43,14 +44,14 @@ void LayoutManagerExplicitModel::publishLaunchDestination(const std::shared_ptr<
 
 std::string LayoutManagerExplicitModel::inFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& destinationDescriptor,
                                                           const std::function<std::string(FocusTransitionID)>& work) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const FocusTransitionID transition = layout.beginFocusTransition(cause, std::nullopt, destinationDescriptor, std::nullopt).id;
     struct FinishingTransition {
-        LayoutManager& layout;
+        LayoutModelAccess& layout;
         FocusTransitionID id;
         ~FinishingTransition() { layout.finishFocusTransition(id); }
     } finishing{layout, transition};
-    return layout.collaborators_.runtime->queue()->syncResult([&] {
+    return layout.collaborators().runtime->queue()->syncResult([&] {
         const AccessibilityWindowController::ManageabilityReading reading;
         return work(transition);
     });
@@ -58,17 +59,17 @@ std::string LayoutManagerExplicitModel::inFocusTransition(const FocusTransitionC
 
 std::string LayoutManagerExplicitModel::cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<std::string>& nativeSpaceID,
                                                    const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     WorkspaceFocusExecutor& executor = focusExecutor("focusing the next window");
     // With a key, the named Desktop's availability is checked instead.
     if (!nativeSpaceID) layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    layout.collaborators().launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, nativeSpaceID, [&](FocusTransitionID transition) {
         const CommandTarget target = explicitCommandTargetProfile(nativeSpaceID, capability);
         if (target.lease && services_.visibleProfileFocusTransactions) services_.visibleProfileFocusTransactions->set(transition, *target.lease);
         adoptPendingFocusedEnrollment(target.profile, transition, capability);
         const WorkspaceFocusExecutionResult result =
-            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), manager());
+            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
         if (result.verifiedFocusedWindow) publishLaunchDestination(target.profile, workAreaID, nullptr, result.verifiedFocusedWindow);
         return result.message;
     });
@@ -85,14 +86,14 @@ std::string LayoutManagerExplicitModel::explicitFocusPrevious(std::int64_t workA
 }
 
 std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(StackCycleDirection direction, const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     WorkspaceFocusExecutor& executor = focusExecutor("cycling focus in the active WorkArea");
     layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    layout.collaborators().launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
         const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
         adoptPendingFocusedEnrollment(profile, transition, capability);
-        const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+        const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
         std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
         // An empty selected WorkArea is cycled itself (the executor says it
         // has nothing to show); otherwise the one holding the focused window.
@@ -100,47 +101,47 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
             if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
         }
         const WorkspaceFocusExecutionResult result =
-            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), manager());
+            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
         if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
         return result.message;
     });
 }
 
 std::string LayoutManagerExplicitModel::explicitFocusActive(std::int64_t workAreaID, const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     WorkspaceFocusExecutor& executor = focusExecutor("focusing a WorkArea");
     layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    layout.collaborators().launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
         const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
         adoptPendingFocusedEnrollment(profile, transition, capability);
         std::shared_ptr<ManagedWindow> preFocusWindow;
         try {
-            preFocusWindow = layout.collaborators_.accessibility.focusedWindow();
+            preFocusWindow = layout.collaborators().accessibility.focusedWindow();
         } catch (const std::exception&) {
             // An unreadable focus counts as none.
         }
         const WorkspaceFocusExecutionResult result = executor.focusActive(workAreaID, profile, transition, WindowFocusRestoration::onApplicationActivation,
-                                                                          FocusTransitionOwnerMode::explicitOperation(capability), manager());
+                                                                          FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
         publishLaunchDestination(profile, workAreaID, preFocusWindow, result.verifiedFocusedWindow);
         return result.message;
     });
 }
 
 std::string LayoutManagerExplicitModel::explicitFocusWorkArea(WorkAreaFocusDirection direction, const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     DirectionalWorkAreaCommands& commands = navigation("focusing a neighbouring WorkArea");
     layout.ensureManagementActive();
     // Read before the reset: the navigation still honours a launch that was pending.
-    const auto previousLaunchDestination = layout.collaborators_.launchArbiter->currentDestination();
-    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    const auto previousLaunchDestination = layout.collaborators().launchArbiter->currentDestination();
+    layout.collaborators().launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, [&](FocusTransitionID transition) {
         return commands.directionalFocusWorkArea(direction, transition, capability, previousLaunchDestination);
     });
 }
 
 std::string LayoutManagerExplicitModel::explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     DirectionalWorkAreaCommands& commands = navigation("moving the focused window");
     layout.ensureManagementActive();
     // Moving a window leaves the launch state alone.

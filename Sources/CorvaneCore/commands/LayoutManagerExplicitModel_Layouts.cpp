@@ -5,7 +5,8 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -13,13 +14,13 @@ namespace corvane {
 
 std::string LayoutManagerExplicitModel::explicitSetLayout(const std::string& layoutID, const std::optional<std::string>& nativeSpaceID,
                                                           const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     // With a key, the named Desktop's availability is checked instead.
     if (!nativeSpaceID) layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->clearDestination();
-    return layout.collaborators_.runtime->queue()->syncResult([&] {
+    layout.collaborators().launchArbiter->clearDestination();
+    return layout.collaborators().runtime->queue()->syncResult([&] {
         const CommandTarget target = explicitCommandTargetProfile(nativeSpaceID, capability);
-        const LayoutDefinition definition = layout.collaborators_.runtime->components().layoutStore->definition(layoutID);
+        const LayoutDefinition definition = layout.collaborators().runtime->components().layoutStore->definition(layoutID);
         // A window whose frame cannot be read leaves the command without an undo step.
         auto undo = layout.captureUndoSnapshot(kChangeLayoutUndoName, {target.profile}, {});
         const DesktopWorkAreaConfiguration configuration{definition.resolvedPrimaryWorkAreaID(), definition.workAreas, definition.id};
@@ -29,16 +30,16 @@ std::string LayoutManagerExplicitModel::explicitSetLayout(const std::string& lay
         layout.spaceChanges().scheduleLayoutStabilization(*target.profile);
         storeUndo(std::move(undo));
         return "Set Desktop " + std::to_string(target.profile->id()) + " layout to " + definition.title + "." +
-               LayoutManager::layoutWarning(report).value_or("");
+               LayoutModelAccess::layoutWarning(report).value_or("");
     });
 }
 
 std::string LayoutManagerExplicitModel::explicitDeleteLayout(const std::string& layoutID, const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     layout.ensureManagementActive();
-    return layout.collaborators_.runtime->queue()->syncResult([&] {
+    return layout.collaborators().runtime->queue()->syncResult([&] {
         requireCurrentCapability(capability);
-        LayoutStore& store = *layout.collaborators_.runtime->components().layoutStore;
+        LayoutStore& store = *layout.collaborators().runtime->components().layoutStore;
         store.validateDeletion(layoutID);
         store.deleteLayout(layoutID);
         return "Deleted layout " + layoutID + ". Existing Desktops were unchanged.";

@@ -12,7 +12,8 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -50,15 +51,15 @@ std::optional<NativeSpaceInfo> resizeShownSpace(const NativeSpaceSnapshot& snaps
 
 std::string LayoutManagerExplicitModel::explicitResizeWorkArea(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment,
                                                                const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->clearDestination();
-    return layout.collaborators_.runtime->queue()->syncResult([&] { return resizeWorkAreaOnModelQueue(direction, adjustment, capability); });
+    layout.collaborators().launchArbiter->clearDestination();
+    return layout.collaborators().runtime->queue()->syncResult([&] { return resizeWorkAreaOnModelQueue(direction, adjustment, capability); });
 }
 
 std::string LayoutManagerExplicitModel::resizeWorkAreaOnModelQueue(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment,
                                                                    const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
     const DesktopWorkAreaConfiguration configuration = profile->activeLayer()->desktopConfiguration();
     const DesktopWorkAreaConfiguration resized =
@@ -68,18 +69,18 @@ std::string LayoutManagerExplicitModel::resizeWorkAreaOnModelQueue(WorkAreaFocus
                                                                                       /*requiresCompleteApplication=*/true, std::nullopt);
     layout.spaceChanges().scheduleLayoutStabilization(*profile);
     storeUndo(std::move(undo));
-    return resizeStepMessage(adjustment, profile->activeLayer()->selectedWorkAreaID(), direction) + LayoutManager::layoutWarning(report).value_or("");
+    return resizeStepMessage(adjustment, profile->activeLayer()->selectedWorkAreaID(), direction) + LayoutModelAccess::layoutWarning(report).value_or("");
 }
 
 ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::explicitBeginWorkAreaResize(const std::string& nativeSpaceID, std::int64_t activeWorkAreaID,
                                                                                       const Capability&) {
-    LayoutManager& layout = manager();
-    layout.collaborators_.launchArbiter->clearDestination();
-    return layout.collaborators_.runtime->queue()->syncResult([&] { return beginWorkAreaResizeOnModelQueue(nativeSpaceID, activeWorkAreaID); });
+    LayoutModelAccess& layout = model();
+    layout.collaborators().launchArbiter->clearDestination();
+    return layout.collaborators().runtime->queue()->syncResult([&] { return beginWorkAreaResizeOnModelQueue(nativeSpaceID, activeWorkAreaID); });
 }
 
 ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::beginWorkAreaResizeOnModelQueue(const std::string& nativeSpaceID, std::int64_t activeWorkAreaID) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const auto profile = layout.paletteEdits().loadedProfileOrDesktopChanged(nativeSpaceID);
     const auto space = resizeShownSpace(layout.spaceSnapshot(), *profile);
     if (!space) throw CommandPaletteSessionError::desktopChanged();
@@ -87,7 +88,7 @@ ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::beginWorkAreaResizeOnM
     if (profile->activeLayer()->selectedWorkAreaID() != activeWorkAreaID) throw CommandPaletteSessionError::activeWorkAreaChanged();
     auto lease = layout.captureExplicitUndoTransactionLease({{profile->nativeSpaceID(), profile}});
     if (!lease) throw DesktopProfileError::activeSpaceChangedDuringObservation();
-    const auto geometry = layout.collaborators_.runtime->components().displayGeometryProvider->geometry(profile->displayIdentifier());
+    const auto geometry = layout.collaborators().runtime->components().displayGeometryProvider->geometry(profile->displayIdentifier());
 
     ExplicitWorkAreaResizeMemento memento;
     memento.nativeSpaceID = profile->nativeSpaceID();
@@ -103,21 +104,21 @@ ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::beginWorkAreaResizeOnM
 
 WorkAreaResizePreview LayoutManagerExplicitModel::explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
                                                                        const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
-    return manager().paletteEdits().explicitEditWorkArea(action, configuration, memento, capability);
+    return model().paletteEdits().explicitEditWorkArea(action, configuration, memento, capability);
 }
 
 WorkAreaResizePreview LayoutManagerExplicitModel::explicitUpdateWorkAreaResize(WorkAreaFocusDirection direction, double step,
                                                                                WorkAreaResizeAdjustment adjustment,
                                                                                const DesktopWorkAreaConfiguration& previewConfiguration,
                                                                                const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
-    LayoutManager& layout = manager();
-    return layout.collaborators_.runtime->queue()->syncResult([&] {
+    LayoutModelAccess& layout = model();
+    return layout.collaborators().runtime->queue()->syncResult([&] {
         requireCurrentCapability(capability);
         const auto profile = layout.paletteEdits().loadedProfileOrDesktopChanged(memento.nativeSpaceID);
         const ExplicitUndoTransactionLease& lease = memento.targetLease;
         const auto entry = lease.profiles.find(profile->nativeSpaceID());
-        if (entry == lease.profiles.end() || lease.spaceGeneration != layout.collaborators_.desktopShortcutAuthority->generation() ||
-            lease.geometryGeneration != layout.collaborators_.geometryGate.systemLayoutGeneration()) {
+        if (entry == lease.profiles.end() || lease.spaceGeneration != layout.collaborators().desktopShortcutAuthority->generation() ||
+            lease.geometryGeneration != layout.collaborators().geometryGate.systemLayoutGeneration()) {
             throw CommandPaletteSessionError::desktopChanged();
         }
         const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
@@ -146,13 +147,13 @@ WorkAreaResizePreview LayoutManagerExplicitModel::explicitUpdateWorkAreaResize(W
 
 std::string LayoutManagerExplicitModel::explicitFinishWorkAreaResize(bool commit, const DesktopWorkAreaConfiguration& previewConfiguration,
                                                                      const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
-    return manager().collaborators_.runtime->queue()->syncResult(
+    return model().collaborators().runtime->queue()->syncResult(
         [&] { return finishWorkAreaResizeOnModelQueue(commit, previewConfiguration, memento, capability); });
 }
 
 std::string LayoutManagerExplicitModel::finishWorkAreaResizeOnModelQueue(bool commit, const DesktopWorkAreaConfiguration& previewConfiguration,
                                                                          const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     requireCurrentCapability(capability);
     const auto profile = layout.paletteEdits().loadedProfileOrDesktopChanged(memento.nativeSpaceID);
     if (commit && !layout.explicitUndoCaptureLeaseIsCurrent(memento.targetLease)) {

@@ -10,7 +10,8 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
@@ -22,10 +23,10 @@ namespace corvane {
 std::string LayoutManagerExplicitModel::selectStackHUDItem(const StackHUDItem& item, std::int64_t workAreaID,
                                                            const std::optional<std::string>& expectedNativeSpaceID) {
     return gate().performReturning<std::string>([&](const Capability& capability) {
-        LayoutManager& layout = manager();
+        LayoutModelAccess& layout = model();
         WorkspaceFocusExecutor& executor = focusExecutor("selecting a stack bar window");
         layout.ensureManagementActive();
-        layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+        layout.collaborators().launchArbiter->beginUserAuthoredFocus();
         return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
             const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
             if (expectedNativeSpaceID && *expectedNativeSpaceID != profile->nativeSpaceID()) throw CommandPaletteSessionError::desktopChanged();
@@ -38,7 +39,7 @@ std::string LayoutManagerExplicitModel::selectStackHUDItem(const StackHUDItem& i
                                  });
             if (!present) throw WindowError::ambiguousFocusedWindow("selected HUD window is no longer available");
             const WorkspaceFocusExecutionResult result = executor.cycleFocus(workAreaID, StackCycleDirection::next, item.trackingID, profile, transition,
-                                                                             FocusTransitionOwnerMode::explicitOperation(capability), manager());
+                                                                             FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
             if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
             return result.message;
         });
@@ -47,10 +48,10 @@ std::string LayoutManagerExplicitModel::selectStackHUDItem(const StackHUDItem& i
 
 std::string LayoutManagerExplicitModel::moveStackHUDItem(const StackHUDMoveRequest& request) {
     return gate().performReturning<std::string>([&](const Capability& capability) {
-        LayoutManager& layout = manager();
+        LayoutModelAccess& layout = model();
         DirectionalWorkAreaCommands& commands = navigation("moving a stack bar window");
         layout.ensureManagementActive();
-        layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+        layout.collaborators().launchArbiter->beginUserAuthoredFocus();
         return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
             DirectionalWindowAssignmentResult result = commands.moveStackHUDItemAcrossVisibleWorkAreas(request, transition, capability);
             // A move without an undo record empties the slot.

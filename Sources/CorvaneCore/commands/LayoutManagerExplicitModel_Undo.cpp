@@ -12,7 +12,9 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel_UndoRollback.hpp"
 #include "CorvaneCore/commands/UndoOperationError.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayerSetStorage.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -35,10 +37,10 @@ constexpr const char* kUndoCompletedIntentReason = "explicit-undo-completed";
 }  // namespace
 
 std::string LayoutManagerExplicitModel::explicitUndoLastWindowOperation(const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     layout.ensureManagementActive();
     if (!capabilityIsCurrent(capability)) throw UndoOperationError::desktopChanged();
-    return layout.collaborators_.runtime->queue()->syncResult([&] { return undoOnModelQueue(capability); });
+    return layout.collaborators().runtime->queue()->syncResult([&] { return undoOnModelQueue(capability); });
 }
 
 std::string LayoutManagerExplicitModel::undoOnModelQueue(const Capability& capability) {
@@ -48,7 +50,7 @@ std::string LayoutManagerExplicitModel::undoOnModelQueue(const Capability& capab
     };
     const std::optional<ExplicitUndoOperation> operation = gate().currentUndoOperation();
     if (!operation) throw UndoOperationError::nothingToUndo();
-    const auto selected = manager().selectedSpace();
+    const auto selected = model().selectedSpace();
     if (!selected || !operation->profiles.contains(selected->key())) discard(UndoOperationError::desktopChanged());
     const auto transaction = explicitUndoTransaction(*operation);
     if (!transaction) discard(UndoOperationError::desktopChanged());
@@ -74,9 +76,9 @@ std::string LayoutManagerExplicitModel::undoStackReorder(const ExplicitUndoOpera
 
 std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& operation, const UndoTransaction& transaction,
                                                    const NativeSpaceInfo& selected, const Capability& capability) {
-    LayoutManager& layout = manager();
-    const auto& components = layout.collaborators_.runtime->components();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    LayoutModelAccess& layout = model();
+    const auto& components = layout.collaborators().runtime->components();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
     const auto discard = [this](const UndoOperationError& error) {
         storeUndo(std::nullopt);
@@ -85,7 +87,7 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
 
     // Preparation: nothing is changed yet.
     for (const auto& captured : operation.frames.entries()) {
-        if (!layout.collaborators_.accessibility.frameAccessor().frame(captured.window->element())) discard(UndoOperationError::windowUnavailable());
+        if (!layout.collaborators().accessibility.frameAccessor().frame(captured.window->element())) discard(UndoOperationError::windowUnavailable());
     }
     validateExplicitUndoTransaction(transaction.lease);
     const auto membershipExpectations = explicitUndoRollbackMembershipExpectations(operation, transaction.profiles, transaction.lease);
@@ -108,7 +110,7 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
     for (const auto& [key, profile] : transaction.profiles) affectedIDs.insert(key);
     const auto effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, affectedIDs);
     if (!effectLease) discard(UndoOperationError::desktopChanged());
-    material.operationGeneration = layout.collaborators_.operations.currentGeneration();
+    material.operationGeneration = layout.collaborators().operations.currentGeneration();
 
     std::vector<std::shared_ptr<ManagedWindow>> windows;
     std::set<Uuid> windowIDs;
@@ -118,7 +120,7 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
             windows.push_back(std::move(window));
         }
     }
-    material.rollbackFrames = layout.collaborators_.transactionExecutor.captureFrames(windows);
+    material.rollbackFrames = layout.collaborators().transactionExecutor.captureFrames(windows);
     if (material.rollbackFrames.size() != windowIDs.size()) discard(UndoOperationError::windowUnavailable());
 
     const auto validate = [&] { validateExplicitUndoTransaction(transaction.lease); };
@@ -136,9 +138,9 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
             if (!captured) throw UndoOperationError::windowUnavailable();
             validate();
             material.framesTouched = true;
-            const auto written = layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+            const auto written = layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
                 return arbitration.performExplicitEffectIfAuthorized<bool>(*effectLease, material.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                    layout.collaborators_.frameEffects.execute(captured->window, captured->frame, WindowFrameEffectContext::undo());
+                    layout.collaborators().frameEffects.execute(captured->window, captured->frame, WindowFrameEffectContext::undo());
                     return true;
                 }));
             });
@@ -153,7 +155,7 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
                  return ids;
              }())) {
             const CapturedWindowFrame* captured = operation.frames.find(trackingID);
-            if (!captured || !captured->window->cgBinding() || !layout.enrollmentServices_.windowSpaceMembershipProvider) {
+            if (!captured || !captured->window->cgBinding() || !layout.windowSpaceMembershipProvider()) {
                 throw DesktopProfileError::activeSpaceChangedDuringObservation();
             }
             if (!confirmWindowMembership(*captured->window, operation.membershipExpectations.at(trackingID), validate)) {
@@ -208,14 +210,14 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
 
 bool LayoutManagerExplicitModel::confirmWindowMembership(const ManagedWindow& window, const NativeSpaceInfo& expected,
                                                          const std::function<void()>& validate) const {
-    LayoutManager& layout = manager();
-    const auto provider = layout.enrollmentServices_.windowSpaceMembershipProvider;
+    LayoutModelAccess& layout = model();
+    const auto provider = layout.windowSpaceMembershipProvider();
     const auto binding = window.cgBinding();
     if (!provider || !binding) return false;
     for (const double wait : kMembershipConfirmationWaits) {
         validate();
         if (wait > 0) {
-            layout.collaborators_.dispatch.makeSemaphore(0)->wait(wait);
+            layout.collaborators().dispatch.makeSemaphore(0)->wait(wait);
             validate();
         }
         const auto spaces = provider->spaceIDs(binding->windowID);

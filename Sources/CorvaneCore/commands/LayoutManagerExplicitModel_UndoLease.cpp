@@ -11,7 +11,8 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -56,18 +57,18 @@ std::optional<NativeSpaceInfo> undoLeaseOnlyMatch(const std::vector<NativeSpaceI
 
 std::optional<LayoutManagerExplicitModel::UndoTransaction> LayoutManagerExplicitModel::explicitUndoTransaction(
     const ExplicitUndoOperation& operation) const {
-    LayoutManager& layout = manager();
-    const auto& components = layout.collaborators_.runtime->components();
+    LayoutModelAccess& layout = model();
+    const auto& components = layout.collaborators().runtime->components();
     const ExplicitUndoTransactionLease& recorded = operation.captureLease;
     NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (snapshot.currentSpaces.empty()) return std::nullopt;
     if (snapshot.allSpaces != recorded.topology.allSpaces || snapshot.currentSpaces != recorded.topology.currentSpaces) return std::nullopt;
-    if (layout.collaborators_.desktopShortcutAuthority->generation() != recorded.spaceGeneration ||
-        layout.collaborators_.geometryGate.systemLayoutGeneration() != recorded.geometryGeneration) {
+    if (layout.collaborators().desktopShortcutAuthority->generation() != recorded.spaceGeneration ||
+        layout.collaborators().geometryGate.systemLayoutGeneration() != recorded.geometryGeneration) {
         return std::nullopt;
     }
     if (!undoLeaseTopologyIsUnambiguous(snapshot)) return std::nullopt;
-    if (layout.collaborators_.runtime->isShuttingDown() || layout.isManagementPaused()) return std::nullopt;
+    if (layout.collaborators().runtime->isShuttingDown() || layout.isManagementPaused()) return std::nullopt;
 
     UndoTransaction transaction;
     const auto& stored = components.profileStore->profilesBySpaceID();
@@ -94,21 +95,21 @@ std::optional<LayoutManagerExplicitModel::UndoTransaction> LayoutManagerExplicit
         return std::nullopt;
     }
     transaction.lease.topology = std::move(snapshot);
-    transaction.lease.spaceGeneration = layout.collaborators_.desktopShortcutAuthority->generation();
-    transaction.lease.geometryGeneration = layout.collaborators_.geometryGate.systemLayoutGeneration();
+    transaction.lease.spaceGeneration = layout.collaborators().desktopShortcutAuthority->generation();
+    transaction.lease.geometryGeneration = layout.collaborators().geometryGate.systemLayoutGeneration();
     return transaction;
 }
 
 void LayoutManagerExplicitModel::validateExplicitUndoTransaction(const ExplicitUndoTransactionLease& lease) const {
-    LayoutManager& layout = manager();
-    const auto& components = layout.collaborators_.runtime->components();
+    LayoutModelAccess& layout = model();
+    const auto& components = layout.collaborators().runtime->components();
     const auto fail = [] { throw DesktopProfileError::activeSpaceChangedDuringObservation(); };
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
-    if (layout.collaborators_.desktopShortcutAuthority->generation() != lease.spaceGeneration || layout.collaborators_.geometryGate.systemLayoutGeneration() != lease.geometryGeneration) {
+    if (layout.collaborators().desktopShortcutAuthority->generation() != lease.spaceGeneration || layout.collaborators().geometryGate.systemLayoutGeneration() != lease.geometryGeneration) {
         fail();
     }
     if (snapshot.allSpaces != lease.topology.allSpaces || snapshot.currentSpaces != lease.topology.currentSpaces) fail();
-    if (layout.collaborators_.runtime->isShuttingDown() || layout.isManagementPaused()) fail();
+    if (layout.collaborators().runtime->isShuttingDown() || layout.isManagementPaused()) fail();
     const auto& stored = components.profileStore->profilesBySpaceID();
     for (const auto& [key, entry] : lease.profiles) {
         if (std::count(snapshot.currentSpaces.begin(), snapshot.currentSpaces.end(), entry.space) != 1) fail();
@@ -119,7 +120,7 @@ void LayoutManagerExplicitModel::validateExplicitUndoTransaction(const ExplicitU
         }
         const auto geometry = components.displayGeometryProvider->geometry(entry.space.displayIdentifier);
         if (!geometry || *geometry != entry.geometry) fail();
-        if (!layout.collaborators_.managementStore->isCurrent(entry.managementLease, entry.space.desktopManagementKey(), /*permitsPending=*/false)) fail();
+        if (!layout.collaborators().managementStore->isCurrent(entry.managementLease, entry.space.desktopManagementKey(), /*permitsPending=*/false)) fail();
         const auto availability = layout.effectiveManagementAvailability(entry.space);
         const auto* available = availability.as<EffectiveManagementAvailability::Available>();
         if (!available || available->info != entry.space || available->lease != entry.managementLease) fail();

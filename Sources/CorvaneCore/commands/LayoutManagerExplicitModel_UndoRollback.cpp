@@ -12,7 +12,8 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel_UndoRollback.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
@@ -64,21 +65,21 @@ std::optional<std::map<Uuid, NativeSpaceInfo>> LayoutManagerExplicitModel::expli
 
 WorkspaceAutomaticCommitResult<std::monostate> LayoutManagerExplicitModel::commitUndoLayouts(const std::map<std::string, DesktopProfile::LayoutState>& states,
                                                                                             const UndoRollbackMaterial& material) const {
-    LayoutManager& layout = manager();
-    layout.collaborators_.runtime->components().workspaceStateStore->commitLayoutTransitions(states, material.allProfiles);
+    LayoutModelAccess& layout = model();
+    layout.collaborators().runtime->components().workspaceStateStore->commitLayoutTransitions(states, material.allProfiles);
     auto baseline = layout.committedFocusBaseline(*material.primary);
     const bool clear = !baseline.has_value();
     return {std::monostate{}, material.primary->revision(), std::move(baseline), clear};
 }
 
 void LayoutManagerExplicitModel::rollBackFailedUndo(const UndoRollbackMaterial& material, const Capability& capability) {
-    LayoutManager& layout = manager();
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    LayoutModelAccess& layout = model();
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     bool modelRolledBack = true;
     if (material.committedLease) {
         std::map<std::string, WorkspaceStateStore::Snapshot> fresh;
         for (const auto& [key, profile] : material.transaction.profiles) fresh.emplace(key, stateStore.snapshot(*profile));
-        modelRolledBack = layout.collaborators_.commitArbitration.rollbackCoordinatedMutationIfAuthorized(
+        modelRolledBack = layout.collaborators().commitArbitration.rollbackCoordinatedMutationIfAuthorized(
             *material.committedLease, material.operationGeneration,
             WorkspaceAutomaticCommitOperation<std::monostate>(
                 [&] {
@@ -99,7 +100,7 @@ void LayoutManagerExplicitModel::rollBackFailedUndo(const UndoRollbackMaterial& 
 }
 
 void LayoutManagerExplicitModel::rollbackExplicitUndoFramesIfAuthorized(const UndoRollbackMaterial& material, const Capability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     try {
         if (!capabilityIsCurrent(capability)) throw UndoRollbackWithheld{kRollbackAuthorityUnavailable};
         const auto fresh = explicitUndoTransaction(material.operation);
@@ -116,13 +117,13 @@ void LayoutManagerExplicitModel::rollbackExplicitUndoFramesIfAuthorized(const Un
         for (const auto& captured : material.rollbackFrames.entries()) trackingIDs.push_back(captured.window->trackingID());
         std::optional<bool> restored;
         try {
-            restored = layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
-                return layout.collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(
+            restored = layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+                return layout.collaborators().commitArbitration.performExplicitCompensationIfAuthorized<bool>(
                     *material.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                         for (const Uuid& trackingID : undoTrackingIDsInTextOrder(trackingIDs)) {
                             validateExplicitUndoTransaction(fresh->lease);
                             const CapturedWindowFrame& captured = *material.rollbackFrames.find(trackingID);
-                            layout.collaborators_.frameEffects.execute(captured.window, captured.frame, WindowFrameEffectContext::rollback("undo"));
+                            layout.collaborators().frameEffects.execute(captured.window, captured.frame, WindowFrameEffectContext::rollback("undo"));
                         }
                         return true;
                     }));
@@ -138,7 +139,7 @@ void LayoutManagerExplicitModel::rollbackExplicitUndoFramesIfAuthorized(const Un
         for (const Uuid& trackingID : undoTrackingIDsInTextOrder(crossing)) {
             const CapturedWindowFrame* captured = material.rollbackFrames.find(trackingID);
             if (!captured || !captured->window->cgBinding()) throw UndoRollbackWithheld{kRollbackMembershipEvidenceUnavailable};
-            if (!layout.enrollmentServices_.windowSpaceMembershipProvider) throw UndoRollbackWithheld{kRollbackMembershipNotConfirmed};
+            if (!layout.windowSpaceMembershipProvider()) throw UndoRollbackWithheld{kRollbackMembershipNotConfirmed};
             if (!confirmWindowMembership(*captured->window, material.membershipExpectations.at(trackingID), validate)) {
                 validate();
                 throw UndoRollbackWithheld{kRollbackMembershipNotConfirmed};
@@ -151,10 +152,10 @@ void LayoutManagerExplicitModel::rollbackExplicitUndoFramesIfAuthorized(const Un
 }
 
 void LayoutManagerExplicitModel::withholdExplicitUndoFrameRollback(const std::string& reason) const {
-    LayoutManager& layout = manager();
-    const AppLog& log = layout.collaborators_.log;
+    LayoutModelAccess& layout = model();
+    const AppLog& log = layout.collaborators().log;
     log.trace(kUndoRollbackWithheldEvent, {}, {{"reason", reason}}, log.desktop());
-    if (const auto handler = layout.collaborators_.runtime->automaticUpdateRequestHandler()) handler(WorkspaceEventKind::windowServer);
+    if (const auto handler = layout.collaborators().runtime->automaticUpdateRequestHandler()) handler(WorkspaceEventKind::windowServer);
 }
 
 }  // namespace corvane

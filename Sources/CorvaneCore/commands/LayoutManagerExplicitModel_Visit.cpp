@@ -11,7 +11,9 @@
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -20,17 +22,17 @@ namespace corvane {
 
 DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent,
                                                                                  FocusTransitionID transactionID, const Capability& capability) {
-    LayoutManager& layout = manager();
-    return layout.collaborators_.runtime->queue()->syncResult([&] {
+    LayoutModelAccess& layout = model();
+    return layout.collaborators().runtime->queue()->syncResult([&] {
         layout.requireCurrentFocusTransition(transactionID);
         const auto selected = layout.selectedSpace();
         if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
-        const auto profile = layout.collaborators_.runtime->components().profileStore->profile(*selected);
-        layout.focusTransitions().coordinator().advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
+        const auto profile = layout.collaborators().runtime->components().profileStore->profile(*selected);
+        layout.collaborators().focusTransitions.coordinator().advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
         if (!externalIntent && services_.spaceTransfers && services_.spaceTransfers->hasPendingVisibleSpaceTransfer(*profile)) {
             // The visit gives way to the discovery of that transfer.
-            layout.collaborators_.log.trace("space.visit.transfer-deferred", transactionID.traceText(), {{"profileID", profile->nativeSpaceID()}},
-                                            layout.collaborators_.log.desktop());
+            layout.collaborators().log.trace("space.visit.transfer-deferred", transactionID.traceText(), {{"profileID", profile->nativeSpaceID()}},
+                                            layout.collaborators().log.desktop());
             throw DesktopProfileError::focusTransitionSuperseded();
         }
         const std::optional<int> initialized =
@@ -39,7 +41,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
         if (initialized) {
             const LayoutApplicationReport report = layout.spaceChanges().refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
             prefix = "Initialized Desktop " + std::to_string(profile->id()) + " with " + std::to_string(*initialized) + " visible window(s)." +
-                     LayoutManager::layoutWarning(report).value_or("");
+                     LayoutModelAccess::layoutWarning(report).value_or("");
         }
         const FocusTransitionOwnerMode owner = FocusTransitionOwnerMode::explicitOperation(capability);
         std::optional<std::string> adopted;

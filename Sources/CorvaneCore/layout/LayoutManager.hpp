@@ -209,15 +209,15 @@ public:
     // limits kept it from the target.
     bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const override;
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
-                                        const std::optional<Snapshots>& snapshots = std::nullopt) const;
+                                        const std::optional<Snapshots>& snapshots = std::nullopt) const override;
     // The same against a list the caller holds, which is read in place.
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile, const Snapshots& snapshots) const override;
-    bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots) const;
+    bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots) const override;
     bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots, const std::map<Uuid, Rect>& capturedFrames) const;
     // Places the active layer's visible unassigned windows into the
     // WorkAreas they already sit in, one commit each; the count of
     // successful commits.
-    int promoteVisibleUnassignedWindowsSpatially(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots);
+    int promoteVisibleUnassignedWindowsSpatially(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots) override;
     // The active Desktop's WorkAreas by id; enters the model queue.
     std::vector<WorkAreaGeometry> overlayGeometries();
 
@@ -264,12 +264,10 @@ public:
     // Desktop stops being the active Space; frames are the caller's to restore.
     LayoutApplicationReport applyAllWorkAreasTransactionally(const std::shared_ptr<DesktopProfile>& profile,
                                                              const std::optional<CapturedWindowFrames>& originalFrames,
-                                                             LayoutApplicationIntent intent, const EffectRunner& executeEffect);
+                                                             LayoutApplicationIntent intent, const EffectRunner& executeEffect) override;
     // Writes captured frames back, logging each failure; never throws.
     void restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const override;
     void logLayoutFailures(const LayoutApplicationReport& report) const;
-    // The sentence the user sees after their own message, or none.
-    static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 
     // Management availability. Each call reads the owners afresh; callers
     // keep the lease and re-validate it just before they commit.
@@ -284,7 +282,7 @@ public:
     // Guards of explicit commands: throw the paused or Desktop management
     // error the user sees.
     void ensureManagementActive() const override;
-    DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const;
+    DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const override;
     bool isManagementPaused() const override;
     // Also true while a focus transition is under way.
     bool shouldDeferAutomaticUpdates() const;
@@ -312,11 +310,11 @@ public:
     // The active layouts and window frames of the Desktops the command
     // touches, with the lease the command and its undo must hold.
     std::optional<ExplicitUndoOperation> captureUndoSnapshot(const std::string& name, const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
-                                                             const std::map<Uuid, NativeSpaceInfo>& membershipExpectations);
+                                                             const std::map<Uuid, NativeSpaceInfo>& membershipExpectations) override;
     // Profiles by native Space id; each must be shown on its display now
     // and available to management.
     std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
-        const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const;
+        const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const override;
     bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const override;
 
     // Replace the enrollment controller's state.
@@ -570,7 +568,8 @@ public:
     // the selected Space the frames are written a second time after 0.1 s.
     LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfileLayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
                                                                  const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
-                                                                 const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
+                                                                 const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) override;
+    void resynchronizeCanonicalRecordsIgnoringErrors() override;
     // Throws activeSpaceChangedDuringObservation unless the lease names the
     // Desktop and is current, or, without one, the Desktop is the active Space.
     void validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const;
@@ -819,7 +818,6 @@ private:
     void waitForVisibleProfileLayoutStabilization(double seconds);
     // Throws the synchronisation error or the invariant violations.
     void synchronizeCanonicalRecordsOfLoadedProfiles();
-    void resynchronizeCanonicalRecordsIgnoringErrors();
     WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
                                                                             const DesktopProfileLayoutState& state);
     void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfileLayoutState& previousState,
@@ -828,8 +826,6 @@ private:
                                     const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
                                     const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
-    // The explicit model operations of user commands (in commands/).
-    friend class LayoutManagerExplicitModel;
     // Event-driven enrollment of one window.
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.

@@ -103,7 +103,7 @@ void LayoutManager::logLayoutFailures(const LayoutApplicationReport& report) con
     }
 }
 
-std::optional<std::string> LayoutManager::layoutWarning(const LayoutApplicationReport& report) {
+std::optional<std::string> LayoutModelAccess::layoutWarning(const LayoutApplicationReport& report) {
     const std::size_t count = report.failures.size();
     if (count == 0) return std::nullopt;
     return " " + std::to_string(count) + (count == 1 ? " window" : " windows") +

@@ -61,6 +61,8 @@ struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
+struct DesktopProfileLayoutState;
+struct ExplicitUndoOperation;
 struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
 struct FocusMutationOwnerKind;
@@ -337,6 +339,33 @@ public:
     virtual DesktopManagementSnapshot setActiveDesktopManagementMode(
         DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
         const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) = 0;
+
+    // What LayoutManagerExplicitModel reaches of the engine:
+    //
+    // The guard of a command aimed at a Desktop shown on some display:
+    // throws the paused or Desktop management error the user sees.
+    virtual DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const = 0;
+    // Undo capture, on the model queue; every refusal is an absent result.
+    virtual std::optional<ExplicitUndoOperation> captureUndoSnapshot(const std::string& name, const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
+                                                                     const std::map<Uuid, NativeSpaceInfo>& membershipExpectations) = 0;
+    virtual std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
+        const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const = 0;
+    // A Desktop's new layout: its frames, its model and its layers, all or nothing.
+    virtual LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfileLayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
+                                                                         const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
+                                                                         const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) = 0;
+    // The explicit application of every WorkArea frame; frames are the caller's to restore.
+    virtual LayoutApplicationReport applyAllWorkAreasTransactionally(const std::shared_ptr<DesktopProfile>& profile,
+                                                                     const std::optional<CapturedWindowFrames>& originalFrames, LayoutApplicationIntent intent,
+                                                                     const std::function<void(const std::function<void()>& write)>& executeEffect) = 0;
+    virtual void resynchronizeCanonicalRecordsIgnoringErrors() = 0;
+    virtual bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
+    virtual int promoteVisibleUnassignedWindowsSpatially(const std::shared_ptr<DesktopProfile>& profile, const std::vector<DebugWindowSnapshot>& snapshots) = 0;
+    // Reads the window list itself unless one is given.
+    virtual void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
+                                                const std::optional<std::vector<DebugWindowSnapshot>>& snapshots = std::nullopt) const = 0;
+    // The sentence the user sees after their own message, or none.
+    static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 };
 
 }  // namespace corvane
