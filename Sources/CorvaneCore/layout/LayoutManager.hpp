@@ -667,9 +667,9 @@ public:
     bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow, const std::optional<FocusedWindowLocation>& observedLocation,
                                               std::int64_t selectedWorkAreaID, const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID);
     bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                       const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token);
+                                       const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) override;
     bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
+                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
     // The clear's commit alone, and its presentation: the generation it was
     // committed under, none when refused.
     std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,

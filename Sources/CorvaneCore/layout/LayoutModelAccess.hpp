@@ -80,6 +80,7 @@ struct LayoutDefinition;
 struct LayoutModelCollaborators;
 struct NativeWindowIdentity;
 struct WindowClosureFocusBaselineSnapshot;
+struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
 struct VisibleDesktopTargetEvidence;
 struct WindowMoveDiagnostics;
@@ -337,6 +338,18 @@ public:
     virtual DesktopManagementSnapshot setActiveDesktopManagementMode(
         DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
         const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) = 0;
+
+    // What the closure models (LayoutManagerTerminalReconciliationModel,
+    // LayoutManagerWindowClosureRestorationModel, LayoutManagerWindowClosure)
+    // reach of the engine:
+    //
+    // Window-closure commits: the selected WorkArea left empty (with or
+    // without an observed window), the terminal reconciled focus, and the
+    // clearing of accepted focus (presented only once committed).
+    virtual bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                               const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) = 0;
+    virtual bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+                                                const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
 };
 
 }  // namespace corvane
