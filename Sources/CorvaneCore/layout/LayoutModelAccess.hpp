@@ -346,6 +346,9 @@ public:
     // Window-closure commits: the selected WorkArea left empty (with or
     // without an observed window), the terminal reconciled focus, and the
     // clearing of accepted focus (presented only once committed).
+    virtual bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow,
+                                                      const std::optional<FocusedWindowLocation>& observedLocation, std::int64_t selectedWorkAreaID,
+                                                      const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) = 0;
     virtual bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
                                                const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) = 0;
     virtual bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
