@@ -626,7 +626,7 @@ public:
     FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const;
     // The same over every visible Desktop (ascending Desktop id), with the
     // proof each is visible; empty unless the profile's Desktop is shown.
-    FallbackRestorationStates visibleFallbackRestorationStates(const DesktopProfile& profile) const;
+    FallbackRestorationStates visibleFallbackRestorationStates(const DesktopProfile& profile) const override;
 
     // The operation generation of the owner kind now, and whether the kind's
     // generation is still the one given.

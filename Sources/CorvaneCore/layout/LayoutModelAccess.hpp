@@ -79,6 +79,7 @@ struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LayoutModelCollaborators;
 struct NativeWindowIdentity;
+struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
@@ -353,6 +354,10 @@ public:
                                                const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) = 0;
     virtual bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
                                                 const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
+    // The fallback restoration states over every visible Desktop (ascending
+    // Desktop id); empty unless the profile's Desktop is shown.
+    virtual std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> visibleFallbackRestorationStates(
+        const DesktopProfile& profile) const = 0;
 };
 
 }  // namespace corvane
