@@ -19,7 +19,7 @@ namespace corvane {
 
 class AccessibilityWindowController;
 class DesktopProfile;
-class LayoutManager;
+class LayoutModelAccess;
 class VisibleAcceptedFocusAuthorizations;
 class WindowClosureFocusCoordinator;
 class WorkspaceModelRuntime;
@@ -28,7 +28,7 @@ class WorkspacePresentationSnapshots;
 class LayoutManagerTerminalReconciliationModel final : public WindowClosureTerminalReconciliationModel {
 public:
     struct Collaborators {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
         std::shared_ptr<const WorkspacePresentationSnapshots> presentationSnapshots;

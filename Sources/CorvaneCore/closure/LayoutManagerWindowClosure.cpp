@@ -5,7 +5,7 @@
 #include "CorvaneCore/closure/WindowClosureRetirementEvidenceReader.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -24,7 +24,7 @@ std::shared_ptr<LayoutManagerWindowClosure> LayoutManagerWindowClosure::make(Col
     // The facet owns its claim; the claim reaches the facet's stages
     // without owning them, so neither keeps the other alive.
     std::shared_ptr<WindowClosureClaimStages> stages(std::shared_ptr<void>{}, facet.get());
-    std::weak_ptr<LayoutManager> manager = c.layoutManager;
+    std::weak_ptr<LayoutModelAccess> manager = c.layoutManager;
     std::weak_ptr<WindowClosureFocusCoordinator> closure = c.closureFocus;
     std::weak_ptr<WindowRetirementCoordinator> retirement = c.modelRuntime->components().windowRetirementCoordinator;
     std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;

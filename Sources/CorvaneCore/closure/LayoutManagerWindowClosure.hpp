@@ -52,7 +52,7 @@ class DesktopManagementStore;
 class DesktopProfile;
 class DesktopTrackingLayoutOperations;
 class LaunchArbiter;
-class LayoutManager;
+class LayoutModelAccess;
 class LayoutManagerWindowClosureRestorationModel;
 class WindowClosureSuccessorReadiness;
 class WorkspaceFocusExecutor;
@@ -89,7 +89,7 @@ public:
                            const VisibleTargetPresentationOwner& owner)>;
 
     struct Collaborators {
-        std::shared_ptr<LayoutManager> layoutManager;
+        std::shared_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
         std::shared_ptr<const WorkspaceOperationCoordinator> operations;

@@ -9,7 +9,8 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -122,7 +123,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
     if (!manager || !desktop || !c_.focusExecutor) return ModelCode::superseded;
     // Failures come back as WindowClosureFailure; the transaction maps any other error.
     c_.focusExecutor->executeWorkAreaReturnFocus(successor, desktop, lease.workAreaID, {}, collateralFrontWindows, transitionID,
-                                                 FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::transaction(lease)), *manager);
+                                                 FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::transaction(lease)), manager->explicitLayoutModel());
     return std::nullopt;
 }
 
@@ -143,7 +144,7 @@ std::optional<WindowClosureVerifiedCommitOperation> LayoutManagerWindowClosureRe
     const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows, FocusTransitionID transitionID) const {
     const auto manager = c_.layoutManager.lock();
     const auto desktop = profile(target.profileID);
-    if (!manager || !desktop || manager->focusTransitions().currentTransitionID() != transitionID) return std::nullopt;
+    if (!manager || !desktop || manager->collaborators().focusTransitions.currentTransitionID() != transitionID) return std::nullopt;
     const auto identity = successor->nativeWindowIdentity();
     if (!identity) return std::nullopt;
     const auto runtime = c_.runtime;
@@ -153,7 +154,7 @@ std::optional<WindowClosureVerifiedCommitOperation> LayoutManagerWindowClosureRe
         runtime->components().workspaceStateStore->restore(before, *desktop);
         desktop->restoreUnpublishedRevision(captured);
     };
-    const std::weak_ptr<LayoutManager> weakManager = manager;
+    const std::weak_ptr<LayoutModelAccess> weakManager = manager;
     const auto self = shared_from_this();
     return WindowClosureVerifiedCommitOperation{
         .validation = [desktop, captured] { return desktop->revision() == captured; },
@@ -161,7 +162,7 @@ std::optional<WindowClosureVerifiedCommitOperation> LayoutManagerWindowClosureRe
                       putBack]() -> std::optional<WindowClosureFailureCode> {
             const auto live = weakManager.lock();
             // Under the coordinator's lock: the transition's published id, not its lock.
-            if (!live || live->focusTransitions().currentTransitionID() != transitionID) return ModelCode::superseded;
+            if (!live || live->collaborators().focusTransitions.currentTransitionID() != transitionID) return ModelCode::superseded;
             if (target.beforeCommit) {
                 if (const auto code = target.beforeCommit()) return code;
             }

@@ -27,7 +27,7 @@ class AccessibilityWindowController;
 class AppLog;
 class ProcessServices;
 class DesktopProfile;
-class LayoutManager;
+class LayoutModelAccess;
 class LayoutManagerPresentationPublishers;
 class ManagementStateController;
 class ModelCommitArbitration;
@@ -46,7 +46,7 @@ public:
     using Snapshots = std::vector<DebugWindowSnapshot>;
 
     struct Collaborators {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
         std::shared_ptr<WindowRetirementCoordinator> retirement{};

@@ -10,7 +10,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

@@ -13,7 +13,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"

@@ -15,7 +15,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -193,7 +193,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::executeProvi
     try {
         c_.focusExecutor->executeWorkAreaReturnFocus(successor, profile, state.token.workAreaID, {}, collateral, transitionID,
                                                      FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::preflight(state.token)),
-                                                     *c_.layoutManager);
+                                                     c_.layoutManager->explicitLayoutModel());
     } catch (const RuntimeFault&) {
         throw;
     } catch (const WindowClosureFailure& failure) {

@@ -23,7 +23,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -289,7 +289,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::focusLaunchS
     if (!c_.focusExecutor) return LaunchClosureCode::focusNotVerified;
     try {
         c_.focusExecutor->executeWorkAreaReturnFocus(successor, profile, workAreaID, {}, collateral, transitionID, FocusTransitionOwnerMode::closure(authority),
-                                                     *c_.layoutManager);
+                                                     c_.layoutManager->explicitLayoutModel());
     } catch (const RuntimeFault&) {
         throw;
     } catch (const WindowClosureFailure& failure) {

@@ -625,7 +625,7 @@ public:
     FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const;
     // The same over every visible Desktop (ascending Desktop id), with the
     // proof each is visible; empty unless the profile's Desktop is shown.
-    FallbackRestorationStates visibleFallbackRestorationStates(const DesktopProfile& profile) const;
+    FallbackRestorationStates visibleFallbackRestorationStates(const DesktopProfile& profile) const override;
 
     // The operation generation of the owner kind now, and whether the kind's
     // generation is still the one given.
@@ -664,11 +664,11 @@ public:
     // without an observed window), the terminal reconciled focus, and the
     // clearing of accepted focus (presented only once committed).
     bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow, const std::optional<FocusedWindowLocation>& observedLocation,
-                                              std::int64_t selectedWorkAreaID, const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID);
+                                              std::int64_t selectedWorkAreaID, const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) override;
     bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                       const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token);
+                                       const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) override;
     bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
+                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
     // The clear's commit alone, and its presentation: the generation it was
     // committed under, none when refused.
     std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,

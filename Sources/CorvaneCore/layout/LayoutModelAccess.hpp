@@ -71,7 +71,6 @@ struct FocusTransitionOwnerMode;
 struct FocusedWindowLocation;
 struct FocusMutationOwner;
 struct FocusTransitionSnapshot;
-struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerFocusModelServices;
@@ -81,7 +80,9 @@ struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LayoutModelCollaborators;
 struct NativeWindowIdentity;
+struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
+struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
 struct VisibleDesktopTargetEvidence;
 struct WindowMoveDiagnostics;
@@ -366,6 +367,24 @@ public:
                                                 const std::optional<std::vector<DebugWindowSnapshot>>& snapshots = std::nullopt) const = 0;
     // The sentence the user sees after their own message, or none.
     static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
+
+    // What the closure models (LayoutManagerTerminalReconciliationModel,
+    // LayoutManagerWindowClosureRestorationModel, LayoutManagerWindowClosure)
+    // reach of the engine:
+    // Window-closure commits: the selected WorkArea left empty (with or
+    // without an observed window), the terminal reconciled focus, and the
+    // clearing of accepted focus (presented only once committed).
+    virtual bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow,
+                                                      const std::optional<FocusedWindowLocation>& observedLocation, std::int64_t selectedWorkAreaID,
+                                                      const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) = 0;
+    virtual bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                               const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) = 0;
+    virtual bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+                                                const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
+    // The fallback restoration states over every visible Desktop (ascending
+    // Desktop id); empty unless the profile's Desktop is shown.
+    virtual std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> visibleFallbackRestorationStates(
+        const DesktopProfile& profile) const = 0;
 };
 
 }  // namespace corvane
