@@ -18,6 +18,7 @@
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
@@ -108,7 +109,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
     if (boundaryProposesFocus(proposal)) {
         std::shared_ptr<ManagedWindow> focused;
         try {
-            focused = manager_.focusedWindowOrNone();
+            focused = manager_.startupBootstrap().focusedWindowOrNone();
         } catch (...) {
             focused = nullptr;
             rethrowIfRuntimeInterruption(std::current_exception());

@@ -395,35 +395,18 @@ public:
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability() override;
 
-    // The start-up bootstrap and start-up focus restoration.
-    //
-    // Who had focus at launch, and where management stood.
-    struct StartupFocusRestorationMemento {
-        std::optional<std::string> activeSpaceDescriptor;
-        std::uint64_t spaceGeneration = 0;
-        std::uint64_t workspaceOperationGeneration = 0;
-        std::shared_ptr<ManagedWindow> focusedWindow;
-    };
-    // None when the focused window cannot be read (no focused window is fine).
-    std::optional<StartupFocusRestorationMemento> captureStartupFocusRestorationMemento();
-    // Initialises the visible managed Desktops and runs one automatic update;
-    // the message for the log. Throws the gate's errors before any model
-    // work, and when the active Space changed during the update.
-    std::string bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event,
-                                        const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
-                                        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
-    // Same Space, no Space change taken over, no explicit operation since,
-    // and the same focused window (or none, as then).
-    bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
-    // Focuses the active Desktop's selected WorkArea; the command's message.
-    // While the start-up goes on, asks for its next pass afterwards.
-    std::string restoreStartupFocus();
+    // The start-up bootstrap and start-up focus restoration are a facet of
+    // their own (shell/LayoutManagerStartupBootstrap.hpp).
+    LayoutManagerStartupBootstrap& startupBootstrap() const override { return *facets_.startupBootstrap; }
+    bool continuesBootstrap() const override { return continuesBootstrap_; }
+    void markBootstrapContinues() override { continuesBootstrap_ = true; }
     // What automatic transactions read and plan through.
     LayoutManagerAutomaticModel& automaticModel() { return *automaticModel_; }
     // One serialized automatic update; none when it withheld its observation.
     std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event,
                                                       const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
-                                                      const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+                                                      const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) override;
+    WorkspaceEvent nextStartupEvent() override;
 
     // Window enrollment's rules and their marks are a facet of their own
     // (enrollment/LayoutManagerWindowRules.hpp).
@@ -740,8 +723,6 @@ private:
     std::optional<ExplicitUndoProfileTransactionLease> undoProfileLease(const NativeSpaceSnapshot& snapshot, const std::string& key,
                                                                         const DesktopProfile& profile) const;
     ManagementAvailabilityPolicy availabilityPolicy() const;
-    // Throws what the guards throw for anything but an available answer.
-    static DesktopManagementLease requireAvailable(const EffectiveManagementAvailability& availability);
 
     LeaseValidator defaultLeaseValidator(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
     void traceFrameRejection(const AutomaticFrameRejection& rejection) const;
@@ -769,10 +750,6 @@ private:
     bool rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const;
     // Composition, handlers, shutdown and the start-up bootstrap.
     void installConstructionCallbacks();
-    DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
-                                                                    const std::optional<DesktopManagementLease>& desktopResumeLease) const;
-    // The focused window; none when no window has focus, throwing anything else.
-    std::shared_ptr<ManagedWindow> focusedWindowOrNone();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
     WorkspaceEventSequencer workspaceEventSequencer_;
     // Automatic transactions.
@@ -810,7 +787,6 @@ private:
     void forgetAutomaticEnrollmentMemory(const std::optional<std::string>& desktopKey);
     void turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition);
     void clearDirectionalIntentForModeChange();
-    WorkspaceEvent nextStartupEvent();
     void traceDesktopManagement(std::string_view event, const std::optional<std::string>& key) const;
     StateLocked<SpaceChangeServices> spaceChangeServices_{SpaceChangeServices{}, "layout-manager.space-change-services"};
     LockedCallback<void> desktopManagementRuntimeSyncHandler_;

@@ -25,6 +25,7 @@ class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
 class LayoutManagerSpaceTransferDiscovery;
+class LayoutManagerStartupBootstrap;
 class LayoutManagerVisibleEmptyWorkAreas;
 class LayoutManagerWindowRetirement;
 class LayoutManagerWindowRules;
@@ -51,6 +52,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerMouseFocusIntent> mouseFocusIntent;
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
     std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
+    std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -1,3 +1,4 @@
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
@@ -6,6 +7,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
@@ -88,6 +90,11 @@ void LayoutManager::setAutomaticUpdateRequestHandler(std::function<void(Workspac
 void LayoutManager::requestAutomaticUpdate(WorkspaceEventKind eventKind) {
     const auto handler = collaborators_.runtime->queue()->syncResult([&] { return collaborators_.runtime->automaticUpdateRequestHandler(); });
     if (handler) handler(eventKind);
+}
+
+std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                 const std::optional<DesktopManagementLease>& desktopResumeLease) {
+    return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);
 }
 
 void LayoutManager::handleSystemLayoutDidChange(WorkspaceEventKind eventKind, const std::function<void()>& onReconciled) {

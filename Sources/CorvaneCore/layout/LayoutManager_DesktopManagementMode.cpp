@@ -21,6 +21,7 @@
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -196,7 +197,7 @@ void LayoutManager::runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, D
 
 DesktopManagementSnapshot LayoutManager::finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource) {
     try {
-        bootstrapCurrentWindows(nextStartupEvent(), resumeIgnoringSafetyPauseSource, outcome.resumeLease);
+        startupBootstrap().bootstrapCurrentWindows(nextStartupEvent(), resumeIgnoringSafetyPauseSource, outcome.resumeLease);
         const bool initialized = collaborators_.runtime->queue()->syncResult([&] { return outcome.memento && outcome.memento->profile->isInitialized(); });
         if (initialized) {
             collaborators_.managementStore->clearPendingReconciliation(*outcome.key);
@@ -316,7 +317,7 @@ bool LayoutManager::reconcilePendingActiveDesktopResumeIfNeeded() {
     const auto memento = collaborators_.runtime->queue()->syncResult([&] { return resumeMemento(existingProfile()); });
     const WorkspaceEvent event = nextStartupEvent();
     try {
-        bootstrapCurrentWindows(event, std::nullopt, lease);
+        startupBootstrap().bootstrapCurrentWindows(event, std::nullopt, lease);
         const auto profile = collaborators_.runtime->queue()->syncResult([&]() -> std::shared_ptr<DesktopProfile> {
             auto existing = existingProfile();
             return existing && existing->isInitialized() ? existing : nullptr;

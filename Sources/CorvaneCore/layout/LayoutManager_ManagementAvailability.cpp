@@ -59,7 +59,7 @@ EffectiveManagementAvailability LayoutManager::effectiveManagementAvailability(c
     return availabilityPolicy().availability(info, ignoringSafetyPauseSource, desktopResumeLease);
 }
 
-DesktopManagementLease LayoutManager::requireAvailable(const EffectiveManagementAvailability& availability) {
+DesktopManagementLease LayoutModelAccess::requireAvailable(const EffectiveManagementAvailability& availability) {
     using Availability = EffectiveManagementAvailability;
     if (const auto* available = availability.as<Availability::Available>()) return available->lease;
     if (const auto* unmanaged = availability.as<Availability::DesktopUnmanaged>()) {

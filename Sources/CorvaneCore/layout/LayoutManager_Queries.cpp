@@ -55,6 +55,12 @@ bool queriesCoversDisplay(const Rect& bounds, const Rect& display) {
 
 }  // namespace
 
+std::optional<std::string> LayoutManager::currentSpaceKey() const {
+    const auto space = selectedSpace();
+    if (!space) return std::nullopt;
+    return space->key();
+}
+
 std::shared_ptr<WorkArea> LayoutManager::workArea(const Rect& frame, const std::vector<std::shared_ptr<WorkArea>>& workAreas,
                                                   const std::optional<std::string>& displayIdentifier) const {
     const Point centre{frame.minX() + frame.width() / 2, frame.minY() + frame.height() / 2};

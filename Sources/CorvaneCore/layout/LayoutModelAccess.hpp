@@ -86,6 +86,7 @@ struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
 struct VisibleDesktopTargetEvidence;
 struct WindowMoveDiagnostics;
+struct WorkspaceEvent;
 
 // Whether a frame application is the user's own or an automatic one.
 enum class LayoutApplicationIntent { explicitIntent, automatic };
@@ -385,6 +386,22 @@ public:
     // Desktop id); empty unless the profile's Desktop is shown.
     virtual std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> visibleFallbackRestorationStates(
         const DesktopProfile& profile) const = 0;
+
+    // What LayoutManagerStartupBootstrap reaches of the engine:
+    // The start-up bootstrap and start-up focus restoration, a facet of their own.
+    virtual LayoutManagerStartupBootstrap& startupBootstrap() const = 0;
+    // Throws what the guards throw for anything but an available answer.
+    static DesktopManagementLease requireAvailable(const EffectiveManagementAvailability& availability);
+    // A start-up event: the next event id, dated now.
+    virtual WorkspaceEvent nextStartupEvent() = 0;
+    // One serialized automatic update; none when it withheld its observation.
+    virtual std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event,
+                                                              const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+                                                              const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) = 0;
+    // Whether the next automatic pass goes on with the start-up, and marking
+    // that it does (the start-up runs off the model queue).
+    virtual bool continuesBootstrap() const = 0;
+    virtual void markBootstrapContinues() = 0;
 };
 
 }  // namespace corvane

@@ -98,6 +98,7 @@ class ActiveDisplayCursorRelocator;
 class LayoutManagerLogicalLaunchHandoff;
 class WorkspaceFocusRouteHandler;
 struct WorkspaceFocusRoute;
+struct StartupFocusRestorationMemento;
 class LayoutManagerExternalActivationClaim;
 class VisibleTargetPresentationChecks;
 // Window moves across visible WorkAreas.
@@ -528,8 +529,8 @@ private:
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.
     void submitStartupBootstrap();
-    void runStartupBootstrap(const WorkspaceEvent& event, const std::optional<LayoutManager::StartupFocusRestorationMemento>& memento);
-    void finishStartupBootstrap(bool succeeded, const std::optional<LayoutManager::StartupFocusRestorationMemento>& memento);
+    void runStartupBootstrap(const WorkspaceEvent& event, const std::optional<StartupFocusRestorationMemento>& memento);
+    void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
     // Once per start-up: management activated, then the layout shown while
     // management is available.
     void activateManagementAndShowLayout();

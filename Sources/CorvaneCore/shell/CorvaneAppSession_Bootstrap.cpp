@@ -9,14 +9,15 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 
 namespace corvane {
 
-using StartupMemento = std::optional<LayoutManager::StartupFocusRestorationMemento>;
+using StartupMemento = std::optional<StartupFocusRestorationMemento>;
 
 void CorvaneAppSession::submitStartupBootstrap() {
-    StartupMemento memento = components_.layoutManager->captureStartupFocusRestorationMemento();
+    StartupMemento memento = components_.layoutManager->startupBootstrap().captureStartupFocusRestorationMemento();
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     components_.workspaceEventLoop->submit(WorkspaceEventKind::startup, [session, memento](const WorkspaceEvent& event) {
         if (auto alive = session.lock()) (*alive)->runStartupBootstrap(event, memento);
@@ -35,7 +36,7 @@ void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const S
         isSupersededOperation(error) ? app.info(line) : app.error(line);
     };
     try {
-        app.info(components_.layoutManager->bootstrapCurrentWindows(event));
+        app.info(components_.layoutManager->startupBootstrap().bootstrapCurrentWindows(event));
         components_.layerHiding->reconcileLayerHiding();
         succeeded = true;
     } catch (const WindowError& error) {
@@ -60,11 +61,11 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
     LayoutManager& layoutManager = *components_.layoutManager;
     if (succeeded) {
         if (!memento || !layoutManager.effectiveManagementAvailability().isAvailable() ||
-            !layoutManager.startupFocusRestorationIsCurrent(*memento)) {
+            !layoutManager.startupBootstrap().startupFocusRestorationIsCurrent(*memento)) {
             log_.trace("startup.focus-restoration.superseded");
         } else {
             try {
-                log_.app().info(layoutManager.restoreStartupFocus());
+                log_.app().info(layoutManager.startupBootstrap().restoreStartupFocus());
             } catch (const std::exception& error) {
                 log_.app().error(std::string("Startup focus restoration skipped: ") + error.what());
                 // Where the layout is, since focus is not where the user left it.

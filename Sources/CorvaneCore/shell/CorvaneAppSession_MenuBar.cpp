@@ -32,6 +32,7 @@
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/shell/URLOpening.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -172,7 +173,7 @@ void CorvaneAppSession::buildMenuBar() {
         .setLayout = [gate, explicitModel](const std::string& id) { return gate->setLayout(id, std::nullopt, *explicitModel); },
         .bootstrapCurrentWindows =
             [layout] {
-                if (const auto live = layout.lock()) live->bootstrapCurrentWindows(std::nullopt);
+                if (const auto live = layout.lock()) live->startupBootstrap().bootstrapCurrentWindows(std::nullopt);
             },
         .activateLayer =
             [layerCommands](const Uuid& id, const std::string& space) {

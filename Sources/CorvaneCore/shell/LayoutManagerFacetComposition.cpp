@@ -22,6 +22,7 @@
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 
 namespace corvane {
 
@@ -46,6 +47,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .mouseFocusIntent = std::make_shared<LayoutManagerMouseFocusIntent>(model),
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
+        .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
     };
 }
 

@@ -7,6 +7,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "PlannedRetirementWorld.hpp"
 #include "PlannedUpdateWorld.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
@@ -155,7 +156,7 @@ TEST(PlannedUpdateTrackedWindows, EveryDriftedWindowIsRepairedAfterAStartupPassT
              world.settlesOwnership = true;
          }},
         // The automatic coordinator of this world withholds every update it is given.
-        {"withheld before it planned anything", [](PlannedUpdateWorld& world) { world.manager->bootstrapCurrentWindows(std::nullopt); }},
+        {"withheld before it planned anything", [](PlannedUpdateWorld& world) { world.manager->startupBootstrap().bootstrapCurrentWindows(std::nullopt); }},
     };
     for (const auto& c : cases) {
         PlannedUpdateWorld world;

@@ -6,6 +6,7 @@
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
@@ -25,7 +26,7 @@ TEST(StartupBootstrap, APauseStopsItBeforeAnyModelWork) {
     for (const auto& pause : pauses) {
         LayoutWorld world;
         pause(world);
-        EXPECT_THROW(world.manager->bootstrapCurrentWindows(std::nullopt), ManagementPausedError);
+        EXPECT_THROW(world.manager->startupBootstrap().bootstrapCurrentWindows(std::nullopt), ManagementPausedError);
         EXPECT_TRUE(world.enrollment.events.empty());
         EXPECT_TRUE(world.automatic->events.empty());
     }
@@ -47,7 +48,7 @@ TEST(StartupBootstrap, ReportsTheUpdateAndHowManyDesktopsBothPassesInitialised) 
         LayoutWorld world;
         world.automatic->message = c.updateMessage;
         world.enrollment.visibleInitializationCount = c.initializedPerPass;
-        EXPECT_EQ(world.manager->bootstrapCurrentWindows(std::nullopt, "layouts"), c.expected);
+        EXPECT_EQ(world.manager->startupBootstrap().bootstrapCurrentWindows(std::nullopt, "layouts"), c.expected);
         EXPECT_EQ(world.enrollment.events, (std::vector<std::string>{"initialize-visible", "initialize-visible"}));
         ASSERT_EQ(world.automatic->events.size(), 1u);
         EXPECT_EQ(world.automatic->ignoredSources.at(0), "layouts");
@@ -56,9 +57,9 @@ TEST(StartupBootstrap, ReportsTheUpdateAndHowManyDesktopsBothPassesInitialised) 
 
 TEST(StartupBootstrap, MakesItsOwnStartupEventsWhenGivenNoneAndUsesTheOneGiven) {
     LayoutWorld world;
-    world.manager->bootstrapCurrentWindows(std::nullopt);
-    world.manager->bootstrapCurrentWindows(std::nullopt);
-    world.manager->bootstrapCurrentWindows(WorkspaceEvent{40, WorkspaceEventKind::startup, Date{}});
+    world.manager->startupBootstrap().bootstrapCurrentWindows(std::nullopt);
+    world.manager->startupBootstrap().bootstrapCurrentWindows(std::nullopt);
+    world.manager->startupBootstrap().bootstrapCurrentWindows(WorkspaceEvent{40, WorkspaceEventKind::startup, Date{}});
     ASSERT_EQ(world.automatic->events.size(), 3u);
     EXPECT_EQ(world.automatic->events[0].id, 1u);
     EXPECT_EQ(world.automatic->events[0].kind, WorkspaceEventKind::startup);
@@ -72,7 +73,7 @@ TEST(StartupBootstrap, ASpaceSwitchDuringTheUpdateAsksForAWindowServerUpdateAndT
     world.manager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { requested.push_back(kind); });
     world.automatic->duringUpdate = [&] { world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier)); };
     try {
-        world.manager->bootstrapCurrentWindows(std::nullopt);
+        world.manager->startupBootstrap().bootstrapCurrentWindows(std::nullopt);
         ADD_FAILURE() << "the Space change went unnoticed";
     } catch (const DesktopProfileError& error) {
         EXPECT_EQ(error, DesktopProfileError::activeSpaceChangedDuringObservation());
@@ -102,12 +103,12 @@ TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinc
         world.open("Editor", "Draft");
         world.desktop.frontmost("Editor");
         world.world().focusWindow(world.windowNumbers.at("Draft"));
-        const auto memento = world.manager->captureStartupFocusRestorationMemento();
+        const auto memento = world.manager->startupBootstrap().captureStartupFocusRestorationMemento();
         ASSERT_TRUE(memento);
         ASSERT_TRUE(memento->focusedWindow);
         EXPECT_EQ(memento->activeSpaceDescriptor, world.space.key());
         c.meanwhile(world);
-        EXPECT_EQ(world.manager->startupFocusRestorationIsCurrent(*memento), c.current);
+        EXPECT_EQ(world.manager->startupBootstrap().startupFocusRestorationIsCurrent(*memento), c.current);
     }
 }
 
@@ -115,25 +116,25 @@ TEST(StartupFocusRestoration, NoFocusedWindowAtLaunchAndNoneAfterIsCurrent) {
     LayoutWorld world;
     world.desktop.app("Finder");
     world.desktop.frontmost("Finder");
-    const auto memento = world.manager->captureStartupFocusRestorationMemento();
+    const auto memento = world.manager->startupBootstrap().captureStartupFocusRestorationMemento();
     ASSERT_TRUE(memento);
     EXPECT_FALSE(memento->focusedWindow);
-    EXPECT_TRUE(world.manager->startupFocusRestorationIsCurrent(*memento));
+    EXPECT_TRUE(world.manager->startupBootstrap().startupFocusRestorationIsCurrent(*memento));
 
     world.open("Finder", "Documents");
     world.world().focusWindow(world.windowNumbers.at("Documents"));
-    EXPECT_FALSE(world.manager->startupFocusRestorationIsCurrent(*memento)) << "a window has focus now";
+    EXPECT_FALSE(world.manager->startupBootstrap().startupFocusRestorationIsCurrent(*memento)) << "a window has focus now";
 }
 
 TEST(StartupFocusRestoration, FocusesTheSelectedWorkAreaOfTheActiveDesktop) {
     LayoutWorld world;
     world.profile->activeLayer()->setSelectedWorkAreaID(2);
-    EXPECT_EQ(world.manager->restoreStartupFocus(), "Done.");
+    EXPECT_EQ(world.manager->startupBootstrap().restoreStartupFocus(), "Done.");
     EXPECT_EQ(world.explicitController->calls, std::vector<std::string>{"focusActive 2"});
 
     world.spaces->setSnapshot({});
     try {
-        world.manager->restoreStartupFocus();
+        world.manager->startupBootstrap().restoreStartupFocus();
         ADD_FAILURE() << "restored without a Space";
     } catch (const DesktopProfileError& error) {
         EXPECT_EQ(error, DesktopProfileError::unknownCurrentDesktopProfile(0));
@@ -148,8 +149,8 @@ TEST(StartupFocusRestoration, AsksForTheNextStartupPassOnlyWhileTheStartupGoesOn
         LayoutWorld world;
         std::vector<WorkspaceEventKind> requested;
         world.manager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { requested.push_back(kind); });
-        if (startupGoesOn) world.manager->bootstrapCurrentWindows(std::nullopt);
-        world.manager->restoreStartupFocus();
+        if (startupGoesOn) world.manager->startupBootstrap().bootstrapCurrentWindows(std::nullopt);
+        world.manager->startupBootstrap().restoreStartupFocus();
         EXPECT_EQ(requested, startupGoesOn ? std::vector{WorkspaceEventKind::startup} : std::vector<WorkspaceEventKind>{}) << startupGoesOn;
     }
 }

@@ -1,13 +1,16 @@
+#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -29,13 +32,9 @@ bool startupBootstrapSameFocusedWindow(const ManagedWindow& then, const ManagedW
 
 }  // namespace
 
-std::optional<std::string> LayoutManager::currentSpaceKey() const {
-    const auto space = selectedSpace();
-    if (!space) return std::nullopt;
-    return space->key();
-}
+LayoutManagerStartupBootstrap::LayoutManagerStartupBootstrap(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
 
-std::shared_ptr<ManagedWindow> LayoutManager::focusedWindowOrNone() {
+std::shared_ptr<ManagedWindow> LayoutManagerStartupBootstrap::focusedWindowOrNone() {
     try {
         return collaborators_.accessibility.focusedWindow();
     } catch (const WindowError& error) {
@@ -44,7 +43,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::focusedWindowOrNone() {
     }
 }
 
-std::optional<LayoutManager::StartupFocusRestorationMemento> LayoutManager::captureStartupFocusRestorationMemento() {
+std::optional<StartupFocusRestorationMemento> LayoutManagerStartupBootstrap::captureStartupFocusRestorationMemento() {
     std::shared_ptr<ManagedWindow> focused;
     try {
         focused = focusedWindowOrNone();
@@ -52,37 +51,31 @@ std::optional<LayoutManager::StartupFocusRestorationMemento> LayoutManager::capt
         return std::nullopt;
     }
     return StartupFocusRestorationMemento{
-        .activeSpaceDescriptor = currentSpaceKey(),
+        .activeSpaceDescriptor = model_.currentSpaceKey(),
         .spaceGeneration = collaborators_.spaceOwnership->currentGeneration(),
         .workspaceOperationGeneration = collaborators_.operationControllers.operations->currentGeneration(),
         .focusedWindow = std::move(focused),
     };
 }
 
-DesktopManagementLease LayoutManager::ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
-                                                                             const std::optional<DesktopManagementLease>& desktopResumeLease) const {
-    return requireAvailable(effectiveManagementAvailability(ignoringSafetyPauseSource, desktopResumeLease));
+DesktopManagementLease LayoutManagerStartupBootstrap::ensureManagementAvailableOnActiveDesktop(
+    const std::optional<std::string>& ignoringSafetyPauseSource, const std::optional<DesktopManagementLease>& desktopResumeLease) const {
+    return LayoutModelAccess::requireAvailable(model_.effectiveManagementAvailability(ignoringSafetyPauseSource, desktopResumeLease));
 }
 
-std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
-                                                                 const std::optional<DesktopManagementLease>& desktopResumeLease) {
-    return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);
-}
-
-std::string LayoutManager::bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event, const std::optional<std::string>& ignoringSafetyPauseSource,
-                                                   const std::optional<DesktopManagementLease>& desktopResumeLease) {
+std::string LayoutManagerStartupBootstrap::bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event,
+                                                                   const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                   const std::optional<DesktopManagementLease>& desktopResumeLease) {
     ensureManagementAvailableOnActiveDesktop(ignoringSafetyPauseSource, desktopResumeLease);
-    const WorkspaceEvent startupEvent =
-        event.value_or(WorkspaceEvent{workspaceEventSequencer_.nextEventID(), WorkspaceEventKind::startup,
-                                      Date::fromSecondsSince1970(collaborators_.runtime->clock().wallClockSeconds())});
+    const WorkspaceEvent startupEvent = event.value_or(model_.nextStartupEvent());
     const int initializedBefore = collaborators_.enrollment.initializeCurrentlyVisibleManagedProfilesIfNeeded();
     // Until one of its passes has taken in every window: an update withheld
     // before it planned anything leaves the next pass a start-up pass too.
-    continuesBootstrap_ = true;
-    const auto spaceBefore = currentSpaceKey();
-    const auto updateMessage = performAutomaticUpdate(startupEvent, ignoringSafetyPauseSource, desktopResumeLease);
-    if (currentSpaceKey() != spaceBefore) {
-        requestAutomaticUpdate(WorkspaceEventKind::windowServer);
+    model_.markBootstrapContinues();
+    const auto spaceBefore = model_.currentSpaceKey();
+    const auto updateMessage = model_.performAutomaticUpdate(startupEvent, ignoringSafetyPauseSource, desktopResumeLease);
+    if (model_.currentSpaceKey() != spaceBefore) {
+        model_.requestAutomaticUpdate(WorkspaceEventKind::windowServer);
         throw DesktopProfileError::activeSpaceChangedDuringObservation();
     }
     const int initialized = initializedBefore + collaborators_.enrollment.initializeCurrentlyVisibleManagedProfilesIfNeeded();
@@ -92,8 +85,8 @@ std::string LayoutManager::bootstrapCurrentWindows(const std::optional<Workspace
     return message;
 }
 
-bool LayoutManager::startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento) {
-    if (currentSpaceKey() != memento.activeSpaceDescriptor) return false;
+bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento) {
+    if (model_.currentSpaceKey() != memento.activeSpaceDescriptor) return false;
     if (collaborators_.spaceOwnership->currentGeneration() != memento.spaceGeneration) return false;
     if (collaborators_.operationControllers.operations->currentGeneration() != memento.workspaceOperationGeneration) return false;
     std::shared_ptr<ManagedWindow> focused;
@@ -106,17 +99,17 @@ bool LayoutManager::startupFocusRestorationIsCurrent(const StartupFocusRestorati
     return startupBootstrapSameFocusedWindow(*memento.focusedWindow, *focused);
 }
 
-std::string LayoutManager::restoreStartupFocus() {
+std::string LayoutManagerStartupBootstrap::restoreStartupFocus() {
     const std::int64_t workAreaID = collaborators_.runtime->queue()->syncResult([&] {
-        const auto space = selectedSpace();
+        const auto space = model_.selectedSpace();
         if (!space) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         return collaborators_.runtime->components().profileStore->profile(*space)->activeLayer()->selectedWorkAreaID();
     });
-    auto message = collaborators_.operationControllers.explicitController->focusActive(workAreaID, *this);
+    auto message = collaborators_.operationControllers.explicitController->focusActive(workAreaID, model_.explicitLayoutModel());
     // The focus step is an explicit operation: it supersedes the start-up
     // pass asked for while it ran, which would otherwise wait for the next
     // safety tick to take the windows its first pass had no budget for.
-    if (continuesBootstrap_) requestAutomaticUpdate(WorkspaceEventKind::startup);
+    if (model_.continuesBootstrap()) model_.requestAutomaticUpdate(WorkspaceEventKind::startup);
     return message;
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+// The start-up bootstrap and start-up focus restoration, the model's side:
+// the windows already on screen are taken in by one automatic update, and
+// focus goes back to the active Desktop's selected WorkArea only while
+// nothing changed since launch. The automatic update itself, and whether its
+// next pass goes on with the start-up, stay the engine's.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/model/DesktopManagementMode.hpp"
+
+namespace corvane {
+
+class LayoutModelAccess;
+class ManagedWindow;
+struct LayoutModelCollaborators;
+struct WorkspaceEvent;
+
+// Who had focus at launch, and where management stood.
+struct StartupFocusRestorationMemento {
+    std::optional<std::string> activeSpaceDescriptor;
+    std::uint64_t spaceGeneration = 0;
+    std::uint64_t workspaceOperationGeneration = 0;
+    std::shared_ptr<ManagedWindow> focusedWindow;
+};
+
+class LayoutManagerStartupBootstrap {
+public:
+    explicit LayoutManagerStartupBootstrap(LayoutModelAccess& model);
+
+    // None when the focused window cannot be read (no focused window is fine).
+    std::optional<StartupFocusRestorationMemento> captureStartupFocusRestorationMemento();
+    // Initialises the visible managed Desktops and runs one automatic update;
+    // the message for the log. Throws the gate's errors before any model
+    // work, and when the active Space changed during the update.
+    std::string bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event,
+                                        const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+                                        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+    // Same Space, no Space change taken over, no explicit operation since,
+    // and the same focused window (or none, as then).
+    bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
+    // Focuses the active Desktop's selected WorkArea; the command's message.
+    // While the start-up goes on, asks for its next pass afterwards.
+    std::string restoreStartupFocus();
+    // The focused window; none when no window has focus, throwing anything else.
+    std::shared_ptr<ManagedWindow> focusedWindowOrNone();
+
+private:
+    DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                    const std::optional<DesktopManagementLease>& desktopResumeLease) const;
+
+    LayoutModelAccess& model_;
+    const LayoutModelCollaborators& collaborators_;
+};
+
+}  // namespace corvane
