@@ -748,7 +748,7 @@ private:
                                        const VisibleTargetPresentationAuthority& authority) const;
     // False; a logical launch's refusal is traced with the stage that refused it.
     bool rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const;
-    // Composition, handlers, shutdown and the start-up bootstrap.
+    // Composition, handlers and shutdown.
     void installConstructionCallbacks();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
     WorkspaceEventSequencer workspaceEventSequencer_;

@@ -18,8 +18,8 @@
 // finished flag, the owed stack orders and the move bookkeeping each sit
 // behind their own lock, taken briefly and never two at once.
 //
-// Built with std::make_shared; it holds the layout manager weakly, so a
-// run outliving the manager does nothing.
+// Built with std::make_shared; it holds the layout engine weakly (through the
+// model access), so a run outliving the engine does nothing.
 
 #include <cstdint>
 #include <filesystem>
