@@ -1,7 +1,7 @@
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 
 namespace corvane {
 

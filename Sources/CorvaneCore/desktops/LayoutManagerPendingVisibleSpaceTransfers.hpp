@@ -10,16 +10,16 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerPendingVisibleSpaceTransfers final : public PendingVisibleSpaceTransfers {
 public:
-    explicit LayoutManagerPendingVisibleSpaceTransfers(std::weak_ptr<LayoutManager> manager) : manager_(std::move(manager)) {}
+    explicit LayoutManagerPendingVisibleSpaceTransfers(std::weak_ptr<LayoutModelAccess> manager) : manager_(std::move(manager)) {}
 
     bool hasPendingVisibleSpaceTransfer(const DesktopProfile& profile) const override;
 
 private:
-    std::weak_ptr<LayoutManager> manager_;
+    std::weak_ptr<LayoutModelAccess> manager_;
 };
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 namespace corvane {

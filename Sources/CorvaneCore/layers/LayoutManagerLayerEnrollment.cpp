@@ -1,7 +1,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayerEnrollment.hpp"
 
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 
 namespace corvane {
 

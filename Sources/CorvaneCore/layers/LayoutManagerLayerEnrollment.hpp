@@ -9,17 +9,17 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerLayerEnrollment final : public DesktopLayerEnrollmentOperations {
 public:
-    explicit LayoutManagerLayerEnrollment(std::weak_ptr<LayoutManager> manager) : manager_(std::move(manager)) {}
+    explicit LayoutManagerLayerEnrollment(std::weak_ptr<LayoutModelAccess> manager) : manager_(std::move(manager)) {}
 
     int enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile) override;
     void scheduleLayerHidingReconciliation(double afterSeconds) override;
 
 private:
-    std::weak_ptr<LayoutManager> manager_;
+    std::weak_ptr<LayoutModelAccess> manager_;
 };
 
 }  // namespace corvane

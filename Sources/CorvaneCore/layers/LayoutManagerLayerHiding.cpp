@@ -1,7 +1,8 @@
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 namespace corvane {

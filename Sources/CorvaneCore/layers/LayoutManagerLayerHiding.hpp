@@ -10,11 +10,11 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerLayerHiding final : public DesktopLayerHiding, public DesktopLayerVisibilityOperations {
 public:
-    explicit LayoutManagerLayerHiding(std::weak_ptr<LayoutManager> layoutManager) : layoutManager_(std::move(layoutManager)) {}
+    explicit LayoutManagerLayerHiding(std::weak_ptr<LayoutModelAccess> layoutManager) : layoutManager_(std::move(layoutManager)) {}
 
     void reconcileLayerHiding() override;
     // Numeric Space ids are turned into the keys of the Spaces the system
@@ -26,7 +26,7 @@ public:
                                    const std::string& cause) override;
 
 private:
-    std::weak_ptr<LayoutManager> layoutManager_;
+    std::weak_ptr<LayoutModelAccess> layoutManager_;
 };
 
 }  // namespace corvane

@@ -9,16 +9,16 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerParkedFrontRestoration final : public ParkedFrontRestorationScheduling {
 public:
-    explicit LayoutManagerParkedFrontRestoration(std::weak_ptr<LayoutManager> manager) : manager_(std::move(manager)) {}
+    explicit LayoutManagerParkedFrontRestoration(std::weak_ptr<LayoutModelAccess> manager) : manager_(std::move(manager)) {}
 
     void scheduleParkedFrontRestoration() override;
 
 private:
-    std::weak_ptr<LayoutManager> manager_;
+    std::weak_ptr<LayoutModelAccess> manager_;
 };
 
 }  // namespace corvane

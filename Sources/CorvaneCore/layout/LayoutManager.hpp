@@ -53,6 +53,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
@@ -126,13 +127,6 @@ struct WorkspaceAutomaticCommitResult;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceEvent;
 struct WorkspaceFocusExecutionSnapshot;
-
-// A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
-struct WorkAreaGeometry {
-    std::int64_t id = 0;
-    Rect frame{};
-    friend bool operator==(const WorkAreaGeometry&, const WorkAreaGeometry&) = default;
-};
 
 class LayoutManager : public LayoutModelAccess, public std::enable_shared_from_this<LayoutManager> {
 public:

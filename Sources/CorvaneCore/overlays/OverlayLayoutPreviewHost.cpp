@@ -1,6 +1,6 @@
 #include "CorvaneCore/overlays/OverlayLayoutPreviewHost.hpp"
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
