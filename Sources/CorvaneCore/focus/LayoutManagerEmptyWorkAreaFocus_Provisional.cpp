@@ -13,9 +13,9 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/FocusedWindowRead.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
-#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -36,13 +36,7 @@ std::uint64_t LayoutManagerEmptyWorkAreaFocus::currentOperationGeneration() cons
 
 bool LayoutManagerEmptyWorkAreaFocus::systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const {
     AccessibilityWindowController& accessibility = collaborators_.accessibility;
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = accessibility.focusedWindow();
-    } catch (...) {
-        rethrowIfRuntimeInterruption(std::current_exception());
-        return false;
-    }
+    std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(accessibility);
     if (!focused) return false;
     const auto identity = focused->nativeWindowIdentity();
     if (!identity || !allowed.contains(*identity)) return false;
@@ -74,13 +68,7 @@ std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFoc
         if (!baseline.visibleTarget || !checks || !checks->visibleDesktopTargetIsCurrent(*baseline.visibleTarget)) return std::nullopt;
 
         AccessibilityWindowController& accessibility = collaborators_.accessibility;
-        std::shared_ptr<ManagedWindow> focused;
-        try {
-            focused = accessibility.focusedWindow();
-        } catch (...) {
-            rethrowIfRuntimeInterruption(std::current_exception());
-            return std::nullopt;
-        }
+        std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(accessibility);
         const auto focusedIdentity = focused ? focused->nativeWindowIdentity() : std::nullopt;
         if (!focusedIdentity || !lease.allowedCurrentFocus.contains(*focusedIdentity)) return std::nullopt;
         const auto& frontmost = accessibility.frontmostApplicationProvider();

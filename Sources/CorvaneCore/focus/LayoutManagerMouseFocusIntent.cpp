@@ -30,6 +30,7 @@
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/FocusedWindowRead.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
@@ -175,13 +176,7 @@ bool LayoutManagerMouseFocusIntent::reconcileVerifiedMouseFocusIntent(const Mous
                 if (mouseFocusIntentEvidence_.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
                 if (ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) return false;
                 if (model_.exactFocusProof().frontmostProcessID() != clicked.process.pid) return false;
-                std::shared_ptr<ManagedWindow> focused;
-                try {
-                    focused = collaborators_.accessibility.focusedWindow();
-                } catch (...) {
-                    rethrowIfRuntimeInterruption(std::current_exception());
-                    return false;
-                }
+                std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(collaborators_.accessibility);
                 if (!focused || focused->nativeWindowIdentity() != clicked) return false;
                 if (collaborators_.accessibility.liveness(*focused) == WindowLiveness::invalid) return false;
                 const auto location = model_.focusLocation().workAreaLocation(*focused, *profile, snapshots);

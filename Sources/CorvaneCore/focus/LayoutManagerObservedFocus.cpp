@@ -12,6 +12,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/FocusedWindowRead.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
@@ -97,13 +98,7 @@ void LayoutManagerObservedFocus::setObservedFocusServices(ObservedFocusServices 
 }
 
 bool LayoutManagerObservedFocus::reconcileCurrentFocusedWindow(ObservedFocusPresentationCompletion onPresentationCompletion) {
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (...) {
-        rethrowIfRuntimeInterruption(std::current_exception());
-        return false;
-    }
+    std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(collaborators_.accessibility);
     if (!focused) return false;
     return reconcileObservedFocusedWindowChange(focused->pid(), std::nullopt, collaborators_.dispatch.uptime(), {}, std::move(onPresentationCompletion));
 }
@@ -129,13 +124,8 @@ bool LayoutManagerObservedFocus::reconcileObservedFocusedWindowChange(std::int32
                                                          ObservedFocusPresentationCompletion onPresentationCompletion) {
     const auto& log = collaborators_.log;
     const auto services = observedFocusServices_.snapshot();
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (...) {
-        // Unreadable: the report rests on its routing hint alone.
-        rethrowIfRuntimeInterruption(std::current_exception());
-    }
+    // Unreadable: the report rests on its routing hint alone.
+    std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(collaborators_.accessibility);
     const auto currentProcess =
         collaborators_.processServices ? ProcessInstanceIdentity::current(pid, *collaborators_.processServices) : std::optional<ProcessInstanceIdentity>{};
     const ObservedFocusReport report =

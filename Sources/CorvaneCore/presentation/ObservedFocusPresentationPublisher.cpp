@@ -8,8 +8,8 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/FocusedWindowRead.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
-#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -205,13 +205,7 @@ bool ObservedFocusPresentationPublisher::publishObservedFocusPresentationIfConfi
                                                                                      const DesktopProfile& profile, FocusTransitionID transactionID,
                                                                                      FocusPresentationKind kind) const {
     const Snapshots rows = collaborators_.rows();
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (...) {
-        rethrowIfRuntimeInterruption(std::current_exception());
-        return false;
-    }
+    std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(collaborators_.accessibility);
     if (!focused || !collaborators_.isObservedFocusedWindow(focused, window, profile, rows)) return false;
     if (collaborators_.closureFocus->suppressesAcceptedFocus(window->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) return false;
     const auto location = collaborators_.workAreaLocation(*focused, profile, rows);

@@ -4,11 +4,11 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/model/NativeSpaceProviding.hpp"
+#include "CorvaneCore/system/FocusedWindowRead.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
-#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -103,13 +103,7 @@ bool VisibleTargetPresentationCurrency::acceptedFocusOwnerIsCurrent(const Visibl
 }
 
 bool VisibleTargetPresentationCurrency::focusedWindowIs(const NativeWindowIdentity& nativeIdentity) const {
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (...) {
-        rethrowIfRuntimeInterruption(std::current_exception());
-        return false;
-    }
+    std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(collaborators_.accessibility);
     if (!focused || focused->nativeWindowIdentity() != nativeIdentity) return false;
     if (focused->processInstanceIdentity() != nativeIdentity.process) return false;
     const auto& frontmost = collaborators_.accessibility.frontmostApplicationProvider();
@@ -120,13 +114,7 @@ bool VisibleTargetPresentationCurrency::focusedWindowIs(const NativeWindowIdenti
 bool VisibleTargetPresentationCurrency::physicalVisibleAcceptedFocusIsCurrent(const NativeWindowIdentity& nativeIdentity,
                                                                               const VisibleDesktopTargetEvidence& target) const {
     if (!focusedWindowIs(nativeIdentity)) return false;
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (...) {
-        rethrowIfRuntimeInterruption(std::current_exception());
-        return false;
-    }
+    std::shared_ptr<ManagedWindow> focused = focusedWindowOrNoneWhenUnreadable(collaborators_.accessibility);
     if (!focused || collaborators_.accessibility.liveness(*focused) != WindowLiveness::valid) return false;
     if (!collaborators_.accessibility.manageability(*focused).isManageable) return false;
     if (!collaborators_.windowSpaceMembership) return false;
