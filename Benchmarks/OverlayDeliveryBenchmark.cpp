@@ -22,7 +22,7 @@
 
 #include "QuietSystemLog.hpp"
 #include "Corvane/QtMainLoop.hpp"
-#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/overlays/OverlayControllerPlatformReaders.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolver.hpp"

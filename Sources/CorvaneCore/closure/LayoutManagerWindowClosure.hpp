@@ -26,7 +26,7 @@
 
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
 #include "CorvaneCore/closure/WindowClosureCollateralFocusAuthority.hpp"
-#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightArmAttemptResult.hpp"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <variant>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/closure/FocusProvisionalPresentationRevocationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 
 namespace corvane {
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "CorvaneCore/closure/FocusProvisionalPresentationRevocationAuthorization.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
+#include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 
 namespace corvane {
 

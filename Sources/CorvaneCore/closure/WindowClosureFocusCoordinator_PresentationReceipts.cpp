@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "CorvaneCore/closure/FocusProvisionalPresentationRevocationAuthorization.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
+#include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"

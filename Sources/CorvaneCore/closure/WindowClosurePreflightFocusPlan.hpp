@@ -12,10 +12,10 @@
 #include <unordered_set>
 #include <variant>
 
-#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 
 namespace corvane {
 

@@ -20,12 +20,12 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureReadinessSampleResult.hpp"
 #include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 
 namespace corvane {
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"

@@ -17,10 +17,10 @@
 #include <set>
 #include <string>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

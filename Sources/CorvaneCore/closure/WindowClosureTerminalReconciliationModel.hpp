@@ -11,14 +11,14 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationAuthorization.hpp"
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 
 namespace corvane {

@@ -3,7 +3,7 @@
 // What an explicit operation carries into the model: the workspace
 // operation's authority and the closure focus arbiter's record of it.
 
-#include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane {

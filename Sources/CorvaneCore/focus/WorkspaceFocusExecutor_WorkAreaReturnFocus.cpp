@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"

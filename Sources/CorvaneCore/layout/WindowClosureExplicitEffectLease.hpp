@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -19,12 +19,12 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

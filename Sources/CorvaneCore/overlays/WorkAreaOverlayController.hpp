@@ -25,7 +25,6 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayFullScreenCover.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
@@ -37,6 +36,7 @@
 #include "CorvaneCore/presentation/DesktopPresentationGate.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {

@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"

@@ -4,9 +4,9 @@
 // Desktop authorization and the focus baseline the redraw is checked
 // against.
 
-#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 
 namespace corvane {
 

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 
 namespace corvane {
 

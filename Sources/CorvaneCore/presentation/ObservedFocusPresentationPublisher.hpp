@@ -16,14 +16,14 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
+#include "CorvaneCore/presentation/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"

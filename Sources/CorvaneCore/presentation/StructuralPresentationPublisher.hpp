@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"

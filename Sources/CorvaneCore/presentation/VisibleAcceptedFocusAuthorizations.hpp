@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 

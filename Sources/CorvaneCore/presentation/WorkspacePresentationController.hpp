@@ -14,16 +14,16 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationAuthorization.hpp"
-#include "CorvaneCore/closure/FocusProvisionalPresentationRevocationAuthorization.hpp"
-#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"

@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
@@ -20,6 +19,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
+#include "CorvaneCore/retirement/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"

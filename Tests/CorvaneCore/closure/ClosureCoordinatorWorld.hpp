@@ -12,10 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvaneCore/shell/TraceLines.hpp"

@@ -16,7 +16,7 @@
 #include "ClosureDestructionEvent.hpp"
 #include "ClosureCoordinatorWorld.hpp"
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
+#include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

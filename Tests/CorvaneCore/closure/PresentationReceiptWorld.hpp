@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ClosureFlowWorld.hpp"
-#include "CorvaneCore/closure/FocusProvisionalPresentationRevocationAuthorization.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 
 namespace corvane::testing {
 

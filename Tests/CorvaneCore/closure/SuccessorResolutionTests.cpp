@@ -6,7 +6,7 @@
 #include "CorvaneCore/closure/WindowClosureSuccessorChoice.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
-#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"

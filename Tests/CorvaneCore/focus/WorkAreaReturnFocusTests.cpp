@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusExecutionModel.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/overlays/OverlaySceneTestSupport.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvaneCore/shell/TraceLines.hpp"

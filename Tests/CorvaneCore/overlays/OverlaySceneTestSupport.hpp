@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 
 namespace corvane::testing {
 

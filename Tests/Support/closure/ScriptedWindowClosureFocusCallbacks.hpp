@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
+#include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane::testing {

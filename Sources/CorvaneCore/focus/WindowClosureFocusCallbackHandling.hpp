@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "CorvaneCore/closure/WindowClosureFocusCallbackDisposition.hpp"
+#include "CorvaneCore/focus/WindowClosureFocusCallbackDisposition.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationAuthorization.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationAuthorization.hpp"
 
 namespace corvane {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <utility>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 
 namespace corvane {
 

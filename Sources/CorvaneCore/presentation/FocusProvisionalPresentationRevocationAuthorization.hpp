@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
-#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 
 namespace corvane {
 

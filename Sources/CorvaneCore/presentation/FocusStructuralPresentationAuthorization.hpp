@@ -12,9 +12,9 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 
 namespace corvane {
 
