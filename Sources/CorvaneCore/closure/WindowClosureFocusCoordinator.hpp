@@ -55,6 +55,7 @@
 // Focus presentation receipts.
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
+#include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
@@ -83,7 +84,7 @@ struct DesktopPresentationAuthorization;
 class DesktopPresentationSupersessionAuthority;
 class FocusTransitionPresentationCapability;
 
-class WindowClosureFocusCoordinator {
+class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority {
 public:
     // The name of the state lock in the runtime's lock table: taken inside
     // both application gates, never the other way round.
@@ -313,7 +314,7 @@ public:
     // revision; the tracking id and WorkArea are compared when given.
     bool hasExactFocusBaseline(const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
                                const NativeWindowIdentity& nativeIdentity, const std::optional<Uuid>& trackingID,
-                               const std::optional<std::int64_t>& workAreaID) const;
+                               const std::optional<std::int64_t>& workAreaID) const override;
     // The Desktop's passive suppression, for a revision of its incarnation
     // (any when none is given).
     std::optional<PassiveFallbackSuppression> passiveFallbackSuppression(const std::string& profileID,
@@ -619,7 +620,7 @@ public:
     virtual std::optional<FocusPresentationReceipt> acceptedFocusPresentationReceipt(const std::string& profileID,
                                                                                      const WorkspaceProfileRevision& profileRevision,
                                                                                      const NativeWindowIdentity& nativeIdentity,
-                                                                                     std::uint64_t operationGeneration);
+                                                                                     std::uint64_t operationGeneration) override;
     // A receipt owned by a running transition, while its capability
     // authorizes that window and closure work does not withhold it; the
     // capability's revocation cancels it (at once, giving none, when the
@@ -633,7 +634,7 @@ public:
     virtual std::optional<FocusPresentationReceipt> clearFocusPresentationReceipt(const std::string& profileID,
                                                                                   const WorkspaceProfileRevision& profileRevision,
                                                                                   const std::optional<NativeWindowIdentity>& identity,
-                                                                                  std::uint64_t operationGeneration);
+                                                                                  std::uint64_t operationGeneration) override;
     // The one receipt of a terminal reconciliation whose model was
     // reconciled: the accepted window, or a clear when none was accepted.
     // Asked again, the same receipt.
@@ -648,7 +649,7 @@ public:
     // Withdraws a pending, unconsumed receipt of that generation (and
     // transition), so it can never be consumed; never a terminal one.
     virtual bool abandonUnconsumedFocusPresentationReceipt(const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
-                                                           const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability);
+                                                           const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability) override;
     // Consumes a pending receipt for application under that Desktop
     // authorization: the right to apply it, with the claim and attempt
     // callbacks bound to it.
@@ -680,11 +681,11 @@ public:
     // focus baseline nor a clear baseline is that revision's.
     virtual std::optional<FocusStructuralPresentationAuthorization> structuralPresentationAuthorization(
         const std::string& profileID, const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
-        std::function<bool(std::uint64_t)> operationGenerationIsCurrent);
+        std::function<bool(std::uint64_t)> operationGenerationIsCurrent) override;
     // Closure work forbids presenting unverified focus in that Desktop now:
     // a plan not yet verified, a passive suppression, an owned withheld
     // displacement, or a held transaction not yet verified or correcting.
-    virtual bool shouldSuppressFocusPresentation(const std::string& profileID) const;
+    virtual bool shouldSuppressFocusPresentation(const std::string& profileID) const override;
     // Each takes the state lock once at the clock's now.
     bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;
     bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 
 namespace corvane {

@@ -28,8 +28,8 @@
 
 namespace corvane {
 
+class ClosureFocusPresentationAuthority;
 class DesktopProfile;
-class WindowClosureFocusCoordinator;
 class WorkspacePresentationController;
 
 // The visible Desktop a clear belongs to, when it is not the active one:
@@ -47,7 +47,7 @@ public:
     using Completion = ObservedFocusPresentationPublisher::Completion;
 
     struct Collaborators {
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<ClosureFocusPresentationAuthority> closureFocus;
         std::shared_ptr<WorkspacePresentationController> controller;
         std::shared_ptr<const VisibleAcceptedFocusAuthorizations> acceptedFocus;
         // The road every focus delivery shares: its content, consumption,

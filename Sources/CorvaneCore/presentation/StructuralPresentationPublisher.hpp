@@ -21,8 +21,8 @@
 
 namespace corvane {
 
+class ClosureFocusPresentationAuthority;
 class DesktopProfile;
-class WindowClosureFocusCoordinator;
 class WorkspaceOperationCoordinator;
 class WorkspacePresentationController;
 
@@ -30,7 +30,7 @@ class StructuralPresentationPublisher {
 public:
     struct Collaborators {
         const WorkspaceOperationCoordinator& operations;
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<ClosureFocusPresentationAuthority> closureFocus;
         const WorkspacePresentationSnapshots& snapshots;
         std::shared_ptr<WorkspacePresentationController> controller;
         // The active Desktop's authorization, none while management is unavailable.

@@ -19,11 +19,11 @@
 namespace corvane {
 
 class AccessibilityWindowController;
+class ClosureFocusPresentationAuthority;
 class DesktopProfile;
 class LogicalWorkAreaFocusStore;
 class ManagedWindow;
 class UuidGenerator;
-class WindowClosureFocusCoordinator;
 class WindowSpaceMembershipProviding;
 
 class VisibleAcceptedFocusAuthorizations {
@@ -31,7 +31,7 @@ public:
     struct Collaborators {
         std::shared_ptr<const VisibleDesktopTargetCurrency> targets;
         std::shared_ptr<const VisibleTargetPresentationChecks> checks;
-        std::shared_ptr<const WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<const ClosureFocusPresentationAuthority> closureFocus;
         std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         // Absent: no accepted baseline can be proven on screen.
         std::shared_ptr<const WindowSpaceMembershipProviding> windowSpaceMembership;

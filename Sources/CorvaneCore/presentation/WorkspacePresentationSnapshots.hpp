@@ -19,10 +19,10 @@
 
 namespace corvane {
 
+class ClosureFocusPresentationAuthority;
 class DesktopProfile;
 class LayoutApplier;
 class ParkedFrontRestorationScheduling;
-class WindowClosureFocusCoordinator;
 
 class WorkspacePresentationSnapshots {
 public:
@@ -31,7 +31,7 @@ public:
     struct Collaborators {
         const LayoutApplier& layoutApplier;
         // Closure work in the Desktop forbids presenting unverified focus.
-        const WindowClosureFocusCoordinator& closureFocus;
+        const ClosureFocusPresentationAuthority& closureFocus;
         ParkedFrontRestorationScheduling& parkedFrontRestoration;
         // The layer switch has hidden that window.
         std::function<bool(const Uuid&)> isLayerHidden;

@@ -3,6 +3,7 @@
 // controller's lifecycle refresh.
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
