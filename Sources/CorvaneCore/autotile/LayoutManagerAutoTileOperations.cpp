@@ -3,8 +3,8 @@
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/autotile/DestroyedWindowClosure.hpp"
+#include "CorvaneCore/autotile/WindowClosureReservations.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"

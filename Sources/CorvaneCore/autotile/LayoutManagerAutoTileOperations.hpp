@@ -14,14 +14,14 @@ namespace corvane {
 
 class AutomaticSpaceOwnershipCoordinator;
 class DesktopLayerHiding;
+class DestroyedWindowClosure;
 class DispatchQueue;
 class LaunchArbiter;
 class LayoutManagerLaunchActivationRouting;
 class LayoutManagerLogicalLaunchHandoff;
 class LayoutManager;
-class LayoutManagerWindowClosure;
 class NativeSpaceProviding;
-class WindowClosureFocusCoordinator;
+class WindowClosureReservations;
 class WindowEnrollmentController;
 class WindowRetirementCoordinator;
 class WorkspaceOperationCoordinator;
@@ -38,10 +38,10 @@ public:
         std::shared_ptr<DesktopLayerHiding> layerHiding;
         std::function<double()> uptime;
         // Window destruction: the closure arbiter of the layout manager.
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<WindowClosureReservations> closureFocus;
         // Window destruction: the layout manager's closure facet claims a
         // reserved closure and retires a background window.
-        std::shared_ptr<LayoutManagerWindowClosure> windowClosure;
+        std::shared_ptr<DestroyedWindowClosure> windowClosure;
         // Launch presentation: the arbiter whose current destination counts.
         std::shared_ptr<LaunchArbiter> launchArbiter;
         // Window closure focus: starts a terminal reconciliation the closure

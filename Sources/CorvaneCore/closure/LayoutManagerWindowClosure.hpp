@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "CorvaneCore/autotile/DestroyedWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
 #include "CorvaneCore/closure/WindowClosureCollateralFocusAuthority.hpp"
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
@@ -78,7 +79,9 @@ struct WindowRetirementAuthorization;
 struct WindowRetirementSnapshotSignature;
 enum class WindowRetirementCaptureHealth;
 
-class LayoutManagerWindowClosure final : public WindowClosureClaimStages, public std::enable_shared_from_this<LayoutManagerWindowClosure> {
+class LayoutManagerWindowClosure final : public WindowClosureClaimStages,
+                                         public DestroyedWindowClosure,
+                                         public std::enable_shared_from_this<LayoutManagerWindowClosure> {
 public:
     // The highlight of a successor that closure work focused and committed,
     // owned by that closure work (a plan or a transaction); true when
@@ -145,10 +148,10 @@ public:
     // A destroyed window whose reservation the caller owns: false when the
     // closure is not carried on (the caller declines the reservation).
     bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
-                                                  const WindowClosurePreflightReservation& reservation);
+                                                  const WindowClosurePreflightReservation& reservation) override;
     // A destroyed window that did not have focus: true when it needs nothing
     // more from this path (retired, or no longer tracked).
-    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event);
+    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event) override;
 
     // Source profile and read context; pure reads of the model.
     std::shared_ptr<ManagedWindow> exactWindowClosureCandidate(const NativeWindowIdentity& nativeIdentity, const DesktopProfile& profile) const;

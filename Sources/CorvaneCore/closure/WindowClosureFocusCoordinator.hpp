@@ -52,6 +52,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliation.hpp"
 #include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
+#include "CorvaneCore/autotile/WindowClosureReservations.hpp"
 // Focus presentation receipts.
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
@@ -84,7 +85,7 @@ struct DesktopPresentationAuthorization;
 class DesktopPresentationSupersessionAuthority;
 class FocusTransitionPresentationCapability;
 
-class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority {
+class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority, public WindowClosureReservations {
 public:
     // The name of the state lock in the runtime's lock table: taken inside
     // both application gates, never the other way round.
@@ -832,11 +833,11 @@ public:
                                                              std::optional<double> destructionObservedAtUptime,
                                                              std::optional<std::uint64_t> operationGeneration, std::optional<double> now,
                                                              WindowClosureGenericWorkRelease releaseGenericWork,
-                                                             WindowClosureTerminalReconciliationStart beginTerminalReconciliation);
+                                                             WindowClosureTerminalReconciliationStart beginTerminalReconciliation) override;
     // Ends the reservation when it is still the stored one; a claim only
     // before its deadline and under the intent it was made in. True when
     // it was ended now.
-    virtual bool resolveReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution);
+    virtual bool resolveReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution) override;
     // The reservation is the window's stored one, live and of the current intent.
     bool hasReservation(const WindowClosurePreflightReservation& reservation) const;
     // Closure work still needs the window (`now` absent: the clock's).

@@ -5,6 +5,8 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
+#include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciler.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
