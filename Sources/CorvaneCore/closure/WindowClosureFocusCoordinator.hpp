@@ -53,6 +53,7 @@
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliation.hpp"
 #include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
 #include "CorvaneCore/autotile/WindowClosureReservations.hpp"
+#include "CorvaneCore/focus/ReservationEmptyFocusAuthority.hpp"
 // Focus presentation receipts.
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
@@ -85,7 +86,9 @@ struct DesktopPresentationAuthorization;
 class DesktopPresentationSupersessionAuthority;
 class FocusTransitionPresentationCapability;
 
-class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority, public WindowClosureReservations {
+class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority,
+                                      public ReservationEmptyFocusAuthority,
+                                      public WindowClosureReservations {
 public:
     // The name of the state lock in the runtime's lock table: taken inside
     // both application gates, never the other way round.
@@ -726,16 +729,16 @@ public:
     // and runs the operation; true when it ran and returned true.
     bool performReservationEmptyFocusIfAuthorized(const WindowClosureEmptyFocusLease& lease, std::uint64_t operationGeneration,
                                                   const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence,
-                                                  const std::function<bool()>& operation);
+                                                  const std::function<bool()>& operation) override;
     // The empty focus the lease gave is still owned: by its reservation, or
     // by the closure transaction that took it over keeping the empty focus.
-    bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const;
+    bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const override;
     // The collateral repair of the fallback window's WorkArea that the
     // reservation's withheld displacement allows now.
     std::optional<WindowClosureReservationCollateralRepair> reservationCollateralRepair(const Uuid& reservationID, const Uuid& displacementID) const;
     using EmptyFocusRequestHandler = std::function<void(const WindowClosureEmptyFocusLease&)>;
     // Replaces the handler that takes empty-focus leases.
-    void setEmptyFocusRequestHandler(EmptyFocusRequestHandler handler) {
+    void setEmptyFocusRequestHandler(EmptyFocusRequestHandler handler) override {
         emptyFocusHandler_.withLock([&](EmptyFocusRequestHandler& current) { current = std::move(handler); });
     }
 

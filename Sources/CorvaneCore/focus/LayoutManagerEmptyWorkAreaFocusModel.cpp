@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
+#include "CorvaneCore/focus/ReservationEmptyFocusAuthority.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 
@@ -11,7 +11,7 @@ namespace corvane {
 
 LayoutManagerEmptyWorkAreaFocusModel::LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutManager> layoutManager,
                                                                            std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
-                                                                           std::shared_ptr<WindowClosureFocusCoordinator> closureFocus)
+                                                                           std::shared_ptr<ReservationEmptyFocusAuthority> closureFocus)
     : layoutManager_(std::move(layoutManager)), logicalFocus_(std::move(logicalFocus)), closureFocus_(std::move(closureFocus)) {}
 
 bool LayoutManagerEmptyWorkAreaFocusModel::hasLogicalWorkAreaFocus() const { return logicalFocus_->focus().has_value(); }

@@ -13,12 +13,12 @@ namespace corvane {
 
 class LayoutManager;
 class LogicalWorkAreaFocusStore;
-class WindowClosureFocusCoordinator;
+class ReservationEmptyFocusAuthority;
 
 class LayoutManagerEmptyWorkAreaFocusModel final : public EmptyWorkAreaFocusModel {
 public:
     LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutManager> layoutManager, std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
-                                         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus);
+                                         std::shared_ptr<ReservationEmptyFocusAuthority> closureFocus);
 
     bool hasLogicalWorkAreaFocus() const override;
     std::optional<LogicalWorkAreaFocus> logicalWorkAreaFocus() const override;
@@ -37,7 +37,7 @@ public:
 private:
     std::weak_ptr<LayoutManager> layoutManager_;
     std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus_;
-    std::shared_ptr<WindowClosureFocusCoordinator> closureFocus_;
+    std::shared_ptr<ReservationEmptyFocusAuthority> closureFocus_;
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 // the panel host the executable supplies (the Qt one), or one without a
 // window.
 
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
