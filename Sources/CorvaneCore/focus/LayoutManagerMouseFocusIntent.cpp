@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
