@@ -70,6 +70,7 @@
 #include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ClosureKnownIntentRevision.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -87,6 +88,7 @@ class DesktopPresentationSupersessionAuthority;
 class FocusTransitionPresentationCapability;
 
 class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority,
+                                      public ClosureKnownIntentRevision,
                                       public ReservationEmptyFocusAuthority,
                                       public WindowClosureReservations {
 public:
@@ -820,7 +822,7 @@ public:
     virtual std::optional<ExactPointerFocusAuthority> exactPointerFocusAuthority(const std::string& profileID,
                                                                                  const WorkspaceProfileRevision& profileRevision,
                                                                                  const NativeWindowIdentity& nativeIdentity);
-    std::uint64_t knownIntentRevision() const {
+    std::uint64_t knownIntentRevision() const override {
         return state_.withLock([](const State& state) { return state.knownIntentRevision; });
     }
 

@@ -20,12 +20,12 @@ namespace corvane {
 
 class AppLog;
 class AutomaticSpaceOwnershipCoordinator;
+class ClosureKnownIntentRevision;
 class DesktopTrackingLayoutOperations;
 class FocusPresentationPublisher;
 class LayoutManager;
 class ManagementStateController;
 class VisibleTargetPresentationChecks;
-class WindowClosureFocusCoordinator;
 class WindowSpaceMembershipProviding;
 class WorkspaceFocusExecutor;
 class WorkspaceModelRuntime;
@@ -36,7 +36,7 @@ public:
         std::weak_ptr<LayoutManager> manager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         WorkspaceOperationCoordinator& operations;
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<ClosureKnownIntentRevision> closureFocus;
         std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
         std::shared_ptr<ManagementStateController> managementState;
         DesktopTrackingLayoutOperations& desktopTracking;
