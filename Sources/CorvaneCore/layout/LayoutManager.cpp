@@ -43,6 +43,12 @@ LayoutManager::~LayoutManager() = default;
 
 void LayoutManager::setEnrollmentServices(EnrollmentServices services) { enrollmentServices_ = std::move(services); }
 
+void LayoutManager::setSpaceChangeServices(SpaceChangeServices services) {
+    spaceChangeServices_.withLock([&](SpaceChangeServices& current) { current = std::move(services); });
+}
+
+LayoutManager::SpaceChangeServices LayoutManager::spaceChangeServices() const { return spaceChangeServices_.snapshot(); }
+
 void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices services) {
     restrictedCandidateServices_.withLock([&](RestrictedCandidateServices& current) { current = std::move(services); });
 }

@@ -97,6 +97,11 @@ std::optional<std::string> LayoutManager::performAutomaticUpdate(const Workspace
     return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);
 }
 
+WorkspaceEvent LayoutManager::nextStartupEvent() {
+    return WorkspaceEvent{workspaceEventSequencer_.nextEventID(), WorkspaceEventKind::startup,
+                          Date::fromSecondsSince1970(collaborators_.runtime->clock().wallClockSeconds())};
+}
+
 void LayoutManager::handleSystemLayoutDidChange(WorkspaceEventKind eventKind, const std::function<void()>& onReconciled) {
     if (eventKind == WorkspaceEventKind::wake) collaborators_.desktopTracking.noteAutomaticSystemDidWake();
     refreshNativeSpaceCapability();

@@ -242,9 +242,9 @@ public:
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
 
-    // The focus transitions, the Space capability, the management mode, the
-    // undo step, the full-screen return and the presentation: the manager's
-    // until they are facets of their own.
+    // The focus transitions, the Space capability, the undo step, the
+    // full-screen return and the presentation: the manager's until they are
+    // facets of their own.
     virtual FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
                                                          const std::optional<std::string>& destinationDescriptor,
                                                          const std::optional<std::int32_t>& targetPID) = 0;
@@ -254,7 +254,6 @@ public:
     virtual std::optional<std::string> currentSpaceKey() const = 0;
     virtual NativeSpaceCapability refreshNativeSpaceCapability() = 0;
     virtual void invalidateUndoOperation() = 0;
-    virtual bool reconcilePendingActiveDesktopResumeIfNeeded() = 0;
     virtual bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
                                         bool revokesInFlightClaim) = 0;
     virtual LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() = 0;
@@ -335,12 +334,9 @@ public:
 
     // What SettingsImportTransaction reaches of the engine:
     //
-    // The active Desktop's management, read and switched around an import;
-    // the import names its own pause as the one a resume ignores.
+    // The active Desktop's management, read around an import (Desktop
+    // management mode switches it).
     virtual DesktopManagementSnapshot activeDesktopManagementSnapshot() const = 0;
-    virtual DesktopManagementSnapshot setActiveDesktopManagementMode(
-        DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
-        const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) = 0;
 
     // What LayoutManagerExplicitModel reaches of the engine:
     //
@@ -402,6 +398,13 @@ public:
     // that it does (the start-up runs off the model queue).
     virtual bool continuesBootstrap() const = 0;
     virtual void markBootstrapContinues() = 0;
+
+    // What LayoutManagerDesktopManagement's callers reach of the engine:
+    //
+    // Desktop management mode, a facet of its own; and the same facet as
+    // the finishing of a pending resume, for the subsystems below it.
+    virtual LayoutManagerDesktopManagement& desktopManagement() const = 0;
+    virtual DesktopResumeReconciliation& desktopResumeReconciliation() const = 0;
 };
 
 }  // namespace corvane
