@@ -34,7 +34,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
@@ -51,7 +50,6 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
-#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
@@ -99,7 +97,6 @@ struct AutomaticWindowKey;
 struct AutomaticWindowPlacementRecord;
 struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
-struct DesktopProfileLayoutState;
 struct DesktopProfileStatus;
 struct DisplayGeometry;
 struct EffectiveManagementAvailability;
@@ -116,13 +113,10 @@ struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
-struct WindowClosureAutomaticEffectLease;
 struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-template <class T>
-struct WorkspaceAutomaticCommitResult;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceEvent;
 struct WorkspaceFocusExecutionSnapshot;
@@ -178,7 +172,6 @@ public:
     void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) override;
     // Forgets the window's rejections of that frame, or all of them.
     void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame) override;
-    // Geometry transitions (layout/LayoutManager_GeometryTransitions.cpp).
     bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const override;
     std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const override;
 
@@ -518,23 +511,9 @@ public:
                                     SpaceChangeCallback onCompleted);
     LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
 
-    // Geometry transitions, on the model queue.
-    //
-    // Moves every window of the Desktop to the new layout's frames, then
-    // commits the layout and saves the Desktop's layers, all or nothing.
-    // With a visible-profile lease (the caller's undo capture lease) the
-    // transition holds only while it is current; on a Desktop that is not
-    // the selected Space the frames are written a second time after 0.1 s.
-    LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfileLayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
-                                                                 const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
-                                                                 const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) override;
-    void resynchronizeCanonicalRecordsIgnoringErrors() override;
-    // Throws activeSpaceChangedDuringObservation unless the lease names the
-    // Desktop and is current, or, without one, the Desktop is the active Space.
-    void validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const;
-    // The settle wait of a geometry transition; a runtime wait unless replaced.
-    using StabilizationWaiter = std::function<void(double seconds)>;
-    void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
+    // Geometry transitions are a facet of their own
+    // (commands/LayoutManagerGeometryTransitions.hpp).
+    LayoutManagerGeometryTransitions& geometryTransitions() const override { return *facets_.geometryTransitions; }
 
     // The command palette's explicit WorkArea edits and the window it acts
     // on are a facet of their own (palette/LayoutManagerPaletteEdits.hpp).
@@ -750,18 +729,6 @@ private:
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
     // Space changes and outside activations.
     StateLocked<SpaceChangeServices> spaceChangeServices_{SpaceChangeServices{}, "layout-manager.space-change-services"};
-    // Geometry transitions.
-    void waitForVisibleProfileLayoutStabilization(double seconds);
-    // Throws the synchronisation error or the invariant violations.
-    void synchronizeCanonicalRecordsOfLoadedProfiles();
-    WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
-                                                                            const DesktopProfileLayoutState& state);
-    void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfileLayoutState& previousState,
-                                    const CapturedWindowFrames& frames, const ExplicitWorkspaceOperationCapability& capability,
-                                    const std::optional<WindowClosureExplicitCompensationLease>& compensation,
-                                    const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
-                                    const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
-    StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
     // Event-driven enrollment of one window.
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.

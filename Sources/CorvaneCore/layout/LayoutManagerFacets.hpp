@@ -33,6 +33,7 @@ class LayoutManagerWindowSearch;
 class LayoutModelAccess;
 class DesktopResumeReconciliation;
 class LayoutManagerDesktopManagement;
+class LayoutManagerGeometryTransitions;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -59,6 +60,7 @@ struct LayoutManagerFacets {
     // ask it to finish a pending resume.
     std::shared_ptr<LayoutManagerDesktopManagement> desktopManagement;
     std::shared_ptr<DesktopResumeReconciliation> desktopResumeReconciliation;
+    std::shared_ptr<LayoutManagerGeometryTransitions> geometryTransitions;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

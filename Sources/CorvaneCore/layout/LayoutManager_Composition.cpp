@@ -92,6 +92,10 @@ void LayoutManager::requestAutomaticUpdate(WorkspaceEventKind eventKind) {
     if (handler) handler(eventKind);
 }
 
+void LayoutManager::requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) {
+    if (const auto handler = collaborators_.runtime->automaticUpdateRequestHandler()) handler(eventKind);
+}
+
 std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                  const std::optional<DesktopManagementLease>& desktopResumeLease) {
     return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);

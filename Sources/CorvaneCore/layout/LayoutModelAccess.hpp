@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
-#include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -61,7 +60,6 @@ struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
-struct DesktopProfileLayoutState;
 struct ExplicitUndoOperation;
 struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
@@ -348,15 +346,10 @@ public:
                                                                      const std::map<Uuid, NativeSpaceInfo>& membershipExpectations) = 0;
     virtual std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
         const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const = 0;
-    // A Desktop's new layout: its frames, its model and its layers, all or nothing.
-    virtual LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfileLayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
-                                                                         const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
-                                                                         const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) = 0;
     // The explicit application of every WorkArea frame; frames are the caller's to restore.
     virtual LayoutApplicationReport applyAllWorkAreasTransactionally(const std::shared_ptr<DesktopProfile>& profile,
                                                                      const std::optional<CapturedWindowFrames>& originalFrames, LayoutApplicationIntent intent,
                                                                      const std::function<void(const std::function<void()>& write)>& executeEffect) = 0;
-    virtual void resynchronizeCanonicalRecordsIgnoringErrors() = 0;
     virtual bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
     virtual int promoteVisibleUnassignedWindowsSpatially(const std::shared_ptr<DesktopProfile>& profile, const std::vector<DebugWindowSnapshot>& snapshots) = 0;
     // Reads the window list itself unless one is given.
@@ -405,6 +398,12 @@ public:
     // the finishing of a pending resume, for the subsystems below it.
     virtual LayoutManagerDesktopManagement& desktopManagement() const = 0;
     virtual DesktopResumeReconciliation& desktopResumeReconciliation() const = 0;
+
+    // What LayoutManagerGeometryTransitions' callers reach of the engine:
+    //
+    // A Desktop's new layout (its frames, its model and its layers, all or
+    // nothing), a facet of its own.
+    virtual LayoutManagerGeometryTransitions& geometryTransitions() const = 0;
 };
 
 }  // namespace corvane

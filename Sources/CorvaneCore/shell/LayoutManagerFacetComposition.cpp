@@ -2,6 +2,7 @@
 // window model, each built over the engine that owns it. Tests build their
 // managers the same way, so a facet is never missing.
 
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
@@ -52,6 +53,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
         .desktopManagement = desktopManagement,
         .desktopResumeReconciliation = desktopManagement,
+        .geometryTransitions = std::make_shared<LayoutManagerGeometryTransitions>(model),
     };
 }
 
