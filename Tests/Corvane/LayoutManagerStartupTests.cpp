@@ -8,6 +8,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -43,7 +44,7 @@ TEST(LayoutManagerStartup, IsBuiltWithTheModelAndItsBootstrapRunsBeforeManagemen
             if (app.session()->components().managementRuntime->isActive()) activatedAt.push_back(app.allMessages().size());
         });
     });
-    std::optional<LayoutManager::DesktopProfileStatus> status;
+    std::optional<DesktopProfileStatus> status;
     std::optional<WindowRetirementDiagnostics> retirement;
     app.at(1, [&] {
         const CorvaneAppSession::Components& c = app.session()->components();
@@ -59,7 +60,7 @@ TEST(LayoutManagerStartup, IsBuiltWithTheModelAndItsBootstrapRunsBeforeManagemen
 
     app.run();
 
-    EXPECT_EQ(status, (LayoutManager::DesktopProfileStatus{1, true}));
+    EXPECT_EQ(status, (DesktopProfileStatus{1, true}));
     EXPECT_EQ(retirement, WindowRetirementDiagnostics{});
     const auto queues = app.createdQueues();
     EXPECT_TRUE(std::any_of(queues.begin(), queues.end(), [](const auto& queue) { return queue.label == "corvane.layer-activation"; }));

@@ -8,6 +8,7 @@
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -249,7 +250,7 @@ struct ReconciliationPauseCase {
 // and keeps its windows where they are.
 TEST(SettingsArchiveWorkspaceStartup, AShownDesktopThatIsNotAvailableKeepsItsWindowsButFollowsTheSettings) {
     const ReconciliationPauseCase cases[] = {
-        {"unmanaged", [](ArchiveStartup& s) { s.components().layoutManager->setActiveDesktopManagementMode(DesktopManagementMode::unmanaged); }, false},
+        {"unmanaged", [](ArchiveStartup& s) { s.components().layoutManager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::unmanaged); }, false},
         {"paused by the user", [](ArchiveStartup& s) { s.components().managementState->setPaused(true); }, false},
         {"another store's safety pause",
          [](ArchiveStartup& s) { s.components().managementState->setSafetyPause(safety_pause_source::kWindowRules, "Window Rules could not be read."); }, false},

@@ -11,6 +11,7 @@
 #include "CorvaneCore/archive/WorkspaceLayoutSettingsSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -91,7 +92,7 @@ TEST(SettingsImportTransactionStartup, TheActiveDesktopTakesTheArchivedModeOnlyW
     for (const ImportModeCase& c : cases) {
         ArchiveStartup startup;
         if (c.startsUnmanaged) {
-            startup.app.at(1.5, [&] { startup.components().layoutManager->setActiveDesktopManagementMode(DesktopManagementMode::unmanaged); });
+            startup.app.at(1.5, [&] { startup.components().layoutManager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::unmanaged); });
         }
         EditedArchiveImport import{startup, [&](nlohmann::json& archive) {
                                 archive["desktopManagementMappings"] = nlohmann::json::object();

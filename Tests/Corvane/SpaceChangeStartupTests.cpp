@@ -4,6 +4,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
@@ -125,7 +126,7 @@ TEST(SpaceChangeStartup, TheActiveDesktopsManagementSwitchTakesTheHotKeysAlong) 
     app.world()->addSpace(display, {.uuid = kSpaceChangeFirstUUID});
     auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     std::size_t managed = 0, unmanaged = 0, managedAgain = 0;
-    const auto switchTo = [&](DesktopManagementMode mode) { app.session()->components().layoutManager->setActiveDesktopManagementMode(mode); };
+    const auto switchTo = [&](DesktopManagementMode mode) { app.session()->components().layoutManager->desktopManagement().setActiveDesktopManagementMode(mode); };
     app.at(1, [&] {
         managed = hotKeys->registrations().size();
         switchTo(DesktopManagementMode::unmanaged);

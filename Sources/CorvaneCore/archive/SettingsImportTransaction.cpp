@@ -6,6 +6,7 @@
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
@@ -210,7 +211,7 @@ void SettingsImportTransaction::applyActiveDesktopMode() {
     explicitly([self](const Capability&) { self->services_.desktopManagement->setMode(self->previousMode_, *self->activeKey_); },
                [self] {
                    self->onQueue(
-                       [self] { self->services_.layoutManager->setActiveDesktopManagementMode(self->newMode_, std::nullopt, pause::kSettingsImport); },
+                       [self] { self->services_.layoutManager->desktopManagement().setActiveDesktopManagementMode(self->newMode_, std::nullopt, pause::kSettingsImport); },
                        [self] {
                            if (self->newMode_ == DesktopManagementMode::unmanaged && self->services_.hideOverlays) self->services_.hideOverlays();
                            self->reconcileWorkspace();
@@ -374,7 +375,7 @@ void SettingsImportTransaction::restoreActiveDesktopMode() {
             const SettingsArchiveCollaborators& s = self->services_;
             if (s.layoutManager->activeDesktopManagementSnapshot().nativeSpaceID != self->activeKey_) return;
             s.explicitGate->perform([&](const Capability&) { s.desktopManagement->setMode(self->newMode_, *self->activeKey_); });
-            s.layoutManager->setActiveDesktopManagementMode(self->previousMode_, std::nullopt, pause::kSettingsImport);
+            s.layoutManager->desktopManagement().setActiveDesktopManagementMode(self->previousMode_, std::nullopt, pause::kSettingsImport);
         },
         [self] { self->restoreWorkspace(); },
         [self](std::exception_ptr error) {

@@ -12,6 +12,7 @@
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layout/DesktopResumeReconciliation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
@@ -38,7 +39,7 @@ EffectiveManagementAvailability LayoutManagerAutoTileOperations::effectiveManage
 void LayoutManagerAutoTileOperations::refreshNativeSpaceCapability() { c_.layoutManager->refreshNativeSpaceCapability(); }
 
 bool LayoutManagerAutoTileOperations::reconcilePendingActiveDesktopResumeIfNeeded() {
-    return c_.layoutManager->reconcilePendingActiveDesktopResumeIfNeeded();
+    return c_.layoutManager->desktopResumeReconciliation().reconcilePendingActiveDesktopResumeIfNeeded();
 }
 
 bool LayoutManagerAutoTileOperations::shouldDeferAutomaticUpdates() { return c_.layoutManager->shouldDeferAutomaticUpdates(); }

@@ -10,6 +10,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -116,7 +117,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
         return applyLayoutMessage(*profile, imported, promoted, *report);
     } catch (...) {
         stateStore.restore(before, *profile);
-        layout.resynchronizeCanonicalRecordsIgnoringErrors();
+        layout.geometryTransitions().resynchronizeCanonicalRecordsIgnoringErrors();
         if (effectAttempted && compensation) {
             try {
                 layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {

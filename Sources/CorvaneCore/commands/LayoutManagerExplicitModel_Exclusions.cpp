@@ -8,6 +8,7 @@
 
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -132,7 +133,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
                              for (const auto& [key, snapshot] : rollbackSnapshots) {
                                  stateStore.restore(snapshot, *affected.at(key));
                              }
-                             layout.resynchronizeCanonicalRecordsIgnoringErrors();
+                             layout.geometryTransitions().resynchronizeCanonicalRecordsIgnoringErrors();
                          }));
         if (!committed) return 0;
     } catch (const std::exception&) {

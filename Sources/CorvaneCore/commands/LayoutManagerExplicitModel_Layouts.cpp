@@ -3,6 +3,7 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -26,7 +27,7 @@ std::string LayoutManagerExplicitModel::explicitSetLayout(const std::string& lay
         const DesktopWorkAreaConfiguration configuration{definition.resolvedPrimaryWorkAreaID(), definition.workAreas, definition.id};
         const auto state = target.profile->planConfigurationTransition(configuration, std::nullopt);
         const LayoutApplicationReport report =
-            layout.setGeometryTransitionTransactionally(state, target.profile, capability, /*requiresCompleteApplication=*/false, target.lease);
+            layout.geometryTransitions().setGeometryTransitionTransactionally(state, target.profile, capability, /*requiresCompleteApplication=*/false, target.lease);
         layout.spaceChanges().scheduleLayoutStabilization(*target.profile);
         storeUndo(std::move(undo));
         return "Set Desktop " + std::to_string(target.profile->id()) + " layout to " + definition.title + "." +

@@ -8,6 +8,7 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
@@ -65,7 +66,7 @@ std::string LayoutManagerExplicitModel::resizeWorkAreaOnModelQueue(WorkAreaFocus
     const DesktopWorkAreaConfiguration resized =
         WorkAreaResizePlanner::resize(configuration, profile->activeLayer()->selectedWorkAreaID(), direction, adjustment, kKeyboardResizeStep);
     auto undo = layout.captureUndoSnapshot(kResizeWorkAreaUndoName, {profile}, {});
-    const LayoutApplicationReport report = layout.setGeometryTransitionTransactionally(profile->planGeometryTransition(resized), profile, capability,
+    const LayoutApplicationReport report = layout.geometryTransitions().setGeometryTransitionTransactionally(profile->planGeometryTransition(resized), profile, capability,
                                                                                       /*requiresCompleteApplication=*/true, std::nullopt);
     layout.spaceChanges().scheduleLayoutStabilization(*profile);
     storeUndo(std::move(undo));
@@ -182,7 +183,7 @@ std::string LayoutManagerExplicitModel::finishWorkAreaResizeOnModelQueue(bool co
     scratch->restoreLayoutState(memento.previewLayoutState.value_or(profile->activeLayer()->captureLayoutState(profile->focusedWindowTrackingID())));
     const DesktopProfile::LayoutState planned = scratch->planGeometryTransition(previewConfiguration);
     try {
-        layout.setGeometryTransitionTransactionally(planned, profile, capability, /*requiresCompleteApplication=*/true, memento.targetLease);
+        layout.geometryTransitions().setGeometryTransitionTransactionally(planned, profile, capability, /*requiresCompleteApplication=*/true, memento.targetLease);
     } catch (const LayoutTransactionError& error) {
         if (error.code() == LayoutTransactionError::Code::incompleteWindowApplication) {
             const auto& workAreas = profile->activeLayer()->workAreas();

@@ -10,6 +10,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel_UndoRollback.hpp"
 #include "CorvaneCore/commands/UndoOperationError.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -185,7 +186,7 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
                          [&] { return commitUndoLayouts(recordedStates, material); },
                          [&] {
                              for (const auto& [key, snapshot] : snapshots) stateStore.restore(snapshot, *transaction.profiles.at(key));
-                             layout.resynchronizeCanonicalRecordsIgnoringErrors();
+                             layout.geometryTransitions().resynchronizeCanonicalRecordsIgnoringErrors();
                          }));
         if (!committed) throw UndoOperationError::desktopChanged();
         material.committedLease = committed->effectLease;

@@ -8,6 +8,7 @@
 
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -86,7 +87,7 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
     }
     if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.finishFocusTransition(*current);
     try {
-        model_.reconcilePendingActiveDesktopResumeIfNeeded();
+        model_.desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded();
     } catch (const std::exception& error) {
         logCommandFailure(collaborators_.log.desktop(), "[desktop] Deferred Desktop resume failed: ", error, collaborators_.desktopWords);
         replaceLastObservedSpace(destination);

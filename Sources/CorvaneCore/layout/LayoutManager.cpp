@@ -6,6 +6,8 @@
 #include <charconv>
 
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -43,8 +45,27 @@ LayoutManager::~LayoutManager() = default;
 
 void LayoutManager::setEnrollmentServices(EnrollmentServices services) { enrollmentServices_ = std::move(services); }
 
+void LayoutManager::setSpaceChangeServices(SpaceChangeServices services) {
+    spaceChangeServices_.withLock([&](SpaceChangeServices& current) { current = std::move(services); });
+}
+
+LayoutManager::SpaceChangeServices LayoutManager::spaceChangeServices() const { return spaceChangeServices_.snapshot(); }
+
 void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices services) {
     restrictedCandidateServices_.withLock([&](RestrictedCandidateServices& current) { current = std::move(services); });
+}
+
+bool LayoutManager::explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const {
+    return collaborators_.operations.isCurrent(capability.workspaceOperation);
+}
+
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::committedFocusBaseline(const DesktopProfile& profile) const {
+    const auto& focused = profile.focusedWindowTrackingID();
+    const auto adoption = spaceChangeServices().focusAdoption;
+    if (!focused || !adoption) return std::nullopt;
+    const auto window = profile.runtimeWindowRegistry()->runtimeWindow(*focused);
+    if (!window) return std::nullopt;
+    return adoption->focusBaselineSnapshot(*window, profile, std::nullopt);
 }
 
 bool LayoutManager::modelQueueIsCurrent() const { return collaborators_.runtime->queue()->isCurrent(); }

@@ -34,7 +34,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
@@ -44,7 +43,6 @@
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
-#include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/layout/AppKitRectangleText.hpp"
@@ -52,14 +50,12 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
-#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvanePlatform/Bytes.hpp"
-#include "CorvaneCore/shell/LockedCallback.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
@@ -101,7 +97,7 @@ struct AutomaticWindowKey;
 struct AutomaticWindowPlacementRecord;
 struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
-struct DesktopProfileLayoutState;
+struct DesktopProfileStatus;
 struct DisplayGeometry;
 struct EffectiveManagementAvailability;
 struct ExplicitUndoOperation;
@@ -117,13 +113,10 @@ struct OwnedFocusMutationToken;
 struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
-struct WindowClosureAutomaticEffectLease;
 struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-template <class T>
-struct WorkspaceAutomaticCommitResult;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceEvent;
 struct WorkspaceFocusExecutionSnapshot;
@@ -149,13 +142,6 @@ public:
     using FocusTransitionSynchronizingStep = std::function<void(const FocusTransitionSnapshot&)>;
 
     using Collaborators = LayoutModelCollaborators;
-
-    // The active Desktop's number, and whether a Desktop is selected at all.
-    struct DesktopProfileStatus {
-        std::int64_t id = 0;
-        bool isKnown = false;
-        friend bool operator==(const DesktopProfileStatus&, const DesktopProfileStatus&) = default;
-    };
 
     // How far two requested frames may differ and still be the same target,
     // and how far a window may be from a frame and count as at it.
@@ -186,7 +172,6 @@ public:
     void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) override;
     // Forgets the window's rejections of that frame, or all of them.
     void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame) override;
-    // Geometry transitions (layout/LayoutManager_GeometryTransitions.cpp).
     bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const override;
     std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const override;
 
@@ -488,28 +473,18 @@ public:
     LayoutManagerFocusLocation& focusLocation() const override { return *facets_.focusLocation; }
     // The system's focused window; none when it cannot be read.
     std::shared_ptr<ManagedWindow> systemFocusedWindow() const override;
-    // Desktop management mode, Space changes and outside activations.
+    // Space changes and outside activations.
     //
     // Services of subsystems built elsewhere, handed in after construction;
     // each may be absent, and then nothing of it is done.
     using SpaceChangeServices = LayoutManagerSpaceChangeServices;
     void setSpaceChangeServices(SpaceChangeServices services);
     SpaceChangeServices spaceChangeServices() const override;
-    // Called after a Desktop's management mode changed, so the management
-    // runtime follows it.
-    LockedCallback<void>& desktopManagementRuntimeSyncHandler() { return desktopManagementRuntimeSyncHandler_; }
-    // Switches the active Desktop's management; turning it on rebuilds the
-    // Desktop from its windows now, or leaves it pending while management
-    // is paused. The settings import names its own pause as the one a
-    // resume ignores.
-    DesktopManagementSnapshot setActiveDesktopManagementMode(DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
-                                                             const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) override;
-    // The palette's switch of a Desktop shown on some display, named by the
-    // management key its row captured; a Desktop other than the active one
-    // is only marked, and resumes when it becomes active.
-    DesktopManagementSnapshot setCommandPaletteDesktopManagementMode(DesktopManagementMode mode, const std::string& expectedNativeSpaceID);
-    // Finishes the active Desktop's pending resume; true when it did.
-    bool reconcilePendingActiveDesktopResumeIfNeeded() override;
+    // Desktop management mode is a facet of its own
+    // (desktops/LayoutManagerDesktopManagement.hpp), which also finishes a
+    // pending resume for the subsystems below it.
+    LayoutManagerDesktopManagement& desktopManagement() const override { return *facets_.desktopManagement; }
+    DesktopResumeReconciliation& desktopResumeReconciliation() const override { return *facets_.desktopResumeReconciliation; }
     // Space changes, outside activations and Desktop visits (in desktops/).
     LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
     LayoutManager& explicitLayoutModel() override { return *this; }
@@ -536,23 +511,9 @@ public:
                                     SpaceChangeCallback onCompleted);
     LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
 
-    // Geometry transitions, on the model queue.
-    //
-    // Moves every window of the Desktop to the new layout's frames, then
-    // commits the layout and saves the Desktop's layers, all or nothing.
-    // With a visible-profile lease (the caller's undo capture lease) the
-    // transition holds only while it is current; on a Desktop that is not
-    // the selected Space the frames are written a second time after 0.1 s.
-    LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfileLayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
-                                                                 const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
-                                                                 const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) override;
-    void resynchronizeCanonicalRecordsIgnoringErrors() override;
-    // Throws activeSpaceChangedDuringObservation unless the lease names the
-    // Desktop and is current, or, without one, the Desktop is the active Space.
-    void validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const;
-    // The settle wait of a geometry transition; a runtime wait unless replaced.
-    using StabilizationWaiter = std::function<void(double seconds)>;
-    void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
+    // Geometry transitions are a facet of their own
+    // (commands/LayoutManagerGeometryTransitions.hpp).
+    LayoutManagerGeometryTransitions& geometryTransitions() const override { return *facets_.geometryTransitions; }
 
     // The command palette's explicit WorkArea edits and the window it acts
     // on are a facet of their own (palette/LayoutManagerPaletteEdits.hpp).
@@ -766,36 +727,8 @@ private:
                                   const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
     StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
-    // Desktop management mode, Space changes and outside activations.
-    struct ResumeMemento;
-    struct ModeSwitchOutcome;
-    void runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID,
-                                        const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
-    DesktopManagementSnapshot finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
-    void rollBackFailedDesktopResume(const ModeSwitchOutcome& outcome);
-    std::optional<ResumeMemento> resumeMemento(const std::shared_ptr<DesktopProfile>& profile) const;
-    CapturedWindowFrames captureVisibleWindowFrames();
-    // On the model queue: the automatic placement records (only that
-    // Desktop's when a key is given), every frame rejection and every
-    // enrollment intent.
-    void forgetAutomaticEnrollmentMemory(const std::optional<std::string>& desktopKey);
-    void turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition);
-    void clearDirectionalIntentForModeChange();
-    void traceDesktopManagement(std::string_view event, const std::optional<std::string>& key) const;
+    // Space changes and outside activations.
     StateLocked<SpaceChangeServices> spaceChangeServices_{SpaceChangeServices{}, "layout-manager.space-change-services"};
-    LockedCallback<void> desktopManagementRuntimeSyncHandler_;
-    // Geometry transitions.
-    void waitForVisibleProfileLayoutStabilization(double seconds);
-    // Throws the synchronisation error or the invariant violations.
-    void synchronizeCanonicalRecordsOfLoadedProfiles();
-    WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
-                                                                            const DesktopProfileLayoutState& state);
-    void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfileLayoutState& previousState,
-                                    const CapturedWindowFrames& frames, const ExplicitWorkspaceOperationCapability& capability,
-                                    const std::optional<WindowClosureExplicitCompensationLease>& compensation,
-                                    const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
-                                    const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
-    StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
     // Event-driven enrollment of one window.
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.

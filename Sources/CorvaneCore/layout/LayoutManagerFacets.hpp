@@ -31,6 +31,9 @@ class LayoutManagerWindowRetirement;
 class LayoutManagerWindowRules;
 class LayoutManagerWindowSearch;
 class LayoutModelAccess;
+class DesktopResumeReconciliation;
+class LayoutManagerDesktopManagement;
+class LayoutManagerGeometryTransitions;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -53,6 +56,11 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
     std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
+    // Desktop management mode, and the same object as the lower subsystems
+    // ask it to finish a pending resume.
+    std::shared_ptr<LayoutManagerDesktopManagement> desktopManagement;
+    std::shared_ptr<DesktopResumeReconciliation> desktopResumeReconciliation;
+    std::shared_ptr<LayoutManagerGeometryTransitions> geometryTransitions;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -9,7 +9,6 @@
 
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/model/DesktopProfileLayoutState.hpp"
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -25,12 +24,6 @@ struct LayoutManager::State {
     // A focus the system reported before then is one that command has since
     // decided, even while the system has not caught up with it.
     StateLocked<std::optional<double>> focusCommandBeganAtUptime{std::nullopt, "layout-manager.focus-command-began"};
-};
-
-// What a Desktop's resume puts back when it fails.
-struct LayoutManager::ResumeMemento {
-    std::shared_ptr<DesktopProfile> profile;
-    DesktopProfileLayoutState layoutState;
 };
 
 // Focus commits on the runtime's state store.

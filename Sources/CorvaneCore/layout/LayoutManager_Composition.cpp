@@ -92,9 +92,18 @@ void LayoutManager::requestAutomaticUpdate(WorkspaceEventKind eventKind) {
     if (handler) handler(eventKind);
 }
 
+void LayoutManager::requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) {
+    if (const auto handler = collaborators_.runtime->automaticUpdateRequestHandler()) handler(eventKind);
+}
+
 std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                  const std::optional<DesktopManagementLease>& desktopResumeLease) {
     return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);
+}
+
+WorkspaceEvent LayoutManager::nextStartupEvent() {
+    return WorkspaceEvent{workspaceEventSequencer_.nextEventID(), WorkspaceEventKind::startup,
+                          Date::fromSecondsSince1970(collaborators_.runtime->clock().wallClockSeconds())};
 }
 
 void LayoutManager::handleSystemLayoutDidChange(WorkspaceEventKind eventKind, const std::function<void()>& onReconciled) {

@@ -3,6 +3,7 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -126,7 +127,7 @@ std::shared_ptr<DesktopProfile> LayoutManager::initializedActiveProfile(const st
     return profile;
 }
 
-LayoutManager::DesktopProfileStatus LayoutManager::desktopProfileStatus() {
+DesktopProfileStatus LayoutManager::desktopProfileStatus() {
     return collaborators_.runtime->queue()->syncResult([&]() -> DesktopProfileStatus {
         const auto space = selectedSpace();
         if (!space) return {};

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
-#include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -61,7 +60,6 @@ struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopManagementSnapshot;
 struct DesktopPresentationAuthorization;
-struct DesktopProfileLayoutState;
 struct ExplicitUndoOperation;
 struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
@@ -242,9 +240,9 @@ public:
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
 
-    // The focus transitions, the Space capability, the management mode, the
-    // undo step, the full-screen return and the presentation: the manager's
-    // until they are facets of their own.
+    // The focus transitions, the Space capability, the undo step, the
+    // full-screen return and the presentation: the manager's until they are
+    // facets of their own.
     virtual FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
                                                          const std::optional<std::string>& destinationDescriptor,
                                                          const std::optional<std::int32_t>& targetPID) = 0;
@@ -254,7 +252,6 @@ public:
     virtual std::optional<std::string> currentSpaceKey() const = 0;
     virtual NativeSpaceCapability refreshNativeSpaceCapability() = 0;
     virtual void invalidateUndoOperation() = 0;
-    virtual bool reconcilePendingActiveDesktopResumeIfNeeded() = 0;
     virtual bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
                                         bool revokesInFlightClaim) = 0;
     virtual LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() = 0;
@@ -335,12 +332,9 @@ public:
 
     // What SettingsImportTransaction reaches of the engine:
     //
-    // The active Desktop's management, read and switched around an import;
-    // the import names its own pause as the one a resume ignores.
+    // The active Desktop's management, read around an import (Desktop
+    // management mode switches it).
     virtual DesktopManagementSnapshot activeDesktopManagementSnapshot() const = 0;
-    virtual DesktopManagementSnapshot setActiveDesktopManagementMode(
-        DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
-        const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt) = 0;
 
     // What LayoutManagerExplicitModel reaches of the engine:
     //
@@ -352,15 +346,10 @@ public:
                                                                      const std::map<Uuid, NativeSpaceInfo>& membershipExpectations) = 0;
     virtual std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
         const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const = 0;
-    // A Desktop's new layout: its frames, its model and its layers, all or nothing.
-    virtual LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfileLayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
-                                                                         const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
-                                                                         const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) = 0;
     // The explicit application of every WorkArea frame; frames are the caller's to restore.
     virtual LayoutApplicationReport applyAllWorkAreasTransactionally(const std::shared_ptr<DesktopProfile>& profile,
                                                                      const std::optional<CapturedWindowFrames>& originalFrames, LayoutApplicationIntent intent,
                                                                      const std::function<void(const std::function<void()>& write)>& executeEffect) = 0;
-    virtual void resynchronizeCanonicalRecordsIgnoringErrors() = 0;
     virtual bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const std::vector<DebugWindowSnapshot>& snapshots) const = 0;
     virtual int promoteVisibleUnassignedWindowsSpatially(const std::shared_ptr<DesktopProfile>& profile, const std::vector<DebugWindowSnapshot>& snapshots) = 0;
     // Reads the window list itself unless one is given.
@@ -402,6 +391,19 @@ public:
     // that it does (the start-up runs off the model queue).
     virtual bool continuesBootstrap() const = 0;
     virtual void markBootstrapContinues() = 0;
+
+    // What LayoutManagerDesktopManagement's callers reach of the engine:
+    //
+    // Desktop management mode, a facet of its own; and the same facet as
+    // the finishing of a pending resume, for the subsystems below it.
+    virtual LayoutManagerDesktopManagement& desktopManagement() const = 0;
+    virtual DesktopResumeReconciliation& desktopResumeReconciliation() const = 0;
+
+    // What LayoutManagerGeometryTransitions' callers reach of the engine:
+    //
+    // A Desktop's new layout (its frames, its model and its layers, all or
+    // nothing), a facet of its own.
+    virtual LayoutManagerGeometryTransitions& geometryTransitions() const = 0;
 };
 
 }  // namespace corvane

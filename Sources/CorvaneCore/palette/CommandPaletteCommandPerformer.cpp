@@ -8,6 +8,7 @@
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
@@ -159,7 +160,7 @@ std::string CommandPaletteCommandPerformer::setGlobalPaused(bool paused) {
 }
 
 std::string CommandPaletteCommandPerformer::setDesktopManagement(DesktopManagementMode mode, const std::string& expectedNativeSpaceID) {
-    collaborators_.layoutManager->setCommandPaletteDesktopManagementMode(mode, expectedNativeSpaceID);
+    collaborators_.layoutManager->desktopManagement().setCommandPaletteDesktopManagementMode(mode, expectedNativeSpaceID);
     if (mode == DesktopManagementMode::unmanaged) {
         if (collaborators_.hideOverlays) collaborators_.hideOverlays();
         return "Desktop management stopped.";

@@ -3,6 +3,7 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -45,7 +46,7 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
             [autoTile] {
                 if (autoTile) autoTile->stop(true);
             },
-        .reconcilePendingResume = [layoutManager] { layoutManager->reconcilePendingActiveDesktopResumeIfNeeded(); },
+        .reconcilePendingResume = [layoutManager] { layoutManager->desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded(); },
         .reconcileHotKeys = collaborators.reconcileHotKeys ? collaborators.reconcileHotKeys : [](bool) {},
         .hideFeedback =
             [hide = collaborators.hideFeedback] {

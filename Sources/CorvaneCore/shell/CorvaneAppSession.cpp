@@ -32,7 +32,9 @@
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -1038,7 +1040,7 @@ void CorvaneAppSession::finishStartup() {
     LayoutManager& layoutManager = *components_.layoutManager;
     // Step 17.1: a Desktop whose resume was deferred is rebuilt first.
     try {
-        if (layoutManager.reconcilePendingActiveDesktopResumeIfNeeded()) app.info("Deferred Desktop resume reconciled at startup.");
+        if (layoutManager.desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded()) app.info("Deferred Desktop resume reconciled at startup.");
     } catch (const std::exception& error) {
         logCommandFailure(app, "Deferred Desktop resume failed at startup: ", error, desktopProfileErrorWords(services_.platform.desktopSystemNames));
     }
@@ -1057,7 +1059,7 @@ void CorvaneAppSession::finishStartup() {
         activateManagement();
     }
 
-    const LayoutManager::DesktopProfileStatus status = layoutManager.desktopProfileStatus();
+    const DesktopProfileStatus status = layoutManager.desktopProfileStatus();
     if (status.isKnown) {
         log_.desktop().info("Native Space resolved as Desktop " + std::to_string(status.id) + ".");
     } else {

@@ -7,6 +7,7 @@
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
@@ -154,7 +155,7 @@ void CorvaneAppSession::buildCommandPalette() {
         if (const auto live = menuBar.lock()) live->refreshStatus();
         if (const auto live = palette.lock()) live->refreshIfVisible();
     });
-    c.layoutManager->desktopManagementRuntimeSyncHandler().set([session = std::weak_ptr<CorvaneAppSession*>(lifetime_), main = runtime_.mainQueue()] {
+    c.layoutManager->desktopManagement().desktopManagementRuntimeSyncHandler().set([session = std::weak_ptr<CorvaneAppSession*>(lifetime_), main = runtime_.mainQueue()] {
         main->async([session] {
             if (const auto alive = session.lock()) (*alive)->syncDesktopManagementRuntime();
         });

@@ -12,6 +12,7 @@
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/menubar/ProductLinks.hpp"
@@ -160,7 +161,7 @@ void CorvaneAppSession::buildMenuBar() {
             },
         .setActiveDesktopManagementMode =
             [layout](DesktopManagementMode mode) {
-                if (const auto live = layout.lock()) live->setActiveDesktopManagementMode(mode);
+                if (const auto live = layout.lock()) live->desktopManagement().setActiveDesktopManagementMode(mode);
             },
         .reconcileHotKeys =
             [hotKeys](bool available) {

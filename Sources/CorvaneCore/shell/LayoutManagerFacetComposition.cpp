@@ -2,6 +2,8 @@
 // window model, each built over the engine that owns it. Tests build their
 // managers the same way, so a facet is never missing.
 
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
@@ -27,6 +29,7 @@
 namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
+    const auto desktopManagement = std::make_shared<LayoutManagerDesktopManagement>(model);
     return LayoutManagerFacets{
         .spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model),
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
@@ -48,6 +51,9 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
+        .desktopManagement = desktopManagement,
+        .desktopResumeReconciliation = desktopManagement,
+        .geometryTransitions = std::make_shared<LayoutManagerGeometryTransitions>(model),
     };
 }
 

@@ -10,6 +10,7 @@
 #include "Support/layers/RecordingLayerVisibility.hpp"
 #include "Support/navigation/RecordingDirectionalNavigation.hpp"
 #include "Support/presentation/RecordingObservedFocusPresentation.hpp"
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -37,7 +38,7 @@ struct ModeWorld : LayoutWorld {
                                          .focusAdoption = adoption,
                                          .observedFocusPresentation = publisher,
                                          .scheduleTraceDump = {}});
-        manager->desktopManagementRuntimeSyncHandler().set([this] { syncs += 1; });
+        manager->desktopManagement().desktopManagementRuntimeSyncHandler().set([this] { syncs += 1; });
     }
 
     std::string key() const { return *space.desktopManagementKey(); }
@@ -84,7 +85,7 @@ TEST(DesktopManagementMode, TheSameModeChangesNothing) {
     for (const DesktopManagementMode mode : {DesktopManagementMode::managed, DesktopManagementMode::unmanaged}) {
         ModeWorld world;
         if (mode == DesktopManagementMode::unmanaged) world.managementStore->setMode(mode, world.key());
-        const auto snapshot = world.manager->setActiveDesktopManagementMode(mode);
+        const auto snapshot = world.manager->desktopManagement().setActiveDesktopManagementMode(mode);
         EXPECT_EQ(snapshot.mode, mode);
         EXPECT_EQ(snapshot.nativeSpaceID, world.key());
         EXPECT_EQ(world.syncs, 0);
@@ -108,7 +109,7 @@ TEST(DesktopManagementMode, TurningOffForgetsTheDesktopAndBringsItsLayerWindowsB
     });
     const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, {}, {}, {}).id;
 
-    const auto snapshot = world.manager->setActiveDesktopManagementMode(DesktopManagementMode::unmanaged);
+    const auto snapshot = world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::unmanaged);
 
     EXPECT_EQ(snapshot.mode, DesktopManagementMode::unmanaged);
     EXPECT_EQ(world.mode(), DesktopManagementMode::unmanaged);
@@ -134,7 +135,7 @@ TEST(DesktopManagementMode, TurningOnRebuildsTheDesktopAndSettlesIt) {
     world.managementStore->setMode(DesktopManagementMode::unmanaged, world.key());
     world.bootstrapInitializes();
 
-    const auto snapshot = world.manager->setActiveDesktopManagementMode(DesktopManagementMode::managed);
+    const auto snapshot = world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::managed);
 
     EXPECT_EQ(snapshot.mode, DesktopManagementMode::managed);
     EXPECT_EQ(world.mode(), DesktopManagementMode::managed);
@@ -168,7 +169,7 @@ TEST(DesktopManagementMode, APausedResumeStaysPendingUntilTheFirstReconcileAfter
         world.bootstrapInitializes();
         c.pause(world);
 
-        world.manager->setActiveDesktopManagementMode(DesktopManagementMode::managed, std::nullopt, c.ignoredSource);
+        world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::managed, std::nullopt, c.ignoredSource);
         EXPECT_EQ(world.mode(), DesktopManagementMode::managed);
         EXPECT_EQ(world.syncs, 1);
         if (!c.deferred) {
@@ -179,14 +180,14 @@ TEST(DesktopManagementMode, APausedResumeStaysPendingUntilTheFirstReconcileAfter
         EXPECT_TRUE(world.pending());
         EXPECT_TRUE(world.automatic->events.empty());
         EXPECT_TRUE(world.manager->effectiveManagementAvailability().as<EffectiveManagementAvailability::DesktopResumePending>() == nullptr);
-        EXPECT_FALSE(world.manager->reconcilePendingActiveDesktopResumeIfNeeded());
+        EXPECT_FALSE(world.manager->desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded());
 
         c.unpause(world);
-        EXPECT_TRUE(world.manager->reconcilePendingActiveDesktopResumeIfNeeded());
+        EXPECT_TRUE(world.manager->desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded());
         EXPECT_FALSE(world.pending());
         EXPECT_EQ(world.managementTraces(), (std::vector<std::string>{"desktop-management.enabled"}));
         EXPECT_EQ(world.syncs, 2);
-        EXPECT_FALSE(world.manager->reconcilePendingActiveDesktopResumeIfNeeded());
+        EXPECT_FALSE(world.manager->desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded());
     }
 }
 
@@ -194,7 +195,7 @@ TEST(DesktopManagementMode, ADeferredResumeIsFinishedByALaterReconcileThatPublis
     ModeWorld world;
     world.managementStore->setMode(DesktopManagementMode::unmanaged, world.key());
 
-    world.manager->setActiveDesktopManagementMode(DesktopManagementMode::managed);
+    world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::managed);
     EXPECT_EQ(world.managementTraces(), (std::vector<std::string>{"desktop-management.resume-deferred"}));
     EXPECT_TRUE(world.pending());
     EXPECT_EQ(world.syncs, 1);
@@ -207,7 +208,7 @@ TEST(DesktopManagementMode, ADeferredResumeIsFinishedByALaterReconcileThatPublis
         world.profile->setFocusedWindowTrackingID(window->trackingID());
         world.profile->setInitialized(true);
     };
-    EXPECT_TRUE(world.manager->reconcilePendingActiveDesktopResumeIfNeeded());
+    EXPECT_TRUE(world.manager->desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded());
     EXPECT_FALSE(world.pending());
     EXPECT_EQ(world.managementTraces(), (std::vector<std::string>{"desktop-management.resume-deferred", "desktop-management.enabled"}));
     ASSERT_EQ(world.publisher->publications.size(), 1u);
@@ -225,7 +226,7 @@ TEST(DesktopManagementMode, AnotherActiveDesktopMidOperationThrowsAndATurnOnReve
             if (revertFails) world.breakManagementFile();
         };
         try {
-            world.manager->setActiveDesktopManagementMode(DesktopManagementMode::managed);
+            world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::managed);
             ADD_FAILURE() << "no error";
         } catch (const DesktopManagementError& error) {
             EXPECT_STREQ(error.what(), kActiveDesktopChanged);
@@ -247,7 +248,7 @@ TEST(DesktopManagementMode, TurningOffWhileTheDesktopChangesStaysOffAndLeavesThe
     ModeWorld world;
     world.navigation->onClear = [&] { world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier)); };
     const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, {}, {}, {}).id;
-    EXPECT_THROW(world.manager->setActiveDesktopManagementMode(DesktopManagementMode::unmanaged), DesktopManagementError);
+    EXPECT_THROW(world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::unmanaged), DesktopManagementError);
     EXPECT_EQ(world.mode(), DesktopManagementMode::unmanaged);
     EXPECT_EQ(world.managementTraces(), (std::vector<std::string>{"desktop-management.disabled"}));
     EXPECT_EQ(world.focusTransitions.currentTransitionID(), transition);
@@ -278,7 +279,7 @@ TEST(DesktopManagementMode, AFailedResumeRestoresFramesOnlyUnderACurrentLease) {
             if (c.revertFails) world.breakManagementFile();
         };
 
-        EXPECT_THROW(world.manager->setActiveDesktopManagementMode(DesktopManagementMode::managed), std::runtime_error);
+        EXPECT_THROW(world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::managed), std::runtime_error);
         if (c.revertFails) world.repairManagementFolder();
 
         const bool restored = !c.leaseGoesStale;
@@ -300,14 +301,14 @@ TEST(DesktopManagementMode, AFailedDeferredResumeKeepsTheDesktopPendingForTheNex
     world.managementStore->markPendingReconciliation(world.key());
     world.automatic->error = std::make_exception_ptr(std::runtime_error("update failed"));
     world.automatic->duringUpdate = [&] { world.world().moveWindow(world.windowNumbers.at("Kept"), Rect(500, 400, 400, 300)); };
-    EXPECT_THROW(world.manager->reconcilePendingActiveDesktopResumeIfNeeded(), std::runtime_error);
+    EXPECT_THROW(world.manager->desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded(), std::runtime_error);
     EXPECT_EQ(world.frameOf("Kept"), Rect(100, 100, 400, 300));
     EXPECT_EQ(world.mode(), DesktopManagementMode::managed);
     EXPECT_TRUE(world.pending());
 
     world.automatic->error = nullptr;
     world.automatic->duringUpdate = [&] { world.profile->setInitialized(true); };
-    EXPECT_TRUE(world.manager->reconcilePendingActiveDesktopResumeIfNeeded());
+    EXPECT_TRUE(world.manager->desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded());
 }
 
 TEST(DesktopManagementMode, APaletteSwitchOfAnotherDisplaysDesktopOnlyMarksIt) {
@@ -322,7 +323,7 @@ TEST(DesktopManagementMode, APaletteSwitchOfAnotherDisplaysDesktopOnlyMarksIt) {
     const auto window = world.open("Notes", "Note");
     otherProfile->runtimeWindowRegistry()->replaceStack({window}, 0, {}, otherProfile->activeWorkAreaID(), otherProfile->nativeSpaceID());
 
-    const auto result = world.manager->setCommandPaletteDesktopManagementMode(DesktopManagementMode::managed, otherKey);
+    const auto result = world.manager->desktopManagement().setCommandPaletteDesktopManagementMode(DesktopManagementMode::managed, otherKey);
 
     EXPECT_EQ(result, (DesktopManagementSnapshot{.desktopIndex = 5, .displayIdentifier = "SECOND-DISPLAY", .nativeSpaceID = otherKey,
                                                  .mode = DesktopManagementMode::managed}));
@@ -334,10 +335,10 @@ TEST(DesktopManagementMode, APaletteSwitchOfAnotherDisplaysDesktopOnlyMarksIt) {
     EXPECT_EQ(world.syncs, 1);
 
     // Off again: that Desktop's own layer windows come back.
-    world.manager->setCommandPaletteDesktopManagementMode(DesktopManagementMode::unmanaged, otherKey);
+    world.manager->desktopManagement().setCommandPaletteDesktopManagementMode(DesktopManagementMode::unmanaged, otherKey);
     ASSERT_EQ(world.layers->restores.size(), 1u);
     EXPECT_EQ(world.layers->restores[0].nativeSpaceIDs, std::set<std::string>{other.key()});
-    EXPECT_THROW(world.manager->setCommandPaletteDesktopManagementMode(DesktopManagementMode::managed, "display:any|space-uuid:GONE"),
+    EXPECT_THROW(world.manager->desktopManagement().setCommandPaletteDesktopManagementMode(DesktopManagementMode::managed, "display:any|space-uuid:GONE"),
                  DesktopManagementError);
 }
 
@@ -345,7 +346,7 @@ TEST(DesktopManagementMode, WithoutAnActiveDesktopKeyTheSwitchNamesTheIdentityPr
     ModeWorld world;
     world.spaces->setSnapshot({});
     try {
-        world.manager->setActiveDesktopManagementMode(DesktopManagementMode::unmanaged);
+        world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::unmanaged);
         ADD_FAILURE() << "no error";
     } catch (const DesktopManagementError& error) {
         EXPECT_STREQ(error.what(), "A stable native Space identity is unavailable for the active Desktop.");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "LayoutTestWorld.hpp"
@@ -52,7 +53,7 @@ struct GeometryWorld : LayoutWorld {
         explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
             modelRuntime->queue()->sync([&] {
                 const auto state = profile->planGeometryTransition(stacked());
-                report = manager->setGeometryTransitionTransactionally(state, profile, capability, requiresCompleteApplication, std::nullopt);
+                report = manager->geometryTransitions().setGeometryTransitionTransactionally(state, profile, capability, requiresCompleteApplication, std::nullopt);
             });
         });
         return *report;
@@ -153,7 +154,7 @@ TEST(GeometryTransition, ADesktopNotSelectedIsWrittenAgainAfterTheSettleWait) {
     const NativeSpaceInfo selected = testing::nativeSpace(5, "SPACE-5", "SECOND-DISPLAY");
     world.spaces->setSnapshot({.allSpaces = {world.space, selected}, .currentSpaces = {world.space, selected}, .selectedSpace = selected});
     std::vector<std::string> waits;
-    world.manager->setVisibleProfileLayoutStabilizationWaiter([&](double seconds) {
+    world.manager->geometryTransitions().setVisibleProfileLayoutStabilizationWaiter([&](double seconds) {
         waits.push_back(std::to_string(seconds) + " after " + std::to_string(world.writeOrder().size()) + " windows written");
         world.runtime.advance(seconds);
     });
@@ -162,7 +163,7 @@ TEST(GeometryTransition, ADesktopNotSelectedIsWrittenAgainAfterTheSettleWait) {
         world.modelRuntime->queue()->sync([&] {
             const auto lease = world.manager->captureExplicitUndoTransactionLease({{world.profile->nativeSpaceID(), world.profile}});
             ASSERT_TRUE(lease.has_value());
-            report = world.manager->setGeometryTransitionTransactionally(world.profile->planGeometryTransition(world.stacked()), world.profile, capability,
+            report = world.manager->geometryTransitions().setGeometryTransitionTransactionally(world.profile->planGeometryTransition(world.stacked()), world.profile, capability,
                                                                          false, lease);
         });
     });

@@ -7,6 +7,7 @@
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
@@ -170,7 +171,7 @@ TEST_F(ManagementAvailabilityFacade, WithoutASelectedSpaceTheProfileAccessorsFai
     world.spaces->setSnapshot({});
     EXPECT_EQ(world.manager->effectiveManagementAvailability(), Availability(Availability::StableIdentityUnavailable{std::nullopt}));
     EXPECT_EQ(world.manager->activeDesktopManagementSnapshot(), DesktopManagementSnapshot{});
-    EXPECT_EQ(world.manager->desktopProfileStatus(), (LayoutManager::DesktopProfileStatus{0, false}));
+    EXPECT_EQ(world.manager->desktopProfileStatus(), (DesktopProfileStatus{0, false}));
     try {
         world.manager->initializedActiveProfile(std::nullopt, std::nullopt);
         ADD_FAILURE() << "no error";
@@ -197,7 +198,7 @@ TEST_F(ManagementAvailabilityFacade, TheActiveDesktopSectionListsItsTenKeysSorte
         "activeDesktopManagementNativeSpaceID": "display:any|space-uuid:SPACE-1", "activeNativeSpaceUUID": "SPACE-1",
         "activeDesktopManagementMode": "managed", "globalManagementPaused": false, "safetyPaused": true,
         "managementEffective": false, "managementWithheldReason": "Layouts unreadable."})"));
-    EXPECT_EQ(world.manager->desktopProfileStatus(), (LayoutManager::DesktopProfileStatus{1, true}));
+    EXPECT_EQ(world.manager->desktopProfileStatus(), (DesktopProfileStatus{1, true}));
 }
 
 TEST_F(ManagementAvailabilityFacade, TheInitializedProfileBuildsItsFirstModelWithTheCapabilitiesGivenAndPassesFailuresOn) {

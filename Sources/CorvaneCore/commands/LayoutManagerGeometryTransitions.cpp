@@ -6,21 +6,31 @@
 // unpublished one by restoring the captured layout; the windows only while
 // their compensation is still authorised.
 
-#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
+
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectOperation.hpp"
+#include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
@@ -36,11 +46,13 @@ constexpr double kGeometryTransitionSettleDelay = 0.1;
 
 }  // namespace
 
-void LayoutManager::setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter) {
+LayoutManagerGeometryTransitions::LayoutManagerGeometryTransitions(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+void LayoutManagerGeometryTransitions::setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter) {
     stabilizationWaiter_.withLock([&](StabilizationWaiter& current) { current = std::move(waiter); });
 }
 
-void LayoutManager::waitForVisibleProfileLayoutStabilization(double seconds) {
+void LayoutManagerGeometryTransitions::waitForVisibleProfileLayoutStabilization(double seconds) {
     if (const auto waiter = stabilizationWaiter_.snapshot()) {
         waiter(seconds);
         return;
@@ -48,22 +60,14 @@ void LayoutManager::waitForVisibleProfileLayoutStabilization(double seconds) {
     collaborators_.dispatch.makeSemaphore(0)->wait(seconds);
 }
 
-void LayoutManager::requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) {
-    if (const auto handler = collaborators_.runtime->automaticUpdateRequestHandler()) handler(eventKind);
-}
-
-bool LayoutManager::explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const {
-    return collaborators_.operations.isCurrent(capability.workspaceOperation);
-}
-
-void LayoutManager::validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const {
+void LayoutManagerGeometryTransitions::validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const {
     const bool valid = visibleProfileLease
-                           ? visibleProfileLease->profiles.contains(profile.nativeSpaceID()) && explicitUndoCaptureLeaseIsCurrent(*visibleProfileLease)
+                           ? visibleProfileLease->profiles.contains(profile.nativeSpaceID()) && model_.explicitUndoCaptureLeaseIsCurrent(*visibleProfileLease)
                            : collaborators_.desktopTracking.activeSpaceMatches(profile);
     if (!valid) throw DesktopProfileError::activeSpaceChangedDuringObservation();
 }
 
-void LayoutManager::synchronizeCanonicalRecordsOfLoadedProfiles() {
+void LayoutManagerGeometryTransitions::synchronizeCanonicalRecordsOfLoadedProfiles() {
     const auto& components = collaborators_.runtime->components();
     const WorkspaceStateStore& store = *components.workspaceStateStore;
     if (!store.enforceCanonicalIdentity() || !components.canonicalWindowRegistry) return;
@@ -73,36 +77,27 @@ void LayoutManager::synchronizeCanonicalRecordsOfLoadedProfiles() {
     if (!violations.empty()) throw WorkspaceStateStoreCommitError::invariantViolation(violations);
 }
 
-void LayoutManager::resynchronizeCanonicalRecordsIgnoringErrors() {
+void LayoutManagerGeometryTransitions::resynchronizeCanonicalRecordsIgnoringErrors() {
     try {
         synchronizeCanonicalRecordsOfLoadedProfiles();
     } catch (const std::exception&) {
     }
 }
 
-std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::committedFocusBaseline(const DesktopProfile& profile) const {
-    const auto& focused = profile.focusedWindowTrackingID();
-    const auto adoption = spaceChangeServices().focusAdoption;
-    if (!focused || !adoption) return std::nullopt;
-    const auto window = profile.runtimeWindowRegistry()->runtimeWindow(*focused);
-    if (!window) return std::nullopt;
-    return adoption->focusBaselineSnapshot(*window, profile, std::nullopt);
-}
-
 // Commits `state` as the Desktop's active layout; the result the arbiter publishes.
-WorkspaceAutomaticCommitResult<std::monostate> LayoutManager::commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
+WorkspaceAutomaticCommitResult<std::monostate> LayoutManagerGeometryTransitions::commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
                                                                                          const DesktopProfile::LayoutState& state) {
     collaborators_.runtime->components().workspaceStateStore->commitLayoutTransitions({{profile->nativeSpaceID(), state}}, {profile});
-    auto baseline = committedFocusBaseline(*profile);
+    auto baseline = model_.committedFocusBaseline(*profile);
     const bool clear = !baseline.has_value();
     return {std::monostate{}, profile->revision(), std::move(baseline), clear};
 }
 
-LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(const DesktopProfile::LayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
+LayoutApplicationReport LayoutManagerGeometryTransitions::setGeometryTransitionTransactionally(const DesktopProfile::LayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
                                                                             const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
                                                                             const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) {
     ModelCommitArbitration& arbitration = collaborators_.commitArbitration;
-    if (!explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
+    if (!model_.explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
         throw DesktopProfileError::focusTransitionSuperseded();
     }
     const auto effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, {profile->nativeSpaceID()});
@@ -115,10 +110,10 @@ LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(cons
     std::optional<WindowClosureAutomaticEffectLease> committedLease;
     bool settlePass = false;
     if (visibleProfileLease) {
-        const auto selected = selectedSpace();
+        const auto selected = model_.selectedSpace();
         settlePass = !selected || selected->key() != profile->nativeSpaceID();
     }
-    const auto currencyTest = [this, capability] { return explicitOperationIsCurrent(capability); };
+    const auto currencyTest = [this, capability] { return model_.explicitOperationIsCurrent(capability); };
 
     profile->restoreLayoutState(state);
     try {
@@ -128,11 +123,11 @@ LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(cons
             return arbitration.performExplicitEffectIfAuthorized<LayoutApplicationReport>(
                 *effectLease, compensation, WindowClosureExplicitEffectOperation<LayoutApplicationReport>([&] {
                     leaseValidator();
-                    LayoutApplicationReport applied = applyAllWorkAreas(profile, std::nullopt, LayoutApplicationIntent::explicitIntent, runWrite, leaseValidator);
+                    LayoutApplicationReport applied = model_.applyAllWorkAreas(profile, std::nullopt, LayoutApplicationIntent::explicitIntent, runWrite, leaseValidator);
                     if (settlePass) {
                         waitForVisibleProfileLayoutStabilization(kGeometryTransitionSettleDelay);
                         if (!currencyTest() || !arbitration.isCurrent(*effectLease)) throw DesktopProfileError::focusTransitionSuperseded();
-                        const LayoutApplicationReport settled = applyAllWorkAreas(profile, std::nullopt, LayoutApplicationIntent::automatic, runWrite, leaseValidator);
+                        const LayoutApplicationReport settled = model_.applyAllWorkAreas(profile, std::nullopt, LayoutApplicationIntent::automatic, runWrite, leaseValidator);
                         applied.attemptedCount += settled.attemptedCount;
                         applied.succeededCount += settled.succeededCount;
                         applied.failures.insert(applied.failures.end(), settled.failures.begin(), settled.failures.end());
@@ -162,8 +157,8 @@ LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(cons
         committedLease = committed->effectLease;
 
         collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
-        if (const auto navigation = spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
-        enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
+        if (const auto navigation = model_.spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
+        model_.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
         return *report;
     } catch (...) {
         rollBackGeometryTransition(profile, previousState, frames, capability, compensation, committedLease, visibleProfileLease);
@@ -171,7 +166,7 @@ LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(cons
     }
 }
 
-void LayoutManager::rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfile::LayoutState& previousState,
+void LayoutManagerGeometryTransitions::rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfile::LayoutState& previousState,
                                                const CapturedWindowFrames& frames, const ExplicitWorkspaceOperationCapability& capability,
                                                const std::optional<WindowClosureExplicitCompensationLease>& compensation,
                                                const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
@@ -184,8 +179,8 @@ void LayoutManager::rollBackGeometryTransition(const std::shared_ptr<DesktopProf
         compensateFrames = arbitration.rollbackCoordinatedMutationIfAuthorized(
             *committedLease, capability.workspaceOperation.generation,
             WorkspaceAutomaticCommitOperation<std::monostate>(
-                [&] { return explicitOperationIsCurrent(capability); },
-                [&] { return profile->revision() == committedRevision && explicitOperationIsCurrent(capability); },
+                [&] { return model_.explicitOperationIsCurrent(capability); },
+                [&] { return profile->revision() == committedRevision && model_.explicitOperationIsCurrent(capability); },
                 [&] { return commitGeometryLayoutState(profile, previousState); },
                 [&] {
                     profile->restoreLayoutState(committedState);
@@ -204,7 +199,7 @@ void LayoutManager::rollBackGeometryTransition(const std::shared_ptr<DesktopProf
             restored = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
                 return arbitration.performExplicitCompensationIfAuthorized<bool>(*compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                     if (visibleProfileLease) validateGeometryTransitionLease(*profile, visibleProfileLease);
-                    restoreFrames(frames, "layout switch rollback", {});
+                    model_.restoreFrames(frames, "layout switch rollback", {});
                     return true;
                 }));
             });
@@ -212,7 +207,7 @@ void LayoutManager::rollBackGeometryTransition(const std::shared_ptr<DesktopProf
             restored.reset();
         }
     }
-    if (!restored && !visibleProfileLease) requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+    if (!restored && !visibleProfileLease) model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
 }
 
 }  // namespace corvane

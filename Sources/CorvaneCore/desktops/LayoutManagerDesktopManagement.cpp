@@ -4,17 +4,23 @@
 // were. A resume that cannot run now stays pending in the management store
 // and is finished by `reconcilePendingActiveDesktopResumeIfNeeded`.
 
+#include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
+
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/DesktopLayerVisibilityOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileLayoutState.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -23,6 +29,9 @@
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/system/WindowFrameEffectContext.hpp"
+#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -35,8 +44,14 @@ constexpr const char* kResumeRollbackFailedReason = "Desktop resume failed and i
 
 }  // namespace
 
+// What a Desktop's resume puts back when it fails.
+struct LayoutManagerDesktopManagement::ResumeMemento {
+    std::shared_ptr<DesktopProfile> profile;
+    DesktopProfileLayoutState layoutState;
+};
+
 // What the in-operation part of a switch found and did, for the part after it.
-struct LayoutManager::ModeSwitchOutcome {
+struct LayoutManagerDesktopManagement::ModeSwitchOutcome {
     DesktopManagementMode mode = DesktopManagementMode::managed;
     DesktopManagementSnapshot snapshot{};
     std::optional<std::string> key{};
@@ -47,23 +62,19 @@ struct LayoutManager::ModeSwitchOutcome {
     std::optional<DesktopManagementLease> resumeLease{};
 };
 
-void LayoutManager::setSpaceChangeServices(SpaceChangeServices services) {
-    spaceChangeServices_.withLock([&](SpaceChangeServices& current) { current = std::move(services); });
-}
+LayoutManagerDesktopManagement::LayoutManagerDesktopManagement(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
 
-LayoutManager::SpaceChangeServices LayoutManager::spaceChangeServices() const { return spaceChangeServices_.snapshot(); }
-
-std::optional<LayoutManager::ResumeMemento> LayoutManager::resumeMemento(const std::shared_ptr<DesktopProfile>& profile) const {
+std::optional<LayoutManagerDesktopManagement::ResumeMemento> LayoutManagerDesktopManagement::resumeMemento(const std::shared_ptr<DesktopProfile>& profile) const {
     if (!profile) return std::nullopt;
     return ResumeMemento{profile, profile->activeLayer()->captureLayoutState(profile->focusedWindowTrackingID())};
 }
 
-CapturedWindowFrames LayoutManager::captureVisibleWindowFrames() {
-    return collaborators_.transactionExecutor.captureFrames(collaborators_.accessibility.visibleWindows(currentSnapshots(), false));
+CapturedWindowFrames LayoutManagerDesktopManagement::captureVisibleWindowFrames() {
+    return collaborators_.transactionExecutor.captureFrames(collaborators_.accessibility.visibleWindows(model_.currentSnapshots(), false));
 }
 
-void LayoutManager::forgetAutomaticEnrollmentMemory(const std::optional<std::string>& desktopKey) {
-    WindowEnrollmentController& controller = enrollmentController();
+void LayoutManagerDesktopManagement::forgetAutomaticEnrollmentMemory(const std::optional<std::string>& desktopKey) {
+    WindowEnrollmentController& controller = model_.enrollmentController();
     controller.updatePlacements([&](AutomaticWindowPlacementRecords& placements) {
         placements.eraseIf([&](const Uuid&, const AutomaticWindowPlacementRecord& record) { return !desktopKey || record.desktopKey == desktopKey; });
     });
@@ -71,33 +82,28 @@ void LayoutManager::forgetAutomaticEnrollmentMemory(const std::optional<std::str
     controller.clearAllIntents();
 }
 
-void LayoutManager::clearDirectionalIntentForModeChange() {
+void LayoutManagerDesktopManagement::clearDirectionalIntentForModeChange() {
     collaborators_.launchArbiter->clearDestination();
-    if (const auto navigation = spaceChangeServices().navigation) navigation->clearAllDirectionalIntent(kModeChangeIntentReason);
+    if (const auto navigation = model_.spaceChangeServices().navigation) navigation->clearAllDirectionalIntent(kModeChangeIntentReason);
 }
 
-WorkspaceEvent LayoutManager::nextStartupEvent() {
-    return WorkspaceEvent{workspaceEventSequencer_.nextEventID(), WorkspaceEventKind::startup,
-                          Date::fromSecondsSince1970(collaborators_.runtime->clock().wallClockSeconds())};
-}
-
-void LayoutManager::traceDesktopManagement(std::string_view event, const std::optional<std::string>& key) const {
+void LayoutManagerDesktopManagement::traceDesktopManagement(std::string_view event, const std::optional<std::string>& key) const {
     collaborators_.log.trace(event, {}, {{"nativeSpaceID", key.value_or("unknown")}}, collaborators_.log.desktop());
 }
 
 // A Desktop switched off keeps nothing automatic about it, and its
 // layer-hidden windows come back.
-void LayoutManager::turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition) {
-    if (const auto layers = spaceChangeServices().layerVisibility) layers->restoreHiddenLayerWindows({space.key()}, std::nullopt, "desktop-unmanaged");
+void LayoutManagerDesktopManagement::turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition) {
+    if (const auto layers = model_.spaceChangeServices().layerVisibility) layers->restoreHiddenLayerWindows({space.key()}, std::nullopt, "desktop-unmanaged");
     if (finishesFocusTransition) {
-        if (const auto current = collaborators_.focusTransitions.currentTransitionID()) finishFocusTransition(*current);
+        if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.finishFocusTransition(*current);
         collaborators_.accessibility.invalidateFocusRecovery();
     }
     collaborators_.runtime->queue()->sync([&] { forgetAutomaticEnrollmentMemory(space.key()); });
     traceDesktopManagement("desktop-management.disabled", key);
 }
 
-DesktopManagementSnapshot LayoutManager::setActiveDesktopManagementMode(DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID,
+DesktopManagementSnapshot LayoutManagerDesktopManagement::setActiveDesktopManagementMode(DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID,
                                                                         const std::optional<std::string>& resumeIgnoringSafetyPauseSource) {
     ModeSwitchOutcome outcome{.mode = mode};
     try {
@@ -119,19 +125,19 @@ DesktopManagementSnapshot LayoutManager::setActiveDesktopManagementMode(DesktopM
 }
 
 // Steps run inside the explicit operation.
-void LayoutManager::runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, DesktopManagementMode mode,
+void LayoutManagerDesktopManagement::runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, DesktopManagementMode mode,
                                                    const std::optional<std::string>& expectedNativeSpaceID,
                                                    const std::optional<std::string>& resumeIgnoringSafetyPauseSource) {
-    const auto space = selectedSpace();
+    const auto space = model_.selectedSpace();
     const auto key = space ? space->desktopManagementKey() : std::nullopt;
     if (!space || !key) {
-        const auto current = selectedSpace();
+        const auto current = model_.selectedSpace();
         throw DesktopManagementError::stableIdentityUnavailable(current ? current->desktopIndex : 0);
     }
     if (expectedNativeSpaceID && *expectedNativeSpaceID != *key) throw DesktopManagementError::activeDesktopChanged();
     outcome.key = key;
     if (collaborators_.managementStore->mode(*key) == mode) {
-        outcome.snapshot = activeDesktopManagementSnapshot();
+        outcome.snapshot = model_.activeDesktopManagementSnapshot();
         return;
     }
     const bool turningOn = mode == DesktopManagementMode::managed;
@@ -140,7 +146,7 @@ void LayoutManager::runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, D
         outcome.resumePaused = state.isUserPaused() || state.hasSafetyPause(resumeIgnoringSafetyPauseSource);
         if (!outcome.resumePaused) outcome.frames = captureVisibleWindowFrames();
         outcome.memento = collaborators_.runtime->queue()->syncResult([&] {
-            const auto selected = selectedSpace();
+            const auto selected = model_.selectedSpace();
             if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
             return resumeMemento(collaborators_.runtime->components().profileStore->profile(*selected));
         });
@@ -149,7 +155,7 @@ void LayoutManager::runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, D
     clearDirectionalIntentForModeChange();
     outcome.modeChanged = true;
 
-    const auto spaceNow = selectedSpace();
+    const auto spaceNow = model_.selectedSpace();
     if (!spaceNow || spaceNow->desktopManagementKey() != key) {
         if (turningOn) {
             try {
@@ -160,17 +166,17 @@ void LayoutManager::runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, D
         } else {
             // Off stays off; the focus transition and recovery now belong to
             // the Space change.
-            invalidateUndoOperation();
+            model_.invalidateUndoOperation();
             turnOffDesktopManagement(*space, *key, /*finishesFocusTransition=*/false);
         }
         throw DesktopManagementError::activeDesktopChanged();
     }
-    invalidateUndoOperation();
+    model_.invalidateUndoOperation();
     if (!turningOn) {
         turnOffDesktopManagement(*space, *key, /*finishesFocusTransition=*/true);
         collaborators_.log.trace("desktop-management.focus-recovery-invalidated", {}, {}, collaborators_.log.desktop());
         collaborators_.log.trace("desktop-management.presentation-invalidated", {}, {}, collaborators_.log.desktop());
-        outcome.snapshot = activeDesktopManagementSnapshot();
+        outcome.snapshot = model_.activeDesktopManagementSnapshot();
         return;
     }
     collaborators_.runtime->queue()->sync([&] {
@@ -192,12 +198,12 @@ void LayoutManager::runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, D
         if (markingError) std::rethrow_exception(markingError);
         throw DesktopManagementError::resumeFailed(spaceNow->desktopIndex);
     }
-    outcome.snapshot = activeDesktopManagementSnapshot();
+    outcome.snapshot = model_.activeDesktopManagementSnapshot();
 }
 
-DesktopManagementSnapshot LayoutManager::finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource) {
+DesktopManagementSnapshot LayoutManagerDesktopManagement::finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource) {
     try {
-        startupBootstrap().bootstrapCurrentWindows(nextStartupEvent(), resumeIgnoringSafetyPauseSource, outcome.resumeLease);
+        model_.startupBootstrap().bootstrapCurrentWindows(model_.nextStartupEvent(), resumeIgnoringSafetyPauseSource, outcome.resumeLease);
         const bool initialized = collaborators_.runtime->queue()->syncResult([&] { return outcome.memento && outcome.memento->profile->isInitialized(); });
         if (initialized) {
             collaborators_.managementStore->clearPendingReconciliation(*outcome.key);
@@ -217,7 +223,7 @@ DesktopManagementSnapshot LayoutManager::finishDesktopResume(ModeSwitchOutcome& 
 // The model goes back to the memento; the windows and the mapping only
 // while the resume lease is still current, so a Desktop the user switched
 // away from or changed again is left alone.
-void LayoutManager::rollBackFailedDesktopResume(const ModeSwitchOutcome& outcome) {
+void LayoutManagerDesktopManagement::rollBackFailedDesktopResume(const ModeSwitchOutcome& outcome) {
     if (outcome.memento) {
         collaborators_.runtime->queue()->sync([&] {
             DesktopProfile& profile = *outcome.memento->profile;
@@ -234,7 +240,7 @@ void LayoutManager::rollBackFailedDesktopResume(const ModeSwitchOutcome& outcome
         });
     }
     if (!outcome.key || !outcome.resumeLease) return;
-    const auto space = selectedSpace();
+    const auto space = model_.selectedSpace();
     const auto activeKey = space ? space->desktopManagementKey() : std::nullopt;
     if (!collaborators_.managementStore->isCurrent(*outcome.resumeLease, activeKey, /*permitsPending=*/true)) return;
     const auto failures = collaborators_.transactionExecutor.restoreFrames(outcome.frames, WindowFrameEffectContext::rollback("desktop-resume"), {});
@@ -248,12 +254,12 @@ void LayoutManager::rollBackFailedDesktopResume(const ModeSwitchOutcome& outcome
     }
 }
 
-DesktopManagementSnapshot LayoutManager::setCommandPaletteDesktopManagementMode(DesktopManagementMode mode, const std::string& expectedNativeSpaceID) {
+DesktopManagementSnapshot LayoutManagerDesktopManagement::setCommandPaletteDesktopManagementMode(DesktopManagementMode mode, const std::string& expectedNativeSpaceID) {
     // The one current Desktop-kind Space with that key (on that display, when given).
     const auto matchingSpace = [&](const std::optional<std::string>& displayIdentifier) -> NativeSpaceInfo {
         std::optional<NativeSpaceInfo> found;
         int matches = 0;
-        for (const NativeSpaceInfo& space : spaceSnapshot().currentSpaces) {
+        for (const NativeSpaceInfo& space : model_.spaceSnapshot().currentSpaces) {
             if (!space.kind.isDesktop() || space.displayIdentifier.empty() || space.uuid.empty()) continue;
             if ("display:any|space-uuid:" + space.uuid != expectedNativeSpaceID) continue;
             if (displayIdentifier && lowercased(space.displayIdentifier) != lowercased(*displayIdentifier)) continue;
@@ -264,7 +270,7 @@ DesktopManagementSnapshot LayoutManager::setCommandPaletteDesktopManagementMode(
         return *found;
     };
     const NativeSpaceInfo target = matchingSpace(std::nullopt);
-    const auto selected = selectedSpace();
+    const auto selected = model_.selectedSpace();
     if (selected && selected->desktopManagementKey() == target.desktopManagementKey()) {
         return setActiveDesktopManagementMode(mode, expectedNativeSpaceID, std::nullopt);
     }
@@ -291,7 +297,7 @@ DesktopManagementSnapshot LayoutManager::setCommandPaletteDesktopManagementMode(
             });
         }
         clearDirectionalIntentForModeChange();
-        invalidateUndoOperation();
+        model_.invalidateUndoOperation();
         if (mode == DesktopManagementMode::unmanaged) turnOffDesktopManagement(space, key, /*finishesFocusTransition=*/true);
         result.mode = mode;
     });
@@ -299,11 +305,11 @@ DesktopManagementSnapshot LayoutManager::setCommandPaletteDesktopManagementMode(
     return result;
 }
 
-bool LayoutManager::reconcilePendingActiveDesktopResumeIfNeeded() {
+bool LayoutManagerDesktopManagement::reconcilePendingActiveDesktopResumeIfNeeded() {
     if (collaborators_.runtime->isShuttingDown() || collaborators_.managementState->isUserPaused() || collaborators_.managementState->hasSafetyPause()) {
         return false;
     }
-    const auto space = selectedSpace();
+    const auto space = model_.selectedSpace();
     const auto key = space ? space->desktopManagementKey() : std::nullopt;
     if (!key) return false;
     const auto lease = collaborators_.managementStore->acquireResumeLease(*key);
@@ -315,9 +321,9 @@ bool LayoutManager::reconcilePendingActiveDesktopResumeIfNeeded() {
         return found == profiles.end() ? nullptr : found->second;
     };
     const auto memento = collaborators_.runtime->queue()->syncResult([&] { return resumeMemento(existingProfile()); });
-    const WorkspaceEvent event = nextStartupEvent();
+    const WorkspaceEvent event = model_.nextStartupEvent();
     try {
-        startupBootstrap().bootstrapCurrentWindows(event, std::nullopt, lease);
+        model_.startupBootstrap().bootstrapCurrentWindows(event, std::nullopt, lease);
         const auto profile = collaborators_.runtime->queue()->syncResult([&]() -> std::shared_ptr<DesktopProfile> {
             auto existing = existingProfile();
             return existing && existing->isInitialized() ? existing : nullptr;
@@ -325,7 +331,7 @@ bool LayoutManager::reconcilePendingActiveDesktopResumeIfNeeded() {
         if (!profile) return false;
         collaborators_.managementStore->clearPendingReconciliation(*key);
         collaborators_.runtime->queue()->sync([&] {
-            const auto publisher = spaceChangeServices().observedFocusPresentation;
+            const auto publisher = model_.spaceChangeServices().observedFocusPresentation;
             const auto& focused = profile->focusedWindowTrackingID();
             if (!publisher || !focused) return;
             if (const auto window = profile->runtimeWindowRegistry()->runtimeWindow(*focused)) {
@@ -334,7 +340,7 @@ bool LayoutManager::reconcilePendingActiveDesktopResumeIfNeeded() {
         });
     } catch (...) {
         if (memento) collaborators_.runtime->queue()->sync([&] { memento->profile->restoreLayoutState(memento->layoutState); });
-        const auto spaceNow = selectedSpace();
+        const auto spaceNow = model_.selectedSpace();
         if (collaborators_.managementStore->isCurrent(*lease, spaceNow ? spaceNow->desktopManagementKey() : std::nullopt, true)) {
             collaborators_.transactionExecutor.restoreFrames(frames, WindowFrameEffectContext::rollback("deferred-desktop-resume"), {});
         }
