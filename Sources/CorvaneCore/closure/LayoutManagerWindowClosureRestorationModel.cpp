@@ -8,6 +8,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -132,7 +133,7 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerWindowClosureRest
     const auto manager = c_.layoutManager.lock();
     const auto identity = window.nativeWindowIdentity();
     if (!manager || !identity) return std::nullopt;
-    auto baseline = manager->focusBaselineSnapshot(window, profile, visibleTarget);
+    auto baseline = manager->focusBaselines().focusBaselineSnapshot(window, profile, visibleTarget);
     if (!baseline) return std::nullopt;
     baseline->focusedNativeIdentity = identity;
     baseline->knownCanonicalNativeIdentities.clear();

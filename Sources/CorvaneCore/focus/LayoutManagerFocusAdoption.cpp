@@ -10,6 +10,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
@@ -50,7 +51,7 @@ LayoutManagerFocusAdoption::LayoutManagerFocusAdoption(LayoutModelAccess& model)
 
 std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusAdoption::focusBaselineSnapshot(
     const ManagedWindow& window, const DesktopProfile& profile, const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const {
-    return model_.focusBaselineSnapshot(window, profile, visibleTarget);
+    return model_.focusBaselines().focusBaselineSnapshot(window, profile, visibleTarget);
 }
 
 void LayoutManagerFocusAdoption::setFocusAdoptionServices(FocusAdoptionServices services) {

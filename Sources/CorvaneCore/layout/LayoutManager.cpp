@@ -43,6 +43,10 @@ LayoutManager::~LayoutManager() = default;
 
 void LayoutManager::setEnrollmentServices(EnrollmentServices services) { enrollmentServices_ = std::move(services); }
 
+void LayoutManager::setFocusModelServices(FocusModelServices services) {
+    focusModelServices_.withLock([&](FocusModelServices& current) { current = std::move(services); });
+}
+
 void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices services) {
     restrictedCandidateServices_.withLock([&](RestrictedCandidateServices& current) { current = std::move(services); });
 }

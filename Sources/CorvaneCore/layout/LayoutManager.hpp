@@ -31,7 +31,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -76,6 +75,7 @@ namespace corvane {
 class DesktopProfile;
 class DispatchQueue;
 class DisplayGeometryProviding;
+class FocusBaselineSnapshots;
 class FocusPresentationPublisher;
 class FocusTransitionLeaseStore;
 class LayoutApplier;
@@ -118,7 +118,6 @@ struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
 struct WindowClosureAutomaticEffectLease;
-struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
@@ -588,21 +587,10 @@ public:
     LayoutManagerObservedFocus& observedFocus() const override { return *facets_.observedFocus; }
     std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const override;
     FocusModelServices focusModelServices() const override;
-    // The canonical registry's identity of the window, else its own, else none.
-    std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
-    // The accepted focus of the profile with that window focused; none when
-    // the window has no identity, the active layer no focused WorkArea or
-    // the profile another focused window.
-    std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                            const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const override;
-    // The baseline of the profile's focused window, looked up in the active layer.
-    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const override;
-    using FallbackRestorationStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
-    // The front of every WorkArea of the active layer, by window.
-    FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const;
-    // The same over every visible Desktop (ascending Desktop id), with the
-    // proof each is visible; empty unless the profile's Desktop is shown.
-    FallbackRestorationStates visibleFallbackRestorationStates(const DesktopProfile& profile) const override;
+    // Focus baselines are a facet of their own
+    // (closure/LayoutManagerFocusBaselines.hpp), reached as
+    // FocusBaselineSnapshots.
+    FocusBaselineSnapshots& focusBaselines() const override { return *facets_.focusBaselines; }
 
     // The operation generation of the owner kind now, and whether the kind's
     // generation is still the one given.

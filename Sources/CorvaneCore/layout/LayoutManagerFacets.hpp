@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class FocusBaselineSnapshots;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -53,6 +54,9 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
     std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
+    // The focus baselines (closure/LayoutManagerFocusBaselines.hpp), held
+    // as what the engine asks of them.
+    std::shared_ptr<FocusBaselineSnapshots> focusBaselines;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -5,6 +5,7 @@
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -120,7 +121,7 @@ WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const LayoutManager& m
         rethrowIfRuntimeInterruption(std::current_exception());
         return {false, std::nullopt, profile->revision()};
     }
-    return {true, window ? manager.focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
+    return {true, window ? manager.focusBaselines().focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
 }
 
 void LayoutManager::restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const {
@@ -150,7 +151,7 @@ VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_
             if (finalCommitValidation && !finalCommitValidation()) return {false, std::nullopt, profile->revision()};
             const bool committed = store.commitFocus(*window, location.workAreaID, profile, updateSelection, recordsActivation, true);
             modelChanged = profile->revision() != revision;
-            auto baseline = committed ? focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt;
+            auto baseline = committed ? focusBaselines().focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt;
             return {committed, std::move(baseline), profile->revision()};
         },
         .rollbackOperation = [&] { restoreFocusRollback(*collaborators_.runtime->components().workspaceStateStore, rollback, revision, *profile); },
@@ -264,7 +265,7 @@ bool LayoutManager::commitStagedFocusSelection(const std::shared_ptr<DesktopProf
         [&] { return profile->revision() == source.sourceRevision; },
         [&] {
             store.commitPreparedProfileMutation(prepared, profile);
-            auto baseline = currentFocusBaselineSnapshot(*profile);
+            auto baseline = focusBaselines().currentFocusBaselineSnapshot(*profile);
             const bool clear = !baseline.has_value();
             return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), std::move(baseline), clear};
         },

@@ -20,7 +20,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +39,7 @@ class CapturedWindowFrames;
 class DesktopProfile;
 class DispatchQueue;
 class DisplayGeometryProviding;
+class FocusBaselineSnapshots;
 class FocusPresentationPublisher;
 class FocusTransitionCause;
 class LayoutApplier;
@@ -79,12 +79,9 @@ struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LayoutModelCollaborators;
-struct NativeWindowIdentity;
-struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-struct VisibleDesktopTargetEvidence;
 struct WindowMoveDiagnostics;
 struct WorkspaceEvent;
 
@@ -312,9 +309,6 @@ public:
                                                            const FocusMutationOwnerKind& ownerKind,
                                                            const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                            const std::function<bool()>& finalCommitValidation = {}) = 0;
-    // The accepted focus of the profile with that window focused.
-    virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                                    const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
 
     // The layouts, each read on the model queue against the runtime's
     // layout store.
@@ -327,11 +321,6 @@ public:
         const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
         const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
     virtual void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
-
-    // What LayoutManagerRestartRestore reaches of the engine:
-    //
-    // The baseline of the profile's focused window, looked up in the active layer.
-    virtual std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const = 0;
 
     // What SettingsImportTransaction reaches of the engine:
     //
@@ -382,10 +371,6 @@ public:
                                                const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) = 0;
     virtual bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
                                                 const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
-    // The fallback restoration states over every visible Desktop (ascending
-    // Desktop id); empty unless the profile's Desktop is shown.
-    virtual std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> visibleFallbackRestorationStates(
-        const DesktopProfile& profile) const = 0;
 
     // What LayoutManagerStartupBootstrap reaches of the engine:
     // The start-up bootstrap and start-up focus restoration, a facet of their own.
@@ -402,6 +387,13 @@ public:
     // that it does (the start-up runs off the model queue).
     virtual bool continuesBootstrap() const = 0;
     virtual void markBootstrapContinues() = 0;
+
+    // What LayoutManagerFocusBaselines reaches of the engine:
+    // the focus baselines are a facet of their own
+    // (closure/LayoutManagerFocusBaselines.hpp), which the engine, the focus
+    // commits and the subsystems below the closure work ask through
+    // FocusBaselineSnapshots.
+    virtual FocusBaselineSnapshots& focusBaselines() const = 0;
 };
 
 }  // namespace corvane

@@ -23,6 +23,7 @@
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
 
 namespace corvane {
 
@@ -48,6 +49,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
+        .focusBaselines = std::make_shared<LayoutManagerFocusBaselines>(model),
     };
 }
 

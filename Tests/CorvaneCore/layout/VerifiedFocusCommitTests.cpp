@@ -10,6 +10,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -379,7 +380,7 @@ TEST(VerifiedFocusCommit, StagedCommitsRacingExplicitEffectsAndAutomaticCommitsN
                     const WorkspaceAutomaticCommitOperation<std::monostate> operation(
                         [&] { return world.operations.isCurrent(*lease); }, [&] { return world.profile->revision() == revision; },
                         [&] {
-                            auto baseline = world.model->currentFocusBaselineSnapshot(*world.profile);
+                            auto baseline = world.model->focusBaselines().currentFocusBaselineSnapshot(*world.profile);
                             const bool clear = !baseline;
                             return WorkspaceAutomaticCommitResult<std::monostate>{{}, world.profile->revision(), std::move(baseline), clear};
                         },
