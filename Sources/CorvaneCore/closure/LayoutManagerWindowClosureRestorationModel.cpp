@@ -5,6 +5,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -226,7 +227,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
 bool LayoutManagerWindowClosureRestorationModel::recordSelectedEmptyState(const WindowClosureLease& lease) {
     const auto manager = c_.layoutManager.lock();
     const auto desktop = profile(lease.profileID);
-    return manager && desktop && manager->recordClosureOwnedSelectedEmptyState(nullptr, std::nullopt, lease.workAreaID, desktop, lease.transactionID);
+    return manager && desktop && manager->focusCommits().recordClosureOwnedSelectedEmptyState(nullptr, std::nullopt, lease.workAreaID, desktop, lease.transactionID);
 }
 
 bool LayoutManagerWindowClosureRestorationModel::publishEmptyWorkAreaClear(const WindowClosureLease& lease, PresentationAcknowledged onAcknowledged,

@@ -93,8 +93,6 @@ class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
-enum class FocusPresentationOutcome;
-enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticFrameRejection;
 struct AutomaticWindowKey;
@@ -107,25 +105,19 @@ struct EffectiveManagementAvailability;
 struct ExplicitUndoOperation;
 struct ExplicitUndoProfileTransactionLease;
 struct ExplicitUndoTransactionLease;
-struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
 struct ManagedWindowEvent;
-struct OwnedFocusMutationToken;
-struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
 struct WindowClosureAutomaticEffectLease;
 struct WindowClosureFocusBaselineSnapshot;
-struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
 template <class T>
 struct WorkspaceAutomaticCommitResult;
-struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceEvent;
-struct WorkspaceFocusExecutionSnapshot;
 
 class LayoutManager : public LayoutModelAccess, public std::enable_shared_from_this<LayoutManager> {
 public:
@@ -592,55 +584,9 @@ public:
     // FocusBaselineSnapshots.
     FocusBaselineSnapshots& focusBaselines() const override { return *facets_.focusBaselines; }
 
-    // The operation generation of the owner kind now, and whether the kind's
-    // generation is still the one given.
-    std::uint64_t focusMutationGeneration(const FocusMutationOwnerKind& ownerKind) const;
-    bool focusMutationGenerationIsCurrent(const FocusMutationOwnerKind& ownerKind, std::uint64_t operationGeneration) const;
-    std::optional<OwnedFocusMutationToken> issueFocusMutationToken(const FocusMutationOwnerKind& ownerKind, const DesktopProfile& profile,
-                                                                   const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
-                                                                   const std::optional<NativeWindowIdentity>& observedNativeIdentity,
-                                                                   const std::optional<Uuid>& observedTrackingID,
-                                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
-    WorkspaceFocusExecutionSnapshot captureFocusExecutionSnapshot(const DesktopProfile& profile) const;
-    // Commits the window as the focused window of the location's WorkArea
-    // under a token of the owner kind; the final check runs inside the commit.
-    VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                   const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                   const FocusMutationOwnerKind& ownerKind,
-                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                   const std::function<bool()>& finalCommitValidation = {}) override;
-    // The focus executor's commits: the focus is staged on the live profile,
-    // put back, and only the prepared state is committed; a refusal leaves
-    // the profile at `source.model` and its revision. Never inside a lease.
-    VerifiedFocusCommitOutcome commitStagedVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                         const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
-                                                         bool updateSelection, const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID);
-    bool commitStagedFocusSelection(const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
-                                    const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID);
-    // Commits an observed focus under the transition's lease, traces and
-    // presents it; the "Verified …"/"Observed …" message, none when refused.
-    std::optional<std::string> recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                           const FocusMutationOwnerKind& ownerKind,
-                                                           const std::optional<Snapshots>& presentationSnapshots,
-                                                           std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
-                                                           FocusTransitionID transactionID) override;
-    // Window-closure commits: the selected WorkArea left empty (with or
-    // without an observed window), the terminal reconciled focus, and the
-    // clearing of accepted focus (presented only once committed).
-    bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow, const std::optional<FocusedWindowLocation>& observedLocation,
-                                              std::int64_t selectedWorkAreaID, const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) override;
-    bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                       const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) override;
-    bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
-    // The clear's commit alone, and its presentation: the generation it was
-    // committed under, none when refused.
-    std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                                                      const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
-    void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) override;
-    // The owner a transition owner commits under, `focusMutationOwner`, is
-    // the model access's own (a static of LayoutModelAccess).
+    // Verified focus commits and the commit paths of particular writers are
+    // a facet of their own (focus/LayoutManagerFocusCommits.hpp).
+    LayoutManagerFocusCommits& focusCommits() const override { return *facets_.focusCommits; }
 
     // Automatic focus publication. Clears a focus that can carry no
     // baseline (the focused WorkArea, its restoration state, the focused
@@ -788,11 +734,6 @@ private:
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
-    std::optional<VisibleDesktopTargetEvidence> focusCommitVisibleTarget(const DesktopProfile& profile) const;
-    // Runs the commit through the closure focus arbiter with the token; true when accepted.
-    bool commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                const WorkspaceClosureSensitiveCommitOperation& commit);
-    void restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const;
     // The first failing check's reason, or none when all pass.
     std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
                                                             const std::function<bool()>& authorityIsCurrent,

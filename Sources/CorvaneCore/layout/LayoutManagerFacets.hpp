@@ -19,6 +19,7 @@ class LayoutManagerFocusLocation;
 class LayoutManagerFocusAdoption;
 class LayoutManagerLayers;
 class LayoutManagerObservedFocus;
+class LayoutManagerFocusCommits;
 class LayoutManagerFocusFailureReconciliation;
 class LayoutManagerMouseFocusIntent;
 class LayoutManagerPaletteEdits;
@@ -57,6 +58,7 @@ struct LayoutManagerFacets {
     // The focus baselines (closure/LayoutManagerFocusBaselines.hpp), held
     // as what the engine asks of them.
     std::shared_ptr<FocusBaselineSnapshots> focusBaselines;
+    std::shared_ptr<LayoutManagerFocusCommits> focusCommits;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

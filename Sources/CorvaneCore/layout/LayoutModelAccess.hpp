@@ -54,8 +54,6 @@ class WindowSpaceMembershipProviding;
 class WorkArea;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
-enum class FocusPresentationOutcome;
-enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
@@ -65,11 +63,8 @@ struct DesktopProfileLayoutState;
 struct ExplicitUndoOperation;
 struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
-struct FocusMutationOwnerKind;
 struct FocusTransitionID;
 struct FocusTransitionOwnerMode;
-struct FocusedWindowLocation;
-struct FocusMutationOwner;
 struct FocusTransitionSnapshot;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
@@ -80,7 +75,6 @@ struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LayoutModelCollaborators;
 struct WindowClosureFocusBaselineSnapshot;
-struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
 struct WindowMoveDiagnostics;
 struct WorkspaceEvent;
@@ -263,21 +257,14 @@ public:
 
     // What a focus change the system made asks of the engine: the active
     // profile, the automatic transition it runs in and its end, when the
-    // user's latest focus command began (uptime), the commit of the observed
-    // focus, and the services the focus model and the transitions were
-    // handed (absent before them).
+    // user's latest focus command began (uptime), and the services the focus
+    // model and the transitions were handed (absent before them).
     virtual std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                                      const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability) = 0;
     virtual std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) = 0;
     virtual bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor) = 0;
     virtual void notifyFocusTransitionsBecameIdle() = 0;
     virtual std::optional<double> focusCommandBeganAtUptime() const = 0;
-    virtual std::optional<std::string> recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                                   const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                                   const FocusMutationOwnerKind& ownerKind,
-                                                                   const std::optional<std::vector<DebugWindowSnapshot>>& presentationSnapshots,
-                                                                   std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
-                                                                   FocusTransitionID transactionID) = 0;
     virtual std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const = 0;
     virtual std::function<void(const std::string& reason)> directionalIntentClearing() const = 0;
     virtual std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
@@ -298,29 +285,11 @@ public:
     // throws DesktopProfileError::focusTransitionSuperseded.
     virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                           const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
-    // The owner kind and explicit capability a transition owner commits
-    // under (focus/FocusMutationOwner.hpp); none for a closure preflight,
-    // which commits nothing.
-    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
-    // Commits the window as the focused window of the location's WorkArea
-    // under a token of the owner kind; the final check runs inside the commit.
-    virtual VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                           const FocusMutationOwnerKind& ownerKind,
-                                                           const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                           const std::function<bool()>& finalCommitValidation = {}) = 0;
 
     // The layouts, each read on the model queue against the runtime's
     // layout store.
     virtual std::vector<LayoutDefinition> layoutDefinitions() = 0;
     virtual std::string defaultLayoutID() = 0;
-    // A verified clear of the accepted focus: its commit alone (the
-    // generation it was committed under, none when refused), and its
-    // presentation.
-    virtual std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(
-        const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
-    virtual void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
 
     // What SettingsImportTransaction reaches of the engine:
     //
@@ -358,20 +327,6 @@ public:
     // The sentence the user sees after their own message, or none.
     static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 
-    // What the closure models (LayoutManagerTerminalReconciliationModel,
-    // LayoutManagerWindowClosureRestorationModel, LayoutManagerWindowClosure)
-    // reach of the engine:
-    // Window-closure commits: the selected WorkArea left empty (with or
-    // without an observed window), the terminal reconciled focus, and the
-    // clearing of accepted focus (presented only once committed).
-    virtual bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow,
-                                                      const std::optional<FocusedWindowLocation>& observedLocation, std::int64_t selectedWorkAreaID,
-                                                      const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) = 0;
-    virtual bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                               const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) = 0;
-    virtual bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                                const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
-
     // What LayoutManagerStartupBootstrap reaches of the engine:
     // The start-up bootstrap and start-up focus restoration, a facet of their own.
     virtual LayoutManagerStartupBootstrap& startupBootstrap() const = 0;
@@ -388,12 +343,14 @@ public:
     virtual bool continuesBootstrap() const = 0;
     virtual void markBootstrapContinues() = 0;
 
-    // What LayoutManagerFocusBaselines reaches of the engine:
-    // the focus baselines are a facet of their own
-    // (closure/LayoutManagerFocusBaselines.hpp), which the engine, the focus
-    // commits and the subsystems below the closure work ask through
-    // FocusBaselineSnapshots.
+    // What LayoutManagerFocusBaselines and LayoutManagerFocusCommits reach
+    // of the engine: each other, as facets of their own. The focus baselines
+    // (closure/LayoutManagerFocusBaselines.hpp) are asked by the engine, the
+    // focus commits and the subsystems below the closure work through
+    // FocusBaselineSnapshots; the verified focus commits and the commit
+    // paths of particular writers are focus/LayoutManagerFocusCommits.hpp.
     virtual FocusBaselineSnapshots& focusBaselines() const = 0;
+    virtual LayoutManagerFocusCommits& focusCommits() const = 0;
 };
 
 }  // namespace corvane

@@ -24,6 +24,7 @@
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 
 namespace corvane {
 
@@ -50,6 +51,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
         .focusBaselines = std::make_shared<LayoutManagerFocusBaselines>(model),
+        .focusCommits = std::make_shared<LayoutManagerFocusCommits>(model),
     };
 }
 
