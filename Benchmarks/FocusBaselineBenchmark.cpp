@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 
@@ -27,7 +28,7 @@ void buildFocusBaseline(benchmark::State& state) {
     const std::uint32_t focused = stacks[0][1].front();
     world.focusInModel(focused, 1);
     const auto window = world.pool(focused);
-    for (auto _ : state) benchmark::DoNotOptimize(world.model->focusBaselineSnapshot(*window, *world.profile, std::nullopt));
+    for (auto _ : state) benchmark::DoNotOptimize(world.model->focusBaselines().focusBaselineSnapshot(*window, *world.profile, std::nullopt));
 }
 
 BENCHMARK(buildFocusBaseline)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

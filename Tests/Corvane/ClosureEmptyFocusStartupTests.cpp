@@ -9,6 +9,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -66,7 +67,7 @@ TEST(ClosureEmptyFocusStartup, aClosedWindowAloneInItsFocusedWorkAreaKeepsTheKey
         const auto& profile = *profiles.begin()->second;
         std::optional<WindowClosureFocusBaselineSnapshot> accepted;
         components.layoutManager->timedModelSync("test.closure-baseline", [&] {
-            accepted = components.layoutManager->currentFocusBaselineSnapshot(profile);
+            accepted = components.layoutManager->focusBaselines().currentFocusBaselineSnapshot(profile);
             if (accepted) accepted->visibleTarget = components.visibleDesktopTargets->capture(profile);
         });
         coordinator->state().withLock([&](WindowClosureFocusCoordinator::State& state) { state.focusBaseline = accepted; });

@@ -5,6 +5,7 @@
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -96,10 +97,10 @@ LayoutManagerTerminalReconciliationModel::reconcileTerminalFocus(const WindowClo
         const bool successorHasFocus = window && token.knownSuccessorTrackingID && window->trackingID() == *token.knownSuccessorTrackingID &&
                                        token.knownSuccessorNativeIdentity && window->nativeWindowIdentity() == token.knownSuccessorNativeIdentity &&
                                        frontmost && *frontmost == window->pid();
-        if (successorHasFocus && manager->recordTerminalReconciledFocus(window, *location, desktop, token)) {
+        if (successorHasFocus && manager->focusCommits().recordTerminalReconciledFocus(window, *location, desktop, token)) {
             accepted = window->nativeWindowIdentity();
             presentedWorkAreaID = location->workAreaID;
-        } else if (!manager->clearAcceptedFocusIfAuthorized(desktop, FocusMutationOwnerKind::terminalReconciliation(token), std::nullopt)) {
+        } else if (!manager->focusCommits().clearAcceptedFocusIfAuthorized(desktop, FocusMutationOwnerKind::terminalReconciliation(token), std::nullopt)) {
             return RetryReason("model-clear-rejected");
         }
     }

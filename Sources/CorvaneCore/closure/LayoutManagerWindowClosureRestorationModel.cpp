@@ -5,9 +5,11 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -132,7 +134,7 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerWindowClosureRest
     const auto manager = c_.layoutManager.lock();
     const auto identity = window.nativeWindowIdentity();
     if (!manager || !identity) return std::nullopt;
-    auto baseline = manager->focusBaselineSnapshot(window, profile, visibleTarget);
+    auto baseline = manager->focusBaselines().focusBaselineSnapshot(window, profile, visibleTarget);
     if (!baseline) return std::nullopt;
     baseline->focusedNativeIdentity = identity;
     baseline->knownCanonicalNativeIdentities.clear();
@@ -225,7 +227,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
 bool LayoutManagerWindowClosureRestorationModel::recordSelectedEmptyState(const WindowClosureLease& lease) {
     const auto manager = c_.layoutManager.lock();
     const auto desktop = profile(lease.profileID);
-    return manager && desktop && manager->recordClosureOwnedSelectedEmptyState(nullptr, std::nullopt, lease.workAreaID, desktop, lease.transactionID);
+    return manager && desktop && manager->focusCommits().recordClosureOwnedSelectedEmptyState(nullptr, std::nullopt, lease.workAreaID, desktop, lease.transactionID);
 }
 
 bool LayoutManagerWindowClosureRestorationModel::publishEmptyWorkAreaClear(const WindowClosureLease& lease, PresentationAcknowledged onAcknowledged,

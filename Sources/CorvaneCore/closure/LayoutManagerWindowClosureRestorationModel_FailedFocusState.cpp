@@ -10,6 +10,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -88,7 +89,7 @@ std::optional<bool> LayoutManagerWindowClosureRestorationModel::commitFailedClos
         std::optional<WindowClosureFocusBaselineSnapshot> baseline;
         const auto focusedID = desktop->focusedWindowTrackingID();
         if (focusedID) {
-            if (const auto window = desktop->runtimeWindowRegistry()->runtimeWindow(*focusedID)) baseline = manager->focusBaselineSnapshot(*window, *desktop, std::nullopt);
+            if (const auto window = desktop->runtimeWindowRegistry()->runtimeWindow(*focusedID)) baseline = manager->focusBaselines().focusBaselineSnapshot(*window, *desktop, std::nullopt);
         }
         const bool clear = !baseline;
         return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, desktop->revision(), std::move(baseline), clear};

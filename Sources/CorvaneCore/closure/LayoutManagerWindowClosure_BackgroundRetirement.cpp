@@ -10,6 +10,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
@@ -125,7 +126,7 @@ bool LayoutManagerWindowClosure::commitVisibleBackgroundRetirement(const WindowC
             });
             if (!committed) throw DesktopProfileError::activeSpaceChangedDuringObservation();
             std::optional<WindowClosureFocusBaselineSnapshot> baseline;
-            if (coordinatorHoldsBaseline) baseline = c_.layoutManager->currentFocusBaselineSnapshot(*profile);
+            if (coordinatorHoldsBaseline) baseline = c_.layoutManager->focusBaselines().currentFocusBaselineSnapshot(*profile);
             if (baseline) {
                 baseline->knownCanonicalNativeIdentities.clear();
                 baseline->visibleTarget = visibleTarget;

@@ -9,6 +9,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -57,7 +58,7 @@ bool LayoutManagerWindowClosure::everyOtherWindowIsParked(const std::vector<std:
 }
 
 PreparationFallbackStates LayoutManagerWindowClosure::mergedFallbackRestorationStates(const DesktopProfile& profile, const Uuid& destroyedTrackingID) const {
-    PreparationFallbackStates merged = c_.layoutManager->visibleFallbackRestorationStates(profile);
+    PreparationFallbackStates merged = c_.layoutManager->focusBaselines().visibleFallbackRestorationStates(profile);
     const auto& profiles = c_.modelRuntime->components().profileStore->profilesBySpaceID();
     const auto& canonical = *c_.modelRuntime->components().canonicalWindowRegistry;
     for (const auto& [identity, recorded] : c_.closureFocus->fallbackRestorationStates(destroyedTrackingID)) {

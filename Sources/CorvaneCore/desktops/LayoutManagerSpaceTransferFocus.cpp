@@ -8,6 +8,8 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/ClosureKnownIntentRevision.hpp"
+#include "CorvaneCore/focus/FocusMutationOwner.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -134,12 +136,12 @@ void LayoutManagerSpaceTransferFocus::focusCommittedSpaceTransferIfCurrent(const
 
         auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
         manager->withFocusTransitionLease(transactionID, owner, {plan->profile->nativeSpaceID()}, [&] {
-            const auto mutationOwner = LayoutManager::focusMutationOwner(owner);
+            const auto mutationOwner = LayoutManagerFocusCommits::focusMutationOwner(owner);
             if (!mutationOwner || !plan->window->nativeWindowIdentity() || !services_.presentation) return;
             const auto evidence = services_.presentation->visibleDesktopTargetEvidence(*plan->profile, std::nullopt, std::nullopt);
             if (!evidence) return;
             const auto evidenceIsCurrent = [&] { return !services_.presentationChecks || services_.presentationChecks->visibleDesktopTargetIsCurrent(*evidence); };
-            outcome = manager->recordVerifiedFocus(plan->window, plan->location, plan->profile, true, true, mutationOwner->kind, std::nullopt, evidenceIsCurrent);
+            outcome = manager->focusCommits().recordVerifiedFocus(plan->window, plan->location, plan->profile, true, true, mutationOwner->kind, std::nullopt, evidenceIsCurrent);
         });
         if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) throw DesktopProfileError::focusTransitionSuperseded();
     } catch (...) {

@@ -6,10 +6,12 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
@@ -50,7 +52,7 @@ LayoutManagerFocusAdoption::LayoutManagerFocusAdoption(LayoutModelAccess& model)
 
 std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusAdoption::focusBaselineSnapshot(
     const ManagedWindow& window, const DesktopProfile& profile, const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const {
-    return model_.focusBaselineSnapshot(window, profile, visibleTarget);
+    return model_.focusBaselines().focusBaselineSnapshot(window, profile, visibleTarget);
 }
 
 void LayoutManagerFocusAdoption::setFocusAdoptionServices(FocusAdoptionServices services) {
@@ -196,9 +198,9 @@ std::string LayoutManagerFocusAdoption::commitAdoptedFocus(const std::shared_ptr
     auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
     model_.withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
         if (collaborators_.focusTransitions.currentTransitionID() != transactionID) throw DesktopProfileError::focusTransitionSuperseded();
-        const auto mutationOwner = LayoutModelAccess::focusMutationOwner(owner);
+        const auto mutationOwner = LayoutManagerFocusCommits::focusMutationOwner(owner);
         if (!mutationOwner || !window->nativeWindowIdentity()) return;
-        outcome = model_.recordVerifiedFocus(window, location, profile, true, true, mutationOwner->kind, mutationOwner->capability);
+        outcome = model_.focusCommits().recordVerifiedFocus(window, location, profile, true, true, mutationOwner->kind, mutationOwner->capability);
     });
     if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) throw DesktopProfileError::focusTransitionSuperseded();
 

@@ -3,6 +3,7 @@
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusZOrderConvergence.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -147,11 +148,11 @@ void LayoutManagerFocusExecutionModel::publishStructuralPresentation(const Deskt
 }
 
 WorkspaceFocusExecutionSnapshot LayoutManagerFocusExecutionModel::captureFocusExecutionSnapshot(const DesktopProfile& profile) {
-    return manager_.captureFocusExecutionSnapshot(profile);
+    return manager_.focusCommits().captureFocusExecutionSnapshot(profile);
 }
 
 void LayoutManagerFocusExecutionModel::restoreFocusExecutionSnapshot(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) {
-    manager_.restoreFocusSource(source, profile);
+    manager_.focusCommits().restoreFocusSource(source, profile);
 }
 
 void LayoutManagerFocusExecutionModel::refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
@@ -219,7 +220,7 @@ bool LayoutManagerFocusExecutionModel::preserveConfirmedFocusConstraint(const st
 bool LayoutManagerFocusExecutionModel::commitStagedFocusSelection(const std::shared_ptr<DesktopProfile>& profile,
                                                                   const WorkspaceFocusExecutionSnapshot& source, const FocusTransitionOwnerMode& owner,
                                                                   FocusTransitionID transactionID) {
-    return manager_.commitStagedFocusSelection(profile, source, owner, transactionID);
+    return manager_.focusCommits().commitStagedFocusSelection(profile, source, owner, transactionID);
 }
 
 VerifiedFocusCommitOutcome LayoutManagerFocusExecutionModel::commitStagedVerifiedFocus(const std::shared_ptr<ManagedWindow>& window,
@@ -227,7 +228,7 @@ VerifiedFocusCommitOutcome LayoutManagerFocusExecutionModel::commitStagedVerifie
                                                                                        const std::shared_ptr<DesktopProfile>& profile,
                                                                                        const WorkspaceFocusExecutionSnapshot& source,
                                                                                        const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID) {
-    return manager_.commitStagedVerifiedFocus(window, location, profile, source, /*updateSelection=*/true, owner, transactionID);
+    return manager_.focusCommits().commitStagedVerifiedFocus(window, location, profile, source, /*updateSelection=*/true, owner, transactionID);
 }
 
 bool LayoutManagerFocusExecutionModel::focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) {

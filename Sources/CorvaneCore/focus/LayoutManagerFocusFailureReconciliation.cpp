@@ -5,6 +5,7 @@
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -52,7 +53,7 @@ void LayoutManagerFocusFailureReconciliation::reconcileModelWithObservedFocusAft
             if (!collaborators_.desktopTracking.focusDestinationMatches(*profile, transactionID)) {
                 throw DesktopProfileError::activeSpaceChangedDuringObservation();
             }
-            const auto mutationOwner = model_.focusMutationOwner(owner);
+            const auto mutationOwner = LayoutManagerFocusCommits::focusMutationOwner(owner);
             if (!mutationOwner) return;
             if (location) {
                 const auto stack = location->workArea->windows();
@@ -60,10 +61,10 @@ void LayoutManagerFocusFailureReconciliation::reconcileModelWithObservedFocusAft
                 tracked = stack[static_cast<std::size_t>(location->index)];
                 tracked->refreshMetadata(*observed);
                 if (!tracked->nativeWindowIdentity()) return;
-                committed = model_.recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
+                committed = model_.focusCommits().recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
                             VerifiedFocusCommitOutcome::exactObservationRejected;
             } else {
-                clearedUnderGeneration = model_.commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
+                clearedUnderGeneration = model_.focusCommits().commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
                 committed = clearedUnderGeneration.has_value();
             }
         });
@@ -72,7 +73,7 @@ void LayoutManagerFocusFailureReconciliation::reconcileModelWithObservedFocusAft
         return;
     }
     // Presented only now that the lease has returned.
-    if (clearedUnderGeneration) model_.publishAcceptedFocusClear(*profile, *clearedUnderGeneration);
+    if (clearedUnderGeneration) model_.focusCommits().publishAcceptedFocusClear(*profile, *clearedUnderGeneration);
     if (!committed) return;
     collaborators_.log.trace("model.focus.reconciled-after-failure", TraceTransactionID(transactionID.traceText()),
                              {{"context", context},

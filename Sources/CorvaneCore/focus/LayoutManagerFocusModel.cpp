@@ -1,6 +1,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -24,7 +25,7 @@ std::optional<FocusedWindowLocation> LayoutManagerFocusModel::focusedWindowLocat
 std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusModel::currentFocusBaselineSnapshot(const DesktopProfile& profile) const {
     const auto manager = manager_.lock();
     if (!manager) return std::nullopt;
-    return manager->currentFocusBaselineSnapshot(profile);
+    return manager->focusBaselines().currentFocusBaselineSnapshot(profile);
 }
 
 std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusModel::normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile) {

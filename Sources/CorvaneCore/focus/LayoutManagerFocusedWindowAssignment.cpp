@@ -9,6 +9,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -205,7 +206,7 @@ void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTrans
                          profile.activeLayer()->setSelectedWorkAreaID(move.destination->id());
                          std::optional<WindowClosureFocusBaselineSnapshot> baseline;
                          if (identity) {
-                             baseline = layout.focusBaselineSnapshot(*window, profile, std::nullopt);
+                             baseline = layout.focusBaselines().focusBaselineSnapshot(*window, profile, std::nullopt);
                              if (!baseline) throw DesktopProfileError::activeSpaceChangedDuringObservation();
                          }
                          const bool clear = !baseline;

@@ -4,6 +4,7 @@
 // puts the model back at the snapshot taken before any change.
 
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -132,7 +133,7 @@ FullScreenReturnAttemptResult LayoutManagerFullScreenFocusReturn::apply(const Fu
         coordinator().invalidateIfCurrent(reservation, transitionID, "exact-target-unavailable");
         return FullScreenReturnAttemptResult::invalid("exact-target-unavailable");
     }
-    const WorkspaceFocusExecutionSnapshot source = manager_.captureFocusExecutionSnapshot(*target->profile);
+    const WorkspaceFocusExecutionSnapshot source = manager_.focusCommits().captureFocusExecutionSnapshot(*target->profile);
     std::optional<DesktopVisitResult> visit;
     try {
         const Readiness now = readiness(reservation, transitionID);
@@ -140,13 +141,13 @@ FullScreenReturnAttemptResult LayoutManagerFullScreenFocusReturn::apply(const Fu
         if (now.kind != Readiness::Kind::ready) repair(claim, *target, now, transitionID);
         visit = commit(claim, *target, source, transitionID);
     } catch (...) {
-        manager_.restoreFocusSource(source, *target->profile);
+        manager_.focusCommits().restoreFocusSource(source, *target->profile);
         coordinator().invalidateIfCurrent(reservation, transitionID, "focus-application-failed");
         rethrowIfRuntimeInterruption(std::current_exception());
         return FullScreenReturnAttemptResult::invalid("focus-application-failed");
     }
     if (!visit) {
-        manager_.restoreFocusSource(source, *target->profile);
+        manager_.focusCommits().restoreFocusSource(source, *target->profile);
         return FullScreenReturnAttemptResult::invalid("claim-superseded");
     }
     publish(*target, transitionID);
@@ -198,7 +199,7 @@ std::optional<DesktopVisitResult> LayoutManagerFullScreenFocusReturn::commit(con
                                                                               const WorkspaceFocusExecutionSnapshot& source, FocusTransitionID transitionID) {
     return coordinator().performAndCompleteIfCurrent<DesktopVisitResult>(claim, [&] {
         if (readiness(claim.reservation, transitionID).kind != Readiness::Kind::ready) throw DesktopProfileError::focusTransitionSuperseded();
-        const VerifiedFocusCommitOutcome outcome = manager_.commitStagedVerifiedFocus(target.window, target.location, target.profile, source, true,
+        const VerifiedFocusCommitOutcome outcome = manager_.focusCommits().commitStagedVerifiedFocus(target.window, target.location, target.profile, source, true,
                                                                                       FocusTransitionOwnerMode::ordinaryObservation(), transitionID);
         if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) throw DesktopProfileError::focusTransitionSuperseded();
         return DesktopVisitResult{"Returned from full screen to Desktop " + std::to_string(target.profile->id()) + ", WorkArea " +

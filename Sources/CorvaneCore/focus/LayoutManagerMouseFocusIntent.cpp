@@ -12,6 +12,7 @@
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -188,7 +189,7 @@ bool LayoutManagerMouseFocusIntent::reconcileVerifiedMouseFocusIntent(const Mous
                 model_.updateFocusTransitionTarget(transition, *tracked);
                 auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
                 model_.withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
-                    outcome = model_.recordVerifiedFocus(tracked, *location, profile, true, true,
+                    outcome = model_.focusCommits().recordVerifiedFocus(tracked, *location, profile, true, true,
                                                   FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability);
                 });
                 if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) return false;

@@ -9,6 +9,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
@@ -212,7 +213,7 @@ LayoutManagerObservedFocus::ObservedFocusCommitResult LayoutManagerObservedFocus
     const FocusMutationOwnerKind ownerKind = handoff            ? FocusMutationOwnerKind::callbackHandoff(handoff->id)
                                              : pointerAuthority ? FocusMutationOwnerKind::exactPointerIntent(*pointerAuthority)
                                                                 : FocusMutationOwnerKind::ordinaryObservation();
-    const bool committed = model_.recordObservedExternalFocus(tracked, *location, profile, true, !preserveRecency, ownerKind, snapshots,
+    const bool committed = model_.focusCommits().recordObservedExternalFocus(tracked, *location, profile, true, !preserveRecency, ownerKind, snapshots,
                                                        request.onPresentationCompletion, transition)
                                .has_value();
     if (handoff) closure.completeCallbackHandoff(*handoff, committed);

@@ -10,6 +10,7 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -249,7 +250,7 @@ void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adopt
                      preflight, [&] { return profile.revision() == adoption.sourceRevision && layout.explicitOperationIsCurrent(capability); },
                      [&] {
                          stateStore.commit(proposal, adoption.profile, {{c.key, c.window}}, {}, {}, true, false);
-                         auto baseline = layout.focusBaselineSnapshot(*c.window, profile, std::nullopt);
+                         auto baseline = layout.focusBaselines().focusBaselineSnapshot(*c.window, profile, std::nullopt);
                          if (!baseline) throw DesktopProfileError::activeSpaceChangedDuringObservation();
                          return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, profile.revision(), std::move(baseline), false};
                      },

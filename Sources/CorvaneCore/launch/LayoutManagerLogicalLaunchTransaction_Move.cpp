@@ -13,6 +13,7 @@
 #include "CorvaneCore/launch/EnrollmentCommitScope.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -299,7 +300,7 @@ void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutMana
         [&] {
             stateStore.commit(proposal, plan.targetProfile, {}, {{trackingID, plan.window}}, passedModels, true, false);
             plan.targetProfile->activeLayer()->setSelectedWorkAreaID(plan.workAreaID);
-            auto baseline = layout.focusBaselineSnapshot(*plan.window, *plan.targetProfile, plan.visibleTarget);
+            auto baseline = layout.focusBaselines().focusBaselineSnapshot(*plan.window, *plan.targetProfile, plan.visibleTarget);
             if (!baseline) throw DesktopProfileError::activeSpaceChangedDuringObservation();
             return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, plan.targetProfile->revision(), std::move(baseline), false};
         },

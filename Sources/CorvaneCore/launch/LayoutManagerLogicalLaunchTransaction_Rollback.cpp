@@ -11,6 +11,7 @@
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -177,7 +178,7 @@ bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutMan
             std::optional<WindowClosureFocusBaselineSnapshot> baseline;
             if (const auto& focused = source->focusedWindowTrackingID()) {
                 if (const auto window = source->runtimeWindowRegistry()->runtimeWindow(*focused)) {
-                    baseline = layout.focusBaselineSnapshot(*window, *source, std::nullopt);
+                    baseline = layout.focusBaselines().focusBaselineSnapshot(*window, *source, std::nullopt);
                 }
             }
             const WorkspaceProfileRevision revision = baseline ? baseline->profileRevision : source->revision();

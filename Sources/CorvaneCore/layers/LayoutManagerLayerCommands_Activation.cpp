@@ -6,6 +6,7 @@
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 
 #include <algorithm>
@@ -283,7 +284,7 @@ void LayoutManagerLayerCommands::didChangeActiveLayer(const std::shared_ptr<Desk
     }
     layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
     if (const auto navigation = layout.spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
-    if (!profile->focusedWindowTrackingID()) layout.publishAcceptedFocusClear(*profile, capability.workspaceOperation.generation);
+    if (!profile->focusedWindowTrackingID()) layout.focusCommits().publishAcceptedFocusClear(*profile, capability.workspaceOperation.generation);
     layout.spaceChanges().scheduleLayoutStabilization(*profile);
 }
 

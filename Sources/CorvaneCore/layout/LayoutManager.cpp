@@ -51,6 +51,10 @@ void LayoutManager::setSpaceChangeServices(SpaceChangeServices services) {
 
 LayoutManager::SpaceChangeServices LayoutManager::spaceChangeServices() const { return spaceChangeServices_.snapshot(); }
 
+void LayoutManager::setFocusModelServices(FocusModelServices services) {
+    focusModelServices_.withLock([&](FocusModelServices& current) { current = std::move(services); });
+}
+
 void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices services) {
     restrictedCandidateServices_.withLock([&](RestrictedCandidateServices& current) { current = std::move(services); });
 }

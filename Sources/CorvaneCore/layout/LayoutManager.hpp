@@ -31,15 +31,12 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/automatic/ClaimExactWindow.hpp"
-#include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
@@ -72,6 +69,7 @@ namespace corvane {
 class DesktopProfile;
 class DispatchQueue;
 class DisplayGeometryProviding;
+class FocusBaselineSnapshots;
 class FocusPresentationPublisher;
 class FocusTransitionLeaseStore;
 class LayoutApplier;
@@ -89,8 +87,6 @@ class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
-enum class FocusPresentationOutcome;
-enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticFrameRejection;
 struct AutomaticWindowKey;
@@ -103,23 +99,16 @@ struct EffectiveManagementAvailability;
 struct ExplicitUndoOperation;
 struct ExplicitUndoProfileTransactionLease;
 struct ExplicitUndoTransactionLease;
-struct FocusedWindowLocation;
 struct FullScreenFocusReturnReservation;
 struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LogicalWorkAreaFocus;
 struct ManagedWindowEvent;
-struct OwnedFocusMutationToken;
-struct VisibleDesktopTargetEvidence;
 struct VisibleTargetPresentationAuthority;
 struct VisibleWorkAreaIntentPresentationAuthority;
-struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
-struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceEvent;
-struct WorkspaceFocusExecutionSnapshot;
 
 class LayoutManager : public LayoutModelAccess, public std::enable_shared_from_this<LayoutManager> {
 public:
@@ -549,71 +538,14 @@ public:
     LayoutManagerObservedFocus& observedFocus() const override { return *facets_.observedFocus; }
     std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const override;
     FocusModelServices focusModelServices() const override;
-    // The canonical registry's identity of the window, else its own, else none.
-    std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
-    // The accepted focus of the profile with that window focused; none when
-    // the window has no identity, the active layer no focused WorkArea or
-    // the profile another focused window.
-    std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                            const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const override;
-    // The baseline of the profile's focused window, looked up in the active layer.
-    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const override;
-    using FallbackRestorationStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
-    // The front of every WorkArea of the active layer, by window.
-    FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const;
-    // The same over every visible Desktop (ascending Desktop id), with the
-    // proof each is visible; empty unless the profile's Desktop is shown.
-    FallbackRestorationStates visibleFallbackRestorationStates(const DesktopProfile& profile) const override;
+    // Focus baselines are a facet of their own
+    // (closure/LayoutManagerFocusBaselines.hpp), reached as
+    // FocusBaselineSnapshots.
+    FocusBaselineSnapshots& focusBaselines() const override { return *facets_.focusBaselines; }
 
-    // The operation generation of the owner kind now, and whether the kind's
-    // generation is still the one given.
-    std::uint64_t focusMutationGeneration(const FocusMutationOwnerKind& ownerKind) const;
-    bool focusMutationGenerationIsCurrent(const FocusMutationOwnerKind& ownerKind, std::uint64_t operationGeneration) const;
-    std::optional<OwnedFocusMutationToken> issueFocusMutationToken(const FocusMutationOwnerKind& ownerKind, const DesktopProfile& profile,
-                                                                   const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
-                                                                   const std::optional<NativeWindowIdentity>& observedNativeIdentity,
-                                                                   const std::optional<Uuid>& observedTrackingID,
-                                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
-    WorkspaceFocusExecutionSnapshot captureFocusExecutionSnapshot(const DesktopProfile& profile) const;
-    // Commits the window as the focused window of the location's WorkArea
-    // under a token of the owner kind; the final check runs inside the commit.
-    VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                   const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                   const FocusMutationOwnerKind& ownerKind,
-                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                   const std::function<bool()>& finalCommitValidation = {}) override;
-    // The focus executor's commits: the focus is staged on the live profile,
-    // put back, and only the prepared state is committed; a refusal leaves
-    // the profile at `source.model` and its revision. Never inside a lease.
-    VerifiedFocusCommitOutcome commitStagedVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                         const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
-                                                         bool updateSelection, const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID);
-    bool commitStagedFocusSelection(const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
-                                    const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID);
-    // Commits an observed focus under the transition's lease, traces and
-    // presents it; the "Verified …"/"Observed …" message, none when refused.
-    std::optional<std::string> recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                           const FocusMutationOwnerKind& ownerKind,
-                                                           const std::optional<Snapshots>& presentationSnapshots,
-                                                           std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
-                                                           FocusTransitionID transactionID) override;
-    // Window-closure commits: the selected WorkArea left empty (with or
-    // without an observed window), the terminal reconciled focus, and the
-    // clearing of accepted focus (presented only once committed).
-    bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow, const std::optional<FocusedWindowLocation>& observedLocation,
-                                              std::int64_t selectedWorkAreaID, const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) override;
-    bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                       const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) override;
-    bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
-    // The clear's commit alone, and its presentation: the generation it was
-    // committed under, none when refused.
-    std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                                                      const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) override;
-    void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) override;
-    // The owner a transition owner commits under, `focusMutationOwner`, is
-    // the model access's own (a static of LayoutModelAccess).
+    // Verified focus commits and the commit paths of particular writers are
+    // a facet of their own (focus/LayoutManagerFocusCommits.hpp).
+    LayoutManagerFocusCommits& focusCommits() const override { return *facets_.focusCommits; }
 
     // Automatic focus publication. Clears a focus that can carry no
     // baseline (the focused WorkArea, its restoration state, the focused
@@ -733,11 +665,6 @@ private:
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
-    std::optional<VisibleDesktopTargetEvidence> focusCommitVisibleTarget(const DesktopProfile& profile) const;
-    // Runs the commit through the closure focus arbiter with the token; true when accepted.
-    bool commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                const WorkspaceClosureSensitiveCommitOperation& commit);
-    void restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const;
     // The first failing check's reason, or none when all pass.
     std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
                                                             const std::function<bool()>& authorityIsCurrent,

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class FocusBaselineSnapshots;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -18,6 +19,7 @@ class LayoutManagerFocusLocation;
 class LayoutManagerFocusAdoption;
 class LayoutManagerLayers;
 class LayoutManagerObservedFocus;
+class LayoutManagerFocusCommits;
 class LayoutManagerFocusFailureReconciliation;
 class LayoutManagerMouseFocusIntent;
 class LayoutManagerPaletteEdits;
@@ -61,6 +63,10 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerDesktopManagement> desktopManagement;
     std::shared_ptr<DesktopResumeReconciliation> desktopResumeReconciliation;
     std::shared_ptr<LayoutManagerGeometryTransitions> geometryTransitions;
+    // The focus baselines (closure/LayoutManagerFocusBaselines.hpp), held
+    // as what the engine asks of them.
+    std::shared_ptr<FocusBaselineSnapshots> focusBaselines;
+    std::shared_ptr<LayoutManagerFocusCommits> focusCommits;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -9,7 +9,6 @@
 
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -25,18 +24,5 @@ struct LayoutManager::State {
     // decided, even while the system has not caught up with it.
     StateLocked<std::optional<double>> focusCommandBeganAtUptime{std::nullopt, "layout-manager.focus-command-began"};
 };
-
-// Focus commits on the runtime's state store.
-//
-// Puts the profile back to the memento and its revision (a rollback of a focus commit).
-void restoreFocusRollback(const WorkspaceStateStore& store, const WorkspaceStateStore::Memento& rollback, const WorkspaceProfileRevision& revision,
-                          DesktopProfile& profile);
-// Installs a staged focus change inside the arbiter's commit: not
-// committed (the error dropped) when the store refuses it, else the
-// baseline of the window (none without one) at the new revision.
-WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const LayoutManager& manager, const WorkspaceStateStore& store,
-                                                          const WorkspaceStateStore::Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile,
-                                                          const std::shared_ptr<ManagedWindow>& window,
-                                                          const std::optional<VisibleDesktopTargetEvidence>& evidence);
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
@@ -36,7 +37,7 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::normalizeAutoma
     const auto layer = profile.activeLayer();
     if (const auto& focused = profile.focusedWindowTrackingID()) {
         if (const auto window = layer->runtimeWindowRegistry()->runtimeWindow(*focused)) {
-            if (auto baseline = focusBaselineSnapshot(*window, profile, std::nullopt)) return baseline;
+            if (auto baseline = focusBaselines().focusBaselineSnapshot(*window, profile, std::nullopt)) return baseline;
         }
     }
     if (const auto focusedWorkAreaID = layer->focusedWorkAreaID()) layer->setRestorationState(WorkAreaRestorationState::none, *focusedWorkAreaID);
@@ -67,7 +68,7 @@ std::optional<std::string> LayoutManager::automaticFocusWithheldReason(const Uui
     }
     const auto window = registry.runtimeWindow(trackingID);
     if (!window) return kPublicationModelChanged;
-    const auto canonical = canonicalNativeIdentity(*window);
+    const auto canonical = focusBaselines().canonicalNativeIdentity(*window);
     if (!canonical || canonical != window->nativeWindowIdentity()) return kPublicationModelChanged;
     const NativeWindowIdentity exact = *canonical;
 
@@ -101,7 +102,7 @@ std::optional<std::string> LayoutManager::automaticFocusWithheldReason(const Uui
         return kPublicationFreshFocusChanged;
     }
 
-    baseline = focusBaselineSnapshot(*window, profile, std::nullopt);
+    baseline = focusBaselines().focusBaselineSnapshot(*window, profile, std::nullopt);
     if (!baseline || !baseline->focusedNativeIdentity) return kPublicationIdentityUnavailable;
     if (!collaborators_.closureFocus->hasExactFocusBaseline(baseline->profileID, baseline->profileRevision, *baseline->focusedNativeIdentity,
                                                             std::nullopt, std::nullopt)) {

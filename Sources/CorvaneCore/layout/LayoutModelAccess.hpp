@@ -20,7 +20,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,6 +38,7 @@ class CapturedWindowFrames;
 class DesktopProfile;
 class DispatchQueue;
 class DisplayGeometryProviding;
+class FocusBaselineSnapshots;
 class FocusPresentationPublisher;
 class FocusTransitionCause;
 class LayoutApplier;
@@ -53,8 +53,6 @@ class WindowSpaceMembershipProviding;
 class WorkArea;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
-enum class FocusPresentationOutcome;
-enum class VerifiedFocusCommitOutcome;
 enum class WorkspaceEventKind;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
@@ -63,11 +61,8 @@ struct DesktopPresentationAuthorization;
 struct ExplicitUndoOperation;
 struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
-struct FocusMutationOwnerKind;
 struct FocusTransitionID;
 struct FocusTransitionOwnerMode;
-struct FocusedWindowLocation;
-struct FocusMutationOwner;
 struct FocusTransitionSnapshot;
 struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
@@ -77,12 +72,8 @@ struct LayoutManagerSpaceChangeServices;
 struct LayoutApplicationReport;
 struct LayoutDefinition;
 struct LayoutModelCollaborators;
-struct NativeWindowIdentity;
-struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
-struct WindowClosureTerminalReconciliationToken;
 struct WindowManageability;
-struct VisibleDesktopTargetEvidence;
 struct WindowMoveDiagnostics;
 struct WorkspaceEvent;
 
@@ -263,21 +254,14 @@ public:
 
     // What a focus change the system made asks of the engine: the active
     // profile, the automatic transition it runs in and its end, when the
-    // user's latest focus command began (uptime), the commit of the observed
-    // focus, and the services the focus model and the transitions were
-    // handed (absent before them).
+    // user's latest focus command began (uptime), and the services the focus
+    // model and the transitions were handed (absent before them).
     virtual std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                                      const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability) = 0;
     virtual std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) = 0;
     virtual bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor) = 0;
     virtual void notifyFocusTransitionsBecameIdle() = 0;
     virtual std::optional<double> focusCommandBeganAtUptime() const = 0;
-    virtual std::optional<std::string> recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                                   const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                                   const FocusMutationOwnerKind& ownerKind,
-                                                                   const std::optional<std::vector<DebugWindowSnapshot>>& presentationSnapshots,
-                                                                   std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
-                                                                   FocusTransitionID transactionID) = 0;
     virtual std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const = 0;
     virtual std::function<void(const std::string& reason)> directionalIntentClearing() const = 0;
     virtual std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
@@ -298,37 +282,11 @@ public:
     // throws DesktopProfileError::focusTransitionSuperseded.
     virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                           const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
-    // The owner kind and explicit capability a transition owner commits
-    // under (focus/FocusMutationOwner.hpp); none for a closure preflight,
-    // which commits nothing.
-    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
-    // Commits the window as the focused window of the location's WorkArea
-    // under a token of the owner kind; the final check runs inside the commit.
-    virtual VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                           const FocusMutationOwnerKind& ownerKind,
-                                                           const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                           const std::function<bool()>& finalCommitValidation = {}) = 0;
-    // The accepted focus of the profile with that window focused.
-    virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                                    const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
 
     // The layouts, each read on the model queue against the runtime's
     // layout store.
     virtual std::vector<LayoutDefinition> layoutDefinitions() = 0;
     virtual std::string defaultLayoutID() = 0;
-    // A verified clear of the accepted focus: its commit alone (the
-    // generation it was committed under, none when refused), and its
-    // presentation.
-    virtual std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(
-        const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
-    virtual void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
-
-    // What LayoutManagerRestartRestore reaches of the engine:
-    //
-    // The baseline of the profile's focused window, looked up in the active layer.
-    virtual std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const = 0;
 
     // What SettingsImportTransaction reaches of the engine:
     //
@@ -358,24 +316,6 @@ public:
     // The sentence the user sees after their own message, or none.
     static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 
-    // What the closure models (LayoutManagerTerminalReconciliationModel,
-    // LayoutManagerWindowClosureRestorationModel, LayoutManagerWindowClosure)
-    // reach of the engine:
-    // Window-closure commits: the selected WorkArea left empty (with or
-    // without an observed window), the terminal reconciled focus, and the
-    // clearing of accepted focus (presented only once committed).
-    virtual bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow,
-                                                      const std::optional<FocusedWindowLocation>& observedLocation, std::int64_t selectedWorkAreaID,
-                                                      const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) = 0;
-    virtual bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                               const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) = 0;
-    virtual bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                                const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) = 0;
-    // The fallback restoration states over every visible Desktop (ascending
-    // Desktop id); empty unless the profile's Desktop is shown.
-    virtual std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> visibleFallbackRestorationStates(
-        const DesktopProfile& profile) const = 0;
-
     // What LayoutManagerStartupBootstrap reaches of the engine:
     // The start-up bootstrap and start-up focus restoration, a facet of their own.
     virtual LayoutManagerStartupBootstrap& startupBootstrap() const = 0;
@@ -404,6 +344,15 @@ public:
     // A Desktop's new layout (its frames, its model and its layers, all or
     // nothing), a facet of its own.
     virtual LayoutManagerGeometryTransitions& geometryTransitions() const = 0;
+
+    // What LayoutManagerFocusBaselines and LayoutManagerFocusCommits reach
+    // of the engine: each other, as facets of their own. The focus baselines
+    // (closure/LayoutManagerFocusBaselines.hpp) are asked by the engine, the
+    // focus commits and the subsystems below the closure work through
+    // FocusBaselineSnapshots; the verified focus commits and the commit
+    // paths of particular writers are focus/LayoutManagerFocusCommits.hpp.
+    virtual FocusBaselineSnapshots& focusBaselines() const = 0;
+    virtual LayoutManagerFocusCommits& focusCommits() const = 0;
 };
 
 }  // namespace corvane

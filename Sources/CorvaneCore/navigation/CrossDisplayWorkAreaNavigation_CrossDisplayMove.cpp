@@ -14,6 +14,7 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -182,7 +183,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
                          [&] {
                              stateStore.commit(proposal, move.targetProfile, {}, {{window->trackingID(), window}},
                                                {{move.sourceProfile->nativeSpaceID(), move.sourceProfile}}, true, false);
-                             auto baseline = layout.focusBaselineSnapshot(*window, *move.targetProfile, visibleTarget);
+                             auto baseline = layout.focusBaselines().focusBaselineSnapshot(*window, *move.targetProfile, visibleTarget);
                              if (!baseline) throw DesktopProfileError::activeSpaceChangedDuringObservation();
                              return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, move.targetProfile->revision(), std::move(baseline),
                                                                                    false};

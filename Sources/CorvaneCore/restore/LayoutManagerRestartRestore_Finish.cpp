@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -52,7 +53,7 @@ bool LayoutManagerRestartRestore::commitRestartRestoreMutation(const std::shared
         preflight, [&] { return profile->revision() == sourceRevision && preflight(); },
         [&] {
             mutation();
-            const auto baseline = manager->currentFocusBaselineSnapshot(*profile);
+            const auto baseline = manager->focusBaselines().currentFocusBaselineSnapshot(*profile);
             return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), baseline, !baseline.has_value()};
         },
         [&] {

@@ -25,6 +25,8 @@
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 
 namespace corvane {
 
@@ -54,6 +56,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .desktopManagement = desktopManagement,
         .desktopResumeReconciliation = desktopManagement,
         .geometryTransitions = std::make_shared<LayoutManagerGeometryTransitions>(model),
+        .focusBaselines = std::make_shared<LayoutManagerFocusBaselines>(model),
+        .focusCommits = std::make_shared<LayoutManagerFocusCommits>(model),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
@@ -80,7 +81,7 @@ struct PublicationWorld : FocusModelWorld {
         recordBaseline();
     }
     void recordBaseline() {
-        const auto baseline = model->currentFocusBaselineSnapshot(*profile);
+        const auto baseline = model->focusBaselines().currentFocusBaselineSnapshot(*profile);
         closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) { state.focusBaseline = baseline; });
     }
     bool publish() {

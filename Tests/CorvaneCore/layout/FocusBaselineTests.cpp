@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
@@ -39,7 +40,7 @@ TEST(FocusBaseline, NamesRegistryIdentitiesOfThisDesktopAndOwnBindingsOfEveryDes
     BaselineWorld world;
     const auto evidence = world.evidenceFor(world.space);
 
-    const auto baseline = world.model->focusBaselineSnapshot(*world.pool(1), *world.profile, evidence);
+    const auto baseline = world.model->focusBaselines().focusBaselineSnapshot(*world.pool(1), *world.profile, evidence);
 
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->profileID, world.profile->nativeSpaceID());
@@ -83,16 +84,16 @@ TEST(FocusBaseline, IsAbsentUnlessTheWindowHasAnIdentityAndIsTheFocusOfTheFocuse
         SCOPED_TRACE(testCase.name);
         BaselineWorld world;
         testCase.change(world);
-        const auto baseline = world.model->focusBaselineSnapshot(*world.pool(testCase.window), *world.profile, std::nullopt);
+        const auto baseline = world.model->focusBaselines().focusBaselineSnapshot(*world.pool(testCase.window), *world.profile, std::nullopt);
         EXPECT_EQ(baseline ? std::optional(baseline->workAreaID) : std::nullopt, testCase.workArea);
     }
 }
 
 TEST(FocusBaseline, TheCurrentBaselineLooksTheFocusedWindowUpOnTheActiveLayerOnly) {
     BaselineWorld world;
-    EXPECT_TRUE(world.model->currentFocusBaselineSnapshot(*world.profile));
+    EXPECT_TRUE(world.model->focusBaselines().currentFocusBaselineSnapshot(*world.profile));
     world.focusInModel(5, 1);
-    EXPECT_FALSE(world.model->currentFocusBaselineSnapshot(*world.profile)) << "5 is registered on the back layer only";
+    EXPECT_FALSE(world.model->focusBaselines().currentFocusBaselineSnapshot(*world.profile)) << "5 is registered on the back layer only";
 }
 
 TEST(FocusBaseline, RestorationStatesSkipWorkAreasWithoutAFrontAndVisibleOnesNeedARegisteredFront) {
@@ -103,18 +104,18 @@ TEST(FocusBaseline, RestorationStatesSkipWorkAreasWithoutAFrontAndVisibleOnesNee
     snapshot.focusedWindowByArea.erase(2);
     world.profile->runtimeWindowRegistry()->restore(snapshot);
 
-    const auto plain = world.model->fallbackRestorationStates(*world.profile);
+    const auto plain = world.model->focusBaselines().fallbackRestorationStates(*world.profile);
     EXPECT_FALSE(plain.contains(FocusModelWorld::identityOf(3)));
     EXPECT_TRUE(plain.contains(FocusModelWorld::identityOf(2)));
-    const auto visible = world.model->visibleFallbackRestorationStates(*world.profile);
+    const auto visible = world.model->focusBaselines().visibleFallbackRestorationStates(*world.profile);
     ASSERT_TRUE(visible.contains(FocusModelWorld::identityOf(2)));
     EXPECT_EQ(visible.at(FocusModelWorld::identityOf(2)).frontNativeIdentity, world.registryIdentity());
     EXPECT_EQ(visible.at(FocusModelWorld::identityOf(2)).profileRevision, world.profile->revision());
 
     snapshot.focusedWindowByArea[1] = testing::trackingIDs({99})[0];
     world.profile->runtimeWindowRegistry()->restore(snapshot);
-    EXPECT_TRUE(world.model->fallbackRestorationStates(*world.profile).contains(FocusModelWorld::identityOf(2)));
-    EXPECT_TRUE(world.model->visibleFallbackRestorationStates(*world.profile).empty()) << "the front 99 is not registered";
+    EXPECT_TRUE(world.model->focusBaselines().fallbackRestorationStates(*world.profile).contains(FocusModelWorld::identityOf(2)));
+    EXPECT_TRUE(world.model->focusBaselines().visibleFallbackRestorationStates(*world.profile).empty()) << "the front 99 is not registered";
 }
 
 TEST(FocusBaseline, VisibleRestorationStatesCoverEveryShownDesktopOnlyWhenTheTopologyIsSound) {
@@ -141,7 +142,7 @@ TEST(FocusBaseline, VisibleRestorationStatesCoverEveryShownDesktopOnlyWhenTheTop
         world.evidenceFor(world.space);
         world.evidenceFor(second);
         world.spaces->setSnapshot(testCase.topology(world));
-        const auto states = world.model->visibleFallbackRestorationStates(*world.profile);
+        const auto states = world.model->focusBaselines().visibleFallbackRestorationStates(*world.profile);
         EXPECT_EQ(states.size(), testCase.entries);
         if (testCase.entries) {
             EXPECT_EQ(states.at(FocusModelWorld::identityOf(6)).profileID, second.key());

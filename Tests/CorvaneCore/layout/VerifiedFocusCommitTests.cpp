@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "Support/DeterministicTest.hpp"
 
@@ -10,6 +11,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -82,7 +84,7 @@ struct CommitWorld : FocusModelWorld {
     FocusedWindowLocation location(std::int64_t workAreaID, int index) { return {workAreaID, workArea(workAreaID), index}; }
     VerifiedFocusCommitOutcome record(std::uint32_t number, const Owner& owner, std::int64_t workAreaID = 1, int index = 0) {
         return onModelQueue(
-            [&] { return model->recordVerifiedFocus(pool(number), location(workAreaID, index), profile, true, true, owner.kind, owner.capability); });
+            [&] { return model->focusCommits().recordVerifiedFocus(pool(number), location(workAreaID, index), profile, true, true, owner.kind, owner.capability); });
     }
     std::optional<WindowClosureFocusBaselineSnapshot> recordedBaseline() {
         return closure.state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.focusBaseline; });
@@ -107,17 +109,17 @@ TEST(VerifiedFocusCommit, TokensAndGenerationCurrencyFollowTheOwnerKind) {
         SCOPED_TRACE(testCase.name);
         CommitWorld world;
         const auto owner = world.owner(testCase.owner);
-        const std::uint64_t generation = world.model->focusMutationGeneration(owner.kind);
+        const std::uint64_t generation = world.model->focusCommits().focusMutationGeneration(owner.kind);
         const auto issue = [&](std::optional<NativeWindowIdentity> identity) {
-            return world.model
-                ->issueFocusMutationToken(owner.kind, *world.profile, world.profile->revision(), generation, identity, std::nullopt, owner.capability)
+            return world.model->focusCommits()
+                .issueFocusMutationToken(owner.kind, *world.profile, world.profile->revision(), generation, identity, std::nullopt, owner.capability)
                 .has_value();
         };
         EXPECT_EQ(issue(FocusModelWorld::identityOf(1)), testCase.tokenWithIdentity);
         EXPECT_EQ(issue(std::nullopt), testCase.tokenWithoutIdentity);
-        EXPECT_TRUE(world.model->focusMutationGenerationIsCurrent(owner.kind, generation));
+        EXPECT_TRUE(world.model->focusCommits().focusMutationGenerationIsCurrent(owner.kind, generation));
         world.operations.beginExplicitOperation();
-        EXPECT_EQ(world.model->focusMutationGenerationIsCurrent(owner.kind, generation), testCase.currentAfterExplicitBegins);
+        EXPECT_EQ(world.model->focusCommits().focusMutationGenerationIsCurrent(owner.kind, generation), testCase.currentAfterExplicitBegins);
     }
 }
 
@@ -129,25 +131,25 @@ TEST(VerifiedFocusCommit, RefusesTokensToOwnersWithoutAuthority) {
         {"an automatic kind of another generation",
          [](CommitWorld& w) {
              const auto kind = FocusMutationOwnerKind::automaticObservation(w.operations.currentGeneration(), w.closure.knownIntentRevision());
-             return w.model->issueFocusMutationToken(kind, *w.profile, w.profile->revision(), w.operations.currentGeneration() + 1,
+             return w.model->focusCommits().issueFocusMutationToken(kind, *w.profile, w.profile->revision(), w.operations.currentGeneration() + 1,
                                                      FocusModelWorld::identityOf(1), std::nullopt, std::nullopt);
          }},
         {"the capability of another explicit operation",
          [](CommitWorld& w) {
              const auto first = w.beginExplicit();
              const auto second = w.beginExplicit();
-             return w.model->issueFocusMutationToken(FocusMutationOwnerKind::verifiedUserIntent(first.workspaceOperation), *w.profile, w.profile->revision(),
+             return w.model->focusCommits().issueFocusMutationToken(FocusMutationOwnerKind::verifiedUserIntent(first.workspaceOperation), *w.profile, w.profile->revision(),
                                                      0, FocusModelWorld::identityOf(1), std::nullopt, second);
          }},
         {"a closure transaction no longer filed",
          [](CommitWorld& w) {
-             return w.model->issueFocusMutationToken(FocusMutationOwnerKind::closureTransaction(kCommitClosureTransaction), *w.profile,
+             return w.model->focusCommits().issueFocusMutationToken(FocusMutationOwnerKind::closureTransaction(kCommitClosureTransaction), *w.profile,
                                                      w.profile->revision(), 0, FocusModelWorld::identityOf(1), std::nullopt, std::nullopt);
          }},
         {"an observation while closure work owns the Desktop's focus",
          [](CommitWorld& w) {
              w.closure.setFocusOwner(w.profile->nativeSpaceID(), true);
-             return w.model->issueFocusMutationToken(FocusMutationOwnerKind::ordinaryObservation(), *w.profile, w.profile->revision(),
+             return w.model->focusCommits().issueFocusMutationToken(FocusMutationOwnerKind::ordinaryObservation(), *w.profile, w.profile->revision(),
                                                      w.operations.currentGeneration(), FocusModelWorld::identityOf(1), std::nullopt, std::nullopt);
          }},
     };
@@ -218,12 +220,12 @@ TEST(VerifiedFocusCommit, ARefusedStagedCommitLeavesTheSourceModelAndRevision) {
         CommitWorld world;
         const auto transition = world.makeFocusTransitionCurrent(1);
         const auto owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
-        const auto source = world.model->captureFocusExecutionSnapshot(*world.profile);
+        const auto source = world.model->focusCommits().captureFocusExecutionSnapshot(*world.profile);
         const auto before = WorkspaceStateStore::mutationFingerprint(*world.profile);
         testCase.betweenCaptureAndCommit(world);
 
         const auto outcome = world.onModelQueue(
-            [&] { return world.model->commitStagedVerifiedFocus(world.pool(3), world.location(2, 0), world.profile, source, true, owner, transition); });
+            [&] { return world.model->focusCommits().commitStagedVerifiedFocus(world.pool(3), world.location(2, 0), world.profile, source, true, owner, transition); });
 
         EXPECT_EQ(outcome, VerifiedFocusCommitOutcome::exactObservationRejected);
         EXPECT_EQ(WorkspaceStateStore::mutationFingerprint(*world.profile), before);
@@ -234,11 +236,11 @@ TEST(VerifiedFocusCommit, ARefusedStagedCommitLeavesTheSourceModelAndRevision) {
 TEST(VerifiedFocusCommit, AStagedCommitUnderTheCurrentTransitionPublishesOnce) {
     CommitWorld world;
     const auto transition = world.makeFocusTransitionCurrent(1);
-    const auto source = world.model->captureFocusExecutionSnapshot(*world.profile);
+    const auto source = world.model->focusCommits().captureFocusExecutionSnapshot(*world.profile);
     const auto owner = FocusTransitionOwnerMode::automatic({*source.operationLease, source.knownIntentRevision});
 
     const auto outcome = world.onModelQueue(
-        [&] { return world.model->commitStagedVerifiedFocus(world.pool(3), world.location(2, 0), world.profile, source, true, owner, transition); });
+        [&] { return world.model->focusCommits().commitStagedVerifiedFocus(world.pool(3), world.location(2, 0), world.profile, source, true, owner, transition); });
 
     EXPECT_EQ(outcome, VerifiedFocusCommitOutcome::modelAndBaselineCommitted);
     EXPECT_EQ(world.profile->revision().sequence, source.sourceRevision.sequence + 1);
@@ -250,12 +252,12 @@ TEST(VerifiedFocusCommit, ASelectionCommitNeedsALeaseForAnObservationOwner) {
     CommitWorld world;
     const auto transition = world.makeFocusTransitionCurrent(1);
     world.beginExplicit();
-    const auto source = world.model->captureFocusExecutionSnapshot(*world.profile);
+    const auto source = world.model->focusCommits().captureFocusExecutionSnapshot(*world.profile);
     ASSERT_FALSE(source.operationLease);
     world.profile->setSelectedWorkAreaID(2);
 
     EXPECT_FALSE(world.onModelQueue(
-        [&] { return world.model->commitStagedFocusSelection(world.profile, source, FocusTransitionOwnerMode::ordinaryObservation(), transition); }));
+        [&] { return world.model->focusCommits().commitStagedFocusSelection(world.profile, source, FocusTransitionOwnerMode::ordinaryObservation(), transition); }));
     EXPECT_EQ(world.profile->activeWorkAreaID(), 1);
     EXPECT_EQ(world.profile->revision(), source.sourceRevision);
 }
@@ -265,7 +267,7 @@ TEST(VerifiedFocusCommit, AnObservedFocusSaysVerifiedWhenTheModelShowedItAndNoth
     const auto transition = world.makeFocusTransitionCurrent(1);
     const auto observe = [&](std::uint32_t number, std::int64_t workAreaID, int index) {
         return world.onModelQueue([&] {
-            return world.model->recordObservedExternalFocus(world.pool(number), world.location(workAreaID, index), world.profile, true, true,
+            return world.model->focusCommits().recordObservedExternalFocus(world.pool(number), world.location(workAreaID, index), world.profile, true, true,
                                                             FocusMutationOwnerKind::ordinaryObservation(), std::nullopt, {}, transition);
         });
     };
@@ -295,7 +297,7 @@ TEST(VerifiedFocusCommit, TheTerminalFocusNeedsTheWindowsApplicationFrontmost) {
                                                          .knownSuccessorTrackingID = draft->trackingID(),
                                                          .knownSuccessorNativeIdentity = draft->nativeWindowIdentity()};
     world.closure.setCurrentClosureAuthorityIDs({kCommitClosureTransaction});
-    const auto reconcile = [&] { return world.onModelQueue([&] { return world.model->recordTerminalReconciledFocus(draft, world.location(1, 0), world.profile, token); }); };
+    const auto reconcile = [&] { return world.onModelQueue([&] { return world.model->focusCommits().recordTerminalReconciledFocus(draft, world.location(1, 0), world.profile, token); }); };
 
     world.open("Mail", "Inbox");
     world.world().focusWindow(world.windowNumbers.at("Inbox"));
@@ -311,7 +313,7 @@ TEST(VerifiedFocusCommit, AClearIsPresentedOnlyOnceCommitted) {
     world.closure.setFocusOwner(world.profile->nativeSpaceID(), true);
     const auto clear = [&] {
         return world.onModelQueue(
-            [&] { return world.model->clearAcceptedFocusIfAuthorized(world.profile, FocusMutationOwnerKind::ordinaryObservation(), std::nullopt); });
+            [&] { return world.model->focusCommits().clearAcceptedFocusIfAuthorized(world.profile, FocusMutationOwnerKind::ordinaryObservation(), std::nullopt); });
     };
     EXPECT_FALSE(clear());
     EXPECT_TRUE(world.presentation->clears.empty());
@@ -327,7 +329,7 @@ TEST(VerifiedFocusCommit, TheClosureEmptyStateNeedsWindowAndLocationTogether) {
     world.closure.setCurrentClosureAuthorityIDs({kCommitClosureTransaction});
     const auto record = [&](std::shared_ptr<ManagedWindow> window, std::optional<FocusedWindowLocation> location) {
         return world.onModelQueue(
-            [&] { return world.model->recordClosureOwnedSelectedEmptyState(window, location, 2, world.profile, kCommitClosureTransaction); });
+            [&] { return world.model->focusCommits().recordClosureOwnedSelectedEmptyState(window, location, 2, world.profile, kCommitClosureTransaction); });
     };
     EXPECT_FALSE(record(world.pool(1), std::nullopt));
     EXPECT_TRUE(record(nullptr, std::nullopt));
@@ -360,12 +362,12 @@ TEST(VerifiedFocusCommit, StagedCommitsRacingExplicitEffectsAndAutomaticCommitsN
         const auto stagedRounds = [&] {
             for (std::uint32_t number : {1u, 3u, 2u}) {
                 const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
-                const auto source = world.model->captureFocusExecutionSnapshot(*world.profile);
+                const auto source = world.model->focusCommits().captureFocusExecutionSnapshot(*world.profile);
                 if (source.operationLease) {
                     const auto owner = FocusTransitionOwnerMode::automatic({*source.operationLease, source.knownIntentRevision});
                     const std::int64_t workAreaID = number == 3 ? 2 : 1;
                     const int index = number == 2 ? 1 : 0;
-                    world.model->commitStagedVerifiedFocus(world.pool(number), world.location(workAreaID, index), world.profile, source, true, owner, began.id);
+                    world.model->focusCommits().commitStagedVerifiedFocus(world.pool(number), world.location(workAreaID, index), world.profile, source, true, owner, began.id);
                 }
                 world.model->finishFocusTransition(began.id);
             }
@@ -379,7 +381,7 @@ TEST(VerifiedFocusCommit, StagedCommitsRacingExplicitEffectsAndAutomaticCommitsN
                     const WorkspaceAutomaticCommitOperation<std::monostate> operation(
                         [&] { return world.operations.isCurrent(*lease); }, [&] { return world.profile->revision() == revision; },
                         [&] {
-                            auto baseline = world.model->currentFocusBaselineSnapshot(*world.profile);
+                            auto baseline = world.model->focusBaselines().currentFocusBaselineSnapshot(*world.profile);
                             const bool clear = !baseline;
                             return WorkspaceAutomaticCommitResult<std::monostate>{{}, world.profile->revision(), std::move(baseline), clear};
                         },

@@ -1,11 +1,18 @@
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
+
+#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
+#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
+#include "CorvaneCore/focus/FocusCommitRollback.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
@@ -16,22 +23,22 @@
 
 namespace corvane {
 
-std::optional<std::string> LayoutManager::recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                                      const std::shared_ptr<DesktopProfile>& profile, bool updateSelection,
-                                                                      bool recordsActivation, const FocusMutationOwnerKind& ownerKind,
-                                                                      const std::optional<Snapshots>& presentationSnapshots,
-                                                                      std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
-                                                                      FocusTransitionID transactionID) {
+std::optional<std::string> LayoutManagerFocusCommits::recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                                                  const std::shared_ptr<DesktopProfile>& profile, bool updateSelection,
+                                                                                  bool recordsActivation, const FocusMutationOwnerKind& ownerKind,
+                                                                                  const std::optional<Snapshots>& presentationSnapshots,
+                                                                                  std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
+                                                                                  FocusTransitionID transactionID) {
     const auto layer = profile->activeLayer();
     const bool alreadyShown = layer->selectedWorkAreaID() == location.workAreaID && layer->focusedWorkAreaID() == location.workAreaID &&
                               profile->focusedWindowTrackingID() == window->trackingID() &&
                               layer->runtimeWindowRegistry()->focusedIndex(location.workAreaID) == location.index;
     const std::string firstWord = alreadyShown ? "Verified" : "Observed";
 
-    updateFocusTransitionTarget(transactionID, *window);
+    model_.updateFocusTransitionTarget(transactionID, *window);
     auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
     try {
-        withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
+        model_.withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
                                  [&] { outcome = recordVerifiedFocus(window, location, profile, updateSelection, recordsActivation, ownerKind, std::nullopt); });
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());
@@ -46,7 +53,7 @@ std::optional<std::string> LayoutManager::recordObservedExternalFocus(const std:
                               {"workArea", std::to_string(location.workAreaID)}},
                              collaborators_.log.desktop());
     // Published after the lease: nothing is presented inside the coordinator.
-    if (const auto presentation = focusModelServices_.snapshot().presentation) {
+    if (const auto presentation = model_.focusPresentationPublisher()) {
         presentation->publishObservedFocusPresentation(window, location, presentationSnapshots, *profile, transactionID, FocusPresentationKind::workAreaFocus,
                                                        std::move(onPresentationCompletion));
     }
@@ -54,9 +61,9 @@ std::optional<std::string> LayoutManager::recordObservedExternalFocus(const std:
            window->displayName() + ".";
 }
 
-bool LayoutManager::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow,
-                                                         const std::optional<FocusedWindowLocation>& observedLocation, std::int64_t selectedWorkAreaID,
-                                                         const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) {
+bool LayoutManagerFocusCommits::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow,
+                                                                     const std::optional<FocusedWindowLocation>& observedLocation, std::int64_t selectedWorkAreaID,
+                                                                     const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID) {
     if (static_cast<bool>(observedWindow) != observedLocation.has_value()) return false;
     const auto identity = observedWindow ? observedWindow->nativeWindowIdentity() : std::nullopt;
     if (observedWindow && !identity) return false;
@@ -82,14 +89,14 @@ bool LayoutManager::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<M
     if (!token) return false;
     const WorkspaceClosureSensitiveCommitOperation commit{
         .validation = [&] { return profile->revision() == revision; },
-        .operation = [&] { return commitPreparedFocus(*this, *collaborators_.runtime->components().workspaceStateStore, prepared, profile, observedWindow, evidence); },
+        .operation = [&] { return commitPreparedFocus(model_.focusBaselines(), *collaborators_.runtime->components().workspaceStateStore, prepared, profile, observedWindow, evidence); },
         .rollbackOperation = putBack,
     };
     return commitClosureSensitive(*token, std::nullopt, commit);
 }
 
-bool LayoutManager::recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                  const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) {
+bool LayoutManagerFocusCommits::recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                              const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token) {
     const auto identity = window->nativeWindowIdentity();
     if (!identity) return false;
     // The window must hold the exact current focus while the arbiter decides.
@@ -110,9 +117,9 @@ bool LayoutManager::recordTerminalReconciledFocus(const std::shared_ptr<ManagedW
     return outcome != VerifiedFocusCommitOutcome::exactObservationRejected;
 }
 
-std::optional<std::uint64_t> LayoutManager::commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile,
-                                                                                 const FocusMutationOwnerKind& ownerKind,
-                                                                                 const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) {
+std::optional<std::uint64_t> LayoutManagerFocusCommits::commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile,
+                                                                                             const FocusMutationOwnerKind& ownerKind,
+                                                                                             const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) {
     const WorkspaceProfileRevision revision = profile->revision();
     const std::uint64_t generation = focusMutationGeneration(ownerKind);
     const auto token = issueFocusMutationToken(ownerKind, *profile, revision, generation, std::nullopt, std::nullopt, explicitCapability);
@@ -128,12 +135,12 @@ std::optional<std::uint64_t> LayoutManager::commitAcceptedFocusClearIfAuthorized
     return generation;
 }
 
-void LayoutManager::publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) {
-    if (const auto presentation = focusModelServices_.snapshot().presentation) presentation->publishAcceptedFocusClearPresentation(profile, operationGeneration);
+void LayoutManagerFocusCommits::publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration) {
+    if (const auto presentation = model_.focusPresentationPublisher()) presentation->publishAcceptedFocusClearPresentation(profile, operationGeneration);
 }
 
-bool LayoutManager::clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
-                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) {
+bool LayoutManagerFocusCommits::clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+                                                               const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) {
     const auto generation = commitAcceptedFocusClearIfAuthorized(profile, ownerKind, explicitCapability);
     // Presented only once the clear is committed.
     if (!generation) return false;

@@ -1,12 +1,21 @@
+#include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
+
 #include <algorithm>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/SharedImmutableValue.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
@@ -35,19 +44,17 @@ std::vector<std::int64_t> baselineAscendingWorkAreaIDs(const DesktopLayer& layer
 
 }  // namespace
 
-void LayoutManager::setFocusModelServices(FocusModelServices services) {
-    focusModelServices_.withLock([&](FocusModelServices& current) { current = std::move(services); });
-}
+LayoutManagerFocusBaselines::LayoutManagerFocusBaselines(LayoutModelAccess& model) : model_(model) {}
 
-std::optional<NativeWindowIdentity> LayoutManager::canonicalNativeIdentity(const ManagedWindow& window) const {
-    if (const auto& registry = collaborators_.runtime->components().canonicalWindowRegistry) {
+std::optional<NativeWindowIdentity> LayoutManagerFocusBaselines::canonicalNativeIdentity(const ManagedWindow& window) const {
+    if (const auto& registry = model_.collaborators().runtime->components().canonicalWindowRegistry) {
         if (auto bound = registry->nativeIdentity(window.trackingID())) return bound;
     }
     return window.nativeWindowIdentity();
 }
 
-std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
-                                                                                       const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const {
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusBaselines::focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                                                     const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const {
     const auto identity = canonicalNativeIdentity(window);
     if (!identity) return std::nullopt;
     const auto layer = profile.activeLayer();
@@ -60,7 +67,7 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::focusBaselineSn
         if (auto canonical = canonicalNativeIdentity(*member)) baseline.canonicalNativeIdentities.insert(*canonical);
     }
     std::vector<std::shared_ptr<ManagedWindow>> everyWindow;
-    for (const auto& [key, desktop] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+    for (const auto& [key, desktop] : model_.collaborators().runtime->components().profileStore->profilesBySpaceID()) {
         if (!desktop) continue;
         std::ranges::move(desktop->allWindows(), std::back_inserter(everyWindow));
     }
@@ -77,7 +84,7 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::focusBaselineSn
     return baseline;
 }
 
-std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::currentFocusBaselineSnapshot(const DesktopProfile& profile) const {
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusBaselines::currentFocusBaselineSnapshot(const DesktopProfile& profile) const {
     const auto& focused = profile.focusedWindowTrackingID();
     if (!focused) return std::nullopt;
     const auto window = profile.activeLayer()->runtimeWindowRegistry()->runtimeWindow(*focused);
@@ -85,7 +92,7 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::currentFocusBas
     return focusBaselineSnapshot(*window, profile, std::nullopt);
 }
 
-LayoutManager::FallbackRestorationStates LayoutManager::fallbackRestorationStates(const DesktopProfile& profile) const {
+LayoutManagerFocusBaselines::FallbackRestorationStates LayoutManagerFocusBaselines::fallbackRestorationStates(const DesktopProfile& profile) const {
     FallbackRestorationStates states;
     const auto layer = profile.activeLayer();
     const auto& registry = *layer->runtimeWindowRegistry();
@@ -99,19 +106,19 @@ LayoutManager::FallbackRestorationStates LayoutManager::fallbackRestorationState
     return states;
 }
 
-LayoutManager::FallbackRestorationStates LayoutManager::visibleFallbackRestorationStates(const DesktopProfile& profile) const {
-    const NativeSpaceSnapshot spaces = spaceSnapshot();
-    const auto topology = exactFocusProof().exactFocusProofServices().visibleTopology;
+LayoutManagerFocusBaselines::FallbackRestorationStates LayoutManagerFocusBaselines::visibleFallbackRestorationStates(const DesktopProfile& profile) const {
+    const NativeSpaceSnapshot spaces = model_.spaceSnapshot();
+    const auto topology = model_.exactFocusProof().exactFocusProofServices().visibleTopology;
     const bool topologyIsValid = topology ? topology->validDirectionalVisibleTopology(spaces) : LayoutManagerEnrollment::validVisibleSpaceTopology(spaces);
     if (!topologyIsValid) return {};
     std::set<std::string> currentKeys;
     for (const auto& space : spaces.currentSpaces) currentKeys.insert(space.key());
     if (!currentKeys.contains(profile.nativeSpaceID())) return {};
-    const auto presentation = focusModelServices_.snapshot().presentation;
+    const auto presentation = model_.focusPresentationPublisher();
     if (!presentation) return {};
 
     std::vector<std::shared_ptr<DesktopProfile>> desktops;
-    for (const auto& [key, desktop] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+    for (const auto& [key, desktop] : model_.collaborators().runtime->components().profileStore->profilesBySpaceID()) {
         if (desktop && currentKeys.contains(desktop->nativeSpaceID())) desktops.push_back(desktop);
     }
     std::ranges::sort(desktops, {}, [](const auto& desktop) { return desktop->id(); });

@@ -1,16 +1,26 @@
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
+
 #include <memory>
 
+#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
+#include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusCommitRollback.hpp"
+#include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/shell/Overloaded.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
@@ -32,12 +42,14 @@ VerifiedFocusCommitOutcome verifiedOutcome(bool committed, bool modelChanged) {
 
 }  // namespace
 
-std::uint64_t LayoutManager::focusMutationGeneration(const FocusMutationOwnerKind& ownerKind) const {
+LayoutManagerFocusCommits::LayoutManagerFocusCommits(LayoutModelAccess& model) : model_(model), collaborators_(model.collaborators()) {}
+
+std::uint64_t LayoutManagerFocusCommits::focusMutationGeneration(const FocusMutationOwnerKind& ownerKind) const {
     if (const auto* automatic = ownerKind.as<FocusMutationOwnerKind::AutomaticObservation>()) return automatic->operationGeneration;
     return collaborators_.operations.currentGeneration();
 }
 
-bool LayoutManager::focusMutationGenerationIsCurrent(const FocusMutationOwnerKind& ownerKind, std::uint64_t operationGeneration) const {
+bool LayoutManagerFocusCommits::focusMutationGenerationIsCurrent(const FocusMutationOwnerKind& ownerKind, std::uint64_t operationGeneration) const {
     if (const auto* automatic = ownerKind.as<FocusMutationOwnerKind::AutomaticObservation>()) {
         if (automatic->operationGeneration != operationGeneration) return false;
         const auto operations = collaborators_.operations.stateSnapshot();
@@ -50,11 +62,11 @@ bool LayoutManager::focusMutationGenerationIsCurrent(const FocusMutationOwnerKin
     return true;
 }
 
-std::optional<OwnedFocusMutationToken> LayoutManager::issueFocusMutationToken(const FocusMutationOwnerKind& ownerKind, const DesktopProfile& profile,
-                                                                              const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
-                                                                              const std::optional<NativeWindowIdentity>& observedNativeIdentity,
-                                                                              const std::optional<Uuid>& observedTrackingID,
-                                                                              const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) {
+std::optional<OwnedFocusMutationToken> LayoutManagerFocusCommits::issueFocusMutationToken(const FocusMutationOwnerKind& ownerKind, const DesktopProfile& profile,
+                                                                                          const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
+                                                                                          const std::optional<NativeWindowIdentity>& observedNativeIdentity,
+                                                                                          const std::optional<Uuid>& observedTrackingID,
+                                                                                          const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) {
     WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
     FocusMutationRequest request{.ownerKind = ownerKind,
                                  .profileID = profile.nativeSpaceID(),
@@ -83,7 +95,7 @@ std::optional<OwnedFocusMutationToken> LayoutManager::issueFocusMutationToken(co
     return closure.issueFocusMutationToken(request, std::nullopt);
 }
 
-WorkspaceFocusExecutionSnapshot LayoutManager::captureFocusExecutionSnapshot(const DesktopProfile& profile) const {
+WorkspaceFocusExecutionSnapshot LayoutManagerFocusCommits::captureFocusExecutionSnapshot(const DesktopProfile& profile) const {
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     return WorkspaceFocusExecutionSnapshot{.model = store.snapshot(profile),
                                            .sourceRevision = profile.revision(),
@@ -91,14 +103,14 @@ WorkspaceFocusExecutionSnapshot LayoutManager::captureFocusExecutionSnapshot(con
                                            .knownIntentRevision = collaborators_.closureFocus->knownIntentRevision()};
 }
 
-std::optional<VisibleDesktopTargetEvidence> LayoutManager::focusCommitVisibleTarget(const DesktopProfile& profile) const {
-    const auto presentation = focusModelServices_.snapshot().presentation;
+std::optional<VisibleDesktopTargetEvidence> LayoutManagerFocusCommits::focusCommitVisibleTarget(const DesktopProfile& profile) const {
+    const auto presentation = model_.focusPresentationPublisher();
     if (!presentation) return std::nullopt;
     return presentation->visibleDesktopTargetEvidence(profile, std::nullopt, std::nullopt);
 }
 
-bool LayoutManager::commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                           const WorkspaceClosureSensitiveCommitOperation& commit) {
+bool LayoutManagerFocusCommits::commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                       const WorkspaceClosureSensitiveCommitOperation& commit) {
     const std::optional<ExplicitWorkspaceOperationAuthority> explicitAuthority =
         explicitCapability ? std::optional(explicitCapability->workspaceOperation) : std::nullopt;
     return collaborators_.closureFocus->commitClosureSensitiveMutationIfAuthorized(token, explicitAuthority, commit);
@@ -110,7 +122,7 @@ void restoreFocusRollback(const WorkspaceStateStore& store, const WorkspaceState
     profile.restoreUnpublishedRevision(revision);
 }
 
-WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const LayoutManager& manager, const WorkspaceStateStore& store,
+WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const FocusBaselineSnapshots& baselines, const WorkspaceStateStore& store,
                                                           const WorkspaceStateStore::Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile,
                                                           const std::shared_ptr<ManagedWindow>& window,
                                                           const std::optional<VisibleDesktopTargetEvidence>& evidence) {
@@ -120,18 +132,18 @@ WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const LayoutManager& m
         rethrowIfRuntimeInterruption(std::current_exception());
         return {false, std::nullopt, profile->revision()};
     }
-    return {true, window ? manager.focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
+    return {true, window ? baselines.focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
 }
 
-void LayoutManager::restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const {
+void LayoutManagerFocusCommits::restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const {
     restoreFocusRollback(*collaborators_.runtime->components().workspaceStateStore, source.model.memento, source.sourceRevision, profile);
 }
 
-VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                              const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
-                                                              const FocusMutationOwnerKind& ownerKind,
-                                                              const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
-                                                              const std::function<bool()>& finalCommitValidation) {
+VerifiedFocusCommitOutcome LayoutManagerFocusCommits::recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                                          const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
+                                                                          const FocusMutationOwnerKind& ownerKind,
+                                                                          const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                                          const std::function<bool()>& finalCommitValidation) {
     const auto identity = window->nativeWindowIdentity();
     if (!identity) return VerifiedFocusCommitOutcome::exactObservationRejected;
     const WorkspaceProfileRevision revision = profile->revision();
@@ -150,7 +162,7 @@ VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_
             if (finalCommitValidation && !finalCommitValidation()) return {false, std::nullopt, profile->revision()};
             const bool committed = store.commitFocus(*window, location.workAreaID, profile, updateSelection, recordsActivation, true);
             modelChanged = profile->revision() != revision;
-            auto baseline = committed ? focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt;
+            auto baseline = committed ? model_.focusBaselines().focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt;
             return {committed, std::move(baseline), profile->revision()};
         },
         .rollbackOperation = [&] { restoreFocusRollback(*collaborators_.runtime->components().workspaceStateStore, rollback, revision, *profile); },
@@ -160,7 +172,7 @@ VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_
     return verifiedOutcome(committed, modelChanged);
 }
 
-std::optional<FocusMutationOwner> LayoutModelAccess::focusMutationOwner(const FocusTransitionOwnerMode& owner) {
+std::optional<FocusMutationOwner> LayoutManagerFocusCommits::focusMutationOwner(const FocusTransitionOwnerMode& owner) {
     return std::visit(
         Overloaded{
             [](const ExplicitWorkspaceOperationCapability& capability) -> std::optional<FocusMutationOwner> {
@@ -182,10 +194,10 @@ std::optional<FocusMutationOwner> LayoutModelAccess::focusMutationOwner(const Fo
         owner.value);
 }
 
-VerifiedFocusCommitOutcome LayoutManager::commitStagedVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
-                                                                    const std::shared_ptr<DesktopProfile>& profile,
-                                                                    const WorkspaceFocusExecutionSnapshot& source, bool updateSelection,
-                                                                    const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID) {
+VerifiedFocusCommitOutcome LayoutManagerFocusCommits::commitStagedVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                                                const std::shared_ptr<DesktopProfile>& profile,
+                                                                                const WorkspaceFocusExecutionSnapshot& source, bool updateSelection,
+                                                                                const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID) {
     const auto identity = window->nativeWindowIdentity();
     if (!identity) return VerifiedFocusCommitOutcome::exactObservationRejected;
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
@@ -211,7 +223,7 @@ VerifiedFocusCommitOutcome LayoutManager::commitStagedVerifiedFocus(const std::s
             },
         .operation =
             [&] {
-                auto result = commitPreparedFocus(*this, *collaborators_.runtime->components().workspaceStateStore, prepared, profile, window, evidence);
+                auto result = commitPreparedFocus(model_.focusBaselines(), *collaborators_.runtime->components().workspaceStateStore, prepared, profile, window, evidence);
                 modelChanged = profile->revision() != source.sourceRevision;
                 return result;
             },
@@ -224,8 +236,8 @@ VerifiedFocusCommitOutcome LayoutManager::commitStagedVerifiedFocus(const std::s
     return verifiedOutcome(true, modelChanged);
 }
 
-bool LayoutManager::commitStagedFocusSelection(const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
-                                               const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID) {
+bool LayoutManagerFocusCommits::commitStagedFocusSelection(const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
+                                                           const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID) {
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto prepared = store.snapshot(*profile);
     restoreFocusSource(source, *profile);
@@ -264,7 +276,7 @@ bool LayoutManager::commitStagedFocusSelection(const std::shared_ptr<DesktopProf
         [&] { return profile->revision() == source.sourceRevision; },
         [&] {
             store.commitPreparedProfileMutation(prepared, profile);
-            auto baseline = currentFocusBaselineSnapshot(*profile);
+            auto baseline = model_.focusBaselines().currentFocusBaselineSnapshot(*profile);
             const bool clear = !baseline.has_value();
             return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), std::move(baseline), clear};
         },
