@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayFullScreenCover.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"

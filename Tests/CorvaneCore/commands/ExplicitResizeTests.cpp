@@ -7,7 +7,7 @@
 #include "ExplicitModelWorld.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/menubar/FakeAppearanceSettingsStore.hpp"
