@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
@@ -20,7 +21,6 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementPausedError.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 

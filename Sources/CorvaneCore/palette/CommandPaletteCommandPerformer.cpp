@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
@@ -17,7 +18,6 @@
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/CrossDesktopWindowNavigator.hpp"
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"

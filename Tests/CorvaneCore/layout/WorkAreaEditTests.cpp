@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/settings/LayerNamePrompt.hpp"
 
 namespace corvane::testing {
