@@ -12,8 +12,8 @@
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/palette/LayerNamePrompt.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
-#include "CorvaneCore/settings/LayerNamePrompt.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/settings/LayerNamePrompt.hpp"
+#include "CorvaneCore/palette/LayerNamePrompt.hpp"
 
 namespace corvane::testing {
 
