@@ -61,7 +61,7 @@
 #include "CorvaneCore/shell/startup/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
-#include "CorvaneCore/shell/MissionControlPresence.hpp"
+#include "CorvaneCore/system/MissionControlPresence.hpp"
 #include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
