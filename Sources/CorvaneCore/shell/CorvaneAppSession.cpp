@@ -104,6 +104,7 @@
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
