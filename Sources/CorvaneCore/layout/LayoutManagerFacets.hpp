@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class CommandPaletteModelEdits;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -20,7 +21,6 @@ class LayoutManagerLayers;
 class LayoutManagerObservedFocus;
 class LayoutManagerFocusFailureReconciliation;
 class LayoutManagerMouseFocusIntent;
-class LayoutManagerPaletteEdits;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
@@ -51,7 +51,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusAdoption> focusAdoption;
     std::shared_ptr<LayoutManagerMouseFocusIntent> mouseFocusIntent;
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
-    std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
+    std::shared_ptr<CommandPaletteModelEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
 };
 
