@@ -20,8 +20,8 @@
 #include "CorvaneCore/navigation/CrossDesktopWindowNavigator.hpp"
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
+#include "CorvaneCore/palette/WindowRuleEditorOpening.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
-#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
