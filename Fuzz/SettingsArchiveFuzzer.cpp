@@ -5,7 +5,7 @@
 
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"

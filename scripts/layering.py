@@ -135,18 +135,24 @@ def resolve_include(root, including, written, quoted):
 # ---------------------------------------------------------------------------
 # Which layer a file belongs to
 
+STARTUP_DIR = CORE + "shell/startup/"
+
+
 def is_startup_name(path):
-    """The start-up routine's own files: shell/CorvaneApp*."""
+    """The start-up routine's own files: shell/CorvaneApp*, and the files
+    under shell/startup/ that compose and wire the subsystems it builds."""
+    if path.startswith(STARTUP_DIR):
+        return True
     rest = path[len(CORE + "shell/"):] if path.startswith(CORE + "shell/") else "/"
     return "/" not in rest and rest.startswith("CorvaneApp")
 
 
 def startup_files(include_map):
-    """The files of the start-up routine: shell/CorvaneApp*, and the shell/ui
-    files that help build the program, which shows in that they include the
-    start-up routine's headers (directly or through another such file). A
-    shell/ui file that includes no such header is a service, whatever else it
-    includes."""
+    """The files of the start-up routine: shell/CorvaneApp*, shell/startup/,
+    and the shell/ui files that help build the program, which shows in that
+    they include the start-up routine's headers (directly or through another
+    such file). A shell/ui file that includes no such header is a service,
+    whatever else it includes."""
     startup = {path for path in include_map if is_startup_name(path)}
     ui_files = [path for path in include_map if path.startswith(CORE + "shell/ui/")]
     changed = True

@@ -5,8 +5,8 @@
 
 #include "StartupHarness.hpp"
 
-#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/ManifestUpdateCoordinator.hpp"
+#include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "Support/archive/RecordingArchiveFilePanels.hpp"

@@ -6,8 +6,8 @@
 
 #include "StartupHarness.hpp"
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "Support/archive/RecordingArchiveFilePanels.hpp"

@@ -5,11 +5,11 @@
 #include "SettingsArchiveStartup.hpp"
 
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
-#include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"

@@ -7,11 +7,11 @@
 
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
-#include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/archive/WorkspaceLayoutSettingsSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

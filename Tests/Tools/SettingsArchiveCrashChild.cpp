@@ -10,9 +10,9 @@
 #include "StartupHarness.hpp"
 #include "Support/ScratchFolder.hpp"
 
-#include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/archive/LaunchPlacementLatencyTracker.hpp"
+#include "CorvaneCore/launch/LaunchPlacementLatencyTracker.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
 #include "CorvaneCore/model/BuiltInLayouts.hpp"

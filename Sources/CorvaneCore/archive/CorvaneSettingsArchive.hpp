@@ -19,7 +19,7 @@
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/launch/UserLauncher.hpp"
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"

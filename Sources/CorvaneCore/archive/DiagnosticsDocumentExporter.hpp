@@ -13,8 +13,8 @@
 #include <string>
 
 #include "CorvaneCore/archive/DiagnosticsCollector.hpp"
-#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/DiagnosticsSources.hpp"
+#include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 
-#include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/archive/UpdateCoordinator.hpp"
 #include "CorvaneCore/archive/UpdatePolicy.hpp"
+#include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 #include "CorvaneCore/shell/AppReleaseMetadata.hpp"
 
 namespace corvane {

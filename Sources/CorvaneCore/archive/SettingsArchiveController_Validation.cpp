@@ -10,9 +10,9 @@
 
 #include "CorvaneCore/archive/BoundedJSON.hpp"
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
 #include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/AtomicFileWriter.hpp"

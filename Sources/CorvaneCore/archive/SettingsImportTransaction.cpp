@@ -3,10 +3,10 @@
 #include <set>
 
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"

@@ -24,10 +24,10 @@
 
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsArchiveCollaborators.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/SettingsImportWorkspaceMemento.hpp"
-#include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/UndoOperationError.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
@@ -9,7 +10,6 @@
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 
 namespace corvane {
 

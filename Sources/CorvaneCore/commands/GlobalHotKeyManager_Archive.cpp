@@ -2,10 +2,10 @@
 // previous files put back when a write fails, the end of an import, and the
 // reset of all hot-key settings.
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
-#include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {

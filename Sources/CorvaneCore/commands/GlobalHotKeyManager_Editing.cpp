@@ -2,9 +2,9 @@
 // each registered and saved as one step; and the defaults following a
 // change of the keyboard layout while recorded shortcuts stay on their keys.
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
 
 namespace corvane {

@@ -2,9 +2,9 @@
 // it to the active Desktop, registered under an id derived from the
 // layout's id, live only while the workspace hot keys are started.
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 
 namespace corvane {

@@ -2,9 +2,9 @@
 // step with whether hot keys are wanted and whether management may act on
 // the active Desktop.
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 
 namespace corvane {

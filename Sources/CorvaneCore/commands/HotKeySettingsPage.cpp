@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 
 namespace corvane {
 

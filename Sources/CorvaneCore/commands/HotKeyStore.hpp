@@ -10,7 +10,7 @@
 
 #include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
 #include "CorvaneCore/commands/HotKeySettingsPayloads.hpp"
-#include "CorvaneCore/shell/RecoverableHotKeyFile.hpp"
+#include "CorvaneCore/commands/RecoverableHotKeyFile.hpp"
 
 namespace corvane {
 

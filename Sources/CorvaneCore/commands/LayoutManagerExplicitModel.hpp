@@ -33,7 +33,7 @@
 
 namespace corvane {
 
-class AppearanceSettingsStore;
+class CurrentAppearanceSettings;
 class ExplicitLayoutController;
 class ActiveWorkAreaLaunchDestinationPublishing;
 class DirectionalWorkAreaCommands;
@@ -51,7 +51,7 @@ public:
         // Held weakly: the manager holds the gate, which holds this model.
         std::weak_ptr<LayoutModelAccess> layoutManager;
         // The window gap a resize session previews with.
-        std::shared_ptr<AppearanceSettingsStore> appearance;
+        std::shared_ptr<CurrentAppearanceSettings> appearance;
         // Absent until their subsystems exist: a stack reorder cannot be
         // undone, a visit that adopts no outside focus says focusing is not
         // available, and no Space transfer is ever pending.

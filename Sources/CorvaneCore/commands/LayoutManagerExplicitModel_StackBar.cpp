@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -16,7 +17,6 @@
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 
 namespace corvane {
 

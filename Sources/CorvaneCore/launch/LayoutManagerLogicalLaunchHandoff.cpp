@@ -1,9 +1,9 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 
-#include "CorvaneCore/archive/LaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"

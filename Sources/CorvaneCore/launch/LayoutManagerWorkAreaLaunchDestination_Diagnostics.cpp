@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/archive/LaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"

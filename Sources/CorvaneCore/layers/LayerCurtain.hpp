@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/layers/LayerCurtain.hpp"
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
@@ -29,7 +30,6 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/Notifications.hpp"

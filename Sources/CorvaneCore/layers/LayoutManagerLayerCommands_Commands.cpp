@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
@@ -17,7 +18,6 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

@@ -6,11 +6,11 @@
 
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
+#include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
-#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"

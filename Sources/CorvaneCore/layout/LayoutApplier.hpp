@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"

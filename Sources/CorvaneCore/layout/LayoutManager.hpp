@@ -506,7 +506,7 @@ public:
 
     // The command palette's explicit WorkArea edits and the window it acts
     // on are a facet of their own (palette/LayoutManagerPaletteEdits.hpp).
-    LayoutManagerPaletteEdits& paletteEdits() const override { return *facets_.paletteEdits; }
+    CommandPaletteModelEdits& paletteEdits() const override { return *facets_.paletteEdits; }
 
     // The exact focused-window proof, the runtime wrappers of focused
     // windows and the system focus checks (a facet of its own, in focus/).

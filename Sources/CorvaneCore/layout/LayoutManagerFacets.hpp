@@ -11,6 +11,7 @@
 namespace corvane {
 
 class FocusBaselineSnapshots;
+class CommandPaletteModelEdits;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -22,7 +23,6 @@ class LayoutManagerObservedFocus;
 class LayoutManagerFocusCommits;
 class LayoutManagerFocusFailureReconciliation;
 class LayoutManagerMouseFocusIntent;
-class LayoutManagerPaletteEdits;
 class LayoutManagerPlacementMemory;
 class LayoutManagerRestrictedCandidates;
 class LayoutManagerSpaceChanges;
@@ -56,7 +56,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusAdoption> focusAdoption;
     std::shared_ptr<LayoutManagerMouseFocusIntent> mouseFocusIntent;
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
-    std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
+    std::shared_ptr<CommandPaletteModelEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
     // Desktop management mode, and the same object as the lower subsystems
     // ask it to finish a pending resume.

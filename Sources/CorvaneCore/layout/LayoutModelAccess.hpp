@@ -107,7 +107,7 @@ public:
     virtual LayoutManagerFocusAdoption& focusAdoption() const = 0;
     virtual LayoutManagerMouseFocusIntent& mouseFocusIntent() const = 0;
     virtual LayoutManagerFocusFailureReconciliation& focusFailureReconciliation() const = 0;
-    virtual LayoutManagerPaletteEdits& paletteEdits() const = 0;
+    virtual CommandPaletteModelEdits& paletteEdits() const = 0;
 
     // The services handed in after construction, and the windows each
     // Desktop's first model found on screen: the engine's, read by its other

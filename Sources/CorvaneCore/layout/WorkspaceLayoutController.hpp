@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 
 namespace corvane {
 
@@ -16,7 +16,7 @@ class WorkspaceLayoutController {
 public:
     WorkspaceLayoutController(AccessibilityWindowController& accessibility, WindowFrameEffectBoundary& frameEffects,
                               LayoutApplier::SnapshotsProvider snapshotsProvider, const DisplayGeometryProviding& displayGeometryProvider,
-                              std::shared_ptr<AppearanceSettingsStore> appearanceSettingsStore,
+                              std::shared_ptr<CurrentAppearanceSettings> appearanceSettingsStore,
                               LayoutApplier::MainDisplayBoundsProvider mainDisplayBounds)
         : appearanceSettingsStore_(std::move(appearanceSettingsStore)),
           applier_(LayoutApplier::Collaborators{
@@ -30,10 +30,10 @@ public:
 
     const LayoutApplier& applier() const { return applier_; }
     // Desktop layers: curtains and covers carry the current appearance.
-    const std::shared_ptr<AppearanceSettingsStore>& appearanceSettingsStore() const { return appearanceSettingsStore_; }
+    const std::shared_ptr<CurrentAppearanceSettings>& appearanceSettingsStore() const { return appearanceSettingsStore_; }
 
 private:
-    std::shared_ptr<AppearanceSettingsStore> appearanceSettingsStore_;
+    std::shared_ptr<CurrentAppearanceSettings> appearanceSettingsStore_;
     LayoutApplier applier_;
 };
 

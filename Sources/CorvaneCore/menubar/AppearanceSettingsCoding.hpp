@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 
 namespace corvane::appearance_settings_coding {
 

@@ -9,14 +9,15 @@
 #include <memory>
 #include <string_view>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
 class UserDefaults;
 
-class AppearanceSettingsStore {
+class AppearanceSettingsStore : public CurrentAppearanceSettings {
 public:
     static constexpr std::string_view kDefaultsKey = "windowAppearanceSettings";
 
@@ -25,12 +26,12 @@ public:
     // record that cannot be used stays where it is until the next replace;
     // nothing is written here.
     explicit AppearanceSettingsStore(std::shared_ptr<UserDefaults> defaults = nullptr, const AppearanceSettings& initial = AppearanceSettings::defaults());
-    virtual ~AppearanceSettingsStore() = default;
+    ~AppearanceSettingsStore() override = default;
     AppearanceSettingsStore(const AppearanceSettingsStore&) = delete;
     AppearanceSettingsStore& operator=(const AppearanceSettingsStore&) = delete;
 
     // The current settings, read under the store's lock.
-    virtual AppearanceSettings settings() const;
+    AppearanceSettings settings() const override;
     // Throws AppearanceSettingsError::invalidSettings for an invalid record
     // and changes nothing; otherwise the record becomes current and stored
     // in one critical section, so a reader sees the old or the new record.

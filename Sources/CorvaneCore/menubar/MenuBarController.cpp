@@ -3,17 +3,17 @@
 #include <exception>
 #include <utility>
 
-#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
-#include "CorvaneCore/archive/UpdateCoordinator.hpp"
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
+#include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/palette/LayerNamePrompt.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
-#include "CorvaneCore/settings/LayerNamePrompt.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/menubar/StatusItem.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

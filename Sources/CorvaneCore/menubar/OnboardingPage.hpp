@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 
 namespace corvane {

@@ -1,9 +1,9 @@
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 
-#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
+#include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/ProductLinks.hpp"

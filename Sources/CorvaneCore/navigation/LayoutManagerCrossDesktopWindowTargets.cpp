@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -10,7 +11,6 @@
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/navigation/LayoutManagerBackLayerArrival.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

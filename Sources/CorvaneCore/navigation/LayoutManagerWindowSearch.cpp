@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
@@ -18,8 +20,6 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

@@ -1,5 +1,6 @@
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionCause.hpp"
@@ -14,7 +15,6 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"

@@ -4,7 +4,7 @@
 // alpha in 0...1. The system's accent colour is read by the view and handed
 // in; the models never guess it.
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
 
 namespace corvane {

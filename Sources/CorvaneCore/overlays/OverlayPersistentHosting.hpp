@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
 #include "CorvaneCore/overlays/StackHUDItem.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayAnimation.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"

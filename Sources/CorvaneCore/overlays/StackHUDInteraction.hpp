@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/menubar/StackBarPosition.hpp"
+#include "CorvaneCore/layout/StackBarPosition.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayCompletionOnce.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolver.hpp"
 #include "CorvaneCore/overlays/OverlayStartupDeliveryBuffer.hpp"

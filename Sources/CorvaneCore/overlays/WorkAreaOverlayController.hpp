@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayFullScreenCover.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
@@ -42,7 +42,7 @@
 namespace corvane {
 
 class AppLog;
-class AppearanceSettingsStore;
+class CurrentAppearanceSettings;
 class DispatchQueue;
 class FocusPresentationCompletionOnce;
 class MainActorCompletionOnce;
@@ -67,7 +67,7 @@ public:
     struct Collaborators {
         Runtime& runtime;
         const AppLog& log;
-        std::shared_ptr<const AppearanceSettingsStore> appearanceSettingsStore;
+        std::shared_ptr<const CurrentAppearanceSettings> appearanceSettingsStore;
         OverlayHostFactories hostFactories;
         // The current displays, menu-bar display first (main thread).
         std::function<std::vector<OverlayScreenDescriptor>()> screenDescriptorsProvider;

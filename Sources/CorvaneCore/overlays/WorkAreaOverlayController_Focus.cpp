@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayCompletionOnce.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolver.hpp"
 #include "CorvaneCore/overlays/OverlayStartupDeliveryBuffer.hpp"

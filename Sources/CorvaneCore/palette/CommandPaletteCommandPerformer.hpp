@@ -36,7 +36,7 @@ class ManagementRuntimeController;
 class ManagementStateController;
 class UserAppExclusionFileStore;
 class UuidGenerator;
-class WindowRulesSettingsController;
+class WindowRuleEditorOpening;
 
 // Logs a palette command's failure after "[palette] ": a refusal the state
 // explains as information, anything else as an error.
@@ -62,7 +62,7 @@ public:
         std::function<std::optional<std::string>(const std::string& bundleIdentifier)> applicationPath{};
         std::shared_ptr<CommandPaletteAlerts> alerts;
         // Made on first use and kept.
-        std::function<std::shared_ptr<WindowRulesSettingsController>()> makeRuleEditor{};
+        std::function<std::shared_ptr<WindowRuleEditorOpening>()> makeRuleEditor{};
         // Selecting a search result on the current Desktop; another
         // Desktop's goes to the navigator when there is one.
         std::function<std::string(const DesktopWindowSearchItem&)> selectDesktopWindowSearchItem{};
@@ -113,7 +113,7 @@ private:
     const CommandPaletteSessionContext& requireSession(const std::optional<CommandPaletteSessionContext>& session) const;
 
     Collaborators collaborators_;
-    std::shared_ptr<WindowRulesSettingsController> ruleEditor_;
+    std::shared_ptr<WindowRuleEditorOpening> ruleEditor_;
     // A failure that follows a successful message (releasing excluded windows).
     std::optional<std::string> deferredError_;
     // "corvane.palette.layer-commands": one layer command at a time, in order.

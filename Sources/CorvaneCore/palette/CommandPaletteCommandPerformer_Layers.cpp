@@ -5,8 +5,8 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
+#include "CorvaneCore/palette/LayerNamePrompt.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
-#include "CorvaneCore/settings/LayerNamePrompt.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

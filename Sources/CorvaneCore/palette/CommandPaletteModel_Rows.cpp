@@ -2,8 +2,8 @@
 
 #include "CorvaneCore/palette/CommandPaletteModel.hpp"
 
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 #include "CorvaneCore/model/UserText.hpp"
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
 
 namespace corvane {
 namespace {

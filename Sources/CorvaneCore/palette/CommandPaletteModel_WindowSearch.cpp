@@ -5,8 +5,8 @@
 #include <limits>
 #include <map>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/CommandPaletteModel.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
-#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"

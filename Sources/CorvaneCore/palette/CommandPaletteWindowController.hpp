@@ -39,8 +39,8 @@
 
 namespace corvane {
 
-class AppearanceSettingsStore;
 class CommandPaletteCommandPerformer;
+class CurrentAppearanceSettings;
 class DisplayGeometryProviding;
 class GlobalHotKeyManager;
 class InputServices;
@@ -72,7 +72,7 @@ public:
         // Shortcut texts of the commands and the layouts.
         std::weak_ptr<const GlobalHotKeyManager> hotKeyManager;
         // The accent colour and the window-search row limit.
-        std::shared_ptr<AppearanceSettingsStore> appearance;
+        std::shared_ptr<CurrentAppearanceSettings> appearance;
         // Absent: no application is offered for exclusion.
         std::shared_ptr<UserAppExclusionFileStore> exclusions;
         // Carries out a row's action once the palette has faded out.

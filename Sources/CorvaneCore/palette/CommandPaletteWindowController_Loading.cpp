@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 

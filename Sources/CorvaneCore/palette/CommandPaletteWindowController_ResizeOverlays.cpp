@@ -5,7 +5,7 @@
 
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
-#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/palette/ResizeModeGeometry.hpp"
 

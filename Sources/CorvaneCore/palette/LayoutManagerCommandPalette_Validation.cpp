@@ -6,12 +6,12 @@
 
 #include <vector>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 
 namespace corvane {
 

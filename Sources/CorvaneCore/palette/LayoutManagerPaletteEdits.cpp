@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
@@ -22,7 +23,6 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
+
 namespace corvane {
 
 class DesktopProfile;
@@ -20,7 +22,7 @@ struct LayoutModelCollaborators;
 struct WorkAreaEditAction;
 struct WorkAreaResizePreview;
 
-class LayoutManagerPaletteEdits {
+class LayoutManagerPaletteEdits : public CommandPaletteModelEdits {
 public:
     explicit LayoutManagerPaletteEdits(LayoutModelAccess& model);
 
@@ -29,20 +31,20 @@ public:
     // edit session's authority is no longer current.
     //
     // The active layer's configuration of a loaded Desktop that still exists.
-    DesktopWorkAreaConfiguration desktopConfigurationForPreset(const std::string& nativeSpaceID);
+    DesktopWorkAreaConfiguration desktopConfigurationForPreset(const std::string& nativeSpaceID) override;
     // Edits the session's preview configuration and previews the Desktop's
     // windows in it; the real Desktop is not touched.
     WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
-                                               const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
+                                               const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability) override;
     // The loaded Desktop of that Space; throws
     // CommandPaletteSessionError::desktopChanged when there is none. Also
     // read by the WorkArea resize session.
-    std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
+    std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const override;
 
     // The window the command palette acts on: the frontmost application's
     // focused window (never one of this process), else the system-wide one;
     // none when the system reports none.
-    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const;
+    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const override;
 
 private:
     LayoutModelAccess& model_;

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
 
 namespace corvane {
 

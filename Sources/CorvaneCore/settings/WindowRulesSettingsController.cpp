@@ -1,7 +1,7 @@
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/shell/ExceptionDescription.hpp"
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 

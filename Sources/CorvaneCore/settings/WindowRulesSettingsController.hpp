@@ -23,6 +23,7 @@
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeed.hpp"
 #include "CorvaneCore/enrollment/WindowRuleStore.hpp"
+#include "CorvaneCore/palette/WindowRuleEditorOpening.hpp"
 #include "CorvaneCore/settings/WindowRuleEditorHost.hpp"
 #include "CorvaneCore/settings/WindowRuleEditorState.hpp"
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"
@@ -37,7 +38,7 @@ class AlertSheetHost;
 class DispatchQueue;
 class SettingsArchiveWork;
 
-class WindowRulesSettingsController : public std::enable_shared_from_this<WindowRulesSettingsController> {
+class WindowRulesSettingsController : public std::enable_shared_from_this<WindowRulesSettingsController>, public WindowRuleEditorOpening {
 public:
     struct Services {
         std::function<WindowRuleStore::State()> ruleState;
@@ -95,8 +96,8 @@ public:
     bool isSaving() const { return isSaving_; }
 
     // No rule: a new one, seeded from the window, with the action preset when given.
-    virtual void showEditor(const std::optional<WindowRule>& rule, const std::optional<WindowRuleSeed>& seed,
-                    const std::optional<WindowRule::Action>& action);
+    void showEditor(const std::optional<WindowRule>& rule, const std::optional<WindowRuleSeed>& seed,
+                    const std::optional<WindowRule::Action>& action) override;
     void closeEditor();
     // The open editor, or null.
     WindowRuleEditorState* editor() { return editor_.get(); }

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 
 namespace corvane {
 

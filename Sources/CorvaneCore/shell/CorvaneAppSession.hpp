@@ -19,7 +19,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHosting.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
-#include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
+#include "CorvaneCore/shell/startup/ApplicationActivationIntake.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"

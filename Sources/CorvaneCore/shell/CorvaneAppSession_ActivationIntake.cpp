@@ -20,7 +20,7 @@
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
-#include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
+#include "CorvaneCore/shell/startup/ApplicationActivationIntake.hpp"
 #include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"

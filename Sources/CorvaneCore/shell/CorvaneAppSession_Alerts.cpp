@@ -3,7 +3,7 @@
 // support dialog over them, with the build's support address unless the
 // composition names another.
 
-#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
+#include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/shell/AlertSessionPresenter.hpp"
 #include "CorvaneCore/shell/AlertSupportPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"

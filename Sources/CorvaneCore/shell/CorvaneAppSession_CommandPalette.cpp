@@ -10,6 +10,7 @@
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -26,8 +27,9 @@
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
+#include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
@@ -17,6 +16,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"

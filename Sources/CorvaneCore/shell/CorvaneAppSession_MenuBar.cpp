@@ -32,7 +32,7 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
+#include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/shell/URLOpening.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"

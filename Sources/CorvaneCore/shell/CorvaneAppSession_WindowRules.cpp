@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"

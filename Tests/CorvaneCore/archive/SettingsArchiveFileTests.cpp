@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "Support/ScratchFolder.hpp"
 
 namespace corvane {

@@ -1,8 +1,8 @@
 #include "CorvaneCore/archive/BoundedJSON.hpp"
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsCoding.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 

@@ -1,5 +1,5 @@
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/ScratchFolder.hpp"
 

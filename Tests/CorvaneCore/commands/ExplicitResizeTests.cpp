@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "ExplicitModelWorld.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/menubar/FakeAppearanceSettingsStore.hpp"

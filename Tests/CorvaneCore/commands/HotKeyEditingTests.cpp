@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
 

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"

@@ -1,5 +1,5 @@
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

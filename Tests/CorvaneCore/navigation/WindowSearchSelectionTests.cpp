@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"

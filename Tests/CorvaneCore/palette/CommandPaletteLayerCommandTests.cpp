@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/layers/LayerCommandsTestWorld.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "CommandPaletteCaptureParts.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/navigation/DesktopWindowSearchError.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/palette/ResizeModeGuideContent.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"

@@ -1,4 +1,4 @@
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 
 #include <gtest/gtest.h>
 

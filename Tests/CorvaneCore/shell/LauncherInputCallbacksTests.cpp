@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/LauncherInputCallbacks.hpp"
+#include "CorvaneCore/shell/startup/LauncherInputCallbacks.hpp"
 
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionProcessor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"

@@ -1,5 +1,5 @@
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
-#include "CorvaneCore/shell/MissionControlPresence.hpp"
+#include "CorvaneCore/system/MissionControlPresence.hpp"
 
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"

@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/PointingFocusIntake.hpp"
+#include "CorvaneCore/shell/startup/PointingFocusIntake.hpp"
 
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"

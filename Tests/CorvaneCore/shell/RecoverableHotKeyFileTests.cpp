@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/RecoverableHotKeyFile.hpp"
+#include "CorvaneCore/commands/RecoverableHotKeyFile.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"

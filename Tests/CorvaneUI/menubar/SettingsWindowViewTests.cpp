@@ -20,10 +20,10 @@
 #include <QStyle>
 #include <QKeyEvent>
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialog.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialogHost.hpp"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CorvaneCore/archive/LaunchPlacementLatencyTracker.hpp"
+#include "CorvaneCore/launch/LaunchPlacementLatencyTracker.hpp"
 
 namespace corvane::testing {
 

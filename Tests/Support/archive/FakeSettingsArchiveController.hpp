@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 
 namespace corvane::testing {
 

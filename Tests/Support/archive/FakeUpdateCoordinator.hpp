@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/archive/UpdateCoordinator.hpp"
+#include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 
 namespace corvane::testing {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/settings/LayerNamePrompt.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/palette/LayerNamePrompt.hpp"
 
 namespace corvane::testing {
 

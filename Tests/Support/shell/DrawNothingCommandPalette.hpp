@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
-#include "CorvaneCore/settings/LayerNamePrompt.hpp"
+#include "CorvaneCore/palette/LayerNamePrompt.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane::testing {

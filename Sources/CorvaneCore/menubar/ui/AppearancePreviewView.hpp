@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 
 namespace corvane {
 

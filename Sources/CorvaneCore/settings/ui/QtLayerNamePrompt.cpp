@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/settings/LayerNamePrompt.hpp"
+#include "CorvaneCore/palette/LayerNamePrompt.hpp"
 
 class QDialog;
 

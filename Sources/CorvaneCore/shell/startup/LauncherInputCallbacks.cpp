@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/LauncherInputCallbacks.hpp"
+#include "CorvaneCore/shell/startup/LauncherInputCallbacks.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionProcessor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
+#include "CorvaneCore/shell/startup/PointingFocusIntake.hpp"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/MissionControlPresence.hpp"
+#include "CorvaneCore/system/MissionControlPresence.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/SettingsArchiveWork.hpp"
 
-#include "CorvaneCore/archive/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvanePlatform/BoundedFileReader.hpp"
 
 namespace corvane {

@@ -13,7 +13,7 @@
 #include "CorvaneCore/launch/WorkspaceFocusEventRouter.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
+#include "CorvaneCore/shell/startup/ApplicationActivationIntake.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

@@ -1,4 +1,4 @@
-#include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/commands/SettingsRollback.hpp"
 
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"

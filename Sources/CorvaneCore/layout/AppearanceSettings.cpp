@@ -1,4 +1,4 @@
-#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/layout/AppearanceSettings.hpp"
 
 #include <cmath>
 

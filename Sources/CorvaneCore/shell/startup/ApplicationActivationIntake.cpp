@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
+#include "CorvaneCore/shell/startup/ApplicationActivationIntake.hpp"
 
 #include <algorithm>
 

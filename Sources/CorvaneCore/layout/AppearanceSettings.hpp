@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "CorvaneCore/menubar/StackBarPosition.hpp"
+#include "CorvaneCore/layout/StackBarPosition.hpp"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
+#include "CorvaneCore/shell/startup/LayoutManagerHotKeyWorkspace.hpp"
 
 #include <stdexcept>
 
