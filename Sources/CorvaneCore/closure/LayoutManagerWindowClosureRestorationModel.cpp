@@ -8,6 +8,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -296,7 +297,7 @@ std::optional<WorkspaceProfileRevision> LayoutManagerWindowClosureRestorationMod
 
 std::optional<DesktopPresentationAuthorization> LayoutManagerWindowClosureRestorationModel::activeDesktopPresentationAuthorization() {
     const auto manager = c_.layoutManager.lock();
-    return manager ? manager->activeDesktopPresentationAuthorization() : std::nullopt;
+    return manager ? manager->presentationCurrency().activeDesktopPresentationAuthorization() : std::nullopt;
 }
 
 void LayoutManagerWindowClosureRestorationModel::publishClear(const FocusPresentationApplicationAuthorization& applicationAuthorization,

@@ -1,5 +1,6 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 
@@ -48,6 +49,10 @@ void LayoutManager::setRestrictedCandidateServices(RestrictedCandidateServices s
 }
 
 bool LayoutManager::modelQueueIsCurrent() const { return collaborators_.runtime->queue()->isCurrent(); }
+
+bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorization) const {
+    return facets_.presentationCurrency->isCurrent(authorization);
+}
 
 void LayoutManager::timedModelSync(std::string_view label, const std::function<void()>& body) {
     Runtime& runtime = collaborators_.dispatch;

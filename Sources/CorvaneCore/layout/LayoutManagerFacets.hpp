@@ -10,6 +10,8 @@
 
 namespace corvane {
 
+class AutomaticFocusPublication;
+class DesktopPresentationCurrency;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -53,6 +55,9 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
     std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
+    // Held as what the engine asks of them (presentation/ builds them).
+    std::shared_ptr<DesktopPresentationCurrency> presentationCurrency;
+    std::shared_ptr<AutomaticFocusPublication> automaticFocusPublication;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -20,6 +20,8 @@
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
+#include "CorvaneCore/presentation/LayoutManagerAutomaticFocusPublication.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationCurrency.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
@@ -48,6 +50,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
+        .presentationCurrency = std::make_shared<LayoutManagerPresentationCurrency>(model),
+        .automaticFocusPublication = std::make_shared<LayoutManagerAutomaticFocusPublication>(model),
     };
 }
 
