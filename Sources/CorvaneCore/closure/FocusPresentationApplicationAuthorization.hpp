@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 
 namespace corvane {
 

@@ -59,8 +59,8 @@
 #include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 // Focus-mutation tokens and the closure-sensitive commit.
 #include "CorvaneCore/closure/ExactPointerFocusAuthority.hpp"
 #include "CorvaneCore/closure/FocusMutationRequest.hpp"

@@ -19,8 +19,8 @@
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -14,11 +14,11 @@
 #include "CorvaneCore/closure/FocusPresentationApplicationAuthorization.hpp"
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 
 namespace corvane {

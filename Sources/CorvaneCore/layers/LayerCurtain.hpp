@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

@@ -55,7 +55,7 @@
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
+#include "CorvaneCore/layout/WorkspacePresentationHandlers.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvanePlatform/Bytes.hpp"

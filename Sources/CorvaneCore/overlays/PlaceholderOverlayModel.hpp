@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayAnimation.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
 
 namespace corvane {

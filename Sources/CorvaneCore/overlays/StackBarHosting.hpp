@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayAnimation.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackHUDLayout.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 

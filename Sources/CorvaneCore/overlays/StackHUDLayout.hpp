@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

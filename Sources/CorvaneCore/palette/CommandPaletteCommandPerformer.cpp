@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
@@ -20,7 +21,6 @@
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

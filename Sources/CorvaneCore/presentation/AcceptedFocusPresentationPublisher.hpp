@@ -18,12 +18,12 @@
 #include <string>
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 // against.
 
 #include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 
 namespace corvane {

@@ -9,7 +9,7 @@
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 
 namespace corvane {
 

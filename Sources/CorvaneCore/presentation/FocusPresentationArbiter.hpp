@@ -28,7 +28,7 @@
 #include <utility>
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

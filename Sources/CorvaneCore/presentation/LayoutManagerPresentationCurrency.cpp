@@ -18,7 +18,7 @@
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationScope.hpp"
 #include "CorvaneCore/presentation/ShownSpaceMatching.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/VisibleWorkAreaIntentPresentationAuthority.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

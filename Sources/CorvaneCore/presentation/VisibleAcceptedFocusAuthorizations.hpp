@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 
 namespace corvane {
 

@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/layers/ParkedFrontRestorationScheduling.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/presentation/ParkedFrontRestorationScheduling.hpp"
 
 namespace corvane {
 

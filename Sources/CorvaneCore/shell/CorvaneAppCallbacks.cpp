@@ -3,7 +3,7 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"

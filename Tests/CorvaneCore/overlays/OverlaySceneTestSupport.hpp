@@ -10,7 +10,7 @@
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 
 namespace corvane::testing {
