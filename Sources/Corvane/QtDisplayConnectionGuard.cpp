@@ -1,6 +1,6 @@
 #include "Corvane/QtDisplayConnectionGuard.hpp"
 
-#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 #include <QGuiApplication>
 

@@ -6,9 +6,9 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
-#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"

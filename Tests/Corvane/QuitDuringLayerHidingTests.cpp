@@ -13,7 +13,7 @@
 #include "StartupHarness.hpp"
 #include "Support/DeterministicTest.hpp"
 
-#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"

@@ -12,7 +12,7 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
-#include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
+#include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"

@@ -21,6 +21,7 @@
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
+#include "CorvaneCore/layout/AutomaticFocusPublication.hpp"
 
 namespace corvane {
 
@@ -172,7 +173,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             } else {
                 committed = storeCommit();
             }
-            const auto baseline = manager_.normalizeAutomaticFocusForAtomicPublication(*profile);
+            const auto baseline = manager_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
             return WorkspaceAutomaticCommitResult<CommittedMutations>{committed, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
         },
         [&] {
@@ -230,7 +231,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             [&] {
                 store.restore(snapshot, *profile);
                 for (const auto& [id, saved] : sourceSnapshots) store.restore(saved.first, *sourceProfiles.at(id));
-                const auto baseline = manager_.normalizeAutomaticFocusForAtomicPublication(*profile);
+                const auto baseline = manager_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
                 return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
             },
             [] {});

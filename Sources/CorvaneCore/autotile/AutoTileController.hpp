@@ -44,7 +44,7 @@
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCoordinator.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"

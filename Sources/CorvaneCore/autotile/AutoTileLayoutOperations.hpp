@@ -18,7 +18,7 @@
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"

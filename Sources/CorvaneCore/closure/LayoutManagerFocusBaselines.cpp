@@ -18,7 +18,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/SharedImmutableValue.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 // Focus baselines: value snapshots of a Desktop's accepted focus and the

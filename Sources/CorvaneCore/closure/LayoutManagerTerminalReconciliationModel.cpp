@@ -7,6 +7,7 @@
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -132,7 +133,8 @@ std::optional<DesktopPresentationAuthorization> LayoutManagerTerminalReconciliat
     const WindowClosureTerminalReconciliationToken& token, const FocusPresentationReceipt& receipt) {
     const auto manager = c_.layoutManager.lock();
     if (!manager) return std::nullopt;
-    if (auto active = manager->activeDesktopPresentationAuthorization(); active && active->nativeSpaceID == token.profileID && manager->isCurrent(*active)) {
+    if (auto active = manager->presentationCurrency().activeDesktopPresentationAuthorization();
+        active && active->nativeSpaceID == token.profileID && manager->isCurrent(*active)) {
         return active;
     }
     if (!token.visibleTarget) return std::nullopt;

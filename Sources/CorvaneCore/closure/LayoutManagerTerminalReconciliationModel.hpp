@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationModel.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {

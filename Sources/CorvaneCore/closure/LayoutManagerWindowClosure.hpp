@@ -35,7 +35,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"

@@ -10,6 +10,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -298,7 +299,7 @@ std::optional<WorkspaceProfileRevision> LayoutManagerWindowClosureRestorationMod
 
 std::optional<DesktopPresentationAuthorization> LayoutManagerWindowClosureRestorationModel::activeDesktopPresentationAuthorization() {
     const auto manager = c_.layoutManager.lock();
-    return manager ? manager->activeDesktopPresentationAuthorization() : std::nullopt;
+    return manager ? manager->presentationCurrency().activeDesktopPresentationAuthorization() : std::nullopt;
 }
 
 void LayoutManagerWindowClosureRestorationModel::publishClear(const FocusPresentationApplicationAuthorization& applicationAuthorization,

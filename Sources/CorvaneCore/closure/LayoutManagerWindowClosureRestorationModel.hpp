@@ -18,7 +18,7 @@
 #include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {

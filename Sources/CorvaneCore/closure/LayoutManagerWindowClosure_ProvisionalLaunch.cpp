@@ -30,7 +30,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"

@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

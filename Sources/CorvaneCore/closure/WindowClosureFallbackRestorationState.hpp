@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/SharedImmutableValue.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

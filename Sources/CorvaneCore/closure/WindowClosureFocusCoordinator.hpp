@@ -59,11 +59,11 @@
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/TerminalFocusPresentationConsumeResult.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 // Focus-mutation tokens and the closure-sensitive commit.
 #include "CorvaneCore/closure/ExactPointerFocusAuthority.hpp"
 #include "CorvaneCore/closure/FocusMutationRequest.hpp"

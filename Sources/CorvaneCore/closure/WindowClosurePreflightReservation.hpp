@@ -15,8 +15,8 @@
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

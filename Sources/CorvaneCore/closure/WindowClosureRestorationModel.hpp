@@ -19,7 +19,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"

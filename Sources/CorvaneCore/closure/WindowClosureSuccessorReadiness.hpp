@@ -15,7 +15,7 @@
 
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 

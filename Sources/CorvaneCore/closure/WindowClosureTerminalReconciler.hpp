@@ -18,9 +18,9 @@
 #include <string>
 
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

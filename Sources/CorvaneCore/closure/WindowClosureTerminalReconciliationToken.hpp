@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

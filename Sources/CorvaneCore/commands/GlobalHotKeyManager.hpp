@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
 #include "CorvaneCore/commands/HotKeySettingsArchive.hpp"
 #include "CorvaneCore/commands/HotKeySettingsController.hpp"
@@ -27,7 +28,6 @@
 #include "CorvaneCore/commands/HotKeyWorkspace.hpp"
 #include "CorvaneCore/commands/RecordedKeyEvent.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Notifications.hpp"

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
@@ -29,7 +30,6 @@
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 
 namespace corvane {
 

@@ -22,7 +22,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
-#include "CorvaneCore/overlays/StackReorderLayoutOperations.hpp"
+#include "CorvaneCore/commands/StackReorderLayoutOperations.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

@@ -13,7 +13,7 @@
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
-#include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
+#include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"

@@ -14,6 +14,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -139,7 +140,7 @@ void LayoutManagerSpaceChanges::validateVisibleSpaceLease(const DesktopProfile& 
 }
 
 void LayoutManagerSpaceChanges::publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile) {
-    const auto authorization = model_.activeDesktopPresentationAuthorization();
+    const auto authorization = model_.presentationCurrency().activeDesktopPresentationAuthorization();
     if (!authorization || authorization->nativeSpaceID != profile.nativeSpaceID()) return;
     const Rect frame = model_.layoutApplier().appKitFrameForWorkArea(workArea, profile.displayIdentifier());
     model_.presentation().publishNotice(WorkspaceNoticeState{frame, message}, *authorization);

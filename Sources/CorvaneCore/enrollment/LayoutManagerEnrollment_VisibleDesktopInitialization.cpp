@@ -7,7 +7,7 @@
 
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
-#include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
+#include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"

@@ -12,7 +12,7 @@
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
 
 namespace corvane {

@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
@@ -17,7 +18,6 @@
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 // Outside activations on a visited Desktop: which window the system focuses

@@ -6,8 +6,8 @@
 // the Desktop tracking, the presentation publishers). The front-order wait
 // is built here from the manager's planning, paced by the executor.
 
+#include "CorvaneCore/focus/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
-#include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
 
 namespace corvane {
 

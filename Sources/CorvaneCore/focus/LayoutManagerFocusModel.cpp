@@ -6,6 +6,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
+#include "CorvaneCore/layout/AutomaticFocusPublication.hpp"
 
 namespace corvane {
 
@@ -29,7 +30,7 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusModel::curre
 }
 
 std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusModel::normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile) {
-    if (const auto manager = manager_.lock()) return manager->normalizeAutomaticFocusForAtomicPublication(profile);
+    if (const auto manager = manager_.lock()) return manager->automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(profile);
     if (const auto focusedWorkAreaID = profile.focusedWorkAreaID()) profile.setRestorationState(WorkAreaRestorationState::none, *focusedWorkAreaID);
     profile.setFocusedWorkAreaID(std::nullopt);
     profile.setFocusedWindowTrackingID(std::nullopt);
@@ -43,8 +44,9 @@ bool LayoutManagerFocusModel::publishAutomaticFocusedEnrollmentBaselineIfCurrent
                                                                                  std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent) {
     const auto manager = manager_.lock();
     if (!manager) return false;
-    return manager->publishAutomaticFocusedEnrollmentBaselineIfCurrent(trackingID, workAreaID, profile, eventID, source, presentationSnapshots,
-                                                                       operationGeneration, authorityIsCurrent);
+    return manager->automaticFocusPublication().publishAutomaticFocusedEnrollmentBaselineIfCurrent(trackingID, workAreaID, profile, eventID, source,
+                                                                                                   presentationSnapshots, operationGeneration,
+                                                                                                   authorityIsCurrent);
 }
 
 }  // namespace corvane

@@ -14,7 +14,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"

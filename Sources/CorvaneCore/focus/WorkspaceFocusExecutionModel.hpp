@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/focus/FocusZOrderDelta.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/model/WindowFocusAttempt.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
-#include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFocusPreservationPlan.hpp"

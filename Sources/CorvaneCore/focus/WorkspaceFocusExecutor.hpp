@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/focus/StackCycleFocusResult.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
-#include "CorvaneCore/presentation/FocusPresentationKind.hpp"
-#include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"

@@ -28,8 +28,8 @@
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/LogicalLaunchRollbackMemento.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 
 namespace corvane {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

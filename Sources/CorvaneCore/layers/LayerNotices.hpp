@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layers/LayerFlash.hpp"
+#include "CorvaneCore/presentation/LayerFlash.hpp"
 
 namespace corvane {
 

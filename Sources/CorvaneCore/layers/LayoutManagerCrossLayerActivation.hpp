@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
+#include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 
 namespace corvane {
 

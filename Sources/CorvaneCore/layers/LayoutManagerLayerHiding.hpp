@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
-#include "CorvaneCore/layers/DesktopLayerVisibilityOperations.hpp"
+#include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layout/DesktopLayerVisibilityOperations.hpp"
 
 namespace corvane {
 

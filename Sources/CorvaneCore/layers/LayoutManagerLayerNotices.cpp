@@ -12,6 +12,7 @@
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 
 namespace corvane {
 
@@ -33,7 +34,7 @@ std::optional<LayerFlash> LayoutManagerLayerNotices::layerNotice(const std::opti
     const auto layout = services_.layoutManager.lock();
     const auto runtime = services_.runtime.lock();
     if (!layout || !runtime) return std::nullopt;
-    const auto authorization = layout->activeDesktopPresentationAuthorization();
+    const auto authorization = layout->presentationCurrency().activeDesktopPresentationAuthorization();
     if (!authorization) return std::nullopt;
     // Notices show on the active Desktop only.
     if (nativeSpaceID && *nativeSpaceID != authorization->nativeSpaceID) return std::nullopt;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "CorvaneCore/layers/ParkedFrontRestorationScheduling.hpp"
+#include "CorvaneCore/presentation/ParkedFrontRestorationScheduling.hpp"
 
 namespace corvane {
 

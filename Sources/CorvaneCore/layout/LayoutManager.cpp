@@ -1,5 +1,6 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 
@@ -73,6 +74,10 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::committedFocusB
 }
 
 bool LayoutManager::modelQueueIsCurrent() const { return collaborators_.runtime->queue()->isCurrent(); }
+
+bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorization) const {
+    return facets_.presentationCurrency->isCurrent(authorization);
+}
 
 void LayoutManager::timedModelSync(std::string_view label, const std::function<void()>& body) {
     Runtime& runtime = collaborators_.dispatch;

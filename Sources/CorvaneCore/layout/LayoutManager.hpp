@@ -49,7 +49,7 @@
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
+#include "CorvaneCore/layout/WorkspacePresentationHandlers.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvanePlatform/Bytes.hpp"
@@ -292,15 +292,11 @@ public:
     // as pretty-printed JSON. Enters the model queue.
     Bytes diagnosticsTrackedWindowsData();
 
-    // Presentation currency. Every test reads live state, each owner under
-    // its own lock and never two at once, from any thread and without the
-    // model queue; a caller re-checks before every application.
+    // Presentation currency is a facet of its own
+    // (presentation/LayoutManagerPresentationCurrency.hpp); the engine
+    // answers its own currency check through it.
     bool isCurrent(const DesktopPresentationAuthorization& authorization) const override;
-    // For the active Desktop as a whole, bound to a check that holds this
-    // manager weakly; none unless management is available there.
-    std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() override;
-    // The current focus transition's id for traces, none when idle.
-    std::optional<std::uint64_t> currentFocusTransitionTraceID() const;
+    DesktopPresentationCurrency& presentationCurrency() const override { return *facets_.presentationCurrency; }
     // Composition, handlers and shutdown.
     //
     // Each setter enters the model queue and stores the handler under the
@@ -547,16 +543,9 @@ public:
     // a facet of their own (focus/LayoutManagerFocusCommits.hpp).
     LayoutManagerFocusCommits& focusCommits() const override { return *facets_.focusCommits; }
 
-    // Automatic focus publication. Clears a focus that can carry no
-    // baseline (the focused WorkArea, its restoration state, the focused
-    // window) and returns the baseline of what is left.
-    std::optional<WindowClosureFocusBaselineSnapshot> normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile);
-    // Accepts and presents an automatic enrollment's focus when the model,
-    // the caller's authority, the window and the system all still agree;
-    // otherwise traces why and answers false.
-    bool publishAutomaticFocusedEnrollmentBaselineIfCurrent(const Uuid& trackingID, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile,
-                                                            std::uint64_t eventID, const std::string& source, const Snapshots& presentationSnapshots,
-                                                            std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent);
+    // Automatic focus publication is a facet of its own
+    // (presentation/LayoutManagerAutomaticFocusPublication.hpp).
+    AutomaticFocusPublication& automaticFocusPublication() const override { return *facets_.automaticFocusPublication; }
 
     // Clicks and their evidence store are a facet of their own
     // (focus/LayoutManagerMouseFocusIntent.hpp), and so is the focus
@@ -572,11 +561,6 @@ public:
     // call its targets enter is the engine's.
     void timedModelSync(std::string_view label, const std::function<void()>& body) override;
     LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const override { return *facets_.emptyWorkAreaFocus; }
-    // Focus-visual intents: the check bound into every intent's
-    // authorization. Like `isCurrent` for other scopes; for an intent it
-    // leaves the transition's authority to the capability that guards it.
-    // Any thread.
-    bool isCurrentFocusVisualIntentDelivery(const DesktopPresentationAuthorization& authorization) const;
 
     // Outside activations on a visited Desktop are a facet of their own
     // (focus/LayoutManagerFocusAdoption.hpp), handed on as the Space
@@ -606,7 +590,7 @@ private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
     // The same, shared rather than copied, for checks that only read it.
-    std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const;
+    std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const override;
     std::optional<ExplicitUndoProfileTransactionLease> undoProfileLease(const NativeSpaceSnapshot& snapshot, const std::string& key,
                                                                         const DesktopProfile& profile) const;
     ManagementAvailabilityPolicy availabilityPolicy() const;
@@ -625,16 +609,6 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 
-    // Presentation currency, one scope each.
-    bool activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const;
-    bool visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization,
-                                         const LogicalWorkAreaFocus& focus, const DisplayGeometry& displayGeometry) const;
-    bool visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuthorization& authorization,
-                                        const VisibleWorkAreaIntentPresentationAuthority& authority) const;
-    bool visibleAcceptedFocusIsCurrent(const DesktopPresentationAuthorization& authorization,
-                                       const VisibleTargetPresentationAuthority& authority) const;
-    // False; a logical launch's refusal is traced with the stage that refused it.
-    bool rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const;
     // Composition, handlers and shutdown.
     void installConstructionCallbacks();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
@@ -665,10 +639,6 @@ private:
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
-    // The first failing check's reason, or none when all pass.
-    std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
-                                                            const std::function<bool()>& authorityIsCurrent,
-                                                            std::optional<WindowClosureFocusBaselineSnapshot>& baseline);
     // The focus executor's view of the manager (in focus/).
     friend class LayoutManagerFocusExecutionModel;
     // The planned automatic update.
@@ -685,9 +655,6 @@ private:
     bool bootstrapMayRetryAfterOwnWrites_ = false;
     // Stack reorders (in overlays/).
     friend class StackHUDReorder;
-    // Focus-visual intents: the intent's WorkArea is in the active layer its
-    // Desktop published at the intent's revision.
-    bool intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresentationAuthority& authority) const;
     // Desktop layers, part 2: the layer commands (in layers/).
     friend class LayoutManagerLayerCommands;
     // WorkArea navigation across visible Desktops (in navigation/).

@@ -12,6 +12,8 @@ namespace corvane {
 
 class FocusBaselineSnapshots;
 class CommandPaletteModelEdits;
+class AutomaticFocusPublication;
+class DesktopPresentationCurrency;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -67,6 +69,9 @@ struct LayoutManagerFacets {
     // as what the engine asks of them.
     std::shared_ptr<FocusBaselineSnapshots> focusBaselines;
     std::shared_ptr<LayoutManagerFocusCommits> focusCommits;
+    // Held as what the engine asks of them (presentation/ builds them).
+    std::shared_ptr<DesktopPresentationCurrency> presentationCurrency;
+    std::shared_ptr<AutomaticFocusPublication> automaticFocusPublication;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

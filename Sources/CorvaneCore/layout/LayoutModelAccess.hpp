@@ -33,8 +33,10 @@
 
 namespace corvane {
 
+class AutomaticFocusPublication;
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
+class DesktopPresentationCurrency;
 class DesktopProfile;
 class DispatchQueue;
 class DisplayGeometryProviding;
@@ -249,7 +251,6 @@ public:
     virtual LayoutApplicationReport applyAllWorkAreas(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
                                                       LayoutApplicationIntent intent, const std::function<void(const std::function<void()>& write)>& executeEffect,
                                                       const std::function<void()>& profileLeaseValidator = {}) = 0;
-    virtual std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() = 0;
     virtual WorkspacePresentationController& presentation() const = 0;
 
     // What a focus change the system made asks of the engine: the active
@@ -353,6 +354,16 @@ public:
     // paths of particular writers are focus/LayoutManagerFocusCommits.hpp.
     virtual FocusBaselineSnapshots& focusBaselines() const = 0;
     virtual LayoutManagerFocusCommits& focusCommits() const = 0;
+
+    // What LayoutManagerPresentationCurrency and
+    // LayoutManagerAutomaticFocusPublication reach of the engine:
+    //
+    // The presentation currency and the automatic focus publication, facets
+    // of their own.
+    virtual DesktopPresentationCurrency& presentationCurrency() const = 0;
+    virtual AutomaticFocusPublication& automaticFocusPublication() const = 0;
+    // The active Desktop's Space, shared rather than copied, for checks that only read it.
+    virtual std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const = 0;
 };
 
 }  // namespace corvane

@@ -25,7 +25,7 @@ class DesktopManagementStore;
 class DesktopTrackingLayoutOperations;
 class EnrollmentLayoutOperations;
 class FocusModelLayoutOperations;
-class FocusPresentationArbiter;
+class FocusPresentationShutdown;
 class FullScreenFocusReturnCoordinator;
 class InputServices;
 class LaunchArbiter;
@@ -92,7 +92,7 @@ struct LayoutModelCollaborators {
     std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
     std::shared_ptr<LaunchArbiter> launchArbiter;
     std::shared_ptr<LaunchPresentationContinuations> launchPresentations;
-    std::shared_ptr<FocusPresentationArbiter> presentationArbiter;
+    std::shared_ptr<FocusPresentationShutdown> presentationArbiter;
     std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
 };
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 
 namespace corvane {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
@@ -13,7 +14,6 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/palette/LayerNamePrompt.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 

@@ -5,11 +5,11 @@
 #include <exception>
 #include <utility>
 
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/OnboardingPages.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

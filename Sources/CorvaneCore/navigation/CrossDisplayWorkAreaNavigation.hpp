@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/navigation/DirectionalWindowMoveSource.hpp"
 #include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaNavigation.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/commands/StackHUDItem.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

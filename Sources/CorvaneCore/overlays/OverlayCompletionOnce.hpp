@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
 
 namespace corvane {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/commands/StackHUDItem.hpp"
+#include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
-#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 #include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
 

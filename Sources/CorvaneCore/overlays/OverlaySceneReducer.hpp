@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/OverlayAnimation.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 
 namespace corvane {
 

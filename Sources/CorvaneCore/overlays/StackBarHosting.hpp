@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/OverlayAnimation.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackHUDLayout.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
+#include "CorvaneCore/commands/StackHUDItem.hpp"
 
 namespace corvane {
 

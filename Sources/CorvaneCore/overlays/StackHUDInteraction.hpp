@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "CorvaneCore/layout/StackBarPosition.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 
 namespace corvane {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

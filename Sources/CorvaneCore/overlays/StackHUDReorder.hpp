@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/commands/StackReorderLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
-#include "CorvaneCore/overlays/StackReorderLayoutOperations.hpp"
 
 namespace corvane {
 

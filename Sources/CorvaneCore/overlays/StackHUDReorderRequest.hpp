@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
+#include "CorvaneCore/commands/StackHUDItem.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
-#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <set>
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 
 namespace corvane {
 

@@ -26,16 +26,16 @@
 #include <vector>
 
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/overlays/OverlayFullScreenCover.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/OverlaySceneReducer.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
 #include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationGate.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 

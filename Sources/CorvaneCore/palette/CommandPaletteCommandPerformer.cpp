@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
@@ -22,7 +23,6 @@
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/palette/WindowRuleEditorOpening.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

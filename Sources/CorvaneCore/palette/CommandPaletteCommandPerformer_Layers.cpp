@@ -1,12 +1,12 @@
 // The palette's layer actions: the prompts and confirmations on the main
 // thread, the changes on the serial layer-command queue.
 
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/LayerNamePrompt.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

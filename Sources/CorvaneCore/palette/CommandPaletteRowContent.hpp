@@ -12,8 +12,8 @@
 #include <string>
 #include <variant>
 
+#include "CorvaneCore/commands/StackHUDItem.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
 #include "CorvaneCore/palette/CommandPaletteDescriptor.hpp"
 #include "CorvaneCore/palette/CommandPaletteSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"

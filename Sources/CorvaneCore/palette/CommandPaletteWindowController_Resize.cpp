@@ -19,7 +19,7 @@
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"

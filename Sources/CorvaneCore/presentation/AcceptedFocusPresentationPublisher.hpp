@@ -17,13 +17,13 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

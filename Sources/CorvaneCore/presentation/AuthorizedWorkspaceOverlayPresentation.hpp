@@ -4,7 +4,7 @@
 // Desktop authorization and the focus baseline the redraw is checked
 // against.
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 

@@ -6,9 +6,9 @@
 
 #include <variant>
 
+#include "CorvaneCore/focus/VisibleTargetPresentationAuthority.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/VisibleWorkAreaIntentPresentationAuthority.hpp"
 
 namespace corvane {

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 
 namespace corvane {
 

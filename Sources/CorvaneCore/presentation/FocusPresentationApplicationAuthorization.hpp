@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 
 namespace corvane {
 

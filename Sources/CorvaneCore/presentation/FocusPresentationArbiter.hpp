@@ -27,19 +27,20 @@
 #include <unordered_set>
 #include <utility>
 
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
-class FocusPresentationArbiter {
+class FocusPresentationArbiter : public FocusPresentationShutdown {
 public:
     // Consumed receipts kept before the oldest superseded ones are dropped.
     static constexpr std::size_t kRetainedConsumedReceipts = 1024;
 
     FocusPresentationArbiter() = default;
-    virtual ~FocusPresentationArbiter() = default;
+    ~FocusPresentationArbiter() override = default;
     FocusPresentationArbiter(const FocusPresentationArbiter&) = delete;
     FocusPresentationArbiter& operator=(const FocusPresentationArbiter&) = delete;
 
@@ -59,7 +60,7 @@ public:
     bool revokePresentedOwner(const FocusPresentationReceipt& establishedBy);
     std::optional<FocusPresentationOutcome> confirmedOutcome(const FocusPresentationReceipt& receipt) const;
     // From now on nothing registers or applies.
-    virtual void abandonDuringShutdown();
+    void abandonDuringShutdown() override;
 
     // Receipts the arbiter still remembers, registered or consumed.
     std::size_t retainedReceiptCount() const;

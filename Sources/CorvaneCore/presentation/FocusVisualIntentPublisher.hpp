@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"

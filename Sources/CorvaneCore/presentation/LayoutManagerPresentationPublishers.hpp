@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/presentation/AcceptedFocusPresentationPublisher.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/FocusVisualIntentPublisher.hpp"
 #include "CorvaneCore/presentation/LogicalWorkAreaOverlayPresentations.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
-#include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

@@ -16,17 +16,17 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/focus/FocusPresentationKind.hpp"
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
-#include "CorvaneCore/presentation/FocusPresentationKind.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/presentation/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
+#include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 
 namespace corvane {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {

@@ -19,11 +19,11 @@
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 
 namespace corvane {
 

@@ -15,9 +15,9 @@
 
 #include <memory>
 
+#include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 
 namespace corvane {
 

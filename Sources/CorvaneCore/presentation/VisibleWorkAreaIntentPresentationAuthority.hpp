@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 
 namespace corvane {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layers/LayerFlash.hpp"
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
+#include "CorvaneCore/presentation/LayerFlash.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 
 namespace corvane {

@@ -14,18 +14,18 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
+#include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/WorkspacePresentationHandlers.hpp"
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
-#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
-#include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
-#include "CorvaneCore/layers/ParkedFrontRestorationScheduling.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
+#include "CorvaneCore/presentation/ParkedFrontRestorationScheduling.hpp"
 
 namespace corvane {
 

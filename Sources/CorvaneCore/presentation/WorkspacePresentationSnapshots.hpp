@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {

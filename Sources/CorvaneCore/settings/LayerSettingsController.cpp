@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "CorvaneCore/commands/SettingsArchiveWork.hpp"
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 
 namespace corvane {

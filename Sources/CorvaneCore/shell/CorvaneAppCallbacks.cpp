@@ -4,7 +4,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
-#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"

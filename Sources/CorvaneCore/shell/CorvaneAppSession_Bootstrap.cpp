@@ -2,7 +2,7 @@
 // model as the first workspace event, then focus goes back to where it was
 // at launch when nothing happened meanwhile, and management is activated.
 
-#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/SupersededOperation.hpp"

@@ -3,6 +3,7 @@
 // controller publishes: focus highlights, clears, intents, structure.
 
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
@@ -34,7 +35,7 @@ void CorvaneAppSession::buildFeedbackPresenter() {
         },
         .currentFocusTransitionTraceID = [manager]() -> std::optional<std::uint64_t> {
             const auto live = manager.lock();
-            return live ? live->currentFocusTransitionTraceID() : std::nullopt;
+            return live ? live->presentationCurrency().currentFocusTransitionTraceID() : std::nullopt;
         },
         .isCurrent = [manager](const DesktopPresentationAuthorization& authorization) {
             const auto live = manager.lock();
@@ -42,7 +43,7 @@ void CorvaneAppSession::buildFeedbackPresenter() {
         },
         .activeDesktopPresentationAuthorization = [manager]() -> std::optional<DesktopPresentationAuthorization> {
             const auto live = manager.lock();
-            return live ? live->activeDesktopPresentationAuthorization() : std::nullopt;
+            return live ? live->presentationCurrency().activeDesktopPresentationAuthorization() : std::nullopt;
         },
         .overlayGeometries = [manager] {
             const auto live = manager.lock();

@@ -8,6 +8,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layers/LayoutManagerParkedFrontRestoration.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -30,7 +31,7 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
     };
     const auto activeDesktopAuthorization = [manager]() -> std::optional<DesktopPresentationAuthorization> {
         const auto live = manager.lock();
-        return live ? live->activeDesktopPresentationAuthorization() : std::nullopt;
+        return live ? live->presentationCurrency().activeDesktopPresentationAuthorization() : std::nullopt;
     };
     const auto rows = [manager] {
         const auto live = manager.lock();
@@ -88,7 +89,7 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
         .isCurrentFocusVisualIntentDelivery =
             [manager](const DesktopPresentationAuthorization& authorization) {
                 const auto live = manager.lock();
-                return live && live->isCurrentFocusVisualIntentDelivery(authorization);
+                return live && live->presentationCurrency().isCurrentFocusVisualIntentDelivery(authorization);
             },
         .rows = rows,
         .authorityIDs = std::make_shared<RandomUuidGenerator>(),

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/SharedImmutableValue.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "ReservationEmptyFocusWorld.hpp"
 
 namespace corvane::testing {

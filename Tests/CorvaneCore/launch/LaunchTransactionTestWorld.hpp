@@ -17,9 +17,9 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusLeaseCurrency.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "Support/presentation/RecordingFocusPresentationPublisher.hpp"
 
 namespace corvane::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "LayersTestWorld.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
-#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 #include "LayersTestWorld.hpp"

@@ -7,6 +7,7 @@
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/AutomaticFocusPublication.hpp"
 
 namespace corvane {
 namespace {
@@ -48,7 +49,7 @@ TEST(AutomaticFocusNormalization, ClearsExactlyTheFocusThatCanCarryNoBaseline) {
         const auto selected = world.profile->activeWorkAreaID();
         const auto registry = world.profile->runtimeWindowRegistry()->snapshot();
 
-        const auto baseline = world.model->normalizeAutomaticFocusForAtomicPublication(*world.profile);
+        const auto baseline = world.model->automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*world.profile);
 
         EXPECT_EQ(baseline.has_value(), testCase.keeps);
         EXPECT_EQ(world.profile->focusedWindowTrackingID().has_value(), testCase.keeps);
@@ -87,7 +88,7 @@ struct PublicationWorld : FocusModelWorld {
     bool publish() {
         int calls = 0;
         return onModelQueue([&] {
-            return model->publishAutomaticFocusedEnrollmentBaselineIfCurrent(draft->trackingID(), 1, profile, 77, "automatic-restricted-enrollment", {}, 5, [&] {
+            return model->automaticFocusPublication().publishAutomaticFocusedEnrollmentBaselineIfCurrent(draft->trackingID(), 1, profile, 77, "automatic-restricted-enrollment", {}, 5, [&] {
                 ++calls;
                 if (duringSecondAuthorityCheck && calls == 2) duringSecondAuthorityCheck();
                 return !failingAuthorityCall || calls != *failingAuthorityCall;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

@@ -8,9 +8,9 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationScope.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationClaim.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationClaim.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 #include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
@@ -22,6 +22,7 @@
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 
 namespace corvane {
 namespace {
@@ -84,7 +85,7 @@ struct CurrencyWorld : LayoutWorld {
     DesktopPresentationAuthorization focusedWindow(Owner owner = Owner::AcceptedFocus{0, 0}) {
         return acceptedFocus(Claim::FocusedWindow{kCurrencyTrackingID, kCurrencyFocusedWindow, 2}, std::move(owner));
     }
-    DesktopPresentationAuthorization activeDesktop() { return manager->activeDesktopPresentationAuthorization().value(); }
+    DesktopPresentationAuthorization activeDesktop() { return manager->presentationCurrency().activeDesktopPresentationAuthorization().value(); }
 
     void showTopology(std::vector<NativeSpaceInfo> currentSpaces) {
         spaces->setSnapshot({.allSpaces = {space, hidden}, .currentSpaces = std::move(currentSpaces), .selectedSpace = space});
@@ -193,7 +194,7 @@ TEST(PresentationCurrency, TheActiveDesktopIsAuthorizedOnlyWhereManagementIsAvai
         SCOPED_TRACE(testCase.name);
         CurrencyWorld world;
         testCase.arrange(world);
-        EXPECT_FALSE(world.manager->activeDesktopPresentationAuthorization());
+        EXPECT_FALSE(world.manager->presentationCurrency().activeDesktopPresentationAuthorization());
     }
 
     CurrencyWorld world;
@@ -378,9 +379,9 @@ TEST(PresentationCurrency, OtherOwnersAndAClearedFocusAreRefusedWithoutATrace) {
 
 TEST(PresentationCurrency, TheTraceIDIsTheCurrentFocusTransitionsOnly) {
     CurrencyWorld world;
-    EXPECT_EQ(world.manager->currentFocusTransitionTraceID(), std::optional<std::uint64_t>(7));
+    EXPECT_EQ(world.manager->presentationCurrency().currentFocusTransitionTraceID(), std::optional<std::uint64_t>(7));
     world.endCurrentFocusTransition();
-    EXPECT_EQ(world.manager->currentFocusTransitionTraceID(), std::nullopt);
+    EXPECT_EQ(world.manager->presentationCurrency().currentFocusTransitionTraceID(), std::nullopt);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
 
 namespace corvane {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"

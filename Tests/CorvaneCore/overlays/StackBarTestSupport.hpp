@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 
 namespace corvane::testing {
 

@@ -14,6 +14,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 
 namespace corvane {
 namespace {
@@ -62,10 +63,10 @@ struct FocusVisualIntentTest : ::testing::Test {
         .targets = targets,
         .snapshots = snapshots,
         .controller = controller,
-        .activeDesktopPresentationAuthorization = [this] { return world.manager->activeDesktopPresentationAuthorization(); },
+        .activeDesktopPresentationAuthorization = [this] { return world.manager->presentationCurrency().activeDesktopPresentationAuthorization(); },
         .isCurrent = [this](const DesktopPresentationAuthorization& authorization) { return world.manager->isCurrent(authorization); },
         .isCurrentFocusVisualIntentDelivery =
-            [this](const DesktopPresentationAuthorization& authorization) { return world.manager->isCurrentFocusVisualIntentDelivery(authorization); },
+            [this](const DesktopPresentationAuthorization& authorization) { return world.manager->presentationCurrency().isCurrentFocusVisualIntentDelivery(authorization); },
         .rows = [this] { return world.applier().snapshots(); },
         .authorityIDs = std::make_shared<SeededUuidGenerator>(21),
         .log = world.log,

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
+#include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 
 namespace corvane::testing {
 

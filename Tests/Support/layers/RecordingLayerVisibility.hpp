@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/layers/DesktopLayerVisibilityOperations.hpp"
+#include "CorvaneCore/layout/DesktopLayerVisibilityOperations.hpp"
 
 namespace corvane::testing {
 

@@ -2,7 +2,7 @@
 
 // Counts the parked-front restorations asked for.
 
-#include "CorvaneCore/layers/ParkedFrontRestorationScheduling.hpp"
+#include "CorvaneCore/presentation/ParkedFrontRestorationScheduling.hpp"
 
 namespace corvane::testing {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/commands/StackReorderLayoutOperations.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/overlays/StackReorderError.hpp"
-#include "CorvaneCore/overlays/StackReorderLayoutOperations.hpp"
 
 namespace corvane::testing {
 

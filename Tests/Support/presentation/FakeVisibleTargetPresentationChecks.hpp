@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane::testing {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
+#include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane::testing {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 
 namespace corvane::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
+#include "CorvaneCore/focus/FocusVisualIntentPublishing.hpp"
 
 namespace corvane::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 
 namespace corvane::testing {
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
-#include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
-#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
+#include "CorvaneCore/shell/ui/QtWindowShape.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvanePlatform/Applications.hpp"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
+#include "CorvaneCore/commands/StackHUDItem.hpp"
 #include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 

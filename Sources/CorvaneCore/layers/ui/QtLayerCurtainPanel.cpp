@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "CorvaneCore/layers/ui/LayerCurtainView.hpp"
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

@@ -1,7 +1,7 @@
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
-#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 #include <QWidget>
 #include <cstdint>

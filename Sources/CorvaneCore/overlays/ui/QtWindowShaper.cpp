@@ -10,9 +10,9 @@
 #include <QWindow>
 #include <vector>
 
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtShapedView.hpp"
-#include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtWindowShape.hpp"
 
 namespace corvane {
 

@@ -22,6 +22,8 @@
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
+#include "CorvaneCore/presentation/LayoutManagerAutomaticFocusPublication.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationCurrency.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
@@ -58,6 +60,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .geometryTransitions = std::make_shared<LayoutManagerGeometryTransitions>(model),
         .focusBaselines = std::make_shared<LayoutManagerFocusBaselines>(model),
         .focusCommits = std::make_shared<LayoutManagerFocusCommits>(model),
+        .presentationCurrency = std::make_shared<LayoutManagerPresentationCurrency>(model),
+        .automaticFocusPublication = std::make_shared<LayoutManagerAutomaticFocusPublication>(model),
     };
 }
 

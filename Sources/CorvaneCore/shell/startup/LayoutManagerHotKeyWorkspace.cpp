@@ -8,6 +8,7 @@
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
+#include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 
 namespace corvane {
 
@@ -41,7 +42,8 @@ bool LayoutManagerHotKeyWorkspace::managementLeaseIsCurrent(const DesktopManagem
 std::vector<LayoutDefinition> LayoutManagerHotKeyWorkspace::layoutDefinitions() { return layoutManager_->layoutDefinitions(); }
 
 bool LayoutManagerHotKeyWorkspace::isFocusSettling() {
-    return layoutManager_->currentFocusTransitionTraceID().has_value() || (activationsBeingTakenIn_ && activationsBeingTakenIn_->isTakingIn());
+    return layoutManager_->presentationCurrency().currentFocusTransitionTraceID().has_value() ||
+           (activationsBeingTakenIn_ && activationsBeingTakenIn_->isTakingIn());
 }
 
 std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {

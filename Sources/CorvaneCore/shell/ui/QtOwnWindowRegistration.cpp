@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QWidget>
 
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvanePlatform/OwnWindows.hpp"
 
 namespace corvane {

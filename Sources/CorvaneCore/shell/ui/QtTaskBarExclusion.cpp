@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
-#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 namespace corvane {
 

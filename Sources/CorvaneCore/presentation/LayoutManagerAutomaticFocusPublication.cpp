@@ -1,19 +1,19 @@
+#include "CorvaneCore/presentation/LayoutManagerAutomaticFocusPublication.hpp"
+
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
-#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
-
-// Atomic publication of automatic focus: an automatic commit hands the
-// closure focus arbiter a baseline that matches the model (a focus that can
-// carry none is cleared first), and an automatic enrollment's focus is
-// accepted and presented only while everything it rests on still agrees.
 
 namespace corvane {
 namespace {
@@ -33,11 +33,15 @@ std::optional<NativeSpaceInfo> publicationCurrentSpace(const NativeSpaceSnapshot
 
 }  // namespace
 
-std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile) {
+LayoutManagerAutomaticFocusPublication::LayoutManagerAutomaticFocusPublication(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()) {}
+
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerAutomaticFocusPublication::normalizeAutomaticFocusForAtomicPublication(
+    DesktopProfile& profile) {
     const auto layer = profile.activeLayer();
     if (const auto& focused = profile.focusedWindowTrackingID()) {
         if (const auto window = layer->runtimeWindowRegistry()->runtimeWindow(*focused)) {
-            if (auto baseline = focusBaselines().focusBaselineSnapshot(*window, profile, std::nullopt)) return baseline;
+            if (auto baseline = model_.focusBaselines().focusBaselineSnapshot(*window, profile, std::nullopt)) return baseline;
         }
     }
     if (const auto focusedWorkAreaID = layer->focusedWorkAreaID()) layer->setRestorationState(WorkAreaRestorationState::none, *focusedWorkAreaID);
@@ -46,9 +50,9 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::normalizeAutoma
     return std::nullopt;
 }
 
-std::optional<std::string> LayoutManager::automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
-                                                                       const std::function<bool()>& authorityIsCurrent,
-                                                                       std::optional<WindowClosureFocusBaselineSnapshot>& baseline) {
+std::optional<std::string> LayoutManagerAutomaticFocusPublication::automaticFocusWithheldReason(
+    const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile, const std::function<bool()>& authorityIsCurrent,
+    std::optional<WindowClosureFocusBaselineSnapshot>& baseline) {
     const auto transitionIsCurrent = [this] { return collaborators_.focusTransitions.currentSnapshot().has_value(); };
     const auto layer = profile.activeLayer();
     const auto& registry = *layer->runtimeWindowRegistry();
@@ -68,17 +72,17 @@ std::optional<std::string> LayoutManager::automaticFocusWithheldReason(const Uui
     }
     const auto window = registry.runtimeWindow(trackingID);
     if (!window) return kPublicationModelChanged;
-    const auto canonical = focusBaselines().canonicalNativeIdentity(*window);
+    const auto canonical = model_.focusBaselines().canonicalNativeIdentity(*window);
     if (!canonical || canonical != window->nativeWindowIdentity()) return kPublicationModelChanged;
     const NativeWindowIdentity exact = *canonical;
 
     // The window's liveness and its one Space.
     auto& accessibility = collaborators_.accessibility;
     if (accessibility.liveness(*window) != WindowLiveness::valid || !accessibility.manageability(*window).isManageable) return kPublicationUnproven;
-    const auto space = publicationCurrentSpace(spaceSnapshot(), profile.nativeSpaceID());
+    const auto space = publicationCurrentSpace(model_.spaceSnapshot(), profile.nativeSpaceID());
     if (!space || !sameDisplayIdentifier(space->displayIdentifier, profile.displayIdentifier())) return kPublicationUnproven;
     if (window->windowID() != exact.windowID) return kPublicationUnproven;
-    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = model_.windowSpaceMembershipProvider();
     const auto windowSpaces = membership ? membership->spaceIDs(exact.windowID) : std::nullopt;
     if (!windowSpaces || windowSpaces->size() != 1 || (*windowSpaces->begin() != space->id64 && *windowSpaces->begin() != space->managedSpaceID)) {
         return kPublicationUnproven;
@@ -96,13 +100,13 @@ std::optional<std::string> LayoutManager::automaticFocusWithheldReason(const Uui
     const auto frontmostPID = frontmost ? frontmost() : std::nullopt;
     if (!frontmostPID || *frontmostPID != window->pid()) return kPublicationFreshFocusChanged;
     if (!authorityIsCurrent() || transitionIsCurrent()) return kPublicationFreshFocusChanged;
-    const auto again = publicationCurrentSpace(spaceSnapshot(), profile.nativeSpaceID());
+    const auto again = publicationCurrentSpace(model_.spaceSnapshot(), profile.nativeSpaceID());
     if (!again || !sameDisplayIdentifier(again->displayIdentifier, space->displayIdentifier) ||
         (again->id64 != space->id64 && again->managedSpaceID != space->managedSpaceID)) {
         return kPublicationFreshFocusChanged;
     }
 
-    baseline = focusBaselines().focusBaselineSnapshot(*window, profile, std::nullopt);
+    baseline = model_.focusBaselines().focusBaselineSnapshot(*window, profile, std::nullopt);
     if (!baseline || !baseline->focusedNativeIdentity) return kPublicationIdentityUnavailable;
     if (!collaborators_.closureFocus->hasExactFocusBaseline(baseline->profileID, baseline->profileRevision, *baseline->focusedNativeIdentity,
                                                             std::nullopt, std::nullopt)) {
@@ -111,10 +115,9 @@ std::optional<std::string> LayoutManager::automaticFocusWithheldReason(const Uui
     return std::nullopt;
 }
 
-bool LayoutManager::publishAutomaticFocusedEnrollmentBaselineIfCurrent(const Uuid& trackingID, std::int64_t workAreaID,
-                                                                       const std::shared_ptr<DesktopProfile>& profile, std::uint64_t eventID,
-                                                                       const std::string& source, const Snapshots& presentationSnapshots,
-                                                                       std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent) {
+bool LayoutManagerAutomaticFocusPublication::publishAutomaticFocusedEnrollmentBaselineIfCurrent(
+    const Uuid& trackingID, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, std::uint64_t eventID, const std::string& source,
+    const Snapshots& presentationSnapshots, std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent) {
     std::optional<WindowClosureFocusBaselineSnapshot> baseline;
     const auto withheld = automaticFocusWithheldReason(trackingID, workAreaID, *profile, authorityIsCurrent, baseline);
     const TraceTransactionID transaction(std::to_string(eventID));
@@ -127,7 +130,7 @@ bool LayoutManager::publishAutomaticFocusedEnrollmentBaselineIfCurrent(const Uui
     collaborators_.log.trace("model.focus.committed", transaction,
                              {{"activationRecency", "recorded"}, {"cause", source}, {"trackingID", trackingID.uuidString()}, {"workArea", std::to_string(workAreaID)}},
                              collaborators_.log.desktop());
-    const auto presentation = focusModelServices_.snapshot().presentation;
+    const auto presentation = model_.focusModelServices().presentation;
     const bool presented = presentation && presentation->publishAcceptedAutomaticFocusPresentation(trackingID, *baseline->focusedNativeIdentity, workAreaID,
                                                                                                    presentationSnapshots, *profile, eventID,
                                                                                                    operationGeneration, "automatic-focused-enrollment");

@@ -1,4 +1,4 @@
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,7 +1,7 @@
-#include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
+#include "CorvaneCore/shell/ui/QtWindowShape.hpp"
 
-#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
-#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+#include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 #include <QTransform>
 #include <QWidget>

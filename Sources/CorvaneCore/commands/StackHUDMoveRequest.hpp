@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
+#include "CorvaneCore/commands/StackHUDItem.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 
 #include <algorithm>
 #include <set>

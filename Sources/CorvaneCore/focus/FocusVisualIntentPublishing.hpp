@@ -5,7 +5,7 @@
 // before the focus is verified.
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 
 namespace corvane {
 

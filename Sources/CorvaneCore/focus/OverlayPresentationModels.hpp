@@ -15,11 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "CorvaneCore/commands/StackHUDItem.hpp"
+#include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/model/SharedImmutableList.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
-#include "CorvaneCore/overlays/StackHUDItem.hpp"
-#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 #include <QGuiApplication>
 #include <cstdint>

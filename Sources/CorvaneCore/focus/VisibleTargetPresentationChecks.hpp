@@ -7,9 +7,9 @@
 // target's Space. Each reads live state under its owners' locks and may be
 // called from any thread.
 
+#include "CorvaneCore/focus/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
 
 namespace corvane {
 

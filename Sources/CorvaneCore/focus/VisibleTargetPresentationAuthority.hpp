@@ -4,10 +4,10 @@
 // target, the profile revision it was made at, what it claims, who owns the
 // right to present, and the focus presentation receipt it was made for.
 
+#include "CorvaneCore/focus/VisibleTargetPresentationClaim.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
+#include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationClaim.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -1,3 +1,5 @@
+#include "CorvaneCore/presentation/LayoutManagerPresentationCurrency.hpp"
+
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
@@ -5,7 +7,8 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -15,15 +18,18 @@
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationScope.hpp"
 #include "CorvaneCore/presentation/ShownSpaceMatching.hpp"
-#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/VisibleWorkAreaIntentPresentationAuthority.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
-bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorization) const {
-    if (isManagementPaused()) return false;
+LayoutManagerPresentationCurrency::LayoutManagerPresentationCurrency(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()) {}
+
+bool LayoutManagerPresentationCurrency::isCurrent(const DesktopPresentationAuthorization& authorization) const {
+    if (model_.isManagementPaused()) return false;
     using Scope = DesktopPresentationScope;
     if (const auto* logical = authorization.scope.as<Scope::VisibleLogicalWorkArea>()) {
         return visibleLogicalWorkAreaIsCurrent(authorization, logical->focus, logical->displayGeometry);
@@ -37,16 +43,16 @@ bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorizat
     return activeDesktopIsCurrent(authorization);
 }
 
-bool LayoutManager::activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const {
+bool LayoutManagerPresentationCurrency::activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const {
     // A logical focus means the user is on a WorkArea, not the Desktop as a whole.
     if (collaborators_.logicalWorkAreaFocus->focus()) return false;
-    const auto space = sharedSelectedSpace();
+    const auto space = model_.sharedSelectedSpace();
     return collaborators_.managementStore->isCurrent(authorization.desktopManagementLease, space ? space->desktopManagementKey() : std::nullopt,
                                                      /*permitsPending=*/false);
 }
 
-bool LayoutManager::visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization, const LogicalWorkAreaFocus& focus,
-                                                    const DisplayGeometry& displayGeometry) const {
+bool LayoutManagerPresentationCurrency::visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                                                        const LogicalWorkAreaFocus& focus, const DisplayGeometry& displayGeometry) const {
     if (collaborators_.logicalWorkAreaFocus->focus() != focus) return false;
     if (focus.nativeSpaceID != authorization.nativeSpaceID) return false;
     if (focus.spaceGeneration != collaborators_.desktopShortcutAuthority->generation()) return false;
@@ -55,11 +61,11 @@ bool LayoutManager::visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAut
     if (!collaborators_.managementStore->isCurrent(authorization.desktopManagementLease, focus.nativeSpaceID, /*permitsPending=*/false)) {
         return false;
     }
-    return showsSpaceExactlyOnce(spaceSnapshot().currentSpaces, focus.nativeSpaceID, focus.displayIdentifier);
+    return showsSpaceExactlyOnce(model_.spaceSnapshot().currentSpaces, focus.nativeSpaceID, focus.displayIdentifier);
 }
 
-bool LayoutManager::visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuthorization& authorization,
-                                                   const VisibleWorkAreaIntentPresentationAuthority& authority) const {
+bool LayoutManagerPresentationCurrency::visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                                                       const VisibleWorkAreaIntentPresentationAuthority& authority) const {
     const std::string key = authority.target.space.key();
     if (authorization.nativeSpaceID != key || authorization.desktopManagementLease != authority.target.managementLease) return false;
     if (!collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(authority.target)) return false;
@@ -67,7 +73,7 @@ bool LayoutManager::visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuth
     return intentWorkAreaIsPublished(authority);
 }
 
-bool LayoutManager::intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresentationAuthority& authority) const {
+bool LayoutManagerPresentationCurrency::intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresentationAuthority& authority) const {
     // The profile's layers belong to the model queue: what it published at
     // the authority's revision stands in for them.
     const auto workAreaIDs = collaborators_.runtime->components().profileStore->publishedActiveLayerWorkAreas().workAreaIDs(
@@ -75,7 +81,7 @@ bool LayoutManager::intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresent
     return workAreaIDs && workAreaIDs->contains(authority.workAreaID);
 }
 
-bool LayoutManager::isCurrentFocusVisualIntentDelivery(const DesktopPresentationAuthorization& authorization) const {
+bool LayoutManagerPresentationCurrency::isCurrentFocusVisualIntentDelivery(const DesktopPresentationAuthorization& authorization) const {
     const auto* intent = authorization.scope.as<DesktopPresentationScope::VisibleWorkAreaIntent>();
     if (!intent) return isCurrent(authorization);
     const auto& authority = intent->authority;
@@ -86,8 +92,8 @@ bool LayoutManager::isCurrentFocusVisualIntentDelivery(const DesktopPresentation
     return intentWorkAreaIsPublished(authority);
 }
 
-bool LayoutManager::visibleAcceptedFocusIsCurrent(const DesktopPresentationAuthorization& authorization,
-                                                  const VisibleTargetPresentationAuthority& authority) const {
+bool LayoutManagerPresentationCurrency::visibleAcceptedFocusIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                                                      const VisibleTargetPresentationAuthority& authority) const {
     const auto& checks = *collaborators_.visibleTargetPresentationChecks;
     if (authorization.nativeSpaceID != authority.target.space.key() || authorization.desktopManagementLease != authority.target.managementLease ||
         !checks.visibleDesktopTargetIsCurrent(authority.target)) {
@@ -109,7 +115,8 @@ bool LayoutManager::visibleAcceptedFocusIsCurrent(const DesktopPresentationAutho
     return true;
 }
 
-bool LayoutManager::rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const {
+bool LayoutManagerPresentationCurrency::rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority,
+                                                                   const std::string& validationStage) const {
     if (const auto* launch = authority.owner.as<VisibleTargetPresentationOwner::LogicalLaunch>()) {
         collaborators_.log.trace("focus.presentation.logical-authority-rejected", launch->transactionID.rawValue,
                                  {{"validationStage", validationStage}}, collaborators_.log.desktop());
@@ -117,8 +124,8 @@ bool LayoutManager::rejectVisibleAcceptedFocus(const VisibleTargetPresentationAu
     return false;
 }
 
-std::optional<DesktopPresentationAuthorization> LayoutManager::activeDesktopPresentationAuthorization() {
-    const auto availability = effectiveManagementAvailability();
+std::optional<DesktopPresentationAuthorization> LayoutManagerPresentationCurrency::activeDesktopPresentationAuthorization() {
+    const auto availability = model_.effectiveManagementAvailability();
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     if (!available) return std::nullopt;
     const auto key = available->info.desktopManagementKey();
@@ -129,14 +136,14 @@ std::optional<DesktopPresentationAuthorization> LayoutManager::activeDesktopPres
                                                          .supersessionAuthority = {}};
     // Held weakly: a presentation kept after the manager is gone is stale.
     return authorization.bindingSupersessionValidation(
-        [manager = weak_from_this()](const DesktopPresentationAuthorization& bound) {
+        [manager = model_.weakModelAccess()](const DesktopPresentationAuthorization& bound) {
             const auto live = manager.lock();
             return live && live->isCurrent(bound);
         },
         collaborators_.presentationAuthorityIDs->makeUuid());
 }
 
-std::optional<std::uint64_t> LayoutManager::currentFocusTransitionTraceID() const {
+std::optional<std::uint64_t> LayoutManagerPresentationCurrency::currentFocusTransitionTraceID() const {
     const auto id = collaborators_.focusTransitions.currentTransitionID();
     if (!id) return std::nullopt;
     return id->rawValue;
