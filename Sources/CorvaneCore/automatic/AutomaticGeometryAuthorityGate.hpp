@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthoritySample.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticPlanningState.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
@@ -22,6 +20,8 @@
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 

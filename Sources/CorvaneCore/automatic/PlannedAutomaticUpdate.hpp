@@ -22,13 +22,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
 #include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/PlannedWindowCohortLedger.hpp"
@@ -38,6 +36,8 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"

@@ -30,9 +30,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
-#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/AutoTileEventSource.hpp"
 #include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
@@ -47,6 +45,8 @@
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvanePlatform/Notifications.hpp"

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"

@@ -3,11 +3,11 @@
 // intent. Only reads; callers commit.
 
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 

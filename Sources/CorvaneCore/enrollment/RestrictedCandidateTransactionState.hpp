@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

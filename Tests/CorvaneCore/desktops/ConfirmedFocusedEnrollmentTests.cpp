@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"

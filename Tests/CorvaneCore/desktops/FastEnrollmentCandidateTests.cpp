@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
