@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthoritySample.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
+#include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/identity/WindowIdentityResolution.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
