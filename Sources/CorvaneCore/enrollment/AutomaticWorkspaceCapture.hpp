@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

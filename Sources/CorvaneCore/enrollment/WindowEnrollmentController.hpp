@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
-#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

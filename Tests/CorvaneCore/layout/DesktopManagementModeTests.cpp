@@ -10,7 +10,7 @@
 #include "Support/layers/RecordingLayerVisibility.hpp"
 #include "Support/navigation/RecordingDirectionalNavigation.hpp"
 #include "Support/presentation/RecordingObservedFocusPresentation.hpp"
-#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
