@@ -20,7 +20,7 @@
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
-#include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
