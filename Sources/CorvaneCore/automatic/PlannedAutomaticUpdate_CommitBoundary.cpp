@@ -11,7 +11,9 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -44,8 +46,8 @@ bool boundaryAcceptedFocusIsClear(const DesktopProfile& profile) {
 
 bool PlannedAutomaticUpdate::rehomedWindowsAreOnActiveSpaceAlone() const {
     if (rehomedWindowKeys_.empty()) return true;
-    const auto space = manager_.collaborators_.runtime->components().profileStore->activeSpaceInfo();
-    const auto& membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
+    const auto space = model_.collaborators().runtime->components().profileStore->activeSpaceInfo();
+    const auto& membership = model_.enrollmentServices().windowSpaceMembershipProvider;
     if (!space || space->key() != profile_->nativeSpaceID() || !membership) return false;
     return std::ranges::all_of(rehomedWindowKeys_, [&](const AutomaticWindowKey& key) {
         if (!key.windowID) return false;
@@ -58,15 +60,15 @@ bool PlannedAutomaticUpdate::rehomedWindowsAreOnActiveSpaceAlone() const {
 
 bool PlannedAutomaticUpdate::retirementsAreCurrent(const std::vector<WindowRetirementAuthorization>& authorizations) {
     std::vector<DebugWindowSnapshot> fresh;
-    if (!authorizations.empty()) fresh = manager_.currentSnapshots();
+    if (!authorizations.empty()) fresh = model_.currentSnapshots();
     const auto signature = WindowRetirementSnapshotSignature::fromSnapshots(fresh);
     const auto health = fresh.empty() ? WindowRetirementCaptureHealth::empty
                                       : (signature ? WindowRetirementCaptureHealth::stableAuthoritative : WindowRetirementCaptureHealth::partial);
     for (const auto& authorization : authorizations) {
         if (auto validation = retirementValidation(authorization, fresh, health, signature)) retirementValidations_.push_back(std::move(*validation));
     }
-    const auto& retirement = manager_.collaborators_.runtime->components().windowRetirementCoordinator;
-    bool current = manager_.collaborators_.desktopTracking.activeSpaceMatches(*profile_) && retirementValidations_.size() == authorizations.size();
+    const auto& retirement = model_.collaborators().runtime->components().windowRetirementCoordinator;
+    bool current = model_.collaborators().desktopTracking.activeSpaceMatches(*profile_) && retirementValidations_.size() == authorizations.size();
     for (const auto& validation : retirementValidations_) {
         if (!current) break;
         current = retirement && retirement->isCurrent(validation.authorization, validation.profileID, validation.nativeIdentity,
@@ -82,7 +84,7 @@ bool PlannedAutomaticUpdate::retirementsAreCurrent(const std::vector<WindowRetir
 }
 
 std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const AutomaticUpdateProposal& proposal) {
-    auto& collaborators = manager_.collaborators_;
+    auto& collaborators = model_.collaborators();
     auto& components = collaborators.runtime->components();
     const AutomaticModelQueries queries(components.profileStore->spaceProvider(), *collaborators.managementStore, *components.profileStore);
     const auto& operationLease = request_.operationLease;
@@ -109,7 +111,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
     if (boundaryProposesFocus(proposal)) {
         std::shared_ptr<ManagedWindow> focused;
         try {
-            focused = manager_.startupBootstrap().focusedWindowOrNone();
+            focused = model_.startupBootstrap().focusedWindowOrNone();
         } catch (...) {
             focused = nullptr;
             rethrowIfRuntimeInterruption(std::current_exception());
@@ -172,7 +174,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             } else {
                 committed = storeCommit();
             }
-            const auto baseline = manager_.normalizeAutomaticFocusForAtomicPublication(*profile);
+            const auto baseline = model_.normalizeAutomaticFocusForAtomicPublication(*profile);
             return WorkspaceAutomaticCommitResult<CommittedMutations>{committed, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
         },
         [&] {
@@ -230,7 +232,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             [&] {
                 store.restore(snapshot, *profile);
                 for (const auto& [id, saved] : sourceSnapshots) store.restore(saved.first, *sourceProfiles.at(id));
-                const auto baseline = manager_.normalizeAutomaticFocusForAtomicPublication(*profile);
+                const auto baseline = model_.normalizeAutomaticFocusForAtomicPublication(*profile);
                 return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
             },
             [] {});

@@ -10,6 +10,8 @@
 
 namespace corvane {
 
+class AutomaticUpdatePerforming;
+class LayoutManagerAutomaticModel;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -53,6 +55,9 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
     std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
+    std::shared_ptr<LayoutManagerAutomaticModel> automaticModel;
+    // The automatic model again, as the engine asks it for automatic updates.
+    std::shared_ptr<AutomaticUpdatePerforming> automaticUpdates;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

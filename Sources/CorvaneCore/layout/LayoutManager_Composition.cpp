@@ -1,4 +1,3 @@
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
@@ -6,8 +5,8 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
@@ -94,7 +93,7 @@ void LayoutManager::requestAutomaticUpdate(WorkspaceEventKind eventKind) {
 
 std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                  const std::optional<DesktopManagementLease>& desktopResumeLease) {
-    return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);
+    return facets_.automaticUpdates->performAutomaticUpdate(event, ignoringSafetyPauseSource, desktopResumeLease);
 }
 
 void LayoutManager::handleSystemLayoutDidChange(WorkspaceEventKind eventKind, const std::function<void()>& onReconciled) {

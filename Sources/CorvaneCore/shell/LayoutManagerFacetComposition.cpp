@@ -2,6 +2,7 @@
 // window model, each built over the engine that owns it. Tests build their
 // managers the same way, so a facet is never missing.
 
+#include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
@@ -27,7 +28,7 @@
 namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
-    return LayoutManagerFacets{
+    auto facets = LayoutManagerFacets{
         .spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model),
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
         .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
@@ -48,7 +49,10 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
+        .automaticModel = std::make_shared<LayoutManagerAutomaticModel>(model),
     };
+    facets.automaticUpdates = facets.automaticModel;
+    return facets;
 }
 
 }  // namespace corvane
