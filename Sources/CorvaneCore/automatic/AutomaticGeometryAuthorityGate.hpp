@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthoritySample.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthoritySample.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticPlanningState.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
+#include "CorvaneCore/workspace/AutomaticPlanningState.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 

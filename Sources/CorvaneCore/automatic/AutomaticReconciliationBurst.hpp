@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

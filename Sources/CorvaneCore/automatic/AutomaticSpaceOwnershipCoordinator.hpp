@@ -22,10 +22,10 @@
 #include <string>
 #include <type_traits>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
-#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
+#include "CorvaneCore/workspace/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"

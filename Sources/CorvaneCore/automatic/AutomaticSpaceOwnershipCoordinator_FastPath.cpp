@@ -1,6 +1,6 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 
-#include "CorvaneCore/automatic/AutomaticElapsedTime.hpp"
+#include "CorvaneCore/autotile/AutomaticElapsedTime.hpp"
 
 #include <algorithm>
 

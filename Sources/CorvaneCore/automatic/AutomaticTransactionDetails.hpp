@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticTransactionDetails.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/automatic/SpaceTransferDiscoveryCaptureResult.hpp"
-#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
+#include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
 
 namespace corvane {
 

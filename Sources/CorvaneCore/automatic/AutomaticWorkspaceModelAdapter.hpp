@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
-#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
-#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 
 namespace corvane {
 

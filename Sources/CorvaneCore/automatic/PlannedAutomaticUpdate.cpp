@@ -17,7 +17,9 @@
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
@@ -29,36 +31,37 @@
 
 namespace corvane {
 
-PlannedAutomaticUpdate::PlannedAutomaticUpdate(LayoutManager& manager, const PlannedAutomaticUpdateRequest& request)
-    : manager_(manager),
+PlannedAutomaticUpdate::PlannedAutomaticUpdate(LayoutModelAccess& model, const PlannedAutomaticUpdateRequest& request)
+    : model_(model),
+      bootstrap_(model.bootstrapContinuation()),
       request_(request),
       capture_(request.capture),
-      canonical_(manager.collaborators_.configuration.canonicalIdentityEnabled) {}
+      canonical_(model.collaborators().configuration.canonicalIdentityEnabled) {}
 
 std::optional<std::string> PlannedAutomaticUpdate::run() {
-    auto& collaborators = manager_.collaborators_;
+    auto& collaborators = model_.collaborators();
     const AutomaticModelQueries queries(collaborators.runtime->components().profileStore->spaceProvider(), *collaborators.managementStore,
                                         *collaborators.runtime->components().profileStore);
     if (!collaborators.operations.isCurrent(request_.operationLease) ||
         !queries.automaticDesktopManagementLeaseIsCurrent(request_.desktopManagementLease, request_.permitsPendingReconciliation)) {
         return std::nullopt;
     }
-    profile_ = manager_.activeProfile();
+    profile_ = model_.activeProfile();
     tracked_ = profile_->allWindows();
     if (!admitDesktop()) return std::nullopt;
     // Open until one of its passes has taken in every window: a pass refused
     // its leases or withheld leaves it open for the next.
-    if (isBootstrap_) manager_.continuesBootstrap_ = true;
+    if (isBootstrap_) model_.markBootstrapContinues();
     takePendingRecoveryKeys();
 
-    recoveries_ = manager_.enrollment().automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
+    recoveries_ = model_.enrollment().automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
     for (const auto& recovery : recoveries_) {
         for (const auto& conflict : recovery.currentConflicts) conflictTrackingIDs_.insert(conflict->trackingID());
         recoveriesByKey_.insert_or_assign(recovery.key, recovery);
     }
     const auto authorizations = observeRetirements();
     if (!acquireLeases()) return std::nullopt;
-    for (const auto& window : capture_.visibleWindows) manager_.enrollment().clearUnownedAutomaticCandidate(*window);
+    for (const auto& window : capture_.visibleWindows) model_.enrollment().clearUnownedAutomaticCandidate(*window);
     const auto focused = capture_.focusedWindow ? capture_.focusedWindow->nativeWindowIdentity() : std::nullopt;
     focusIsSuppressed_ = collaborators.closureFocus->suppressesAcceptedFocus(focused, profile_->nativeSpaceID(), profile_->revision());
 
@@ -67,12 +70,12 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     // Window rules take part once they are started.
     std::set<Uuid> detached;
     std::map<Uuid, std::shared_ptr<WorkArea>> ruleMoves;
-    if (manager_.windowRules().windowRulePlacementResolver_) {
+    if (model_.windowRules().windowRulePlacementResolver_) {
         const std::size_t firstDetachment = lifecycleMutations_.size();
-        detached = manager_.windowRules().appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
+        detached = model_.windowRules().appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
         takeInRuleDetachments(firstDetachment);
     }
-    if (manager_.windowRules().windowRulePlacementLedger_) ruleMoves = manager_.windowRules().windowRulePlacementMoves(*profile_);
+    if (model_.windowRules().windowRulePlacementLedger_) ruleMoves = model_.windowRules().windowRulePlacementMoves(*profile_);
     planTrackedWindows(detached, ruleMoves);
     planFocusMutation();
     const auto candidates = visibleCandidates();
@@ -105,22 +108,22 @@ void PlannedAutomaticUpdate::takeInRuleDetachments(std::size_t firstDetachment) 
         touchedWindowsByTrackingID_[removal->trackingID] = *window;
         detaching.push_back(*window);
     }
-    layerHiddenDetachments_ = manager_.layers().layerHiddenAmong(detaching);
+    layerHiddenDetachments_ = model_.layers().layerHiddenAmong(detaching);
 }
 
 bool PlannedAutomaticUpdate::admitDesktop() {
-    const bool startup = request_.event.kind == WorkspaceEventKind::startup || manager_.continuesBootstrap_;
+    const bool startup = request_.event.kind == WorkspaceEventKind::startup || model_.continuesBootstrap();
     initialized_ = profile_->isInitialized();
     if (initialized_) {
         isBootstrap_ = startup;
         return true;
     }
-    if (!startup && !manager_.collaborators_.configuration.startupBootstrapEnabled) return false;
+    if (!startup && !model_.collaborators().configuration.startupBootstrapEnabled) return false;
     isBootstrap_ = true;
-    const auto space = manager_.collaborators_.runtime->components().profileStore->activeSpaceInfo();
-    const auto& membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
+    const auto space = model_.collaborators().runtime->components().profileStore->activeSpaceInfo();
+    const auto& membership = model_.enrollmentServices().windowSpaceMembershipProvider;
     if (space && space->key() == profile_->nativeSpaceID() && membership) {
-        manager_.enrollment().recordInitializationRecoveryWindows(*profile_, *space, capture_.snapshots,
+        model_.enrollment().recordInitializationRecoveryWindows(*profile_, *space, capture_.snapshots,
                                                      [membership](std::int64_t windowID) { return membership->spaceIDs(windowID); });
     }
     return true;
@@ -134,7 +137,7 @@ void PlannedAutomaticUpdate::takePendingRecoveryKeys() {
     std::set<AutomaticWindowKey> trackedKeys;
     for (const auto& window : tracked_) trackedKeys.insert({window->pid(), window->windowID()});
     const auto& profileID = profile_->nativeSpaceID();
-    pendingRecoveryKeys_ = manager_.initializationRecoveryWindows_.withLock([&](std::map<std::string, std::set<AutomaticWindowKey>>& all) {
+    pendingRecoveryKeys_ = model_.initializationRecoveryWindows().withLock([&](std::map<std::string, std::set<AutomaticWindowKey>>& all) {
         std::set<AutomaticWindowKey> kept;
         if (const auto found = all.find(profileID); found != all.end()) {
             for (const auto& key : found->second) {
@@ -151,17 +154,17 @@ void PlannedAutomaticUpdate::takePendingRecoveryKeys() {
 }
 
 bool PlannedAutomaticUpdate::acquireLeases() {
-    auto& collaborators = manager_.collaborators_;
+    auto& collaborators = model_.collaborators();
     Windows geometryWindows;
     for (const auto& window : tracked_) {
         if (!isInvalidInCapture(*window) && !conflictTrackingIDs_.contains(window->trackingID())) geometryWindows.push_back(window);
     }
     geometryWindows.insert(geometryWindows.end(), capture_.visibleWindows.begin(), capture_.visibleWindows.end());
     const auto refuse = [&] {
-        manager_.enrollment().rememberUnownedAutomaticCandidates(capture_.focusedWindow, capture_.visibleWindows);
+        model_.enrollment().rememberUnownedAutomaticCandidates(capture_.focusedWindow, capture_.visibleWindows);
         return false;
     };
-    if (!manager_.automaticGeometryIsAuthoritative(geometryWindows, capture_.snapshots, capture_.axFramesByTrackingID)) return refuse();
+    if (!model_.automaticGeometryIsAuthoritative(geometryWindows, capture_.snapshots, capture_.axFramesByTrackingID)) return refuse();
     geometryLease_ = collaborators.geometryGate.acquireLease(AutomaticGeometryLeaseScope::authoritative);
     if (!geometryLease_) return refuse();
     // The Space-ownership lease covers only the Desktop of the active Space.
@@ -177,7 +180,7 @@ void PlannedAutomaticUpdate::planFocusMutation() {
     if (!focusedAssignment_) return;
     const auto& [trackingID, workAreaID] = *focusedAssignment_;
     if (profile_->focusedWindowTrackingID() == trackingID && profile_->focusedWorkAreaID() == workAreaID) return;
-    if (manager_.selectedWorkAreaIsEmpty(*profile_, capture_.snapshots, capture_.axFramesByTrackingID)) {
+    if (model_.selectedWorkAreaIsEmpty(*profile_, capture_.snapshots, capture_.axFramesByTrackingID)) {
         lifecycleMutations_.push_back(AutomaticMutation::setFocusedPreservingSelection(trackingID, workAreaID));
     } else {
         lifecycleMutations_.push_back(AutomaticMutation::setFocused(trackingID, workAreaID));
@@ -241,15 +244,15 @@ std::optional<std::string> PlannedAutomaticUpdate::assembleAndCommit() {
 // Bounded, so that windows that never settle cannot keep it going.
 void PlannedAutomaticUpdate::continueBootstrapAfterCommit(std::int64_t writes) const {
     if (!isBootstrap_) return;
-    int& continuations = manager_.bootstrapContinuations_;
+    int& continuations = bootstrap_.bootstrapContinuations;
     const bool wroteWithinBudget = writes > 0 && writes < kMaximumWrites;
     if (wroteWithinBudget || continuations >= kMaximumBootstrapContinuations) {
         endBootstrap();
         return;
     }
     ++continuations;
-    manager_.bootstrapMayRetryAfterOwnWrites_ = writes > 0;
-    manager_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
+    bootstrap_.bootstrapMayRetryAfterOwnWrites = writes > 0;
+    model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
 }
 
 // The pass asked for right after a start-up pass's writes captures the
@@ -260,20 +263,20 @@ void PlannedAutomaticUpdate::continueBootstrapAfterCommit(std::int64_t writes) c
 // Once per committed pass, so that windows that really keep moving wait
 // for their next report as before.
 void PlannedAutomaticUpdate::continueBootstrapAfterOwnWritesWithheld(const std::string& reason) const {
-    if (!isBootstrap_ || !manager_.bootstrapMayRetryAfterOwnWrites_) return;
+    if (!isBootstrap_ || !bootstrap_.bootstrapMayRetryAfterOwnWrites) return;
     if (reason != AutomaticUpdateEngine::kSimultaneousGeometryReason) return;
-    manager_.bootstrapMayRetryAfterOwnWrites_ = false;
-    manager_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
+    bootstrap_.bootstrapMayRetryAfterOwnWrites = false;
+    model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
 }
 
 void PlannedAutomaticUpdate::endBootstrap() const {
-    manager_.continuesBootstrap_ = false;
-    manager_.bootstrapContinuations_ = 0;
-    manager_.bootstrapMayRetryAfterOwnWrites_ = false;
+    model_.clearBootstrapContinues();
+    bootstrap_.bootstrapContinuations = 0;
+    bootstrap_.bootstrapMayRetryAfterOwnWrites = false;
 }
 
 WorkspaceObservation PlannedAutomaticUpdate::makeObservation() const {
-    auto& collaborators = manager_.collaborators_;
+    auto& collaborators = model_.collaborators();
     WorkspaceObservation observation;
     observation.event = request_.event;
     observation.spaceDescriptor = profile_->nativeSpaceID();
@@ -281,7 +284,7 @@ WorkspaceObservation PlannedAutomaticUpdate::makeObservation() const {
     observation.geometryIsAuthoritative = true;
     observation.windows = observationWindows_;
     // The whole display: writes are checked against it, not its visible frame.
-    if (const auto display = manager_.displayGeometryProvider()->geometry(profile_->displayIdentifier())) {
+    if (const auto display = model_.displayGeometryProvider()->geometry(profile_->displayIdentifier())) {
         observation.visibleDisplayFrame = display->accessibilityFrame;
     }
     observation.simultaneousGeometryChanges = capture_.simultaneousGeometryChanges;
@@ -320,7 +323,7 @@ AutomaticProposalAssemblyContext PlannedAutomaticUpdate::makeContext() const {
 }
 
 Rect PlannedAutomaticUpdate::workAreaTarget(const WorkArea& workArea) const {
-    return manager_.layoutApplier().accessibilityFrameForWorkArea(workArea, profile_->displayIdentifier());
+    return model_.layoutApplier().accessibilityFrameForWorkArea(workArea, profile_->displayIdentifier());
 }
 
 bool PlannedAutomaticUpdate::isCapturedFocus(const ManagedWindow& window) const {
@@ -341,12 +344,12 @@ bool PlannedAutomaticUpdate::isInvalidInCapture(const ManagedWindow& window) con
 }
 
 void PlannedAutomaticUpdate::trace(const std::string& event, const TraceDetails& details, bool desktopCategory) const {
-    const auto& log = manager_.collaborators_.log;
+    const auto& log = model_.collaborators().log;
     log.trace(event, TraceTransactionID(request_.event.id), details, desktopCategory ? log.desktop() : log.autoTile());
 }
 
 void PlannedAutomaticUpdate::recordDetails(const std::vector<AutomaticMutation>& committed) {
-    manager_.collaborators_.operationControllers.automatic->record(
+    model_.collaborators().operationControllers.automatic->record(
         {request_.event.id, std::move(observation_), std::move(context_), proposal_, committed, effects_});
 }
 
@@ -354,8 +357,8 @@ void PlannedAutomaticUpdate::recordDetails(const std::vector<AutomaticMutation>&
 
 namespace corvane {
 
-std::optional<std::string> executePlannedAutomaticUpdate(LayoutManager& manager, const PlannedAutomaticUpdateRequest& request) {
-    return PlannedAutomaticUpdate(manager, request).run();
+std::optional<std::string> executePlannedAutomaticUpdate(LayoutModelAccess& model, const PlannedAutomaticUpdateRequest& request) {
+    return PlannedAutomaticUpdate(model, request).run();
 }
 
 }  // namespace corvane

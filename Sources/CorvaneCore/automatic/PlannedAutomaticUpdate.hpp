@@ -22,13 +22,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
+#include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/PlannedWindowCohortLedger.hpp"
@@ -38,13 +36,16 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 // How a visible window's window-server identity was settled for planning.
 struct AutomaticVisibleCandidateIdentity {
@@ -73,7 +74,7 @@ public:
     // The layer-follow map is emptied before an insertion beyond this size.
     static constexpr std::size_t kLayerFollowLimit = 64;
 
-    PlannedAutomaticUpdate(LayoutManager& manager, const PlannedAutomaticUpdateRequest& request);
+    PlannedAutomaticUpdate(LayoutModelAccess& model, const PlannedAutomaticUpdateRequest& request);
 
     // The committed update's short message, none when nothing was committed;
     // throws only a commit error or an effect error the rollback passes on.
@@ -177,7 +178,8 @@ private:
     void recordDetails(const std::vector<AutomaticMutation>& committed);
     void traceRehome(const std::string& event, const TraceDetails& extra) const;
 
-    LayoutManager& manager_;
+    LayoutModelAccess& model_;
+    AutomaticBootstrapContinuation& bootstrap_;
     const PlannedAutomaticUpdateRequest& request_;
     const AutomaticWorkspaceCapture& capture_;
     const bool canonical_;
@@ -232,6 +234,6 @@ private:
 // capture; on the model queue, inside the automatic transaction lock. The
 // committed update's message, none, or the commit's or an unabsorbed
 // effect's error.
-std::optional<std::string> executePlannedAutomaticUpdate(LayoutManager& manager, const PlannedAutomaticUpdateRequest& request);
+std::optional<std::string> executePlannedAutomaticUpdate(LayoutModelAccess& model, const PlannedAutomaticUpdateRequest& request);
 
 }  // namespace corvane

@@ -13,8 +13,10 @@
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/enrollment/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -38,8 +40,8 @@ void PlannedAutomaticUpdate::noteLayerFollow(std::unordered_map<NativeWindowIden
 }
 
 void PlannedAutomaticUpdate::noteRuleLayerFollow(const NativeWindowIdentity& identity) {
-    const double now = manager_.collaborators_.automaticOwnershipUptimeProvider();
-    manager_.windowRules().pendingRuleLayerFollows_.withLock([&](LayoutManagerWindowRules::WindowRuleMarks& marks) { noteLayerFollow(marks, identity, now); });
+    const double now = model_.collaborators().automaticOwnershipUptimeProvider();
+    model_.windowRules().pendingRuleLayerFollows_.withLock([&](LayoutManagerWindowRules::WindowRuleMarks& marks) { noteLayerFollow(marks, identity, now); });
 }
 
 void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandidate& candidate) {
@@ -63,8 +65,8 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
 
     // 1-2. The retired window's tombstone; a recovery another Desktop holds.
     std::optional<RetiredWindowTombstone> tombstone;
-    const auto& retirement = manager_.collaborators_.runtime->components().windowRetirementCoordinator;
-    if (native && retirement) tombstone = retirement->tombstone(*native, profileID, manager_.collaborators_.automaticOwnershipUptimeProvider());
+    const auto& retirement = model_.collaborators().runtime->components().windowRetirementCoordinator;
+    if (native && retirement) tombstone = retirement->tombstone(*native, profileID, model_.collaborators().automaticOwnershipUptimeProvider());
     if (recovery && recovery->currentConflicts.empty() && std::ranges::any_of(tracked_, [&](const auto& t) { return sameWindow(*t); })) {
         scheduleConflicts(*recovery, false);
     }
@@ -130,34 +132,34 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     const bool wasFocused = isCapturedFocusElement(*window);
     std::optional<AutomaticEnrollmentIntent> intent;
     if (!isRecoveryKey) {
-        intent = manager_.enrollment().retainedEnrollmentIntent(key, *r, wasFocused, std::nullopt);
-        auto& intents = manager_.enrollmentController();
+        intent = model_.enrollment().retainedEnrollmentIntent(key, *r, wasFocused, std::nullopt);
+        auto& intents = model_.enrollmentController();
         if (!intent && !unassignedMatch && intents.hasProvisionalIntents(pid, window->processLaunchDate())) {
             const auto newKeys = newWindowKeysByPID_.find(pid);
             const bool onlyNewWindow = newKeys != newWindowKeysByPID_.end() && newKeys->second == std::vector<AutomaticWindowKey>{key};
             if (!onlyNewWindow || intents.hasConflictingProvisionalIntents(pid, window->processLaunchDate(), std::nullopt)) {
                 return pending(r, PendingReason::stability);
             }
-            intent = manager_.enrollment().promoteEnrollmentIntent(key, *r, wasFocused, std::nullopt, std::nullopt);
+            intent = model_.enrollment().promoteEnrollmentIntent(key, *r, wasFocused, std::nullopt, std::nullopt);
             if (!intent) return pending(r, PendingReason::stability);
         }
     }
     // 11-12. Restart restore holds it; a confirmed constraint keeps it aside.
-    if (const auto& restore = manager_.enrollmentServices_.restartRestore; restore && restore->restartRestoreHolds(*r)) {
+    if (const auto& restore = model_.enrollmentServices().restartRestore; restore && restore->restartRestoreHolds(*r)) {
         return pending(r, PendingReason::stability);
     }
     if (unassignedMatch) {
         const auto placement = profile_->placementByTrackingID().find(r->trackingID());
         const bool constrained = placement != profile_->placementByTrackingID().end() && placement->second.asUnassigned() &&
                                  placement->second.asUnassigned()->reason == UnassignedReason::frameConstraint;
-        if (constrained && manager_.confirmedFrameConstraintSourceWorkArea(*r, *profile_)) return;
+        if (constrained && model_.confirmedFrameConstraintSourceWorkArea(*r, *profile_)) return;
     }
     // 13. Window rules.
     std::optional<DecisionLayerRoute> ruleTarget;
     std::shared_ptr<WorkArea> ruleWorkArea;
     if (!tombstone && !isBootstrap_ && !isRecoveryKey && !unassignedMatch && !recovery) {
-        manager_.windowRules().noteWindowRuleNewWindow(native ? native : r->nativeWindowIdentity());
-        if (const auto& resolver = manager_.windowRules().windowRulePlacementResolver_) {
+        model_.windowRules().noteWindowRuleNewWindow(native ? native : r->nativeWindowIdentity());
+        if (const auto& resolver = model_.windowRules().windowRulePlacementResolver_) {
             if (const auto target = resolver->windowRulePlacementTarget(*r, *profile_)) {
                 ruleTarget = DecisionLayerRoute{target->layer, target->workArea};
                 if (target->layer == activeLayer) ruleWorkArea = target->workArea;
@@ -169,21 +171,21 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
         const auto found = profile_->workAreas().find(id);
         return found == profile_->workAreas().end() ? nullptr : found->second;
     };
-    const auto spatialRecovery = [&] { return manager_.enrollment().spatialRecoveryDestinationWorkArea(r, *profile_, capture_.snapshots, capture_.frame(*r)); };
+    const auto spatialRecovery = [&] { return model_.enrollment().spatialRecoveryDestinationWorkArea(r, *profile_, capture_.snapshots, capture_.frame(*r)); };
     std::shared_ptr<WorkArea> destination;
     if (isRecoveryKey) destination = spatialRecovery();
     if (!destination && tombstone) destination = activeWorkArea(tombstone->workAreaID);
-    if (!destination && intent) destination = manager_.enrollment().newWindowDestinationWorkArea(intent, *profile_);
-    if (!destination) destination = manager_.enrollment().pendingAutomaticDestination(*r, *profile_);
+    if (!destination && intent) destination = model_.enrollment().newWindowDestinationWorkArea(intent, *profile_);
+    if (!destination) destination = model_.enrollment().pendingAutomaticDestination(*r, *profile_);
     if (!destination && recovery && recovery->preferredWorkAreaID) destination = activeWorkArea(*recovery->preferredWorkAreaID);
     if (!destination && (unassignedMatch || isBootstrap_)) {
         destination = spatialRecovery();
         if (!destination && profile_->workAreas().size() == 1) destination = profile_->workAreas().begin()->second;
     } else if (!destination) {
-        destination = manager_.enrollment().newWindowDestinationWorkArea(std::nullopt, *profile_);
+        destination = model_.enrollment().newWindowDestinationWorkArea(std::nullopt, *profile_);
     }
-    const bool rulesStarted = manager_.windowRules().windowRulePlacementResolver_ != nullptr;
-    std::shared_ptr<WorkArea> ruleRecovery = isRecoveryKey || !rulesStarted ? nullptr : manager_.windowRules().windowRuleRecoveryDestination(*r, *profile_);
+    const bool rulesStarted = model_.windowRules().windowRulePlacementResolver_ != nullptr;
+    std::shared_ptr<WorkArea> ruleRecovery = isRecoveryKey || !rulesStarted ? nullptr : model_.windowRules().windowRuleRecoveryDestination(*r, *profile_);
     if (ruleRecovery) {
         destination = ruleRecovery;
     } else if (ruleWorkArea) {
@@ -205,10 +207,10 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     std::optional<DecisionLayerRoute> route;
     const auto backLayer = [&](const std::shared_ptr<DesktopLayer>& layer) -> std::optional<DecisionLayerRoute> {
         if (!layer || layer == activeLayer) return std::nullopt;
-        return manager_.placementMemory().backLayerDestination(*r, *profile_, layer, frame);
+        return model_.placementMemory().backLayerDestination(*r, *profile_, layer, frame);
     };
     if (isRecoveryKey || isBootstrap_) {
-        route = backLayer(manager_.placementMemory().startupRecoveryLayer(*r, *profile_));
+        route = backLayer(model_.placementMemory().startupRecoveryLayer(*r, *profile_));
     } else if (matchLayer && matchLayer != activeLayer) {
         route = backLayer(matchLayer);
     } else if (const auto remembered = profile_->rememberedLayer(nativeOrOwn); remembered && remembered != activeLayer) {
@@ -219,21 +221,21 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     if (route && frame) {
         const auto& [layer, workArea] = *route;
         const Rect target = workAreaTarget(*workArea);
-        const auto& layers = manager_.enrollmentServices_.layers;
+        const auto& layers = model_.enrollmentServices().layers;
         if (ruleTarget && ruleTarget->first == layer && nativeOrOwn && isCapturedFocus(*r)) {
             noteRuleLayerFollow(*nativeOrOwn);
             if (layers) layers->scheduleLayerHidingReconciliation(kRuleRoutedLayerHidingDelay);
         } else if (layers) {
             layers->scheduleLayerHidingReconciliation(kLayerHidingDelay);
         }
-        if (!manager_.isAutomaticFrameRejected(*r, target)) {
+        if (!model_.isAutomaticFrameRejected(*r, target)) {
             if (!unassignedMatch) cohorts_.recordEnrollment(r);
             if (recovery) scheduleConflicts(*recovery, false);
             if (tombstone) tombstonesToRestore_.insert_or_assign(tombstone->trackingID, *tombstone);
             placements_.insert_or_assign(key, WindowPlacement::assigned(profileID, workArea->id()));
             suppressedDriftWindows_.insert(key);
             lifecycleMutations_.push_back(M::placeInLayer(pid, number, profileID, layer->id(), workArea->id()));
-            if (!manager_.frameSatisfies(*frame, target, *r, kFrameTolerance)) lifecycleMutations_.push_back(M::writeFrame(pid, number, target));
+            if (!model_.frameSatisfies(*frame, target, *r, kFrameTolerance)) lifecycleMutations_.push_back(M::writeFrame(pid, number, target));
             observationWindows_.push_back({pid, number, *frame, native});
             trace("layer.enrollment.routed", {{"layerID", layer->id().uuidString()},
                                               {"pid", std::to_string(pid)},
@@ -245,8 +247,8 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     // 21. The active layer.
     if (destination) {
         const Rect target = workAreaTarget(*destination);
-        if (manager_.isAutomaticFrameRejected(*r, target)) {
-            if (!manager_.hasConfirmedAutomaticFrameConstraint(*r, target)) {
+        if (model_.isAutomaticFrameRejected(*r, target)) {
+            if (!model_.hasConfirmedAutomaticFrameConstraint(*r, target)) {
                 lifecycleMutations_.push_back(M::setPending(pid, number, PendingReason::stability, eventID));
             } else {
                 if (!unassignedMatch) cohorts_.recordEnrollment(r);

@@ -12,7 +12,8 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -53,7 +54,7 @@ AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(cons
         }
         return {Kind::resolved, binding->windowID, false};
     }
-    const auto& reconciler = manager_.collaborators_.runtime->components().windowIdentityReconciler;
+    const auto& reconciler = model_.collaborators().runtime->components().windowIdentityReconciler;
     const auto resolution = reconciler ? reconciler->visibleSnapshotResolution(window, capture_.snapshots, frame) : std::nullopt;
     if (resolution && resolution->confidence >= WindowIdentityConfidence::strong) return {Kind::resolved, resolution->snapshot.windowID, true};
     return {};
@@ -62,9 +63,9 @@ AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(cons
 std::vector<AutomaticVisiblePlanningCandidate> PlannedAutomaticUpdate::visibleCandidates() {
     std::vector<AutomaticVisiblePlanningCandidate> candidates;
     for (const auto& window : capture_.visibleWindows) {
-        if (window->pid() == manager_.collaborators_.ownProcessIdentifier) continue;
+        if (window->pid() == model_.collaborators().ownProcessIdentifier) continue;
         const auto frame = capture_.frame(*window);
-        if (!manager_.managementEligibility(*window, *profile_, capture_.snapshots, frame, capture_.baseManageability(*window)).isManageable) continue;
+        if (!model_.managementEligibility(*window, *profile_, capture_.snapshots, frame, capture_.baseManageability(*window)).isManageable) continue;
         candidates.push_back({window, frame, candidateIdentity(window, frame)});
     }
     return candidates;
@@ -157,8 +158,8 @@ void PlannedAutomaticUpdate::planUnresolvedCohorts(const std::vector<AutomaticVi
         }
     }
     // The main display stands in for a display without geometry.
-    auto display = manager_.displayGeometryProvider()->geometry(profile_->displayIdentifier());
-    if (!display) display = manager_.displayGeometryProvider()->geometry(std::nullopt);
+    auto display = model_.displayGeometryProvider()->geometry(profile_->displayIdentifier());
+    if (!display) display = model_.displayGeometryProvider()->geometry(std::nullopt);
     std::vector<std::shared_ptr<WorkArea>> workAreas;
     for (const auto& [id, workArea] : profile_->workAreas()) workAreas.push_back(workArea);
     for (const auto& group : groups) {
@@ -185,7 +186,7 @@ void PlannedAutomaticUpdate::planUnresolvedCohorts(const std::vector<AutomaticVi
             std::shared_ptr<WorkArea> destination;
             if (display && DebugWindows::hasVisibleFrameMatch(*window, *member->frame, capture_.snapshots, display->accessibilityFrame, kCohortFrameMatchTolerance,
                                                    kCohortMinimumVisibleRatio)) {
-                destination = manager_.workArea(*member->frame, workAreas, profile_->displayIdentifier());
+                destination = model_.workArea(*member->frame, workAreas, profile_->displayIdentifier());
             }
             if (!destination && workAreas.size() == 1) destination = workAreas.front();
             const auto& id = window->trackingID();

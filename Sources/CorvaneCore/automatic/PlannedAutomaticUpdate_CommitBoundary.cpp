@@ -11,12 +11,14 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -45,8 +47,8 @@ bool boundaryAcceptedFocusIsClear(const DesktopProfile& profile) {
 
 bool PlannedAutomaticUpdate::rehomedWindowsAreOnActiveSpaceAlone() const {
     if (rehomedWindowKeys_.empty()) return true;
-    const auto space = manager_.collaborators_.runtime->components().profileStore->activeSpaceInfo();
-    const auto& membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
+    const auto space = model_.collaborators().runtime->components().profileStore->activeSpaceInfo();
+    const auto& membership = model_.enrollmentServices().windowSpaceMembershipProvider;
     if (!space || space->key() != profile_->nativeSpaceID() || !membership) return false;
     return std::ranges::all_of(rehomedWindowKeys_, [&](const AutomaticWindowKey& key) {
         if (!key.windowID) return false;
@@ -59,15 +61,15 @@ bool PlannedAutomaticUpdate::rehomedWindowsAreOnActiveSpaceAlone() const {
 
 bool PlannedAutomaticUpdate::retirementsAreCurrent(const std::vector<WindowRetirementAuthorization>& authorizations) {
     std::vector<DebugWindowSnapshot> fresh;
-    if (!authorizations.empty()) fresh = manager_.currentSnapshots();
+    if (!authorizations.empty()) fresh = model_.currentSnapshots();
     const auto signature = WindowRetirementSnapshotSignature::fromSnapshots(fresh);
     const auto health = fresh.empty() ? WindowRetirementCaptureHealth::empty
                                       : (signature ? WindowRetirementCaptureHealth::stableAuthoritative : WindowRetirementCaptureHealth::partial);
     for (const auto& authorization : authorizations) {
         if (auto validation = retirementValidation(authorization, fresh, health, signature)) retirementValidations_.push_back(std::move(*validation));
     }
-    const auto& retirement = manager_.collaborators_.runtime->components().windowRetirementCoordinator;
-    bool current = manager_.collaborators_.desktopTracking.activeSpaceMatches(*profile_) && retirementValidations_.size() == authorizations.size();
+    const auto& retirement = model_.collaborators().runtime->components().windowRetirementCoordinator;
+    bool current = model_.collaborators().desktopTracking.activeSpaceMatches(*profile_) && retirementValidations_.size() == authorizations.size();
     for (const auto& validation : retirementValidations_) {
         if (!current) break;
         current = retirement && retirement->isCurrent(validation.authorization, validation.profileID, validation.nativeIdentity,
@@ -83,7 +85,7 @@ bool PlannedAutomaticUpdate::retirementsAreCurrent(const std::vector<WindowRetir
 }
 
 std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const AutomaticUpdateProposal& proposal) {
-    auto& collaborators = manager_.collaborators_;
+    auto& collaborators = model_.collaborators();
     auto& components = collaborators.runtime->components();
     const AutomaticModelQueries queries(components.profileStore->spaceProvider(), *collaborators.managementStore, *components.profileStore);
     const auto& operationLease = request_.operationLease;
@@ -110,7 +112,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
     if (boundaryProposesFocus(proposal)) {
         std::shared_ptr<ManagedWindow> focused;
         try {
-            focused = manager_.startupBootstrap().focusedWindowOrNone();
+            focused = model_.startupBootstrap().focusedWindowOrNone();
         } catch (...) {
             focused = nullptr;
             rethrowIfRuntimeInterruption(std::current_exception());
@@ -173,7 +175,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             } else {
                 committed = storeCommit();
             }
-            const auto baseline = manager_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
+            const auto baseline = model_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
             return WorkspaceAutomaticCommitResult<CommittedMutations>{committed, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
         },
         [&] {
@@ -231,7 +233,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             [&] {
                 store.restore(snapshot, *profile);
                 for (const auto& [id, saved] : sourceSnapshots) store.restore(saved.first, *sourceProfiles.at(id));
-                const auto baseline = manager_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
+                const auto baseline = model_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
                 return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
             },
             [] {});

@@ -12,8 +12,10 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -57,7 +59,7 @@ std::optional<std::string> PlannedAutomaticUpdate::committedMessage(const Automa
 }
 
 bool PlannedAutomaticUpdate::effectLeasesAreCurrent() const {
-    auto& collaborators = manager_.collaborators_;
+    auto& collaborators = model_.collaborators();
     auto& components = collaborators.runtime->components();
     const auto selected = components.profileStore->spaceProvider().activeSpaceInfo();
     const std::optional<std::string> key = selected ? std::optional(selected->key()) : std::nullopt;
@@ -71,7 +73,7 @@ bool PlannedAutomaticUpdate::effectLeasesAreCurrent() const {
 
 bool PlannedAutomaticUpdate::managementIsUnavailable() const {
     const auto resumeLease = request_.permitsPendingReconciliation ? std::optional(request_.desktopManagementLease) : std::nullopt;
-    const auto availability = manager_.effectiveManagementAvailability(request_.ignoringSafetyPauseSource, resumeLease);
+    const auto availability = model_.effectiveManagementAvailability(request_.ignoringSafetyPauseSource, resumeLease);
     return !availability.as<EffectiveManagementAvailability::Available>();
 }
 
@@ -88,12 +90,12 @@ void PlannedAutomaticUpdate::applyEffect(const AutomaticMutation& mutation) cons
         frame = tracked->frame;
     }
     if (!window || !frame) return;
-    manager_.collaborators_.frameEffects.execute(window, *frame, WindowFrameEffectContext::automatic(request_.event.id));
+    model_.collaborators().frameEffects.execute(window, *frame, WindowFrameEffectContext::automatic(request_.event.id));
 }
 
 std::optional<std::string> PlannedAutomaticUpdate::finishAfterEffects(const std::vector<AutomaticMutation>& committed) {
     const auto& profileID = profile_->nativeSpaceID();
-    if (const auto& retirement = manager_.collaborators_.runtime->components().windowRetirementCoordinator) {
+    if (const auto& retirement = model_.collaborators().runtime->components().windowRetirementCoordinator) {
         for (const auto& [id, tombstone] : tombstonesToRestore_) {
             const auto placement = profile_->placementByTrackingID().find(id);
             if (placement != profile_->placementByTrackingID().end() && placement->second == WindowPlacement::assigned(profileID, tombstone.workAreaID)) {
@@ -103,9 +105,9 @@ std::optional<std::string> PlannedAutomaticUpdate::finishAfterEffects(const std:
     }
     for (const auto& [key, workAreaID] : enrollmentDestinations_) {
         if (const auto window = plannedWindowsByKey_.find(key); window != plannedWindowsByKey_.end()) {
-            manager_.enrollment().removeAutomaticPlacementRecords(*window->second, profileID);
+            model_.enrollment().removeAutomaticPlacementRecords(*window->second, profileID);
         }
-        manager_.enrollmentController().clearIntent(key);
+        model_.enrollmentController().clearIntent(key);
     }
     showReleasedLayerHiddenWindows(committed);
     recordDetails(committed);
@@ -124,12 +126,12 @@ void PlannedAutomaticUpdate::showReleasedLayerHiddenWindows(const std::vector<Au
         });
         if (removed) released.push_back(window);
     }
-    manager_.layers().showReleasedLayerHiddenWindows(released, "released-by-window-rule");
+    model_.layers().showReleasedLayerHiddenWindows(released, "released-by-window-rule");
 }
 
 std::optional<std::string> PlannedAutomaticUpdate::recoverFromEffectFailure(const std::vector<AutomaticMutation>& committed,
                                                                             const std::exception_ptr& failure) {
-    auto& collaborators = manager_.collaborators_;
+    auto& collaborators = model_.collaborators();
     auto& components = collaborators.runtime->components();
     const AutomaticModelQueries queries(components.profileStore->spaceProvider(), *collaborators.managementStore, *components.profileStore);
     const bool operationCurrent = collaborators.operations.isCurrent(request_.operationLease);
@@ -142,7 +144,7 @@ std::optional<std::string> PlannedAutomaticUpdate::recoverFromEffectFailure(cons
     if (!managementCurrent) {
         collaborators.log.trace("desktop-management.automatic-effect-aborted", {}, {{"eventID", std::to_string(request_.event.id)}});
     }
-    manager_.collaborators_.operationControllers.automatic->record(
+    model_.collaborators().operationControllers.automatic->record(
         {request_.event.id, observation_.supersededByExplicitOperation(), std::move(context_),
          AutomaticUpdateProposal{request_.event.id, proposal_.spaceDescriptor, {}, kEffectsSupersededReason}, {}, effects_});
     return std::nullopt;
@@ -175,13 +177,13 @@ bool PlannedAutomaticUpdate::frameRefusalAbsorbed(const std::exception_ptr& fail
         });
     }
     if (!window) return false;
-    if (manager_.recordAutomaticFrameRejection(window, failure, enrollment)) {
+    if (model_.recordAutomaticFrameRejection(window, failure, enrollment)) {
         if (enrollment) {
-            manager_.finalizeAutomaticEnrollmentFrameConstraint(window, frame, profile_, request_.operationLease, request_.expectedKnownIntentRevision);
-        } else if (manager_.hasConfirmedAutomaticFrameConstraint(*window, frame)) {
+            model_.finalizeAutomaticEnrollmentFrameConstraint(window, frame, profile_, request_.operationLease, request_.expectedKnownIntentRevision);
+        } else if (model_.hasConfirmedAutomaticFrameConstraint(*window, frame)) {
             std::set<std::string> affected{profile_->nativeSpaceID()};
             affected.insert(sourceProfileIDs_.begin(), sourceProfileIDs_.end());
-            manager_.preserveConfirmedConstrainedFrame(window, failure, std::nullopt, WindowFrameEffectContext::automatic(request_.event.id), {},
+            model_.preserveConfirmedConstrainedFrame(window, failure, std::nullopt, WindowFrameEffectContext::automatic(request_.event.id), {},
                                                        std::nullopt, affected);
         }
     }
@@ -191,7 +193,7 @@ bool PlannedAutomaticUpdate::frameRefusalAbsorbed(const std::exception_ptr& fail
 void PlannedAutomaticUpdate::completeRetiredWindows() const {
     for (const auto& authorization : retirementAuthorizations_) {
         const auto window = touchedWindowsByTrackingID_.find(authorization.trackingID);
-        if (window != touchedWindowsByTrackingID_.end()) manager_.windowRetirement().completeWindowRetirement(*window->second, profile_->nativeSpaceID());
+        if (window != touchedWindowsByTrackingID_.end()) model_.windowRetirement().completeWindowRetirement(*window->second, profile_->nativeSpaceID());
     }
 }
 

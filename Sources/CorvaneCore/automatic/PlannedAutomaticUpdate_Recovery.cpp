@@ -7,7 +7,8 @@
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -28,7 +29,7 @@ std::optional<Uuid> recoverySmallestTrackingID(const std::vector<std::shared_ptr
 std::shared_ptr<ManagedWindow> PlannedAutomaticUpdate::canonicalRecoveryWindow(const AutomaticWindowOwnershipRecovery& recovery) const {
     if (!canonical_) return recovery.observedWindow;
     std::optional<Uuid> trackingID;
-    if (const auto& registry = manager_.collaborators_.runtime->components().canonicalWindowRegistry) trackingID = registry->trackingID(recovery.nativeIdentity);
+    if (const auto& registry = model_.collaborators().runtime->components().canonicalWindowRegistry) trackingID = registry->trackingID(recovery.nativeIdentity);
     if (!trackingID) trackingID = recoverySmallestTrackingID(recovery.currentConflicts);
     if (!trackingID) {
         std::vector<std::shared_ptr<ManagedWindow>> foreign;
@@ -82,7 +83,7 @@ void PlannedAutomaticUpdate::planRecoveryPlacements() {
         touchedWindowsByTrackingID_[id] = window;
         lifecycleMutations_.push_back(AutomaticMutation::placeTracked(id, profile_->nativeSpaceID(), *recovery.preferredWorkAreaID));
         const Rect target = workAreaTarget(*workArea->second);
-        if (!manager_.frameSatisfies(*observed, target, *window, kFrameTolerance)) lifecycleMutations_.push_back(AutomaticMutation::writeTrackedFrame(id, target));
+        if (!model_.frameSatisfies(*observed, target, *window, kFrameTolerance)) lifecycleMutations_.push_back(AutomaticMutation::writeTrackedFrame(id, target));
         cohorts_.recordEnrollment(window);
         // Keeping the id of a record this Desktop tracks replaces that record
         // rather than adding one: the process's projected count stays.

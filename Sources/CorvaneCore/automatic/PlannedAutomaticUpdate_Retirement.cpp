@@ -12,10 +12,11 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -77,7 +78,7 @@ WindowRetirementCaptureHealth PlannedAutomaticUpdate::captureHealth(const Automa
 }
 
 std::optional<NativeWindowIdentity> PlannedAutomaticUpdate::registryIdentity(const Uuid& trackingID, const ManagedWindow& window) const {
-    if (const auto& registry = manager_.collaborators_.runtime->components().canonicalWindowRegistry) {
+    if (const auto& registry = model_.collaborators().runtime->components().canonicalWindowRegistry) {
         if (auto identity = registry->nativeIdentity(trackingID)) return identity;
     }
     return window.nativeWindowIdentity();
@@ -159,7 +160,7 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const 
     const auto process = window->processInstanceIdentity();
     observation.targetProcessEvidenceIsPresent =
         (signature && signature->hasTargetProcessEvidence(*identity, identity->windowID)) ||
-        ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators_.processServices) == process ||
+        ProcessInstanceIdentity::current(identity->process.pid, *model_.collaborators().processServices) == process ||
         std::ranges::any_of(positions(peers.validVisibleByProcess, process),
                             [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
         std::ranges::any_of(positions(peers.validTrackedByProcess, process), [&](std::size_t position) {
@@ -170,7 +171,7 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const 
 }
 
 std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetirements() {
-    const auto& retirement = manager_.collaborators_.runtime->components().windowRetirementCoordinator;
+    const auto& retirement = model_.collaborators().runtime->components().windowRetirementCoordinator;
     if (!retirement) return {};
     const auto health = captureHealth(capture_);
     const auto signature = health == WindowRetirementCaptureHealth::stableAuthoritative ? WindowRetirementSnapshotSignature::fromSnapshots(capture_.snapshots)
@@ -180,14 +181,14 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
     const RetirementPeers peers = retirementPeers();
     for (const auto& window : tracked_) observations.push_back(retirementObservation(window, signature, peers));
     const auto dispositions = retirement->observe(observations, health, signature, request_.event.kind,
-                                                  manager_.collaborators_.automaticOwnershipUptimeProvider());
+                                                  model_.collaborators().automaticOwnershipUptimeProvider());
     std::vector<WindowRetirementAuthorization> authorizations;
     for (const auto& disposition : dispositions) {
         const auto* authorized = std::get_if<WindowRetirementObservationDisposition::Authorized>(&disposition.value);
         if (authorized) authorizations.push_back(authorized->authorization);
     }
     // A window whose destruction closure work has reserved waits for it.
-    auto& closure = *manager_.collaborators_.closureFocus;
+    auto& closure = *model_.collaborators().closureFocus;
     const double now = closure.clock().uptime();
     std::erase_if(authorizations, [&](const WindowRetirementAuthorization& authorization) {
         if (!authorization.nativeIdentity) return false;
@@ -198,7 +199,7 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
                    found->second.token.knownIntentRevision == state.knownIntentRevision;
         });
         if (!reserved) return false;
-        const auto& log = manager_.collaborators_.log;
+        const auto& log = model_.collaborators().log;
         log.trace("window.retirement.withheld", {},
                   {{"trackingID", authorization.trackingID.uuidString()},
                    {"windowID", std::to_string(identity.windowID)},
@@ -235,7 +236,7 @@ std::optional<WindowRetirementCommitValidation> PlannedAutomaticUpdate::retireme
     if (touched == touchedWindowsByTrackingID_.end() || touched->second != window || !registry.placementsByID().contains(id)) return std::nullopt;
 
     bool freshWrapperRecovered = true;
-    if (manager_.collaborators_.accessibility.liveness(*window) == WindowLiveness::invalid) {
+    if (model_.collaborators().accessibility.liveness(*window) == WindowLiveness::invalid) {
         const auto& identity = authorization.nativeIdentity;
         freshWrapperRecovered =
             identity && (retirementHasLayerZeroRow(*identity, freshSnapshots) || std::ranges::any_of(capture_.visibleWindows, [&](const auto& visible) {
@@ -247,10 +248,10 @@ std::optional<WindowRetirementCommitValidation> PlannedAutomaticUpdate::retireme
     if (const auto& identity = authorization.nativeIdentity) {
         const ProcessInstanceIdentity& process = identity->process;
         processEvidence = (signature && signature->hasTargetProcessEvidence(*identity, identity->windowID)) ||
-                          ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators_.processServices) == process ||
+                          ProcessInstanceIdentity::current(identity->process.pid, *model_.collaborators().processServices) == process ||
                           std::ranges::any_of(profile_->allRuntimeWindows(), [&](const auto& other) {
                               return other->trackingID() != id && other->processInstanceIdentity() == process &&
-                                     manager_.collaborators_.accessibility.liveness(*other) == WindowLiveness::valid;
+                                     model_.collaborators().accessibility.liveness(*other) == WindowLiveness::valid;
                           });
     }
     return WindowRetirementCommitValidation{.authorization = authorization,

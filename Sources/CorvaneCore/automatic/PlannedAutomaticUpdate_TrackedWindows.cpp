@@ -6,7 +6,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 
 namespace corvane {
 
@@ -48,7 +48,7 @@ void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, 
             }
             placements_.insert_or_assign(key, WindowPlacement::assigned(profileID, target->id()));
             const Rect targetFrame = workAreaTarget(*target);
-            if (manager_.isAutomaticFrameRejected(*window, targetFrame) || manager_.frameSatisfies(*frame, targetFrame, *window, kFrameTolerance)) {
+            if (model_.isAutomaticFrameRejected(*window, targetFrame) || model_.frameSatisfies(*frame, targetFrame, *window, kFrameTolerance)) {
                 suppressedDriftWindows_.insert(key);
             }
             observationWindows_.push_back({window->pid(), binding->windowID, *frame, capturedNativeIdentity(*window, binding->windowID)});

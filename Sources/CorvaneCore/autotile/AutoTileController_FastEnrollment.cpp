@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "CorvaneCore/automatic/AutomaticElapsedTime.hpp"
+#include "CorvaneCore/autotile/AutomaticElapsedTime.hpp"
 
 namespace corvane {
 

@@ -11,17 +11,17 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
-#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"

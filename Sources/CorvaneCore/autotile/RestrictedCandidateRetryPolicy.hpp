@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
-#include "CorvaneCore/autotile/RestrictedCandidateRejection.hpp"
+#include "CorvaneCore/enrollment/RestrictedCandidateRejection.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 
 namespace corvane {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
-#include "CorvaneCore/autotile/WindowCandidateScopeKey.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
+#include "CorvaneCore/identity/WindowCandidateScopeKey.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

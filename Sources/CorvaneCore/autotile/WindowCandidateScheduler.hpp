@@ -25,12 +25,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
 #include "CorvaneCore/autotile/RestrictedCandidateClaimKey.hpp"
-#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/ConfirmedEnrollmentCandidate.hpp"
 
 namespace corvane {
 

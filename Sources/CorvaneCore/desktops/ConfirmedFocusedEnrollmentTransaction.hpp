@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
@@ -20,8 +16,12 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

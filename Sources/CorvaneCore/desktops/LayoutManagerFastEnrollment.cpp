@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 
 namespace corvane {
 

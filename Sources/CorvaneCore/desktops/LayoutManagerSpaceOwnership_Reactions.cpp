@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"

@@ -8,11 +8,11 @@
 #include <tuple>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

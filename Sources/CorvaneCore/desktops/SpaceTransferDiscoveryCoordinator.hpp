@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

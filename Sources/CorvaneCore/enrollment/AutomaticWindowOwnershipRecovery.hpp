@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 

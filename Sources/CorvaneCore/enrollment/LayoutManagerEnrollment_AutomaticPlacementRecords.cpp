@@ -5,7 +5,7 @@
 // the Accessibility reads that decide whether a window is gone happen
 // before, with no lock held.
 
-#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"

@@ -3,7 +3,7 @@
 // another Accessibility element, or a window in another Desktop's model.
 // Each is planned back into a WorkArea; only reads, callers commit.
 
-#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"

@@ -3,12 +3,12 @@
 // intent. Only reads; callers commit.
 
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/enrollment/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
-#include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 
 namespace corvane {

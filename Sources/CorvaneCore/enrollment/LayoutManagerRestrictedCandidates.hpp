@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/automatic/ClaimExactWindow.hpp"
+#include "CorvaneCore/layout/ClaimExactWindow.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvanePlatform/Geometry.hpp"

@@ -17,7 +17,7 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateTransactionState.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

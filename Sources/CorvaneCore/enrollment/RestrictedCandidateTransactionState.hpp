@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
-#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
+#include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"

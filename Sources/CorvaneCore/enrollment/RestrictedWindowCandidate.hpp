@@ -16,9 +16,9 @@
 #include <string_view>
 #include <variant>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
-#include "CorvaneCore/autotile/RestrictedCandidateRejection.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/RestrictedCandidateRejection.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

@@ -11,8 +11,8 @@
 // snapshot under a short state lock and never wait for the disk.
 
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
-#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
+#include "CorvaneCore/system/UserAppExclusionStore.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

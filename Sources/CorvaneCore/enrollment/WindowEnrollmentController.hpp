@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
-#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/WindowPlacement.hpp"

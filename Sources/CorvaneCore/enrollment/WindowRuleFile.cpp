@@ -1,7 +1,7 @@
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
 
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 
 #include <nlohmann/json.hpp>
 

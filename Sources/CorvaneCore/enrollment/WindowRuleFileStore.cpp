@@ -1,6 +1,6 @@
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
 #include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"

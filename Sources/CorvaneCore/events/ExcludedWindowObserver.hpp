@@ -18,9 +18,9 @@
 // 0.35 s, and publications into one in flight plus one pending. The window
 // list is read off the main thread; everything else runs on the main thread.
 
-#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
-#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/UserAppExclusionStore.hpp"
+#include "CorvaneCore/system/WindowRulePolicy.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/Notifications.hpp"

@@ -23,8 +23,8 @@
 // activations publish nothing. Created windows are still observed so that
 // their destruction is reported.
 
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverHandle.hpp"
 #include "CorvaneCore/identity/AXWindowRoutingHintResolver.hpp"

@@ -13,7 +13,7 @@
 // The cache is used from the callback resolution queue and the main thread;
 // everything else in the context is immutable.
 
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/identity/AXWindowRoutingHintResolver.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"

@@ -24,7 +24,7 @@
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 
 namespace corvane {

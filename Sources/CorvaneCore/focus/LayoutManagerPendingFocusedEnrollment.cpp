@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"

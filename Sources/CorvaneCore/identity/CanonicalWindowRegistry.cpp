@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
 
 namespace corvane {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "CorvaneCore/autotile/WindowCandidateScopeKey.hpp"
+#include "CorvaneCore/identity/WindowCandidateScopeKey.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"

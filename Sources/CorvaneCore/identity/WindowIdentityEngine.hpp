@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/identity/WindowIdentityCandidate.hpp"
 #include "CorvaneCore/identity/WindowIdentityGeometryPolicy.hpp"
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/WindowIdentityCandidate.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
 
 namespace corvane {
 

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/identity/WindowIdentityAssociation.hpp"
-#include "CorvaneCore/identity/WindowIdentityCandidate.hpp"
 #include "CorvaneCore/model/WindowIdentityConfidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/WindowIdentityAssociation.hpp"
+#include "CorvaneCore/system/WindowIdentityCandidate.hpp"
 
 namespace corvane {
 

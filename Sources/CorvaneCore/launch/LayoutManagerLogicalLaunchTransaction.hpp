@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffError.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"

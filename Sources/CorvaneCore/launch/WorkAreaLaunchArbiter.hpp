@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchArbiterState.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationCurrency.hpp"

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 

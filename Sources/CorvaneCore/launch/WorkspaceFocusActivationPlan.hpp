@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 
 namespace corvane {
 

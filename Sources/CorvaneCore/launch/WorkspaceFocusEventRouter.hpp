@@ -20,7 +20,6 @@
 #include <vector>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 #include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
@@ -29,6 +28,7 @@
 #include "CorvaneCore/launch/WorkspaceFocusActivationPlan.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 
 namespace corvane {
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
-#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
+#include "CorvaneCore/system/WindowRulePolicy.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

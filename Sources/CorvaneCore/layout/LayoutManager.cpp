@@ -1,7 +1,6 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
-#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 
 #include <charconv>
@@ -37,7 +36,6 @@ LayoutManager::LayoutManager(Collaborators collaborators)
     : collaborators_(std::move(collaborators)), state_(std::make_unique<State>(collaborators_.dispatch)) {
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
     installConstructionCallbacks();
-    automaticModel_ = std::make_unique<LayoutManagerAutomaticModel>(*this);
     fullScreenFocusReturn_ = std::make_unique<LayoutManagerFullScreenFocusReturn>(*this);
     facets_ = makeLayoutManagerFacets(*this);
 }

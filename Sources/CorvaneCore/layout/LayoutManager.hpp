@@ -36,13 +36,14 @@
 #include <vector>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/automatic/ClaimExactWindow.hpp"
+#include "CorvaneCore/layout/ClaimExactWindow.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/layout/AppKitRectangleText.hpp"
+#include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -181,7 +182,7 @@ public:
     // The same against a list the caller holds, which is read in place.
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile, const Snapshots& snapshots) const override;
     bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots) const override;
-    bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots, const std::map<Uuid, Rect>& capturedFrames) const;
+    bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots, const std::map<Uuid, Rect>& capturedFrames) const override;
     // Places the active layer's visible unassigned windows into the
     // WorkAreas they already sit in, one commit each; the count of
     // successful commits.
@@ -196,10 +197,10 @@ public:
     bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
                                        bool confirmVerifiedConstraintImmediately) override;
     bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const override;
-    bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) const;
+    bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) const override;
     std::optional<AutomaticFrameRejection> confirmedAutomaticFrameRejection(const ManagedWindow& window, const Rect& targetFrame) const;
     static bool matchingFrameConstraintObservation(const Rect& observed, const Rect& previous, const Rect& target);
-    bool automaticGeometryIsAuthoritative(const Windows& windows, const Snapshots& snapshots, const std::map<Uuid, Rect>& axFramesByTrackingID) const;
+    bool automaticGeometryIsAuthoritative(const Windows& windows, const Snapshots& snapshots, const std::map<Uuid, Rect>& axFramesByTrackingID) const override;
     std::vector<AutomaticFrameRejection> automaticFrameRejections() const;
     void setAutomaticFrameRejections(std::vector<AutomaticFrameRejection> rejections);
 
@@ -211,13 +212,13 @@ public:
                                            const std::optional<WindowFrameEffectContext>& effectContext = std::nullopt,
                                            const FrameEffectExecutor& executeEffect = {},
                                            const std::optional<FocusTransitionOwnerMode>& focusEffectOwner = std::nullopt,
-                                           const std::set<std::string>& affectedProfileIDs = {});
+                                           const std::set<std::string>& affectedProfileIDs = {}) override;
     // True when the window is now unassigned with the frame-constraint reason.
     bool finalizeAutomaticEnrollmentFrameConstraint(const std::shared_ptr<ManagedWindow>& window, const Rect& targetFrame,
                                                     const std::shared_ptr<DesktopProfile>& profile,
                                                     const AutomaticWorkspaceOperationLease& operationLease,
                                                     std::uint64_t expectedKnownIntentRevision) override;
-    std::shared_ptr<WorkArea> confirmedFrameConstraintSourceWorkArea(const ManagedWindow& window, const DesktopProfile& profile) const;
+    std::shared_ptr<WorkArea> confirmedFrameConstraintSourceWorkArea(const ManagedWindow& window, const DesktopProfile& profile) const override;
 
     // Transactional frame application.
     //
@@ -263,7 +264,7 @@ public:
     bool isActiveDesktopManaged() const;
     DesktopManagementSnapshot activeDesktopManagementSnapshot() const override;
     // On the model queue: the selected Space's profile (created when new).
-    std::shared_ptr<DesktopProfile> activeProfile();
+    std::shared_ptr<DesktopProfile> activeProfile() override;
     // The same, its first model built when it has none.
     std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                              const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability) override;
@@ -364,8 +365,11 @@ public:
     LayoutManagerStartupBootstrap& startupBootstrap() const override { return *facets_.startupBootstrap; }
     bool continuesBootstrap() const override { return continuesBootstrap_; }
     void markBootstrapContinues() override { continuesBootstrap_ = true; }
-    // What automatic transactions read and plan through.
-    LayoutManagerAutomaticModel& automaticModel() { return *automaticModel_; }
+    void clearBootstrapContinues() override { continuesBootstrap_ = false; }
+    AutomaticBootstrapContinuation& bootstrapContinuation() override { return bootstrapContinuation_; }
+    // What automatic transactions read and plan through (a facet of its
+    // own, in automatic/, which also runs the automatic updates).
+    LayoutManagerAutomaticModel& automaticModel() const { return *facets_.automaticModel; }
     // One serialized automatic update; none when it withheld its observation.
     std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event,
                                                       const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
@@ -490,7 +494,7 @@ public:
     // True when an observed focus change belongs to the return.
     bool handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid);
     // With no identity, any awaiting return wakes (display change, wake).
-    void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity);
+    void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) override;
     // Main thread; the attempt runs on a global queue and the model queue.
     void runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID, SpaceChangeCallback onReconciled,
                                     SpaceChangeCallback onCompleted);
@@ -613,9 +617,6 @@ private:
     void installConstructionCallbacks();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
     WorkspaceEventSequencer workspaceEventSequencer_;
-    // Automatic transactions.
-    friend class LayoutManagerAutomaticModel;
-    std::unique_ptr<LayoutManagerAutomaticModel> automaticModel_;
     // Window enrollment: the manager's, shared with its other concerns.
     StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>> initializationRecoveryWindows_{{}, "layout-manager.initialization-recovery-windows"};
     EnrollmentServices enrollmentServices_;
@@ -641,18 +642,11 @@ private:
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
     // The focus executor's view of the manager (in focus/).
     friend class LayoutManagerFocusExecutionModel;
-    // The planned automatic update.
-    friend class PlannedAutomaticUpdate;
     // Whether the next automatic pass goes on with the start-up (set by the
-    // start-up itself, which runs off the model queue), and how many of its
-    // passes were asked for in a row after one that spent its whole write
-    // budget or wrote no frame (model queue only).
+    // start-up itself, which runs off the model queue), and what its passes
+    // carry from one to the next (model queue only).
     std::atomic<bool> continuesBootstrap_ = false;
-    int bootstrapContinuations_ = 0;
-    // Whether the pass asked for after a start-up pass that wrote frames may
-    // still be asked for once more when it sees those frames as a burst of
-    // simultaneous moves (model queue only).
-    bool bootstrapMayRetryAfterOwnWrites_ = false;
+    AutomaticBootstrapContinuation bootstrapContinuation_;
     // Stack reorders (in overlays/).
     friend class StackHUDReorder;
     // Desktop layers, part 2: the layer commands (in layers/).

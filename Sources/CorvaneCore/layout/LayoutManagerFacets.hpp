@@ -14,6 +14,8 @@ class FocusBaselineSnapshots;
 class CommandPaletteModelEdits;
 class AutomaticFocusPublication;
 class DesktopPresentationCurrency;
+class AutomaticUpdatePerforming;
+class LayoutManagerAutomaticModel;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -72,6 +74,9 @@ struct LayoutManagerFacets {
     // Held as what the engine asks of them (presentation/ builds them).
     std::shared_ptr<DesktopPresentationCurrency> presentationCurrency;
     std::shared_ptr<AutomaticFocusPublication> automaticFocusPublication;
+    std::shared_ptr<LayoutManagerAutomaticModel> automaticModel;
+    // The automatic model again, as the engine asks it for automatic updates.
+    std::shared_ptr<AutomaticUpdatePerforming> automaticUpdates;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -1,4 +1,3 @@
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
@@ -7,8 +6,8 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
+#include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -98,7 +97,7 @@ void LayoutManager::requestAutomaticUpdateFromModelQueue(WorkspaceEventKind even
 
 std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                  const std::optional<DesktopManagementLease>& desktopResumeLease) {
-    return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);
+    return facets_.automaticUpdates->performAutomaticUpdate(event, ignoringSafetyPauseSource, desktopResumeLease);
 }
 
 WorkspaceEvent LayoutManager::nextStartupEvent() {

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

@@ -51,11 +51,13 @@ class ManagedWindow;
 class MouseFocusIntentEvidenceStore;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
+class WindowFrameEffectContext;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
 enum class WorkspaceEventKind;
+struct AutomaticBootstrapContinuation;
 struct AutomaticWindowKey;
 struct AutomaticWorkspaceOperationLease;
 struct DesktopManagementSnapshot;
@@ -364,6 +366,32 @@ public:
     virtual AutomaticFocusPublication& automaticFocusPublication() const = 0;
     // The active Desktop's Space, shared rather than copied, for checks that only read it.
     virtual std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const = 0;
+
+    // What LayoutManagerAutomaticModel reaches of the engine, for itself and
+    // the planned automatic updates it runs:
+    // On the model queue: the selected Space's profile (created when new).
+    virtual std::shared_ptr<DesktopProfile> activeProfile() = 0;
+    // A display change or wake may have brought an awaited full-screen
+    // return's window back.
+    virtual void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) = 0;
+    // The start-up has taken in every window: the next pass no longer goes on with it.
+    virtual void clearBootstrapContinues() = 0;
+    // What the start-up's passes carry from one to the next (model queue only).
+    virtual AutomaticBootstrapContinuation& bootstrapContinuation() = 0;
+    virtual bool automaticGeometryIsAuthoritative(const std::vector<std::shared_ptr<ManagedWindow>>& windows,
+                                                  const std::vector<DebugWindowSnapshot>& snapshots,
+                                                  const std::map<Uuid, Rect>& axFramesByTrackingID) const = 0;
+    virtual bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) const = 0;
+    virtual std::shared_ptr<WorkArea> confirmedFrameConstraintSourceWorkArea(const ManagedWindow& window, const DesktopProfile& profile) const = 0;
+    // Whether the selected WorkArea shows no window, each window at the frame the capture took.
+    virtual bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const std::vector<DebugWindowSnapshot>& snapshots,
+                                         const std::map<Uuid, Rect>& capturedFrames) const = 0;
+    // True when the window is at its confirmed constrained frame now.
+    virtual bool preserveConfirmedConstrainedFrame(
+        const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error, const std::optional<FocusTransitionID>& transactionID,
+        const std::optional<WindowFrameEffectContext>& effectContext,
+        const std::function<void(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const std::function<void()>& write)>& executeEffect,
+        const std::optional<FocusTransitionOwnerMode>& focusEffectOwner, const std::set<std::string>& affectedProfileIDs) = 0;
 };
 
 }  // namespace corvane

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"

@@ -35,12 +35,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/enrollment/RestartRestoreLayoutOperations.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/restore/RestartRestoreContent.hpp"
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
-#include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/restore/RestartRestoreRun.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

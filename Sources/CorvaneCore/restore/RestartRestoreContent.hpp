@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "CorvaneCore/model/Date.hpp"
-#include "CorvaneCore/restore/RestartRestoreSlot.hpp"
+#include "CorvaneCore/retirement/RestartRestoreSlot.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

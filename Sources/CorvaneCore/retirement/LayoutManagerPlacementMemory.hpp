@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-#include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

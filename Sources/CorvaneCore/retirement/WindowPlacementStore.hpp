@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/restore/RestartRestoreSlot.hpp"
+#include "CorvaneCore/retirement/RestartRestoreSlot.hpp"
 #include "CorvaneCore/retirement/SavedWindowPlacements.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/retirement/WindowRetirementObservation.hpp"
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 
 namespace corvane {
 

@@ -33,16 +33,16 @@
 #include <vector>
 
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/retirement/RetiredWindowTombstone.hpp"
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCommitValidation.hpp"
 #include "CorvaneCore/retirement/WindowRetirementDiagnostics.hpp"
 #include "CorvaneCore/retirement/WindowRetirementObservation.hpp"
 #include "CorvaneCore/retirement/WindowRetirementObservationDisposition.hpp"
 #include "CorvaneCore/retirement/WindowRetirementQuarantineState.hpp"
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"

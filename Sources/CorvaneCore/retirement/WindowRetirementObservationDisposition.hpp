@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
 
 namespace corvane {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/WindowRule.hpp"
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeed.hpp"
 #include "CorvaneCore/settings/WindowRuleLayerPresentation.hpp"
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"

@@ -4,7 +4,7 @@
 // WorkArea publishes through.
 
 #include "CorvaneCore/archive/BoundedLaunchPlacementLatencyTracker.hpp"
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCoordinator.hpp"

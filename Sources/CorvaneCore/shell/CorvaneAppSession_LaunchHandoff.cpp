@@ -3,8 +3,8 @@
 // and the transaction, which the layout manager holds as its launch
 // presentations and reaches back through the session's link once made.
 
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusLeaseCurrency.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"

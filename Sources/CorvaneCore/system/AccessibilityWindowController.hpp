@@ -14,10 +14,6 @@
 // live behind their own short locks, no two of them are held together, and
 // no Accessibility call is made while one is held.
 
-#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
-#include "CorvaneCore/identity/WindowIdentityCandidate.hpp"
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
-#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
 #include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
@@ -36,9 +32,13 @@
 #include "CorvaneCore/system/CanonicalIdentityCaptureProviding.hpp"
 #include "CorvaneCore/system/IdentityCaptureCache.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/system/UserAppExclusionStore.hpp"
 #include "CorvaneCore/system/WindowFrameAccessing.hpp"
 #include "CorvaneCore/system/WindowFrameMover.hpp"
 #include "CorvaneCore/system/WindowFrameWriting.hpp"
+#include "CorvaneCore/system/WindowIdentityCandidate.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
+#include "CorvaneCore/system/WindowRulePolicy.hpp"
 #include "CorvaneCore/system/WindowServerUpdateSuppressor.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Applications.hpp"

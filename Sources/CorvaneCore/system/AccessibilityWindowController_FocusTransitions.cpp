@@ -1,8 +1,8 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/system/FocusWaitCancellation.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 
 #include <exception>
 #include <utility>

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
 
 namespace corvane {
 

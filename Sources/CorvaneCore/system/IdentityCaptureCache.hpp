@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
 
 namespace corvane {
 

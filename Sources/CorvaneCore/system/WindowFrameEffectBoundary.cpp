@@ -1,6 +1,6 @@
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 
 #include <mutex>
 #include <string>

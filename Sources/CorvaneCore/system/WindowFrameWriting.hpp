@@ -4,10 +4,10 @@
 // controller: the focus-path move, the window-rule decision and the frame
 // mover.
 
-#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/WindowFrameMover.hpp"
+#include "CorvaneCore/system/WindowRulePolicy.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 #include <memory>

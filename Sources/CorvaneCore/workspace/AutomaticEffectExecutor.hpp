@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
+#include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
+#include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvanePlatform/Geometry.hpp"

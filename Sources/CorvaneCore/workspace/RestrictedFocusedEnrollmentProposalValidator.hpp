@@ -4,9 +4,9 @@
 // focused window: its proposal may only bind, place, move and focus that one
 // window, once each, and must belong to that activation's Desktop.
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 
 namespace corvane {

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 
 namespace corvane {
 

@@ -26,8 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -38,7 +39,6 @@
 #include "CorvaneCore/model/RememberedLayerLedger.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 
 namespace corvane {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticReplayModel.hpp"
 #include "CorvaneCore/workspace/AutomaticTraceReplayResult.hpp"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"

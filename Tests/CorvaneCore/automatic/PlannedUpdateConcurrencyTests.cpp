@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
 #include "PlannedUpdateWorld.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "PlannedRetirementWorld.hpp"
 #include "PlannedUpdateWorld.hpp"

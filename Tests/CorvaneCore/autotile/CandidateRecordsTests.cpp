@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/autotile/RestrictedCandidateRetryPolicy.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 
 namespace corvane {
 namespace {

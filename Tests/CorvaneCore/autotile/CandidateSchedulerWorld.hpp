@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/autotile/RecordingCandidateRetryScheduler.hpp"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"

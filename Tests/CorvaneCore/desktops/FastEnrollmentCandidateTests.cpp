@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"

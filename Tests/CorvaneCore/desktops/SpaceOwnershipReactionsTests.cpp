@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"

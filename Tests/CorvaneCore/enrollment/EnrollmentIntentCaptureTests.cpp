@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "EnrollmentLayoutWorld.hpp"
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

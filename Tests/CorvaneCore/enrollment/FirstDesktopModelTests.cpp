@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "EnrollmentLayoutWorld.hpp"

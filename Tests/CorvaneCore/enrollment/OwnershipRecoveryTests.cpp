@@ -3,7 +3,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "EnrollmentLayoutWorld.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"

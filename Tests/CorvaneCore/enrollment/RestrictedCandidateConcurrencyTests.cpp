@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
 #include "RestrictedCandidateWorld.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -1,7 +1,7 @@
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"

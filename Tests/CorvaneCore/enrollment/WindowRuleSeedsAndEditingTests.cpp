@@ -1,7 +1,7 @@
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
 #include "CorvaneCore/enrollment/WindowRuleEditor.hpp"
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeedReader.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 #include "EnrollmentTestWorld.hpp"
 
 #include <gtest/gtest.h>

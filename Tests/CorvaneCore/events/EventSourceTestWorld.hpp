@@ -5,7 +5,7 @@
 // go through the simulated Accessibility) or scripted handles whose listings
 // and confirmations the test answers by hand, for the races between them.
 
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverServices.hpp"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CorvaneCore/identity/IdentityTestSupport.hpp"
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
 
 namespace corvane {
 namespace {

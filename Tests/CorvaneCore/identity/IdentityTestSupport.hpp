@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/identity/WindowIdentityCandidate.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/WindowIdentityCandidate.hpp"
 
 namespace corvane::testing {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"

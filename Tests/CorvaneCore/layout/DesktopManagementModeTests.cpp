@@ -11,7 +11,7 @@
 #include "Support/navigation/RecordingDirectionalNavigation.hpp"
 #include "Support/presentation/RecordingObservedFocusPresentation.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
-#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"

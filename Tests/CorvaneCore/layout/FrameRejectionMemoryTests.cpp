@@ -6,7 +6,7 @@
 #include "FrameRejectionTestSupport.hpp"
 #include "LayoutTestWorld.hpp"
 #include "Support/DeterministicTest.hpp"
-#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"

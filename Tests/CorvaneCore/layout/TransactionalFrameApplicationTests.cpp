@@ -10,7 +10,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
 
 namespace corvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/commands/SettingsArchiveWork.hpp"
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/shell/RecordingAlertPresenter.hpp"

@@ -1,6 +1,6 @@
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/system/FocusTestWorld.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 
 #include <gtest/gtest.h>
 

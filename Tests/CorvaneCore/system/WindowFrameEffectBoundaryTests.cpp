@@ -1,8 +1,8 @@
 #include "ControllerTestWorld.hpp"
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/SystemTestSupport.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"

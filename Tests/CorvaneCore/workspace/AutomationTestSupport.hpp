@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/workspace/StateStoreTestSupport.hpp"
 #include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
 

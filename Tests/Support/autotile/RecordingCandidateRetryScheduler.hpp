@@ -5,7 +5,7 @@
 // scheduler, a cancelled action still runs: components must check, when it
 // runs, that the work is still current.
 
-#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/events/CandidateRetryScheduler.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <memory>

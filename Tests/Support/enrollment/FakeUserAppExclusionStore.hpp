@@ -2,7 +2,7 @@
 
 // An exclusion store holding the bundle identifiers a test gives it.
 
-#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
+#include "CorvaneCore/system/UserAppExclusionStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <utility>

@@ -3,7 +3,7 @@
 // A window-rule policy that answers what a test scripts and records every
 // question it was asked.
 
-#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
+#include "CorvaneCore/system/WindowRulePolicy.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <utility>

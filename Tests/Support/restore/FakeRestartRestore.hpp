@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <set>
 
-#include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/RestartRestoreLayoutOperations.hpp"
 
 namespace corvane::testing {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "CorvaneCore/enrollment/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
 
 namespace corvane::testing {
 

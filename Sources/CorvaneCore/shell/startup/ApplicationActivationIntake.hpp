@@ -22,7 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"

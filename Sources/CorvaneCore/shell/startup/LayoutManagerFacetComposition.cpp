@@ -2,6 +2,8 @@
 // window model, each built over the engine that owns it. Tests build their
 // managers the same way, so a facet is never missing.
 
+#include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
@@ -12,13 +14,14 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
-#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
-#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
-#include "CorvaneCore/layout/LayoutManagerFacets.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
@@ -27,14 +30,12 @@
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
-#include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
-#include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 
 namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     const auto desktopManagement = std::make_shared<LayoutManagerDesktopManagement>(model);
-    return LayoutManagerFacets{
+    auto facets = LayoutManagerFacets{
         .spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model),
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
         .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
@@ -62,7 +63,10 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusCommits = std::make_shared<LayoutManagerFocusCommits>(model),
         .presentationCurrency = std::make_shared<LayoutManagerPresentationCurrency>(model),
         .automaticFocusPublication = std::make_shared<LayoutManagerAutomaticFocusPublication>(model),
+        .automaticModel = std::make_shared<LayoutManagerAutomaticModel>(model),
     };
+    facets.automaticUpdates = facets.automaticModel;
+    return facets;
 }
 
 }  // namespace corvane

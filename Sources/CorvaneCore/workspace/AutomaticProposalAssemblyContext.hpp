@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/automatic/AutomaticPlanningState.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
+#include "CorvaneCore/workspace/AutomaticPlanningState.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/AutomationJSON.hpp"
 

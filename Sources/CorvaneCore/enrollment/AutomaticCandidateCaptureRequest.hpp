@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 

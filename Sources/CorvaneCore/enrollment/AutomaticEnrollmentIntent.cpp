@@ -1,4 +1,4 @@
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 
 #include <nlohmann/json.hpp>
 

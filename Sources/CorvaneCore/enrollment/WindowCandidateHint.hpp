@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
-#include "CorvaneCore/autotile/WindowCandidateCoalescingKey.hpp"
-#include "CorvaneCore/autotile/WindowCandidateScopeKey.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateCoalescingKey.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
+#include "CorvaneCore/identity/WindowCandidateScopeKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

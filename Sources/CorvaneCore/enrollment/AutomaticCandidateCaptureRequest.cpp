@@ -1,4 +1,4 @@
-#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
+#include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/workspace/AutomationJSON.hpp"
 #include "CorvaneCore/workspace/WindowPlacement.hpp"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
+#include "CorvaneCore/workspace/ConfirmedEnrollmentCandidate.hpp"
 
 namespace corvane {
 

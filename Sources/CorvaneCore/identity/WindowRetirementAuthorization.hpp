@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
 
 #include <algorithm>
 

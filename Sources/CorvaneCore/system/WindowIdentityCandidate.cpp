@@ -1,4 +1,4 @@
-#include "CorvaneCore/identity/WindowIdentityCandidate.hpp"
+#include "CorvaneCore/system/WindowIdentityCandidate.hpp"
 
 namespace corvane {
 namespace {

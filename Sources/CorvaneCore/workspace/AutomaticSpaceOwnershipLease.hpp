@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -9,10 +9,10 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
-#include "CorvaneCore/automatic/ClaimExactWindow.hpp"
-#include "CorvaneCore/autotile/RestrictedCandidateRejection.hpp"
+#include "CorvaneCore/enrollment/RestrictedCandidateRejection.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
+#include "CorvaneCore/layout/ClaimExactWindow.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 
 namespace corvane {

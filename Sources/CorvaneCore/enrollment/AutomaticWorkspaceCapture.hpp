@@ -14,13 +14,13 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
-#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
+#include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/WindowIdentityResolution.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

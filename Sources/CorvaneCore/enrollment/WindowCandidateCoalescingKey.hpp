@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "CorvaneCore/autotile/WindowCandidateScopeKey.hpp"
+#include "CorvaneCore/identity/WindowCandidateScopeKey.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

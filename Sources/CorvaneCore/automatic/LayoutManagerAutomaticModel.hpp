@@ -1,10 +1,11 @@
 #pragma once
 
 // How an automatic transaction reaches the workspace model through the
-// layout manager: the reads it admits and explains itself with, and the
-// planned update it hands its capture to, which runs on the model queue. Called on the transaction's
-// thread, never on the model queue; the reads that need the model queue
-// enter it themselves.
+// engine's model access: the reads it admits and explains itself with, and
+// the planned update it hands its capture to, which runs on the model queue.
+// Called on the transaction's thread, never on the model queue; the reads
+// that need the model queue enter it themselves. A facet of the engine,
+// which asks it for its automatic updates.
 
 #include <functional>
 #include <memory>
@@ -15,14 +16,20 @@
 #include "CorvaneCore/automatic/AutomaticDecisionRecorder.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
-class LayoutManagerAutomaticModel final : public AutomaticWorkspaceModelAdapter {
+class LayoutManagerAutomaticModel final : public AutomaticWorkspaceModelAdapter, public AutomaticUpdatePerforming {
 public:
-    explicit LayoutManagerAutomaticModel(LayoutManager& manager);
+    explicit LayoutManagerAutomaticModel(LayoutModelAccess& model);
+
+    // One serialized automatic update, run by the automatic coordinator
+    // against this model; none when it withheld its observation.
+    std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                      const std::optional<DesktopManagementLease>& desktopResumeLease) override;
 
     std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindows() override;
     std::string automaticModelSignature() override;
@@ -64,7 +71,7 @@ public:
                                                                  std::uint64_t expectedKnownIntentRevision) override;
 
 private:
-    LayoutManager& manager_;
+    LayoutModelAccess& model_;
     AutomaticModelQueries queries_;
     AutomaticDecisionRecorder recorder_;
 };

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
+#include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/Date.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/identity/WindowIdentityAssociation.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/WindowIdentityAssociation.hpp"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 
 #include <algorithm>
 #include <map>
