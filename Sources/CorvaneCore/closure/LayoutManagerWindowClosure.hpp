@@ -32,7 +32,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightArmAttemptResult.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"

@@ -57,10 +57,10 @@
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 // Focus-mutation tokens and the closure-sensitive commit.
 #include "CorvaneCore/closure/ExactPointerFocusAuthority.hpp"
 #include "CorvaneCore/closure/FocusMutationRequest.hpp"

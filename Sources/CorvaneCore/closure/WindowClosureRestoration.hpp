@@ -25,7 +25,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureReadinessSampleResult.hpp"
 #include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -18,7 +18,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"

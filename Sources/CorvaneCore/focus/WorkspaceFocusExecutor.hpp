@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/StackCycleFocusResult.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
@@ -31,6 +30,7 @@
 #include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
 
 namespace corvane {

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

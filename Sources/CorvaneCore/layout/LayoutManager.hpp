@@ -41,7 +41,7 @@
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/automatic/ClaimExactWindow.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"

@@ -10,10 +10,10 @@
 
 #include "CorvaneCore/commands/DirectionalWindowAssignmentResult.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

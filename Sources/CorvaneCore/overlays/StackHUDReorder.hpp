@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 #include "CorvaneCore/overlays/StackReorderLayoutOperations.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

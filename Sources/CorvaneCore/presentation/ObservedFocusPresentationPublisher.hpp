@@ -18,7 +18,6 @@
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
@@ -29,6 +28,7 @@
 #include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

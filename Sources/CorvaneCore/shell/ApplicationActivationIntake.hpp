@@ -25,7 +25,7 @@
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/model/Date.hpp"

@@ -5,8 +5,8 @@
 // mover.
 
 #include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFrameMover.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
