@@ -21,8 +21,8 @@
 #include <string>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"

@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

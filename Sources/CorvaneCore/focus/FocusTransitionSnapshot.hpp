@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 

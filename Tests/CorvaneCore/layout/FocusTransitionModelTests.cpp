@@ -3,7 +3,7 @@
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "Support/focus/RecordingFocusTransitionLeaseStore.hpp"
 #include "Support/navigation/RecordingLogicalWorkAreaFocusClearing.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
