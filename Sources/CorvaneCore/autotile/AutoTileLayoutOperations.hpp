@@ -23,7 +23,7 @@
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"

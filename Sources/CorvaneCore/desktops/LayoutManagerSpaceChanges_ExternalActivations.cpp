@@ -8,7 +8,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/focus/FocusZOrderDelta.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/WindowFocusAttempt.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"

@@ -43,7 +43,7 @@
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"

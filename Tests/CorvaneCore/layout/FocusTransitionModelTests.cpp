@@ -4,7 +4,7 @@
 #include "Support/focus/RecordingFocusTransitionLeaseStore.hpp"
 #include "Support/navigation/RecordingLogicalWorkAreaFocusClearing.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
