@@ -14,8 +14,8 @@
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

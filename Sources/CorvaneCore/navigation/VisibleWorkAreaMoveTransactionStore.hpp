@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
