@@ -5,7 +5,7 @@
 
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
+#include "CorvaneCore/layout/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
