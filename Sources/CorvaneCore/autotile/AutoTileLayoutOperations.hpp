@@ -17,7 +17,7 @@
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
-#include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
+#include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"

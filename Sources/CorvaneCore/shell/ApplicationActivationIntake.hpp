@@ -27,7 +27,7 @@
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
-#include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
+#include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/model/Date.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
