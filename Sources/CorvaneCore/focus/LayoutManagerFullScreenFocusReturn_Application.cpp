@@ -3,7 +3,7 @@
 // back, commit the verified focus, then publish the highlight. A failure
 // puts the model back at the snapshot taken before any change.
 
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
