@@ -9,8 +9,8 @@
 
 #include <memory>
 
+#include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
-#include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 
 namespace corvane {
