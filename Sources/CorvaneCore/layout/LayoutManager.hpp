@@ -77,6 +77,7 @@ class DesktopProfile;
 class DispatchQueue;
 class DisplayGeometryProviding;
 class FocusPresentationPublisher;
+class FocusTransitionControl;
 class FocusTransitionLeaseStore;
 class LayoutApplier;
 class LayoutManagerAutomaticModel;
@@ -89,7 +90,6 @@ class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowSpaceMembershipProviding;
 class WorkArea;
-class WorkspaceFocusController;
 class WorkspaceFocusEffectTransactionRegistry;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
@@ -461,7 +461,7 @@ public:
     void setFocusTransitionServices(FocusTransitionServices services);
     // Called, outside its lock, whenever a current transition finishes.
     void setFocusTransitionsBecameIdleHandler(std::function<void()> handler);
-    WorkspaceFocusController& focusTransitions() const { return collaborators_.focusTransitions; }
+    FocusTransitionControl& focusTransitions() const { return collaborators_.focusTransitions; }
     WorkspaceFocusEffectTransactionRegistry& focusEffectTransactions();
     // The launch handoff's form: the step runs inside the begin, before any
     // other caller sees the new transition. A Desktop navigation must be

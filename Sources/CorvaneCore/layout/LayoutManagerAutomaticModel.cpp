@@ -8,11 +8,10 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
-#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 
 namespace corvane {
 

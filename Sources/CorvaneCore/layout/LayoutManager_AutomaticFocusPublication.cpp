@@ -1,5 +1,5 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"

@@ -6,10 +6,10 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/DesktopLayerVisibilityOperations.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"

@@ -1,6 +1,6 @@
 #include <variant>
 
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
@@ -60,7 +60,7 @@ FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitio
 FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
                                                             const std::optional<std::string>& destinationDescriptor,
                                                             const std::optional<std::int32_t>& targetPID,
-                                                            const WorkspaceFocusController::SynchronizingStep& synchronizingExecutor) {
+                                                            const FocusTransitionSynchronizingStep& synchronizingExecutor) {
     using Kind = FocusTransitionCause::Kind;
     if (cause.kind() != Kind::directionalWorkAreaNavigation) {
         bool preservesHandoff = cause.kind() == Kind::externalActivation || cause.kind() == Kind::logicalLaunchHandoff;

@@ -4,7 +4,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"

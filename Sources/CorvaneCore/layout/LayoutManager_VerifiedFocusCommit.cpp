@@ -2,7 +2,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
