@@ -9,6 +9,7 @@
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -284,8 +285,8 @@ TEST(LayoutManagerStartup, FocusTransitionsTellTheAccessibilityControllerWhenThe
     std::optional<FocusTransitionID> began;
     app.at(1, [&] {
         const auto& manager = app.session()->components().layoutManager;
-        began = manager->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
-        manager->finishFocusTransition(*began);
+        began = manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+        manager->modelFocusTransitions().finishFocusTransition(*began);
     });
     app.quitAt(2);
 

@@ -14,6 +14,7 @@
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"
@@ -101,7 +102,7 @@ void LayoutManagerAutoTileOperations::enqueueAutomaticApplicationTermination(con
 }
 
 // The full-screen focus return hears of every window event first.
-void LayoutManagerAutoTileOperations::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { c_.layoutManager->noteFullScreenReturnEvent(event); }
+void LayoutManagerAutoTileOperations::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { c_.layoutManager->modelFocusTransitions().noteFullScreenReturnEvent(event); }
 
 AutomaticWorkspaceModelAdapter& LayoutManagerAutoTileOperations::automaticModel() { return c_.layoutManager->automaticModel(); }
 

@@ -6,19 +6,20 @@
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
 std::string LayoutManagerSpaceChanges::visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent) {
     const FocusTransitionID transition =
-        model_.beginFocusTransition(externalIntent ? FocusTransitionCause::externalActivation : FocusTransitionCause::desktopNavigation, std::nullopt,
-                             std::nullopt, externalIntent ? externalIntent->targetProcessIdentifier : std::nullopt)
+        model_.modelFocusTransitions().beginFocusTransition(externalIntent ? FocusTransitionCause::externalActivation : FocusTransitionCause::desktopNavigation, std::nullopt,
+                                                     std::nullopt, externalIntent ? externalIntent->targetProcessIdentifier : std::nullopt)
             .id;
     struct FinishingTransition {
         LayoutModelAccess& manager;
         FocusTransitionID id;
-        ~FinishingTransition() { manager.finishFocusTransition(id); }
+        ~FinishingTransition() { manager.modelFocusTransitions().finishFocusTransition(id); }
     } finishing{model_, transition};
     return collaborators_.operationControllers.explicitController->visitActiveDesktopProfile(externalIntent, transition, model_.explicitLayoutModel()).message;
 }

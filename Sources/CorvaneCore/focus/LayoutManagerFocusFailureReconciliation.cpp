@@ -8,6 +8,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -48,23 +49,23 @@ void LayoutManagerFocusFailureReconciliation::reconcileModelWithObservedFocusAft
     std::shared_ptr<ManagedWindow> tracked;
     std::optional<std::uint64_t> clearedUnderGeneration;
     try {
-        model_.withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
+        model_.modelFocusTransitions().withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
             if (!collaborators_.desktopTracking.focusDestinationMatches(*profile, transactionID)) {
-                throw DesktopProfileError::activeSpaceChangedDuringObservation();
+                                        throw DesktopProfileError::activeSpaceChangedDuringObservation();
             }
             const auto mutationOwner = model_.focusMutationOwner(owner);
             if (!mutationOwner) return;
             if (location) {
-                const auto stack = location->workArea->windows();
-                if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return;
-                tracked = stack[static_cast<std::size_t>(location->index)];
-                tracked->refreshMetadata(*observed);
-                if (!tracked->nativeWindowIdentity()) return;
-                committed = model_.recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
-                            VerifiedFocusCommitOutcome::exactObservationRejected;
+                                        const auto stack = location->workArea->windows();
+                                        if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return;
+                                        tracked = stack[static_cast<std::size_t>(location->index)];
+                                        tracked->refreshMetadata(*observed);
+                                        if (!tracked->nativeWindowIdentity()) return;
+                                        committed = model_.recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
+                                                    VerifiedFocusCommitOutcome::exactObservationRejected;
             } else {
-                clearedUnderGeneration = model_.commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
-                committed = clearedUnderGeneration.has_value();
+                                        clearedUnderGeneration = model_.commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
+                                        committed = clearedUnderGeneration.has_value();
             }
         });
     } catch (...) {

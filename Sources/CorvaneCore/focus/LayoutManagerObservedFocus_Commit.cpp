@@ -18,6 +18,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
@@ -263,7 +264,7 @@ bool LayoutManagerObservedFocus::launchKeepsDestinationElsewhere(const DesktopPr
 void LayoutManagerObservedFocus::settleLaunchAfterObservedFocus(const DesktopProfile& profile, const FocusedWindowLocation& location,
                                                    const std::shared_ptr<ManagedWindow>& tracked, bool preserveRecency, bool pendingLaunchFallback,
                                                    FocusTransitionID transition) {
-    const auto logicalFocus = model_.logicalWorkAreaFocusClearing();
+    const auto logicalFocus = model_.modelFocusTransitions().logicalWorkAreaFocusClearing();
     if (!preserveRecency) {
         if (logicalFocus) logicalFocus->clearLogicalWorkAreaFocus("observed-focused-window-change", false);
         const auto publish = model_.activeWorkAreaLaunchDestinationPublishing();

@@ -78,19 +78,16 @@ class DispatchQueue;
 class DisplayGeometryProviding;
 class FocusPresentationPublisher;
 class FocusTransitionControl;
-class FocusTransitionLeaseStore;
 class LayoutApplier;
 class LayoutManagerAutomaticModel;
 class LayoutManagerFullScreenFocusReturn;
 class LayoutManagerSpaceChanges;
-class LogicalWorkAreaFocusClearing;
 class ManagedWindow;
 class ManagementAvailabilityPolicy;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowSpaceMembershipProviding;
 class WorkArea;
-class WorkspaceFocusEffectTransactionRegistry;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
 enum class FocusPresentationOutcome;
@@ -144,9 +141,6 @@ public:
     // Runs a frame write under its caller's gate or lease (the applier's
     // effect runner).
     using EffectRunner = std::function<void(const std::function<void()>& write)>;
-    // Runs inside the begin of a focus transition (the focus controller's
-    // synchronizing step).
-    using FocusTransitionSynchronizingStep = std::function<void(const FocusTransitionSnapshot&)>;
 
     using Collaborators = LayoutModelCollaborators;
 
@@ -373,19 +367,6 @@ public:
     static bool isBuiltInLayout(const std::string& id);
     bool isCustomLayout(const std::string& id);
 
-    // Focus transitions: a new one supersedes the current one; finishing
-    // one that is no longer current does nothing.
-    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID) override;
-    // True when that transition was current: testing and ending it are one
-    // operation of the transition coordinator.
-    bool finishFocusTransition(FocusTransitionID id) override;
-    // Ends the transition without finishing its owner's work: completes it
-    // (telling the executor or not) and releases what is kept per
-    // transition; whether it was still current.
-    bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor) override;
-    // Wakes what waits for no focus transition to run.
-    void notifyFocusTransitionsBecameIdle() override;
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability() override;
 
@@ -426,8 +407,6 @@ public:
     }
     // Whether the caller runs on the model queue.
     bool modelQueueIsCurrent() const override;
-    // Throws focusTransitionSuperseded unless that transition is current.
-    void requireCurrentFocusTransition(FocusTransitionID transactionID) const override;
 
     // Window retirement (facets in retirement/).
     //
@@ -444,46 +423,11 @@ public:
     // keyboard. Coalesced: one pass serves the changes queued before it.
     void scheduleWorkAreaFrontRaise() override;
     void raiseCoveredWorkAreaFrontsOnModelQueue();
-    // Focus transitions of the model and focus effects under their owners.
-    //
-    // The services of other subsystems a transition clears or asks; each
-    // may be absent and then has nothing to clear. The four stores hold one
-    // lease per transition of a running operation (Desktop shortcut routes,
-    // explicit visible-Desktop focus undo, cross-display WorkArea moves,
-    // launch focus presentation).
-    struct FocusTransitionServices {
-        std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocus{};
-        std::shared_ptr<FocusTransitionLeaseStore> configuredDesktopShortcutTransactions{};
-        std::shared_ptr<FocusTransitionLeaseStore> explicitVisibleProfileFocusTransactions{};
-        std::shared_ptr<FocusTransitionLeaseStore> visibleWorkAreaMoveTransactions{};
-        std::shared_ptr<FocusTransitionLeaseStore> logicalLaunchFocusTransactions;
-    };
-    void setFocusTransitionServices(FocusTransitionServices services);
-    // Called, outside its lock, whenever a current transition finishes.
-    void setFocusTransitionsBecameIdleHandler(std::function<void()> handler);
+    // Focus transitions of the model and focus effects under their owners
+    // are a facet of their own (focus/LayoutManagerFocusTransitions.hpp),
+    // reached through modelFocusTransitions(); the transition coordinator's
+    // controller is the engine's collaborator.
     FocusTransitionControl& focusTransitions() const { return collaborators_.focusTransitions; }
-    WorkspaceFocusEffectTransactionRegistry& focusEffectTransactions();
-    // The launch handoff's form: the step runs inside the begin, before any
-    // other caller sees the new transition. A Desktop navigation must be
-    // begun off the model queue.
-    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID,
-                                                 const FocusTransitionSynchronizingStep& synchronizingExecutor);
-    // None during an explicit operation or while a transition is current;
-    // nothing is traced and the executor is not told.
-    std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) override;
-    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) override;
-    // Runs the effect inside the coordinator's critical section while the
-    // transition is current and its owner holds its authority; every refusal
-    // throws DesktopProfileError::focusTransitionSuperseded, and the effect's
-    // own error propagates. The effect must not call the coordinator.
-    void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) override;
-    // The rollback of an effect: an explicit owner's consumes the forward
-    // effect's compensation lease (also after supersession); other owners
-    // need the transition current, as above.
-    void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                         const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
     // Window location and front-window preservation: a facet of focus/.
     LayoutManagerFocusLocation& focusLocation() const override { return *facets_.focusLocation; }
     // The system's focused window; none when it cannot be read.
@@ -513,27 +457,11 @@ public:
     // Space changes, outside activations and Desktop visits (in desktops/).
     LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
     LayoutManager& explicitLayoutModel() override { return *this; }
-    bool isCurrentFocusTransition(FocusTransitionID id) const override;
-    std::optional<FocusTransitionSnapshot> currentFocusTransition() const override;
     std::optional<std::string> currentSpaceKey() const override;
     WorkspacePresentationController& presentation() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
-    // The return of focus after a full-screen Space (in focus/). Cancels the
-    // return, only the expected one when given, finishing its transition;
-    // whether a return or reservation ended. The reason is for the reader.
-    bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
-                                bool revokesInFlightClaim) override;
-    // Main thread, after each change of the active Space.
-    void reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to);
-    // Main thread, for every window event.
-    void noteFullScreenReturnEvent(const ManagedWindowEvent& event);
-    // True when an observed focus change belongs to the return.
-    bool handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid);
-    // With no identity, any awaiting return wakes (display change, wake).
-    void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity);
-    // Main thread; the attempt runs on a global queue and the model queue.
-    void runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID, SpaceChangeCallback onReconciled,
-                                    SpaceChangeCallback onCompleted);
+    // The return of focus after a full-screen Space (in focus/); the focus
+    // transitions facet reaches it for the Space changes and window events.
     LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
 
     // Geometry transitions, on the model queue.
@@ -698,22 +626,20 @@ public:
     // of their own (overlays/LayoutManagerVisibleEmptyWorkAreas.hpp).
     LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const override { return *facets_.visibleEmptyWorkAreas; }
     std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const override;
-    // The focus model's and the focus transitions' services as handed in,
-    // and when the user's latest focus command began (uptime).
-    std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const override;
+    // The focus model's services as handed in.
     std::function<void(const std::string& reason)> directionalIntentClearing() const override;
     std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
     activeWorkAreaLaunchDestinationPublishing() const override;
-    std::optional<double> focusCommandBeganAtUptime() const override;
     // The window search over every Desktop and layer is a facet of its own
     // (navigation/LayoutManagerWindowSearch).
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
+    ModelFocusTransitions& modelFocusTransitions() const override { return *facets_.focusTransitions; }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
     // The same, shared rather than copied, for checks that only read it.
-    std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const;
+    std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const override;
     std::optional<ExplicitUndoProfileTransactionLease> undoProfileLease(const NativeSpaceSnapshot& snapshot, const std::string& key,
                                                                         const DesktopProfile& profile) const;
     ManagementAvailabilityPolicy availabilityPolicy() const;
@@ -728,9 +654,6 @@ private:
     Collaborators collaborators_;
     // Built last in the constructor: each facet takes the whole engine.
     LayoutManagerFacets facets_;
-    // The members whose types only the concern files need.
-    struct State;
-    std::unique_ptr<State> state_;
 
     // Presentation currency, one scope each.
     bool activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const;
@@ -754,18 +677,6 @@ private:
     EnrollmentServices enrollmentServices_;
     // Fronts on screen: one raise pass serves every change queued before it.
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
-    // Focus transitions of the model and focus effects under their owners.
-    //
-    // Removes the transition's entry from the four per-transition stores.
-    void removePerTransitionLeases(FocusTransitionID transactionID) const;
-    bool preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
-                                                         const std::optional<std::string>& destinationDescriptor);
-    // Authorises by owner and runs the effect; inside the coordinator's
-    // critical section. Throws focusTransitionSuperseded on refusal.
-    void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
-    StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
-    StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
     // Desktop management mode, Space changes and outside activations.
     struct ResumeMemento;
     struct ModeSwitchOutcome;

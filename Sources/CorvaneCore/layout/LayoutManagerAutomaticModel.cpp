@@ -9,6 +9,7 @@
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
@@ -66,7 +67,7 @@ std::uint64_t LayoutManagerAutomaticModel::knownIntentRevision() {
 
 // A display change or wake may have brought an awaited full-screen return's window back.
 void LayoutManagerAutomaticModel::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
-    manager_.wakeFullScreenReturnIfMatching(nativeIdentity);
+    manager_.modelFocusTransitions().wakeFullScreenReturnIfMatching(nativeIdentity);
 }
 
 std::optional<std::string> LayoutManagerAutomaticModel::selectedSpaceDescriptor() { return manager_.currentSpaceKey(); }

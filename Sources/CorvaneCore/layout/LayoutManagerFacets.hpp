@@ -31,6 +31,7 @@ class LayoutManagerWindowRetirement;
 class LayoutManagerWindowRules;
 class LayoutManagerWindowSearch;
 class LayoutModelAccess;
+class ModelFocusTransitions;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -53,6 +54,8 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
     std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
+    // Held as what the engine asks of it: layout/ never names the facet.
+    std::shared_ptr<ModelFocusTransitions> focusTransitions;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -8,6 +8,7 @@
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
@@ -133,7 +134,7 @@ void LayoutManager::shutdown() {
     collaborators_.presentationArbiter->abandonDuringShutdown();
     collaborators_.runtime->beginShutdown();
     collaborators_.accessibility.invalidateFocusRecovery();
-    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) finishFocusTransition(*current);
+    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) modelFocusTransitions().finishFocusTransition(*current);
 }
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -90,7 +91,7 @@ void LayoutManager::traceDesktopManagement(std::string_view event, const std::op
 void LayoutManager::turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition) {
     if (const auto layers = spaceChangeServices().layerVisibility) layers->restoreHiddenLayerWindows({space.key()}, std::nullopt, "desktop-unmanaged");
     if (finishesFocusTransition) {
-        if (const auto current = collaborators_.focusTransitions.currentTransitionID()) finishFocusTransition(*current);
+        if (const auto current = collaborators_.focusTransitions.currentTransitionID()) modelFocusTransitions().finishFocusTransition(*current);
         collaborators_.accessibility.invalidateFocusRecovery();
     }
     collaborators_.runtime->queue()->sync([&] { forgetAutomaticEnrollmentMemory(space.key()); });

@@ -2,6 +2,7 @@
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -28,11 +29,11 @@ std::optional<std::string> LayoutManager::recordObservedExternalFocus(const std:
                               layer->runtimeWindowRegistry()->focusedIndex(location.workAreaID) == location.index;
     const std::string firstWord = alreadyShown ? "Verified" : "Observed";
 
-    updateFocusTransitionTarget(transactionID, *window);
+    modelFocusTransitions().updateFocusTransitionTarget(transactionID, *window);
     auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
     try {
-        withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
-                                 [&] { outcome = recordVerifiedFocus(window, location, profile, updateSelection, recordsActivation, ownerKind, std::nullopt); });
+        modelFocusTransitions().withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
+                                                         [&] { outcome = recordVerifiedFocus(window, location, profile, updateSelection, recordsActivation, ownerKind, std::nullopt); });
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 
@@ -55,7 +56,7 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
             [closure, layoutManager] {
                 closure->invalidateForTopologyOrManagementChange();
                 // A paused management ends any full-screen focus return.
-                layoutManager->cancelFullScreenReturn("management-paused", std::nullopt, false);
+                layoutManager->modelFocusTransitions().cancelFullScreenReturn("management-paused", std::nullopt, false);
             },
         .reconcileLayoutAfterResume =
             [layoutManager, layerHiding] {

@@ -11,6 +11,7 @@
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusTransitions.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
@@ -48,6 +49,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
+        .focusTransitions = std::make_shared<LayoutManagerFocusTransitions>(model),
     };
 }
 
