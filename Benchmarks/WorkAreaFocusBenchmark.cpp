@@ -13,6 +13,7 @@
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 #include "RaiseStopwatch.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
@@ -44,14 +45,14 @@ void focusNeighbouringWorkArea(benchmark::State& state, bool throughCommit) {
         // The stand-in for navigation: the other half is the neighbour.
         const std::int64_t neighbour = focusedWorkArea == 2 ? 1 : 2;
         world.transition =
-            world.model->beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+            world.model->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
         world.owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
         if (!throughCommit) {
             const ProcessID application = world.desktop.pid(neighbour == 1 ? "Mail" : "Editor");
             stopwatch.arm([application](const SimEffect& raise) { return raise.pid == application; });
         }
         const auto result = world.focusActive(neighbour);
-        world.model->finishFocusTransition(world.transition);
+        world.model->modelFocusTransitions().finishFocusTransition(world.transition);
         if (!throughCommit && !stopwatch.stopped()) {
             state.SkipWithError("the target window was not raised");
             break;

@@ -10,6 +10,7 @@
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -285,8 +286,8 @@ TEST(LayoutManagerStartup, FocusTransitionsTellTheAccessibilityControllerWhenThe
     std::optional<FocusTransitionID> began;
     app.at(1, [&] {
         const auto& manager = app.session()->components().layoutManager;
-        began = manager->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
-        manager->finishFocusTransition(*began);
+        began = manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+        manager->modelFocusTransitions().finishFocusTransition(*began);
     });
     app.quitAt(2);
 

@@ -9,12 +9,12 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
-#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 
 namespace corvane {
 
@@ -75,7 +75,7 @@ std::uint64_t LayoutManagerAutomaticModel::knownIntentRevision() {
 
 // A display change or wake may have brought an awaited full-screen return's window back.
 void LayoutManagerAutomaticModel::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
-    model_.wakeFullScreenReturnIfMatching(nativeIdentity);
+    model_.modelFocusTransitions().wakeFullScreenReturnIfMatching(nativeIdentity);
 }
 
 std::optional<std::string> LayoutManagerAutomaticModel::selectedSpaceDescriptor() { return model_.currentSpaceKey(); }

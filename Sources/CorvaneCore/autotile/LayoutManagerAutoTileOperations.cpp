@@ -15,6 +15,7 @@
 #include "CorvaneCore/layout/DesktopResumeReconciliation.hpp"
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"
@@ -102,7 +103,7 @@ void LayoutManagerAutoTileOperations::enqueueAutomaticApplicationTermination(con
 }
 
 // The full-screen focus return hears of every window event first.
-void LayoutManagerAutoTileOperations::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { c_.layoutManager->noteFullScreenReturnEvent(event); }
+void LayoutManagerAutoTileOperations::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { c_.layoutManager->modelFocusTransitions().noteFullScreenReturnEvent(event); }
 
 AutomaticWorkspaceModelAdapter& LayoutManagerAutoTileOperations::automaticModel() { return c_.layoutManager->automaticModel(); }
 

@@ -4,8 +4,8 @@
 
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"

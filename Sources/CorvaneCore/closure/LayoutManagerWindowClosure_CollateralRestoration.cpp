@@ -12,6 +12,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -213,7 +214,7 @@ void LayoutManagerWindowClosure::performReservationCollateralFrontRepair(const U
         c_.log.trace("workspace.window-closure.reservation-collateral-declined", begun->id.traceText(),
                      {{"failureCode", std::string(caseName(*failure))}, {"reservationID", reservationID.uuidString()}}, c_.log.desktop());
     }
-    c_.layoutManager->finishFocusTransition(begun->id);
+    c_.layoutManager->modelFocusTransitions().finishFocusTransition(begun->id);
 }
 
 }  // namespace corvane

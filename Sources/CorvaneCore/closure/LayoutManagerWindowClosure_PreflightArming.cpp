@@ -14,6 +14,7 @@
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -229,7 +230,7 @@ void LayoutManagerWindowClosure::reattemptWindowClosurePreflightFocusArming(cons
 void LayoutManagerWindowClosure::terminalWindowClosurePreflightFocus(const WindowClosurePreflightFocusPlanToken& token,
                                                                     const WindowClosurePreflightTerminalOutcome& outcome, WindowClosureFailureCode reason) {
     if (outcome.transitionID && c_.focusTransitions.currentTransitionID() == outcome.transitionID) {
-        c_.layoutManager->finishFocusTransition(*outcome.transitionID);
+        c_.layoutManager->modelFocusTransitions().finishFocusTransition(*outcome.transitionID);
     }
     if (outcome.terminalReconciliation && c_.beginTerminalReconciliation) {
         c_.beginTerminalReconciliation(*outcome.terminalReconciliation, outcome.requiresBroadReconciliation);

@@ -17,6 +17,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -77,7 +78,7 @@ void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid
         if (!begun) return cancel(ProvisionalCode::focusTransitionBusy);
         transitionID = begun->id;
         if (!closure.bindPreflightFocusTransition(planID, transitionID)) {
-            c_.layoutManager->finishFocusTransition(transitionID);
+            c_.layoutManager->modelFocusTransitions().finishFocusTransition(transitionID);
             return cancel(ProvisionalCode::superseded);
         }
     } else {

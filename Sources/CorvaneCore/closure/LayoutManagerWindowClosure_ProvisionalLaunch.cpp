@@ -24,6 +24,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -219,7 +220,7 @@ std::optional<std::string> LayoutManagerWindowClosure::beginProvisionalLaunchClo
         !closure.setSuccessor(transactionID, plan.successorTrackingID, plan.successorNativeIdentity, plan.successorNativeIdentity.process.pid,
                               std::nullopt) ||
         !closure.noteFocusAttempt(transactionID)) {
-        c_.layoutManager->finishFocusTransition(transitionID);
+        c_.layoutManager->modelFocusTransitions().finishFocusTransition(transitionID);
         closure.releaseLease(*lease);
         return decline();
     }

@@ -55,7 +55,6 @@
 #include "CorvaneCore/autotile/WindowClosureReservations.hpp"
 #include "CorvaneCore/focus/ReservationEmptyFocusAuthority.hpp"
 // Focus presentation receipts.
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
@@ -64,6 +63,7 @@
 #include "CorvaneCore/presentation/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationAuthority.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 // Focus-mutation tokens and the closure-sensitive commit.
 #include "CorvaneCore/closure/ExactPointerFocusAuthority.hpp"
 #include "CorvaneCore/closure/FocusMutationRequest.hpp"

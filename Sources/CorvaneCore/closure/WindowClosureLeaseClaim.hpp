@@ -14,7 +14,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

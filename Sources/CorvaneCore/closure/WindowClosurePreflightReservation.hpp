@@ -13,11 +13,11 @@
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

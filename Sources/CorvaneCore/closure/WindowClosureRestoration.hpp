@@ -24,8 +24,8 @@
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureReadinessSampleResult.hpp"
 #include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

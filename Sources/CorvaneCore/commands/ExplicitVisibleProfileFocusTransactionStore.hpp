@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -13,12 +13,12 @@
 
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

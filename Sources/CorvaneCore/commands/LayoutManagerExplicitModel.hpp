@@ -22,8 +22,8 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"

@@ -7,13 +7,14 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
-#include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -45,11 +46,11 @@ void LayoutManagerExplicitModel::publishLaunchDestination(const std::shared_ptr<
 std::string LayoutManagerExplicitModel::inFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& destinationDescriptor,
                                                           const std::function<std::string(FocusTransitionID)>& work) {
     LayoutModelAccess& layout = model();
-    const FocusTransitionID transition = layout.beginFocusTransition(cause, std::nullopt, destinationDescriptor, std::nullopt).id;
+    const FocusTransitionID transition = layout.modelFocusTransitions().beginFocusTransition(cause, std::nullopt, destinationDescriptor, std::nullopt).id;
     struct FinishingTransition {
         LayoutModelAccess& layout;
         FocusTransitionID id;
-        ~FinishingTransition() { layout.finishFocusTransition(id); }
+        ~FinishingTransition() { layout.modelFocusTransitions().finishFocusTransition(id); }
     } finishing{layout, transition};
     return layout.collaborators().runtime->queue()->syncResult([&] {
         const AccessibilityWindowController::ManageabilityReading reading;

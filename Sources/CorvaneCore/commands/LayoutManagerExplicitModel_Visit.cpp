@@ -14,6 +14,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -24,7 +25,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
                                                                                  FocusTransitionID transactionID, const Capability& capability) {
     LayoutModelAccess& layout = model();
     return layout.collaborators().runtime->queue()->syncResult([&] {
-        layout.requireCurrentFocusTransition(transactionID);
+        layout.modelFocusTransitions().requireCurrentFocusTransition(transactionID);
         const auto selected = layout.selectedSpace();
         if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         const auto profile = layout.collaborators().runtime->components().profileStore->profile(*selected);

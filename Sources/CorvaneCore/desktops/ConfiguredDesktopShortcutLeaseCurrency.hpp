@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

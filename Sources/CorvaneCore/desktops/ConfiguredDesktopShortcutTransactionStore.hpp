@@ -14,11 +14,11 @@
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -15,6 +15,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -111,7 +112,7 @@ void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(cons
     const NativeSpaceSnapshot spaces = layout->spaceSnapshot();
     const std::optional<std::string> source = spaces.selectedSpace ? std::optional(spaces.selectedSpace->key()) : std::nullopt;
     const FocusTransitionSnapshot transition =
-        layout->beginFocusTransition(FocusTransitionCause::configuredDesktopShortcut, source, plan.targetSpace.key(), std::nullopt);
+        layout->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::configuredDesktopShortcut, source, plan.targetSpace.key(), std::nullopt);
     collaborators_.transactions->set({plan, *managementLease}, transition.id);
     const AppLog& log = layout->collaborators_.log;
     log.trace("workspace.desktop-shortcut-intent.focus-begin", TraceTransactionID(transition.id.rawValue),
@@ -132,7 +133,7 @@ void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(cons
             const auto finishing = weakLayout.lock();
             // Tested and finished in one operation of the transition
             // coordinator; a superseded route only drops its own lease.
-            const bool stillCurrent = finishing && finishing->finishFocusTransition(id);
+            const bool stillCurrent = finishing && finishing->modelFocusTransitions().finishFocusTransition(id);
             transactions->remove(id);
             completeShortcutRoute(onCompleted, stillCurrent && committed);
             if (!finishing) return;
@@ -217,7 +218,7 @@ void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutManager& lay
 
     // Under the transition's lease, so no newer transition can slip in
     // between its currency check and the recording.
-    layout.withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
+    layout.modelFocusTransitions().withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
         recordArrival(plan, profile, workAreaID, result.emptyWorkAreaSelected, arrivalWindow, focusedAfterwards, foreground);
     });
     if (result.emptyWorkAreaSelected && collaborators_.publishLogicalWorkAreaStructuralPresentation) {
@@ -283,7 +284,7 @@ void LayoutManagerConfiguredDesktopShortcut::cancelConfiguredDesktopShortcutRout
     const auto layout = collaborators_.layoutManager.lock();
     if (!layout) return;
     const std::optional<FocusTransitionSnapshot> current = layout->focusTransitions().currentSnapshot();
-    if (current && current->cause == FocusTransitionCause::configuredDesktopShortcut) layout->finishFocusTransition(current->id);
+    if (current && current->cause == FocusTransitionCause::configuredDesktopShortcut) layout->modelFocusTransitions().finishFocusTransition(current->id);
 }
 
 bool LayoutManagerConfiguredDesktopShortcut::consumeConfiguredDesktopShortcutAuthoritativeChange(const std::optional<ActiveDesktopSelection>& selection) {
@@ -298,7 +299,7 @@ bool LayoutManagerConfiguredDesktopShortcut::consumeConfiguredDesktopShortcutAut
         owned = current->destinationDescriptor && *current->destinationDescriptor == selection->descriptor;
     }
     // The system's change ends the transition whatever the answer.
-    layout->finishFocusTransition(current->id);
+    layout->modelFocusTransitions().finishFocusTransition(current->id);
     return owned;
 }
 

@@ -10,13 +10,14 @@
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/DesktopLayerVisibilityOperations.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -96,7 +97,7 @@ void LayoutManagerDesktopManagement::traceDesktopManagement(std::string_view eve
 void LayoutManagerDesktopManagement::turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition) {
     if (const auto layers = model_.spaceChangeServices().layerVisibility) layers->restoreHiddenLayerWindows({space.key()}, std::nullopt, "desktop-unmanaged");
     if (finishesFocusTransition) {
-        if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.finishFocusTransition(*current);
+        if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.modelFocusTransitions().finishFocusTransition(*current);
         collaborators_.accessibility.invalidateFocusRecovery();
     }
     collaborators_.runtime->queue()->sync([&] { forgetAutomaticEnrollmentMemory(space.key()); });

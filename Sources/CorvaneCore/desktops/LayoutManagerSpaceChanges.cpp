@@ -17,6 +17,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
@@ -71,7 +72,7 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
     model_.refreshNativeSpaceCapability();
     const std::optional<NativeSpaceInfo> destination = model_.selectedSpace();
     const std::optional<std::string> destinationDescriptor = destination ? std::optional<std::string>(destination->key()) : std::nullopt;
-    if (externalIntent) model_.cancelFullScreenReturn("external-activation", std::nullopt, false);
+    if (externalIntent) model_.modelFocusTransitions().cancelFullScreenReturn("external-activation", std::nullopt, false);
     model_.invalidateUndoOperation();
 
     const LayoutManagerSpaceChangeServices services = model_.spaceChangeServices();
@@ -85,7 +86,7 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
         runUnmanagedSpaceChange(previous.info, destination, onReconciled, onCompleted);
         return;
     }
-    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.finishFocusTransition(*current);
+    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.modelFocusTransitions().finishFocusTransition(*current);
     try {
         model_.desktopManagement().reconcilePendingActiveDesktopResumeIfNeeded();
     } catch (const std::exception& error) {
@@ -97,8 +98,8 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
     }
 
     const FocusTransitionID transition =
-        model_.beginFocusTransition(externalIntent ? FocusTransitionCause::externalActivation : FocusTransitionCause::desktopNavigation, previous.descriptor,
-                             destinationDescriptor, externalIntent ? externalIntent->targetProcessIdentifier : std::nullopt)
+        model_.modelFocusTransitions().beginFocusTransition(externalIntent ? FocusTransitionCause::externalActivation : FocusTransitionCause::desktopNavigation, previous.descriptor,
+                                                     destinationDescriptor, externalIntent ? externalIntent->targetProcessIdentifier : std::nullopt)
             .id;
     replaceLastObservedSpace(destination);
     collaborators_.log.trace("space.did-change", transition.rawValue,
@@ -113,8 +114,8 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
 
 void LayoutManagerSpaceChanges::runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
                                             const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted) {
-    if (previous && previous->kind.kindCase() == NativeSpaceKind::Case::fullScreen) model_.cancelFullScreenReturn("desktop-unmanaged", std::nullopt, false);
-    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.finishFocusTransition(*current);
+    if (previous && previous->kind.kindCase() == NativeSpaceKind::Case::fullScreen) model_.modelFocusTransitions().cancelFullScreenReturn("desktop-unmanaged", std::nullopt, false);
+    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) model_.modelFocusTransitions().finishFocusTransition(*current);
     collaborators_.accessibility.invalidateFocusRecovery();
     collaborators_.log.trace("desktop-management.focus-recovery-invalidated", {}, {}, collaborators_.log.desktop());
     collaborators_.log.trace("desktop-management.presentation-invalidated", {}, {}, collaborators_.log.desktop());
@@ -138,7 +139,7 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
     main->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
                  onCompleted = std::move(onCompleted)]() mutable {
         const auto model = weakModel.lock();
-        if (!model || !model->isCurrentFocusTransition(transition)) return;
+        if (!model || !model->modelFocusTransitions().isCurrentFocusTransition(transition)) return;
         spaceVisitQueue_->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
                                  onCompleted = std::move(onCompleted)]() mutable {
             const auto visiting = weakModel.lock();
@@ -158,8 +159,8 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
             }
             main->async([weakModel, transition, destinationDescriptor, result, onReconciled = std::move(onReconciled), onCompleted = std::move(onCompleted)] {
                 const auto finishing = weakModel.lock();
-                if (!finishing || !finishing->isCurrentFocusTransition(transition)) return;
-                finishing->finishFocusTransition(transition);
+                if (!finishing || !finishing->modelFocusTransitions().isCurrentFocusTransition(transition)) return;
+                finishing->modelFocusTransitions().finishFocusTransition(transition);
                 const bool hasMessage = result.has_value();
                 spaceChangeReport(onReconciled, hasMessage && result->focusReconciled);
                 spaceChangeReport(onCompleted, hasMessage);

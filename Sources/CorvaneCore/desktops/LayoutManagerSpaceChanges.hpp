@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

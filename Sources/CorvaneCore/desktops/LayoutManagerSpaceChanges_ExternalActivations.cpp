@@ -8,11 +8,12 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -43,7 +44,7 @@ std::string externalActivationPIDText(const std::optional<std::int32_t>& pid) { 
 
 void LayoutManagerSpaceChanges::handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
     if (collaborators_.runtime->isShuttingDown()) return;
-    const auto current = model_.currentFocusTransition();
+    const auto current = model_.modelFocusTransitions().currentFocusTransition();
     if (current && current->cause == FocusTransitionCause::windowClosure && intent.targetProcessIdentifier &&
         current->target.pid == intent.targetProcessIdentifier) {
         collaborators_.log.trace("external-activation.closure-owned-echo-withheld", current->id.rawValue,
@@ -56,7 +57,7 @@ void LayoutManagerSpaceChanges::handleExternalActivationIntent(const ExternalAct
     if (management.isUserPaused() || management.hasSafetyPause()) {
         if (current && current->cause == FocusTransitionCause::externalActivation) {
             collaborators_.log.trace("external-activation.cancelled-while-paused", current->id.rawValue, {}, collaborators_.log.desktop());
-            model_.finishFocusTransition(current->id);
+            model_.modelFocusTransitions().finishFocusTransition(current->id);
         }
         if (onReconciled) onReconciled(false);
         return;
@@ -73,7 +74,7 @@ void LayoutManagerSpaceChanges::handleExternalActivationIntent(const ExternalAct
         return;
     }
     const FocusTransitionID transition =
-        model_.beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
+        model_.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
     collaborators_.log.trace("external-activation.handoff", transition.rawValue,
                              {{"provenance", externalActivationProvenanceText(intent.provenance)},
                               {"targetPID", externalActivationPIDText(intent.targetProcessIdentifier)}},
@@ -111,8 +112,8 @@ void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID tra
         }
         main->async([weakModel, transition, adopted, onReconciled = std::move(onReconciled)] {
             const auto finishing = weakModel.lock();
-            if (!finishing || !finishing->isCurrentFocusTransition(transition)) return;
-            finishing->finishFocusTransition(transition);
+            if (!finishing || !finishing->modelFocusTransitions().isCurrentFocusTransition(transition)) return;
+            finishing->modelFocusTransitions().finishFocusTransition(transition);
             if (onReconciled) onReconciled(adopted);
         });
     });
@@ -121,7 +122,7 @@ void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID tra
 FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent) {
     const auto currentKey = model_.currentSpaceKey();
     const FocusTransitionID transition =
-        model_.beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
+        model_.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
     collaborators_.log.trace("external-activation.awaiting-possible-space-change", transition.rawValue,
                              {{"sourceSpace", currentKey.value_or("unknown")}, {"targetPID", externalActivationPIDText(intent.targetProcessIdentifier)}},
                              collaborators_.log.desktop());
@@ -130,16 +131,16 @@ FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationPoss
 }
 
 void LayoutManagerSpaceChanges::finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id) {
-    if (!model_.isCurrentFocusTransition(id)) return;
+    if (!model_.modelFocusTransitions().isCurrentFocusTransition(id)) return;
     collaborators_.log.trace("external-activation.possible-space-change-cancelled", id.rawValue, {}, collaborators_.log.desktop());
-    model_.finishFocusTransition(id);
+    model_.modelFocusTransitions().finishFocusTransition(id);
 }
 
 FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationSpaceChange() {
     const std::optional<NativeSpaceInfo> destination = model_.selectedSpace();
     const std::optional<std::string> destinationDescriptor = destination ? std::optional<std::string>(destination->key()) : std::nullopt;
     const auto source = lastObservedSpaceDescriptor();
-    const FocusTransitionID transition = model_.beginFocusTransition(FocusTransitionCause::externalActivation, source, destinationDescriptor, std::nullopt).id;
+    const FocusTransitionID transition = model_.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, source, destinationDescriptor, std::nullopt).id;
     replaceLastObservedSpace(destination);
     collaborators_.log.trace("space.did-change.awaiting-external-target", transition.rawValue,
                              {{"destinationSpace", destinationDescriptor.value_or("unknown")}, {"sourceSpace", source.value_or("unknown")}},
@@ -148,7 +149,7 @@ FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationSpac
 }
 
 void LayoutManagerSpaceChanges::expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled) {
-    if (!model_.isCurrentFocusTransition(id)) return;
+    if (!model_.modelFocusTransitions().isCurrentFocusTransition(id)) return;
     collaborators_.log.trace("external-activation.target-timeout", id.rawValue, {}, collaborators_.log.desktop());
     handleActiveSpaceDidChange(std::nullopt, std::move(onReconciled), nullptr);
 }

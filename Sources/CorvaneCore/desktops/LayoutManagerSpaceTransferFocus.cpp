@@ -12,6 +12,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -118,7 +119,7 @@ void LayoutManagerSpaceTransferFocus::focusCommittedSpaceTransferIfCurrent(const
     const std::string windowID = std::to_string(plan->identity.windowID);
 
     try {
-        manager->updateFocusTransitionTarget(transactionID, *plan->window);
+        manager->modelFocusTransitions().updateFocusTransitionTarget(transactionID, *plan->window);
         WorkspaceFocusExecutor::FocusRequest request{.snapshots = manager->layoutApplier().snapshots(),
                                                      .context = kSpaceTransferFocusContext,
                                                      .restoration = WindowFocusRestoration::onApplicationActivation,
@@ -135,7 +136,7 @@ void LayoutManagerSpaceTransferFocus::focusCommittedSpaceTransferIfCurrent(const
         }
 
         auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
-        manager->withFocusTransitionLease(transactionID, owner, {plan->profile->nativeSpaceID()}, [&] {
+        manager->modelFocusTransitions().withFocusTransitionLease(transactionID, owner, {plan->profile->nativeSpaceID()}, [&] {
             const auto mutationOwner = LayoutManagerFocusCommits::focusMutationOwner(owner);
             if (!mutationOwner || !plan->window->nativeWindowIdentity() || !services_.presentation) return;
             const auto evidence = services_.presentation->visibleDesktopTargetEvidence(*plan->profile, std::nullopt, std::nullopt);
@@ -147,7 +148,7 @@ void LayoutManagerSpaceTransferFocus::focusCommittedSpaceTransferIfCurrent(const
     } catch (...) {
         services_.log.trace("space.transfer.focus-withheld", TraceTransactionID(transactionID.rawValue),
                             {{"windowID", windowID}, {"reason", describeError(std::current_exception())}}, services_.log.desktop());
-        manager->finishFocusTransition(transactionID);
+        manager->modelFocusTransitions().finishFocusTransition(transactionID);
         rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
@@ -156,7 +157,7 @@ void LayoutManagerSpaceTransferFocus::focusCommittedSpaceTransferIfCurrent(const
                                                              transactionID, FocusPresentationKind::workAreaFocus, {});
     services_.log.trace("space.transfer.focused", TraceTransactionID(transactionID.rawValue),
                         {{"windowID", windowID}, {"profileID", plan->profile->nativeSpaceID()}}, services_.log.desktop());
-    manager->finishFocusTransition(transactionID);
+    manager->modelFocusTransitions().finishFocusTransition(transactionID);
 }
 
 }  // namespace corvane

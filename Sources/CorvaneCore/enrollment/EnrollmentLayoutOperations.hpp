@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"

@@ -9,9 +9,7 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
@@ -19,6 +17,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -82,13 +81,13 @@ void LayoutManagerEnrollment::underFirstModelTransition(const std::optional<Focu
         change();
         return;
     }
-    model_.requireCurrentFocusTransition(*transactionID);
+    model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
     if (!authority.capability && !authority.lease) throw DesktopProfileError::focusTransitionSuperseded();
     const auto owner = authority.capability
                            ? FocusTransitionOwnerMode::explicitOperation(*authority.capability)
                            : FocusTransitionOwnerMode::automatic(AutomaticFocusTransitionAuthority{*authority.lease, authority.knownIntentRevision});
     collaborators_.focusModel.withFocusTransitionLease(*transactionID, owner, {profileID}, [&] {
-        model_.requireCurrentFocusTransition(*transactionID);
+        model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
         change();
     });
 }
@@ -153,7 +152,7 @@ std::optional<int> LayoutManagerEnrollment::initializeProfileIfNeeded(const std:
                                                             const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                             const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
                                                             const std::optional<std::uint64_t>& expectedKnownIntentRevision) {
-    if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
+    if (transactionID) model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
     if (!collaborators_.configuration.startupBootstrapEnabled || profile->isInitialized()) return std::nullopt;
     const FirstModelAuthority authority = resolveFirstModelAuthority(explicitCapability, automaticCapability, expectedKnownIntentRevision);
 
@@ -223,7 +222,7 @@ std::optional<int> LayoutManagerEnrollment::initializeProfileIfNeeded(const std:
 }
 
 int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID) {
-    if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
+    if (transactionID) model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
     const std::int64_t primaryID = profile->primaryWorkAreaID();
     if (!profile->workAreas().contains(primaryID)) throw WindowError::unknownWorkArea(primaryID);
     const auto firstSample = selectedSpaceKey(model_.spaceSnapshot());
@@ -231,7 +230,7 @@ int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopP
     auto contextRows = collaborators_.operationControllers.automatic->context().snapshots;
     const Snapshots rows = contextRows && !contextRows->empty() ? std::move(*contextRows) : model_.currentSnapshots();
     const auto windows = collaborators_.accessibility.visibleWindows(rows, false);
-    if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
+    if (transactionID) model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
 
     const auto workAreas = activeWorkAreasByID(*profile);
     const Rect display = displayFrame(*profile);
@@ -251,7 +250,7 @@ int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopP
     const auto& placementMemory = enrollmentServices_.placementMemory;
     int count = 0;
     for (const auto& window : windows) {
-        if (transactionID) model_.requireCurrentFocusTransition(*transactionID);
+        if (transactionID) model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
         if (window->pid() == collaborators_.ownProcessIdentifier) continue;
         const auto frame = collaborators_.accessibility.frameAccessor().frame(window->element());
         if (!model_.managementEligibility(*window, *profile, rows, frame, collaborators_.accessibility.manageability(*window)).isManageable) continue;

@@ -9,7 +9,7 @@
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"

@@ -27,7 +27,7 @@
 #include "CorvaneCore/enrollment/RestrictedCandidateTransactionState.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowProposalValidator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
-#include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"
+#include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"

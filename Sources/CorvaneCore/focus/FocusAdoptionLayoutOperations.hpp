@@ -9,10 +9,10 @@
 #include <string>
 
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
 
 namespace corvane {

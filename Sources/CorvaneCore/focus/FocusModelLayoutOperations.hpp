@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"

@@ -1,4 +1,4 @@
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 
 namespace corvane {
 

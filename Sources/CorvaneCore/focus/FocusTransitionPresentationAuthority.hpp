@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

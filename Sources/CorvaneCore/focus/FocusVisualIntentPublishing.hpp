@@ -4,8 +4,8 @@
 // target (a WorkArea's light bar or one chip of its stack bar), shown
 // before the focus is verified.
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

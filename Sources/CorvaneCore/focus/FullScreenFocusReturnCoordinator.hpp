@@ -23,7 +23,7 @@
 #include <string>
 
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"

@@ -7,6 +7,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
@@ -38,7 +39,7 @@ bool LayoutManagerExactFocusProof::isSameRuntimeElement(const ManagedWindow& a, 
 }
 
 void LayoutManagerExactFocusProof::requireCurrentWrapperRefresh(const DesktopProfile& profile, FocusTransitionID transactionID) {
-    model_.requireCurrentFocusTransition(transactionID);
+    model_.modelFocusTransitions().requireCurrentFocusTransition(transactionID);
     collaborators_.desktopTracking.validateActiveSpaceLease(profile, transactionID);
 }
 

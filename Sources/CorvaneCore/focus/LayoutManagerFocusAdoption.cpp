@@ -15,6 +15,7 @@
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
@@ -130,7 +131,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptObservedFocusOnVisit
         // The model's own choice among several windows needs no adoption.
         if (!stable || (targets.size() >= 2 && savedTarget == observed)) break;
 
-        model_.updateFocusTransitionTarget(transactionID, *observed);
+        model_.modelFocusTransitions().updateFocusTransitionTarget(transactionID, *observed);
         WorkspaceFocusExecutor::FocusRequest request;
         request.snapshots = model_.currentSnapshots();
         request.context = kAdoptionContext;
@@ -179,7 +180,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptUniqueTargetWindow(c
                               {"trackingID", window->trackingID().uuidString()},
                               {"workArea", std::to_string(location->workAreaID)}},
                              collaborators_.log.desktop());
-    model_.updateFocusTransitionTarget(transactionID, *window);
+    model_.modelFocusTransitions().updateFocusTransitionTarget(transactionID, *window);
     request.context = kAdoptionUniqueContext;
     request.restoration = restoration;
     try {
@@ -196,7 +197,7 @@ std::string LayoutManagerFocusAdoption::commitAdoptedFocus(const std::shared_ptr
                                               FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner) {
     collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transactionID);
     auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
-    model_.withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
+    model_.modelFocusTransitions().withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
         if (collaborators_.focusTransitions.currentTransitionID() != transactionID) throw DesktopProfileError::focusTransitionSuperseded();
         const auto mutationOwner = LayoutManagerFocusCommits::focusMutationOwner(owner);
         if (!mutationOwner || !window->nativeWindowIdentity()) return;

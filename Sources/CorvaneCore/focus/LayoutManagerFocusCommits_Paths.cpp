@@ -6,10 +6,11 @@
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/focus/FocusCommitRollback.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
-#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
@@ -35,10 +36,10 @@ std::optional<std::string> LayoutManagerFocusCommits::recordObservedExternalFocu
                               layer->runtimeWindowRegistry()->focusedIndex(location.workAreaID) == location.index;
     const std::string firstWord = alreadyShown ? "Verified" : "Observed";
 
-    model_.updateFocusTransitionTarget(transactionID, *window);
+    model_.modelFocusTransitions().updateFocusTransitionTarget(transactionID, *window);
     auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
     try {
-        model_.withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
+        model_.modelFocusTransitions().withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
                                  [&] { outcome = recordVerifiedFocus(window, location, profile, updateSelection, recordsActivation, ownerKind, std::nullopt); });
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());

@@ -13,6 +13,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -38,18 +39,18 @@ bool LayoutManagerFocusExecutionModel::advanceFocusTransition(FocusTransitionID 
 }
 
 void LayoutManagerFocusExecutionModel::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {
-    manager_.updateFocusTransitionTarget(transactionID, window);
+    manager_.modelFocusTransitions().updateFocusTransitionTarget(transactionID, window);
 }
 
 void LayoutManagerFocusExecutionModel::withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                                                 const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
-    manager_.withFocusTransitionLease(transactionID, owner, affectedProfileIDs, operation);
+    manager_.modelFocusTransitions().withFocusTransitionLease(transactionID, owner, affectedProfileIDs, operation);
 }
 
 void LayoutManagerFocusExecutionModel::withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                                                        const std::set<std::string>& affectedProfileIDs,
                                                                        const std::function<void()>& operation) {
-    manager_.withFocusTransitionCompensation(transactionID, owner, affectedProfileIDs, operation);
+    manager_.modelFocusTransitions().withFocusTransitionCompensation(transactionID, owner, affectedProfileIDs, operation);
 }
 
 WorkspaceFocusExecutionModel::Snapshots LayoutManagerFocusExecutionModel::currentSnapshots() { return manager_.currentSnapshots(); }

@@ -1,21 +1,22 @@
 #include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
-#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // After a failed focus execution the system may show the target, another
@@ -49,23 +50,23 @@ void LayoutManagerFocusFailureReconciliation::reconcileModelWithObservedFocusAft
     std::shared_ptr<ManagedWindow> tracked;
     std::optional<std::uint64_t> clearedUnderGeneration;
     try {
-        model_.withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
+        model_.modelFocusTransitions().withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
             if (!collaborators_.desktopTracking.focusDestinationMatches(*profile, transactionID)) {
-                throw DesktopProfileError::activeSpaceChangedDuringObservation();
+                                        throw DesktopProfileError::activeSpaceChangedDuringObservation();
             }
             const auto mutationOwner = LayoutManagerFocusCommits::focusMutationOwner(owner);
             if (!mutationOwner) return;
             if (location) {
-                const auto stack = location->workArea->windows();
-                if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return;
-                tracked = stack[static_cast<std::size_t>(location->index)];
-                tracked->refreshMetadata(*observed);
-                if (!tracked->nativeWindowIdentity()) return;
-                committed = model_.focusCommits().recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
-                            VerifiedFocusCommitOutcome::exactObservationRejected;
+                                        const auto stack = location->workArea->windows();
+                                        if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return;
+                                        tracked = stack[static_cast<std::size_t>(location->index)];
+                                        tracked->refreshMetadata(*observed);
+                                        if (!tracked->nativeWindowIdentity()) return;
+                                        committed = model_.focusCommits().recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
+                                                    VerifiedFocusCommitOutcome::exactObservationRejected;
             } else {
-                clearedUnderGeneration = model_.focusCommits().commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
-                committed = clearedUnderGeneration.has_value();
+                                        clearedUnderGeneration = model_.focusCommits().commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
+                                        committed = clearedUnderGeneration.has_value();
             }
         });
     } catch (...) {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"

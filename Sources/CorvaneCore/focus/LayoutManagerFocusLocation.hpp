@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 

@@ -3,6 +3,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
@@ -14,7 +15,7 @@ void LayoutManagerFocusModel::withFocusTransitionLease(FocusTransitionID transac
                                                        const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
     const auto manager = manager_.lock();
     if (!manager) throw DesktopProfileError::focusTransitionSuperseded();
-    manager->withFocusTransitionLease(transactionID, owner, affectedProfileIDs, operation);
+    manager->modelFocusTransitions().withFocusTransitionLease(transactionID, owner, affectedProfileIDs, operation);
 }
 
 std::optional<FocusedWindowLocation> LayoutManagerFocusModel::focusedWindowLocation(const DesktopProfile& profile) {

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"
+#include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 
 namespace corvane {
 

@@ -12,6 +12,7 @@
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -135,7 +136,7 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
               .mementoRevision = profile->revision()};
     move.window = layout.exactFocusProof().adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, resolved, false, profile);
     auto undo = layout.captureUndoSnapshot(kFocusedAssignmentUndoName, {profile}, {});
-    layout.updateFocusTransitionTarget(transactionID, *move.window);
+    layout.modelFocusTransitions().updateFocusTransitionTarget(transactionID, *move.window);
 
     move.selectedWorkAreaBefore = profile->activeLayer()->selectedWorkAreaID();
     auto windows = profile->allWindows();

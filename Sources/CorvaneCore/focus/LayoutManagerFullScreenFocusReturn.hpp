@@ -28,7 +28,7 @@
 #include <string>
 
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"

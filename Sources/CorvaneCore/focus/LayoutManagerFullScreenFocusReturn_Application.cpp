@@ -3,10 +3,11 @@
 // back, commit the verified focus, then publish the highlight. A failure
 // puts the model back at the snapshot taken before any change.
 
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -54,7 +55,7 @@ std::shared_ptr<DesktopProfile> fullScreenReturnProfile(const WorkspaceModelRunt
 
 FullScreenFocusReturnReadiness LayoutManagerFullScreenFocusReturn::readiness(const FullScreenFocusReturnReservation& reservation,
                                                                              FocusTransitionID transitionID) {
-    if (!manager_.isCurrentFocusTransition(transitionID)) return Readiness::invalid(kModelAuthorityChanged);
+    if (!manager_.modelFocusTransitions().isCurrentFocusTransition(transitionID)) return Readiness::invalid(kModelAuthorityChanged);
     const std::optional<NativeSpaceInfo> selected = manager_.selectedSpace();
     if (!selected || !selected->kind.isDesktop() || selected->key() != reservation.sourceSpace.key() ||
         !sameDisplayIdentifier(selected->displayIdentifier, reservation.sourceSpace.displayIdentifier)) {
@@ -159,7 +160,7 @@ void LayoutManagerFullScreenFocusReturn::repair(const FullScreenFocusReturnClaim
     const bool materialization = readiness.kind == Readiness::Kind::needsMaterializationRepair;
     trace(materialization ? "fullscreen.return.materialization-repair" : "fullscreen.return.focus-repair", transitionID,
           windowDetails(claim.reservation, {{"readinessCode", readiness.reason}}));
-    manager_.updateFocusTransitionTarget(transitionID, *target.window);
+    manager_.modelFocusTransitions().updateFocusTransitionTarget(transitionID, *target.window);
     const std::shared_ptr<WorkspaceFocusExecutor> executor = manager_.focusModelServices_.snapshot().executor;
     if (!executor) throw DesktopProfileError::focusTransitionSuperseded();
     WorkspaceFocusExecutor::FocusRequest request{

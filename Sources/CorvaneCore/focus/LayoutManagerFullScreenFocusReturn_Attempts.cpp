@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -24,7 +25,7 @@ bool LayoutManagerFullScreenFocusReturn::beginReturn(const std::optional<NativeS
     if (!bound) return false;
     // A transition bound earlier to this reservation is over.
     if (bound->displaced) {
-        manager_.finishFocusTransition(bound->displaced->transitionID);
+        manager_.modelFocusTransitions().finishFocusTransition(bound->displaced->transitionID);
         postFailedCompletion(bound->displaced->transitionID, std::move(bound->displaced->completion));
     }
     const auto attempt = coordinator().reserveEventAttempt(bound->reservation);
@@ -37,7 +38,7 @@ bool LayoutManagerFullScreenFocusReturn::beginReturn(const std::optional<NativeS
 
 void LayoutManagerFullScreenFocusReturn::runAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID,
                                                     Callback onReconciled, Callback onCompleted) {
-    if (!manager_.isCurrentFocusTransition(transitionID)) {
+    if (!manager_.modelFocusTransitions().isCurrentFocusTransition(transitionID)) {
         endSupersededAttempt(reservation, transitionID, onReconciled, onCompleted);
         return;
     }
@@ -57,7 +58,7 @@ void LayoutManagerFullScreenFocusReturn::runAttempt(const FullScreenFocusReturnR
 
 void LayoutManagerFullScreenFocusReturn::handleAttemptResult(const FullScreenReturnAttemptResult& result, const FullScreenFocusReturnReservation& reservation,
                                                              FocusTransitionID transitionID, const Callback& onReconciled, const Callback& onCompleted) {
-    if (!manager_.isCurrentFocusTransition(transitionID)) {
+    if (!manager_.modelFocusTransitions().isCurrentFocusTransition(transitionID)) {
         endSupersededAttempt(reservation, transitionID, onReconciled, onCompleted);
         return;
     }
@@ -65,7 +66,7 @@ void LayoutManagerFullScreenFocusReturn::handleAttemptResult(const FullScreenRet
         case FullScreenReturnAttemptResult::Kind::applied:
             manager_.collaborators_.log.desktop().info("[desktop] " + result.visit->message);
             reportFullScreenReturn(onReconciled, false);
-            manager_.finishFocusTransition(transitionID);
+            manager_.modelFocusTransitions().finishFocusTransition(transitionID);
             reportFullScreenReturn(onCompleted, true);
             return;
         case FullScreenReturnAttemptResult::Kind::awaiting:
@@ -78,7 +79,7 @@ void LayoutManagerFullScreenFocusReturn::handleAttemptResult(const FullScreenRet
         case FullScreenReturnAttemptResult::Kind::invalid:
             trace("fullscreen.return.superseded", transitionID, {{"reason", result.reason}});
             reportFullScreenReturn(onReconciled, false);
-            manager_.finishFocusTransition(transitionID);
+            manager_.modelFocusTransitions().finishFocusTransition(transitionID);
             reportFullScreenReturn(onCompleted, false);
             return;
     }
@@ -92,7 +93,7 @@ void LayoutManagerFullScreenFocusReturn::endSupersededAttempt(const FullScreenFo
                                                               const Callback& onReconciled, const Callback& onCompleted) {
     cancel("transition-superseded", reservation, false);
     if (coordinator().snapshot().isShuttingDown) return;
-    manager_.finishFocusTransition(transitionID);
+    manager_.modelFocusTransitions().finishFocusTransition(transitionID);
     reportFullScreenReturn(onReconciled, false);
     reportFullScreenReturn(onCompleted, false);
 }
@@ -115,7 +116,7 @@ bool LayoutManagerFullScreenFocusReturn::cancel(const std::string& reason, const
         ended = returns.invalidateActiveReturn(reason);
     }
     if (ended) {
-        manager_.finishFocusTransition(ended->transitionID);
+        manager_.modelFocusTransitions().finishFocusTransition(ended->transitionID);
         postFailedCompletion(ended->transitionID, std::move(ended->completion));
         return true;
     }

@@ -9,17 +9,18 @@
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
-#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -161,11 +162,11 @@ bool LayoutManagerMouseFocusIntent::reconcileVerifiedMouseFocusIntent(const Mous
         collaborators_.operationControllers.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
             model_.ensureManagementActive();
             const FocusTransitionID transition =
-                model_.beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+                model_.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
             struct FinishOnExit {
                 LayoutModelAccess& model;
                 FocusTransitionID id;
-                ~FinishOnExit() { model.finishFocusTransition(id); }
+                ~FinishOnExit() { model.modelFocusTransitions().finishFocusTransition(id); }
             } finish{model_, transition};
             reconciled = collaborators_.runtime->queue()->syncResult([&] {
                 const auto space = model_.selectedSpace();
@@ -186,11 +187,11 @@ bool LayoutManagerMouseFocusIntent::reconcileVerifiedMouseFocusIntent(const Mous
                 const auto tracked = stack[static_cast<std::size_t>(location->index)];
                 if (tracked->nativeWindowIdentity() != clicked) return false;
                 if (!model_.exactFocusProof().windowSpaceMembershipAllowsFocus(*profile, clicked.windowID)) return false;
-                model_.updateFocusTransitionTarget(transition, *tracked);
+                model_.modelFocusTransitions().updateFocusTransitionTarget(transition, *tracked);
                 auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
-                model_.withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
+                model_.modelFocusTransitions().withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
                     outcome = model_.focusCommits().recordVerifiedFocus(tracked, *location, profile, true, true,
-                                                  FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability);
+                                                                          FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability);
                 });
                 if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) return false;
                 mouseFocusIntentEvidence_.consume(evidence);

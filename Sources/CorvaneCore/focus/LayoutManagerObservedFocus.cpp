@@ -3,13 +3,14 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/FocusedWindowRead.hpp"
@@ -155,12 +156,12 @@ bool LayoutManagerObservedFocus::reconcileObservedFocusedWindowChange(std::int32
     // command's focus yet (a panel still waiting for the keyboard), and
     // committing what it still shows would undo the command; a focus change
     // made after the command is reported anew.
-    if (const auto commandBegan = model_.focusCommandBeganAtUptime(); commandBegan && report.observedAt < *commandBegan) {
+    if (const auto commandBegan = model_.modelFocusTransitions().focusCommandBeganAtUptime(); commandBegan && report.observedAt < *commandBegan) {
         log.trace("workspace.focused-window-change.superseded-by-focus-command", {}, {{"targetPID", std::to_string(pid)}}, log.desktop());
         return false;
     }
 
-    const auto transition = model_.beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
+    const auto transition = model_.modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
     if (!transition) {
         if (onBusy) onBusy();
         return false;
@@ -250,7 +251,7 @@ LayoutManagerObservedFocus::ObservedFocusLaunchCorrelation LayoutManagerObserved
 // re-arms the closed window's preflight and wakes held-back work.
 void LayoutManagerObservedFocus::endObservedFocusTransition(FocusTransitionID id, const std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest,
                                                const std::optional<Uuid>& armTrackingID) {
-    const bool wasCurrent = model_.completeFocusTransition(id, false);
+    const bool wasCurrent = model_.modelFocusTransitions().completeFocusTransition(id, false);
     if (pendingCrossLayerRequest) {
         if (const auto schedule = observedFocusServices_.snapshot().scheduleCrossLayerActivation) schedule(*pendingCrossLayerRequest);
     }
@@ -258,7 +259,7 @@ void LayoutManagerObservedFocus::endObservedFocusTransition(FocusTransitionID id
                              collaborators_.log.desktop());
     if (!wasCurrent) return;
     if (armTrackingID) collaborators_.closureFocus->scheduleArmReevaluation(*armTrackingID);
-    model_.notifyFocusTransitionsBecameIdle();
+    model_.modelFocusTransitions().notifyFocusTransitionsBecameIdle();
 }
 
 }  // namespace corvane

@@ -6,10 +6,10 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
@@ -20,6 +20,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
@@ -264,7 +265,7 @@ bool LayoutManagerObservedFocus::launchKeepsDestinationElsewhere(const DesktopPr
 void LayoutManagerObservedFocus::settleLaunchAfterObservedFocus(const DesktopProfile& profile, const FocusedWindowLocation& location,
                                                    const std::shared_ptr<ManagedWindow>& tracked, bool preserveRecency, bool pendingLaunchFallback,
                                                    FocusTransitionID transition) {
-    const auto logicalFocus = model_.logicalWorkAreaFocusClearing();
+    const auto logicalFocus = model_.modelFocusTransitions().logicalWorkAreaFocusClearing();
     if (!preserveRecency) {
         if (logicalFocus) logicalFocus->clearLogicalWorkAreaFocus("observed-focused-window-change", false);
         const auto publish = model_.activeWorkAreaLaunchDestinationPublishing();

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
+#include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
-#include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
+#include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

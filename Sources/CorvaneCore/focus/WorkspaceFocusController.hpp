@@ -16,15 +16,15 @@
 #include <string>
 
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 
 namespace corvane {
 
 class ManagedWindow;
 
-class WorkspaceFocusController {
+class WorkspaceFocusController final : public FocusTransitionControl {
 public:
     using Notification = std::function<void(FocusTransitionID)>;
-    using SynchronizingStep = std::function<void(const FocusTransitionSnapshot&)>;
 
     // Creates a fresh coordinator.
     WorkspaceFocusController(Runtime& runtime, Notification onBegin, Notification onEnd,
@@ -32,34 +32,34 @@ public:
     WorkspaceFocusController(const WorkspaceFocusController&) = delete;
     WorkspaceFocusController& operator=(const WorkspaceFocusController&) = delete;
 
-    FocusTransitionCoordinator& coordinator() { return coordinator_; }
-    const FocusTransitionCoordinator& coordinator() const { return coordinator_; }
+    FocusTransitionCoordinator& coordinator() override { return coordinator_; }
+    const FocusTransitionCoordinator& coordinator() const override { return coordinator_; }
     // Shorthands of the coordinator's reads.
-    std::optional<FocusTransitionID> currentTransitionID() const { return coordinator_.currentTransitionID(); }
-    std::optional<FocusTransitionSnapshot> currentSnapshot() const { return coordinator_.currentSnapshot(); }
-    std::optional<FocusTransitionID> lastIssuedTransitionID() const { return coordinator_.lastIssuedTransitionID(); }
+    std::optional<FocusTransitionID> currentTransitionID() const override { return coordinator_.currentTransitionID(); }
+    std::optional<FocusTransitionSnapshot> currentSnapshot() const override { return coordinator_.currentSnapshot(); }
+    std::optional<FocusTransitionID> lastIssuedTransitionID() const override { return coordinator_.lastIssuedTransitionID(); }
 
     // An automatic transition when none is current, target "unresolved",
     // both descriptors the given one; the executor is not told.
-    std::optional<FocusTransitionSnapshot> beginIfIdle(const FocusTransitionCause& cause, const std::optional<std::string>& spaceDescriptor);
+    std::optional<FocusTransitionSnapshot> beginIfIdle(const FocusTransitionCause& cause, const std::optional<std::string>& spaceDescriptor) override;
     // The same with the caller's target, and the executor is told.
     std::optional<FocusTransitionSnapshot> beginIfIdle(const FocusTransitionCause& cause, const std::optional<std::string>& spaceDescriptor,
-                                                       const FocusTransitionTarget& target);
+                                                       const FocusTransitionTarget& target) override;
     // Replaces whatever is current; the executor is told, then the step runs,
     // both before anyone else can see the new transition.
     FocusTransitionSnapshot begin(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
                                   const std::optional<std::string>& destinationDescriptor, const FocusTransitionTarget& target,
-                                  const SynchronizingStep& synchronizingExecutor);
+                                  const SynchronizingStep& synchronizingExecutor) override;
     // True when that transition was current and has ended; a stale id
     // notifies nobody.
-    bool complete(FocusTransitionID id, bool notifyExecutor);
+    bool complete(FocusTransitionID id, bool notifyExecutor) override;
     // Aims the current transition at the window (its bundle identifier, else
     // "pid:<decimal>").
-    bool updateTarget(FocusTransitionID id, const ManagedWindow& window);
+    bool updateTarget(FocusTransitionID id, const ManagedWindow& window) override;
     // Throws DesktopProfileError::focusTransitionSuperseded unless current.
-    void validate(FocusTransitionID id) const;
+    void validate(FocusTransitionID id) const override;
     // Runs the operation while the transition is guaranteed to stay current.
-    bool withCurrentLease(FocusTransitionID id, const std::function<void()>& operation);
+    bool withCurrentLease(FocusTransitionID id, const std::function<void()>& operation) override;
 
 private:
     Notification onBegin_;

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

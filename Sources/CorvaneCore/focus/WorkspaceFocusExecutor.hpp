@@ -23,7 +23,6 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/focus/StackCycleFocusResult.hpp"
@@ -31,6 +30,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
 
 namespace corvane {

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -7,10 +7,11 @@
 
 #include <exception>
 
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -33,7 +34,7 @@ bool LayoutManagerExternalActivationClaim::raiseExternalActivationClaimWindow(co
     const auto layout = services_.layoutManager.lock();
     if (!layout) return false;
     const std::string descriptor = claim.space.key();
-    const FocusTransitionID transition = layout->beginFocusTransition(FocusTransitionCause::externalActivation, descriptor, descriptor, claim.pid).id;
+    const FocusTransitionID transition = layout->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, descriptor, descriptor, claim.pid).id;
     const auto step = [&]() -> ClaimRaiseStep {
         const auto selected = services_.spaces->spaceSnapshot().selectedSpace;
         if (!selected) return ClaimRaiseStep::failed;
@@ -54,10 +55,10 @@ bool LayoutManagerExternalActivationClaim::raiseExternalActivationClaimWindow(co
             }
         }
         if (!window) return ClaimRaiseStep::notRaised;
-        layout->updateFocusTransitionTarget(transition, *window);
+        layout->modelFocusTransitions().updateFocusTransitionTarget(transition, *window);
         if (services_.focusTransitions.currentTransitionID() != transition) return ClaimRaiseStep::failed;
-        layout->withFocusTransitionLease(transition, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
-                                         [&] { static_cast<void>(services_.accessibility.focusUnmanagedSearchWindow(window, transition)); });
+        layout->modelFocusTransitions().withFocusTransitionLease(transition, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
+                                                                 [&] { static_cast<void>(services_.accessibility.focusUnmanagedSearchWindow(window, transition)); });
         return ClaimRaiseStep::raised;
     };
     ClaimRaiseStep result = ClaimRaiseStep::failed;
@@ -72,7 +73,7 @@ bool LayoutManagerExternalActivationClaim::raiseExternalActivationClaimWindow(co
     services_.log.trace(raised ? "external-activation.claim.raised" : "external-activation.claim.raise-unavailable", TraceTransactionID(transition.rawValue),
                         {{"targetPID", std::to_string(claim.pid)}, {"windowID", std::to_string(windowID)}, {"confirmed", confirmed ? "true" : "false"}},
                         services_.log.desktop());
-    layout->finishFocusTransition(transition);
+    layout->modelFocusTransitions().finishFocusTransition(transition);
     return confirmed;
 }
 

@@ -16,6 +16,7 @@
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/launch/LogicalLaunchPostCommitLease.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -144,11 +145,11 @@ LogicalLaunchAttemptResult LayoutManagerLogicalLaunchTransaction::performLogical
     if (!transition || !claimIsCurrent(claimed.claim)) {
         // A rolled-back window keeps no launch focus, lease or late
         // presentation; a transition already superseded is left alone.
-        if (transition) layout->finishFocusTransition(*transition);
+        if (transition) layout->modelFocusTransitions().finishFocusTransition(*transition);
         return failClaimedLogicalLaunch(claimed, "focus", focusUnconfirmed());
     }
     if (!onModelQueue(*layout, [&] { return logicalLaunchPublicationPostconditions(commit, *candidate); })) {
-        layout->finishFocusTransition(*transition);
+        layout->modelFocusTransitions().finishFocusTransition(*transition);
         return failClaimedLogicalLaunch(claimed, "publication-postconditions", focusUnconfirmed());
     }
     return commitLogicalLaunch(claimed, *transition);
@@ -171,7 +172,7 @@ LogicalLaunchAttemptResult LayoutManagerLogicalLaunchTransaction::commitLogicalL
             return completed;
         });
     if (!postCommit) {
-        if (layout) layout->finishFocusTransition(transition);
+        if (layout) layout->modelFocusTransitions().finishFocusTransition(transition);
         return failClaimedLogicalLaunch(attempt, "complete",
                                         std::make_exception_ptr(LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::focusUnconfirmed)));
     }

@@ -7,7 +7,7 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -16,6 +16,7 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionQueue.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionPresentation.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
@@ -71,15 +72,15 @@ std::optional<FocusTransitionID> LayoutManagerLogicalLaunchTransaction::focusLog
                                                    .managementLease = available->lease,
                                                    .geometry = targetGeometry};
     bool armed = false;
-    const FocusTransitionSnapshot began = layout->beginFocusTransition(
+    const FocusTransitionSnapshot began = layout->modelFocusTransitions().beginFocusTransition(
         FocusTransitionCause::logicalLaunchHandoff, sourceSpace.key(), targetSpace.key(), window->pid(),
         [&](const FocusTransitionSnapshot& transition) { armed = c_.focusTransactions->armInitialPresentation(lease, transition.id); });
     const FocusTransitionID transition = began.id;
     if (!armed) {
-        layout->finishFocusTransition(transition);
+        layout->modelFocusTransitions().finishFocusTransition(transition);
         return std::nullopt;
     }
-    layout->updateFocusTransitionTarget(transition, *window);
+    layout->modelFocusTransitions().updateFocusTransitionTarget(transition, *window);
     scheduleLogicalLaunchPresentationExpiry(transition, *identity, claim.sessionDeadlineUptime);
 
     const auto flag = std::make_shared<CompletionFlag>();
@@ -116,7 +117,7 @@ std::optional<FocusTransitionID> LayoutManagerLogicalLaunchTransaction::focusLog
     if (!error && (published || flag->isSet())) return transition;
 
     if (!error) error = std::make_exception_ptr(LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::focusUnconfirmed));
-    layout->finishFocusTransition(transition);
+    layout->modelFocusTransitions().finishFocusTransition(transition);
     std::string reason;
     try {
         std::rethrow_exception(error);

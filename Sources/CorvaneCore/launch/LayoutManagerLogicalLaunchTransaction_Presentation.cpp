@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -19,6 +19,7 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionPresentation.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionQueue.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -110,13 +111,13 @@ void LayoutManagerLogicalLaunchTransaction::completeLogicalLaunchPresentationAtt
         return;
     }
     traceContinuation("workspace.logical-launch-handoff.presentation-completed", transactionID, attempt, nativeIdentity, presentationOutcomeText(outcome));
-    if (const auto layout = manager()) layout->finishFocusTransition(transactionID);
+    if (const auto layout = manager()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
 }
 
 void LayoutManagerLogicalLaunchTransaction::endContinuationAsFailed(FocusTransitionID transactionID, std::uint64_t attempt,
                                                                     const NativeWindowIdentity& nativeIdentity, const std::string& outcome) {
     traceContinuation("workspace.logical-launch-handoff.presentation-failed", transactionID, attempt, nativeIdentity, outcome);
-    if (const auto layout = manager()) layout->finishFocusTransition(transactionID);
+    if (const auto layout = manager()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
     requestAccessibilityUpdate();
 }
 

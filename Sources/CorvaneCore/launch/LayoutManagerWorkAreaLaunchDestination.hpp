@@ -25,7 +25,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationCurrency.hpp"

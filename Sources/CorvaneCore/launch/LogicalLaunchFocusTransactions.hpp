@@ -11,9 +11,9 @@
 
 #include <optional>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

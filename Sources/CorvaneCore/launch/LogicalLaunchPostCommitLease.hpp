@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

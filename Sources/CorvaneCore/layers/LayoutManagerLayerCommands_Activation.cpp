@@ -23,6 +23,7 @@
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
@@ -146,11 +147,11 @@ void LayoutManagerLayerCommands::inLayerTransition(bool curtainPresented, const 
     if (kind != LayerTransitionKind::layerSet) layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
     layout.collaborators_.launchArbiter->clearDestination();
     const auto destination = kind == LayerTransitionKind::activation ? nativeSpaceID : std::nullopt;
-    const FocusTransitionID transition = layout.beginFocusTransition(FocusTransitionCause::other(cause), std::nullopt, destination, std::nullopt).id;
+    const FocusTransitionID transition = layout.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::other(cause), std::nullopt, destination, std::nullopt).id;
     struct FinishingTransition {
         LayoutManager& layout;
         FocusTransitionID id;
-        ~FinishingTransition() { layout.finishFocusTransition(id); }
+        ~FinishingTransition() { layout.modelFocusTransitions().finishFocusTransition(id); }
     } finishing{layout, transition};
     layout.collaborators_.runtime->queue()->sync([&] { work(transition); });
 }

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -26,6 +25,7 @@
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

@@ -1,7 +1,6 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
 
 #include <charconv>
 
@@ -29,11 +28,8 @@ std::string appKitRectangleText(const Rect& rect) {
            layoutManagerNumberText(rect.width()) + ", " + layoutManagerNumberText(rect.height()) + "}}";
 }
 
-LayoutManager::State::State(Runtime& dispatch)
-    : focusEffectTransactions(dispatch) {}
-
 LayoutManager::LayoutManager(Collaborators collaborators)
-    : collaborators_(std::move(collaborators)), state_(std::make_unique<State>(collaborators_.dispatch)) {
+    : collaborators_(std::move(collaborators)) {
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
     installConstructionCallbacks();
     fullScreenFocusReturn_ = std::make_unique<LayoutManagerFullScreenFocusReturn>(*this);
@@ -106,10 +102,6 @@ void LayoutManager::timedModelSync(std::string_view label, const std::function<v
 std::shared_ptr<FocusPresentationPublisher> LayoutManager::focusPresentationPublisher() const { return focusModelServices_.snapshot().presentation; }
 LayoutManager::FocusModelServices LayoutManager::focusModelServices() const { return focusModelServices_.snapshot(); }
 
-std::shared_ptr<LogicalWorkAreaFocusClearing> LayoutManager::logicalWorkAreaFocusClearing() const {
-    return focusTransitionServices_.snapshot().logicalWorkAreaFocus;
-}
-
 std::function<void(const std::string& reason)> LayoutManager::directionalIntentClearing() const {
     return focusModelServices_.snapshot().clearAllDirectionalIntent;
 }
@@ -119,14 +111,11 @@ LayoutManager::activeWorkAreaLaunchDestinationPublishing() const {
     return focusModelServices_.snapshot().publishActiveWorkAreaLaunchDestination;
 }
 
-std::optional<double> LayoutManager::focusCommandBeganAtUptime() const { return state_->focusCommandBeganAtUptime.snapshot(); }
 std::shared_ptr<WorkspaceFocusExecutor> LayoutManager::focusExecutor() const { return focusModelServices_.snapshot().executor; }
 
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }
-
-WorkspaceFocusEffectTransactionRegistry& LayoutManager::focusEffectTransactions() { return state_->focusEffectTransactions; }
 
 
 WindowEnrollmentController& LayoutManager::enrollmentController() const {

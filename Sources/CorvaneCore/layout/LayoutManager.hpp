@@ -37,9 +37,9 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/ClaimExactWindow.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/layout/AppKitRectangleText.hpp"
@@ -72,20 +72,17 @@ class DispatchQueue;
 class DisplayGeometryProviding;
 class FocusBaselineSnapshots;
 class FocusPresentationPublisher;
-class FocusTransitionLeaseStore;
+class FocusTransitionControl;
 class LayoutApplier;
 class LayoutManagerAutomaticModel;
 class LayoutManagerFullScreenFocusReturn;
 class LayoutManagerSpaceChanges;
-class LogicalWorkAreaFocusClearing;
 class ManagedWindow;
 class ManagementAvailabilityPolicy;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowSpaceMembershipProviding;
 class WorkArea;
-class WorkspaceFocusController;
-class WorkspaceFocusEffectTransactionRegistry;
 class WorkspaceFocusExecutor;
 class WorkspacePresentationController;
 enum class WorkspaceEventKind;
@@ -127,9 +124,6 @@ public:
     // Runs a frame write under its caller's gate or lease (the applier's
     // effect runner).
     using EffectRunner = std::function<void(const std::function<void()>& write)>;
-    // Runs inside the begin of a focus transition (the focus controller's
-    // synchronizing step).
-    using FocusTransitionSynchronizingStep = std::function<void(const FocusTransitionSnapshot&)>;
 
     using Collaborators = LayoutModelCollaborators;
 
@@ -344,19 +338,6 @@ public:
     static bool isBuiltInLayout(const std::string& id);
     bool isCustomLayout(const std::string& id);
 
-    // Focus transitions: a new one supersedes the current one; finishing
-    // one that is no longer current does nothing.
-    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID) override;
-    // True when that transition was current: testing and ending it are one
-    // operation of the transition coordinator.
-    bool finishFocusTransition(FocusTransitionID id) override;
-    // Ends the transition without finishing its owner's work: completes it
-    // (telling the executor or not) and releases what is kept per
-    // transition; whether it was still current.
-    bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor) override;
-    // Wakes what waits for no focus transition to run.
-    void notifyFocusTransitionsBecameIdle() override;
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability() override;
 
@@ -400,8 +381,6 @@ public:
     }
     // Whether the caller runs on the model queue.
     bool modelQueueIsCurrent() const override;
-    // Throws focusTransitionSuperseded unless that transition is current.
-    void requireCurrentFocusTransition(FocusTransitionID transactionID) const override;
 
     // Window retirement (facets in retirement/).
     //
@@ -418,46 +397,11 @@ public:
     // keyboard. Coalesced: one pass serves the changes queued before it.
     void scheduleWorkAreaFrontRaise() override;
     void raiseCoveredWorkAreaFrontsOnModelQueue();
-    // Focus transitions of the model and focus effects under their owners.
-    //
-    // The services of other subsystems a transition clears or asks; each
-    // may be absent and then has nothing to clear. The four stores hold one
-    // lease per transition of a running operation (Desktop shortcut routes,
-    // explicit visible-Desktop focus undo, cross-display WorkArea moves,
-    // launch focus presentation).
-    struct FocusTransitionServices {
-        std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocus{};
-        std::shared_ptr<FocusTransitionLeaseStore> configuredDesktopShortcutTransactions{};
-        std::shared_ptr<FocusTransitionLeaseStore> explicitVisibleProfileFocusTransactions{};
-        std::shared_ptr<FocusTransitionLeaseStore> visibleWorkAreaMoveTransactions{};
-        std::shared_ptr<FocusTransitionLeaseStore> logicalLaunchFocusTransactions;
-    };
-    void setFocusTransitionServices(FocusTransitionServices services);
-    // Called, outside its lock, whenever a current transition finishes.
-    void setFocusTransitionsBecameIdleHandler(std::function<void()> handler);
-    WorkspaceFocusController& focusTransitions() const { return collaborators_.focusTransitions; }
-    WorkspaceFocusEffectTransactionRegistry& focusEffectTransactions();
-    // The launch handoff's form: the step runs inside the begin, before any
-    // other caller sees the new transition. A Desktop navigation must be
-    // begun off the model queue.
-    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID,
-                                                 const FocusTransitionSynchronizingStep& synchronizingExecutor);
-    // None during an explicit operation or while a transition is current;
-    // nothing is traced and the executor is not told.
-    std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) override;
-    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) override;
-    // Runs the effect inside the coordinator's critical section while the
-    // transition is current and its owner holds its authority; every refusal
-    // throws DesktopProfileError::focusTransitionSuperseded, and the effect's
-    // own error propagates. The effect must not call the coordinator.
-    void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) override;
-    // The rollback of an effect: an explicit owner's consumes the forward
-    // effect's compensation lease (also after supersession); other owners
-    // need the transition current, as above.
-    void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                         const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    // Focus transitions of the model and focus effects under their owners
+    // are a facet of their own (focus/LayoutManagerFocusTransitions.hpp),
+    // reached through modelFocusTransitions(); the transition coordinator's
+    // controller is the engine's collaborator.
+    FocusTransitionControl& focusTransitions() const { return collaborators_.focusTransitions; }
     // Window location and front-window preservation: a facet of focus/.
     LayoutManagerFocusLocation& focusLocation() const override { return *facets_.focusLocation; }
     // The system's focused window; none when it cannot be read.
@@ -477,27 +421,11 @@ public:
     // Space changes, outside activations and Desktop visits (in desktops/).
     LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
     LayoutManager& explicitLayoutModel() override { return *this; }
-    bool isCurrentFocusTransition(FocusTransitionID id) const override;
-    std::optional<FocusTransitionSnapshot> currentFocusTransition() const override;
     std::optional<std::string> currentSpaceKey() const override;
     WorkspacePresentationController& presentation() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
-    // The return of focus after a full-screen Space (in focus/). Cancels the
-    // return, only the expected one when given, finishing its transition;
-    // whether a return or reservation ended. The reason is for the reader.
-    bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
-                                bool revokesInFlightClaim) override;
-    // Main thread, after each change of the active Space.
-    void reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to);
-    // Main thread, for every window event.
-    void noteFullScreenReturnEvent(const ManagedWindowEvent& event);
-    // True when an observed focus change belongs to the return.
-    bool handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid);
-    // With no identity, any awaiting return wakes (display change, wake).
-    void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) override;
-    // Main thread; the attempt runs on a global queue and the model queue.
-    void runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID, SpaceChangeCallback onReconciled,
-                                    SpaceChangeCallback onCompleted);
+    // The return of focus after a full-screen Space (in focus/); the focus
+    // transitions facet reaches it for the Space changes and window events.
     LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
 
     // Geometry transitions are a facet of their own
@@ -579,16 +507,14 @@ public:
     // of their own (overlays/LayoutManagerVisibleEmptyWorkAreas.hpp).
     LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const override { return *facets_.visibleEmptyWorkAreas; }
     std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const override;
-    // The focus model's and the focus transitions' services as handed in,
-    // and when the user's latest focus command began (uptime).
-    std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const override;
+    // The focus model's services as handed in.
     std::function<void(const std::string& reason)> directionalIntentClearing() const override;
     std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
     activeWorkAreaLaunchDestinationPublishing() const override;
-    std::optional<double> focusCommandBeganAtUptime() const override;
     // The window search over every Desktop and layer is a facet of its own
     // (navigation/LayoutManagerWindowSearch).
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
+    ModelFocusTransitions& modelFocusTransitions() const override { return *facets_.focusTransitions; }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -609,9 +535,6 @@ private:
     Collaborators collaborators_;
     // Built last in the constructor: each facet takes the whole engine.
     LayoutManagerFacets facets_;
-    // The members whose types only the concern files need.
-    struct State;
-    std::unique_ptr<State> state_;
 
     // Composition, handlers and shutdown.
     void installConstructionCallbacks();
@@ -622,18 +545,6 @@ private:
     EnrollmentServices enrollmentServices_;
     // Fronts on screen: one raise pass serves every change queued before it.
     StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
-    // Focus transitions of the model and focus effects under their owners.
-    //
-    // Removes the transition's entry from the four per-transition stores.
-    void removePerTransitionLeases(FocusTransitionID transactionID) const;
-    bool preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
-                                                         const std::optional<std::string>& destinationDescriptor);
-    // Authorises by owner and runs the effect; inside the coordinator's
-    // critical section. Throws focusTransitionSuperseded on refusal.
-    void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
-    StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
-    StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
     // Space changes and outside activations.
     StateLocked<SpaceChangeServices> spaceChangeServices_{SpaceChangeServices{}, "layout-manager.space-change-services"};
     // Event-driven enrollment of one window.

@@ -40,6 +40,7 @@ class LayoutModelAccess;
 class DesktopResumeReconciliation;
 class LayoutManagerDesktopManagement;
 class LayoutManagerGeometryTransitions;
+class ModelFocusTransitions;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -77,6 +78,8 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerAutomaticModel> automaticModel;
     // The automatic model again, as the engine asks it for automatic updates.
     std::shared_ptr<AutomaticUpdatePerforming> automaticUpdates;
+    // Held as what the engine asks of it: layout/ never names the facet.
+    std::shared_ptr<ModelFocusTransitions> focusTransitions;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -2,12 +2,13 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -141,7 +142,7 @@ void LayoutManager::shutdown() {
     collaborators_.presentationArbiter->abandonDuringShutdown();
     collaborators_.runtime->beginShutdown();
     collaborators_.accessibility.invalidateFocusRecovery();
-    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) finishFocusTransition(*current);
+    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) modelFocusTransitions().finishFocusTransition(*current);
 }
 
 }  // namespace corvane

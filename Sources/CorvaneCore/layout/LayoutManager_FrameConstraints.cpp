@@ -1,9 +1,8 @@
 #include <variant>
 
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

@@ -2,7 +2,6 @@
 
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"
@@ -15,7 +14,7 @@
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 
 namespace corvane {
 

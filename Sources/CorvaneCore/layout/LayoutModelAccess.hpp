@@ -46,8 +46,8 @@ class FocusTransitionCause;
 class LayoutApplier;
 class LayoutManager;
 class LayoutManagerFullScreenFocusReturn;
-class LogicalWorkAreaFocusClearing;
 class ManagedWindow;
+class ModelFocusTransitions;
 class MouseFocusIntentEvidenceStore;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
@@ -154,8 +154,6 @@ public:
         timedModelSync(label, [&] { result.emplace(body()); });
         return std::move(*result);
     }
-    // Throws focusTransitionSuperseded unless that transition is current.
-    virtual void requireCurrentFocusTransition(FocusTransitionID transactionID) const = 0;
 
     // The system's Spaces, read afresh.
     virtual std::optional<NativeSpaceInfo> selectedSpace() const = 0;
@@ -235,20 +233,11 @@ public:
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
 
-    // The focus transitions, the Space capability, the undo step, the
-    // full-screen return and the presentation: the manager's until they are
-    // facets of their own.
-    virtual FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                         const std::optional<std::string>& destinationDescriptor,
-                                                         const std::optional<std::int32_t>& targetPID) = 0;
-    virtual bool finishFocusTransition(FocusTransitionID id) = 0;
-    virtual std::optional<FocusTransitionSnapshot> currentFocusTransition() const = 0;
-    virtual bool isCurrentFocusTransition(FocusTransitionID id) const = 0;
+    // The Space capability, the undo step, the full-screen return and the
+    // presentation: the manager's until they are facets of their own.
     virtual std::optional<std::string> currentSpaceKey() const = 0;
     virtual NativeSpaceCapability refreshNativeSpaceCapability() = 0;
     virtual void invalidateUndoOperation() = 0;
-    virtual bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
-                                        bool revokesInFlightClaim) = 0;
     virtual LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() = 0;
     virtual LayoutApplicationReport applyAllWorkAreas(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
                                                       LayoutApplicationIntent intent, const std::function<void(const std::function<void()>& write)>& executeEffect,
@@ -256,16 +245,12 @@ public:
     virtual WorkspacePresentationController& presentation() const = 0;
 
     // What a focus change the system made asks of the engine: the active
-    // profile, the automatic transition it runs in and its end, when the
     // user's latest focus command began (uptime), and the services the focus
     // model and the transitions were handed (absent before them).
+    // profile, the commit of the observed focus, and the services the focus
+    // model was handed (absent before them).
     virtual std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                                                      const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability) = 0;
-    virtual std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) = 0;
-    virtual bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor) = 0;
-    virtual void notifyFocusTransitionsBecameIdle() = 0;
-    virtual std::optional<double> focusCommandBeganAtUptime() const = 0;
-    virtual std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const = 0;
     virtual std::function<void(const std::string& reason)> directionalIntentClearing() const = 0;
     virtual std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
     activeWorkAreaLaunchDestinationPublishing() const = 0;
@@ -279,12 +264,6 @@ public:
     virtual std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const = 0;
     // The focus model's services, as handed in.
     virtual LayoutManagerFocusModelServices focusModelServices() const = 0;
-    virtual void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) = 0;
-    // Runs the effect inside the coordinator's critical section while the
-    // transition is current and its owner holds its authority; every refusal
-    // throws DesktopProfileError::focusTransitionSuperseded.
-    virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
 
     // The layouts, each read on the model queue against the runtime's
     // layout store.
@@ -371,9 +350,6 @@ public:
     // the planned automatic updates it runs:
     // On the model queue: the selected Space's profile (created when new).
     virtual std::shared_ptr<DesktopProfile> activeProfile() = 0;
-    // A display change or wake may have brought an awaited full-screen
-    // return's window back.
-    virtual void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) = 0;
     // The start-up has taken in every window: the next pass no longer goes on with it.
     virtual void clearBootstrapContinues() = 0;
     // What the start-up's passes carry from one to the next (model queue only).
@@ -392,6 +368,10 @@ public:
         const std::optional<WindowFrameEffectContext>& effectContext,
         const std::function<void(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const std::function<void()>& write)>& executeEffect,
         const std::optional<FocusTransitionOwnerMode>& focusEffectOwner, const std::set<std::string>& affectedProfileIDs) = 0;
+
+    // What LayoutManagerFocusTransitions reaches of the engine:
+    // The focus transitions and focus effects, a facet of their own.
+    virtual ModelFocusTransitions& modelFocusTransitions() const = 0;
 };
 
 }  // namespace corvane

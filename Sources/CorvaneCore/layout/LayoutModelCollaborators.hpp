@@ -26,6 +26,7 @@ class DesktopTrackingLayoutOperations;
 class EnrollmentLayoutOperations;
 class FocusModelLayoutOperations;
 class FocusPresentationShutdown;
+class FocusTransitionControl;
 class FullScreenFocusReturnCoordinator;
 class InputServices;
 class LaunchArbiter;
@@ -40,7 +41,6 @@ class UuidGenerator;
 class VisibleTargetPresentationChecks;
 class WindowClosureFocusCoordinator;
 class WindowFrameEffectBoundary;
-class WorkspaceFocusController;
 class WorkspaceModelRuntime;
 
 struct LayoutModelCollaborators {
@@ -53,7 +53,7 @@ struct LayoutModelCollaborators {
     const LayoutTransactionExecutor& transactionExecutor;
     const WorkspaceOperationCoordinator& operations;
     ModelCommitArbitration& commitArbitration;
-    WorkspaceFocusController& focusTransitions;
+    FocusTransitionControl& focusTransitions;
     AutomaticGeometryAuthorityGate& geometryGate;
     FocusModelLayoutOperations& focusModel;
     DesktopTrackingLayoutOperations& desktopTracking;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
-#include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
+#include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"

@@ -17,6 +17,7 @@
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -122,7 +123,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     state.startFrame = *startFrame;
 
     auto undo = layout.captureUndoSnapshot(kCrossDisplayUndoName, {move.sourceProfile, move.targetProfile}, {{window->trackingID(), move.sourceSpace}});
-    layout.updateFocusTransitionTarget(transactionID, *window);
+    layout.modelFocusTransitions().updateFocusTransitionTarget(transactionID, *window);
     const std::set<std::string> affectedProfileIDs{move.sourceProfile->nativeSpaceID(), move.targetProfile->nativeSpaceID()};
     const auto effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, affectedProfileIDs);
     if (!effectLease) throw DesktopProfileError::focusTransitionSuperseded();

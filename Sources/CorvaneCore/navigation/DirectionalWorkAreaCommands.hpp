@@ -11,9 +11,9 @@
 #include "CorvaneCore/commands/DirectionalWindowAssignmentResult.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

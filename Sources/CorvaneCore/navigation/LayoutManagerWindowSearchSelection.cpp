@@ -3,13 +3,14 @@
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -61,13 +62,13 @@ std::string LayoutManagerWindowSearchSelection::selectUnmanagedSearchWindow(cons
     return services_.explicitController->performReturning<std::string>([&](const ExplicitWorkspaceOperationCapability& capability) {
         // A launch still pending must not take over the focus the user chose.
         services_.launchArbiter->beginUserAuthoredFocus();
-        const auto transition = layout->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+        const auto transition = layout->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
         try {
             auto message = services_.runtime->queue()->syncResult([&] { return focusUnmanagedWindow(item, transition, capability); });
-            layout->finishFocusTransition(transition);
+            layout->modelFocusTransitions().finishFocusTransition(transition);
             return message;
         } catch (...) {
-            layout->finishFocusTransition(transition);
+            layout->modelFocusTransitions().finishFocusTransition(transition);
             throw;
         }
     });
@@ -88,8 +89,8 @@ std::string LayoutManagerWindowSearchSelection::focusUnmanagedWindow(const Deskt
 
     const auto layout = services_.layoutManager.lock();
     if (!layout) throw WindowError::ambiguousFocusedWindow(kNoLongerAvailable);
-    layout->withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()},
-                                     [&] { static_cast<void>(services_.accessibility.focusUnmanagedSearchWindow(window, transition)); });
+    layout->modelFocusTransitions().withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()},
+                                                             [&] { static_cast<void>(services_.accessibility.focusUnmanagedSearchWindow(window, transition)); });
     if (!services_.accessibility.waitForFocusTransition(transition, kUnmanagedFocusTimeout)) throw WindowError::focusNotConfirmed(window->displayName());
     services_.desktopTracking.validateActiveSpaceLease(*profile, transition);
 

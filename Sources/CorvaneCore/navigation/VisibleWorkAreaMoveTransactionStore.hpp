@@ -10,11 +10,11 @@
 #include <map>
 #include <optional>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "CorvaneCore/commands/StackReorderLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
@@ -54,14 +55,14 @@ void StackHUDReorder::commitStackReorder(const std::vector<Uuid>& order, const s
 
 void StackHUDReorder::refreshOverlays(const DesktopProfile& profile) {
     LayoutManager& layout = manager();
-    const FocusTransitionID transition = layout.beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+    const FocusTransitionID transition = layout.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
     try {
         if (services_.publishStructure) services_.publishStructure(profile, transition);
     } catch (...) {
-        layout.finishFocusTransition(transition);
+        layout.modelFocusTransitions().finishFocusTransition(transition);
         throw;
     }
-    layout.finishFocusTransition(transition);
+    layout.modelFocusTransitions().finishFocusTransition(transition);
 }
 
 }  // namespace corvane

@@ -11,8 +11,8 @@
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"

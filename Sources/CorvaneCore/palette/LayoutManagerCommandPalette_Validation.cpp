@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"

@@ -11,11 +11,11 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
 #include "CorvaneCore/presentation/StructuralPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

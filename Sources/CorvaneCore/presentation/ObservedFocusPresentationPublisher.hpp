@@ -18,10 +18,9 @@
 
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/TerminalFocusPresentationConsumeResult.hpp"
@@ -29,6 +28,7 @@
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -15,7 +15,7 @@
 
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -6,6 +6,7 @@
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 
@@ -56,7 +57,7 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
             [closure, layoutManager] {
                 closure->invalidateForTopologyOrManagementChange();
                 // A paused management ends any full-screen focus return.
-                layoutManager->cancelFullScreenReturn("management-paused", std::nullopt, false);
+                layoutManager->modelFocusTransitions().cancelFullScreenReturn("management-paused", std::nullopt, false);
             },
         .reconcileLayoutAfterResume =
             [layoutManager, layerHiding] {

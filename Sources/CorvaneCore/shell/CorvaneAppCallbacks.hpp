@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

@@ -36,6 +36,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 // Placement memory.
@@ -664,11 +665,11 @@ void CorvaneAppSession::buildLayoutManager() {
         // Presentation publishing: a reorder redraws the Desktop's structure.
         .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager)});
     auto explicitFocusLeases = c.explicitFocusLeases;
-    c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
-                                                 .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
-                                                 .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
-                                                 .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
-                                                 .logicalLaunchFocusTransactions = c.logicalLaunchFocusTransactions});
+    c.layoutManager->modelFocusTransitions().setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
+                                                                         .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
+                                                                         .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
+                                                                         .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
+                                                                         .logicalLaunchFocusTransactions = c.logicalLaunchFocusTransactions});
     // Explicit focus commands first enrol a focused window whose automatic enrollment is still pending.
     const auto pendingEnrollment = std::make_shared<LayoutManagerPendingFocusedEnrollment>(c.layoutManager);
     // WorkArea navigation: the directional commands, the pointer following a step onto another display.
@@ -828,7 +829,7 @@ void CorvaneAppSession::buildLayoutManager() {
          .fullScreenReturnFocusedWindowEvent =
              [weak = std::weak_ptr(c.layoutManager)](const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {
                  const auto live = weak.lock();
-                 return live && live->handleFullScreenReturnFocusedWindowEvent(nativeIdentity, pid);
+                 return live && live->modelFocusTransitions().handleFullScreenReturnFocusedWindowEvent(nativeIdentity, pid);
              },
          // The launch adapters are built with auto-tile, after this.
          .logicalLaunchPresentationFocusEvent =

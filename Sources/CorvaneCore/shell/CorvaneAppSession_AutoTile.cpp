@@ -11,6 +11,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
@@ -192,7 +193,7 @@ void CorvaneAppSession::buildAutoTile() {
         std::move(values));
 
     std::weak_ptr<AutoTileController> autoTile = c.autoTile;
-    c.layoutManager->setFocusTransitionsBecameIdleHandler([autoTile] {
+    c.layoutManager->modelFocusTransitions().setFocusTransitionsBecameIdleHandler([autoTile] {
         if (auto controller = autoTile.lock()) controller->noteFocusTransitionsBecameIdle();
     });
 }

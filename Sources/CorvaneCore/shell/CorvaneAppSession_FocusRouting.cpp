@@ -11,6 +11,7 @@
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
@@ -97,7 +98,7 @@ void CorvaneAppSession::buildLaunchAdapters() {
         .placementLatency = c.placementLatency,
         .focusTransactions = c.logicalLaunchFocusTransactions,
         .finishFocusTransition = [model](FocusTransitionID transition) {
-            if (const auto manager = model.lock()) manager->finishFocusTransition(transition);
+            if (const auto manager = model.lock()) manager->modelFocusTransitions().finishFocusTransition(transition);
         },
         .requestAccessibilityUpdate = [modelRuntime] {
             const auto runtime = modelRuntime.lock();

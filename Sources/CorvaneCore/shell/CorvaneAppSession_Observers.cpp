@@ -10,6 +10,7 @@
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
@@ -166,8 +167,8 @@ void CorvaneAppSession::runActiveSpaceChange() {
     }
     if (!available && components_.overlayController) components_.overlayController->hide();
     // Full-screen focus return: entering a window's full-screen Space reserves the way back.
-    components_.layoutManager->reserveFullScreenReturnIfEligible(components_.layoutManager->spaceChanges().lastObservedSpaceInfo(),
-                                                                 components_.skyLight->activeSpaceInfo());
+    components_.layoutManager->modelFocusTransitions().reserveFullScreenReturnIfEligible(components_.layoutManager->spaceChanges().lastObservedSpaceInfo(),
+                                                                                         components_.skyLight->activeSpaceInfo());
     // Space changes: the change's focus route goes to the route handler,
     // unless the Desktop shortcut route already focuses the destination.
     routeActiveSpaceChange(selection, routedByShortcut);
@@ -223,7 +224,7 @@ void CorvaneAppSession::screenParametersDidChange() {
     cancelCommandPalette();
     components_.layoutManager->invalidateUndoOperation();
     // Space changes: a pending full-screen focus return no longer applies.
-    components_.layoutManager->cancelFullScreenReturn("display-topology-changed", std::nullopt, false);
+    components_.layoutManager->modelFocusTransitions().cancelFullScreenReturn("display-topology-changed", std::nullopt, false);
     // Once reconciled, the layout is shown on the new displays and the
     // empty-WorkArea panel follows it.
     components_.layoutManager->handleSystemLayoutDidChange(

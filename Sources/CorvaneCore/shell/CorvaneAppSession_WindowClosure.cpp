@@ -25,6 +25,7 @@
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -171,7 +172,7 @@ void CorvaneAppSession::buildWindowClosureRestoration(const std::shared_ptr<Work
         .model = restorationModel,
         .finishFocusTransition =
             [manager](FocusTransitionID id) {
-                if (const auto live = manager.lock()) live->finishFocusTransition(id);
+                if (const auto live = manager.lock()) live->modelFocusTransitions().finishFocusTransition(id);
             },
         .beginTerminalReconciliation =
             [reconciler](const WindowClosureTerminalReconciliationToken& token, bool broad) {

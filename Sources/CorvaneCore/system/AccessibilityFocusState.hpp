@@ -8,11 +8,11 @@
 // FocusState behind a state lock; every change of it happens on the focus
 // queue, and waiters on other threads only read the completions.
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/model/Date.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/FocusCompletion.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFocusPreservationPlan.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
 #include "CorvanePlatform/AXError.hpp"

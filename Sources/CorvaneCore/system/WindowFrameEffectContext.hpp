@@ -5,7 +5,7 @@
 // other write is checked against the window rules and handed to the frame
 // mover.
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 #include <cstdint>
 #include <optional>

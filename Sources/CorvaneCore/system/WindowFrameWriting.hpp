@@ -4,8 +4,8 @@
 // controller: the focus-path move, the window-rule decision and the frame
 // mover.
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFrameMover.hpp"
 #include "CorvaneCore/system/WindowRulePolicy.hpp"
 #include "CorvanePlatform/Geometry.hpp"

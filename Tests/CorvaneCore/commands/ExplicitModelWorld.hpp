@@ -22,6 +22,7 @@
 #include "Support/overlays/RecordingStackReorder.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/menubar/FakeAppearanceSettingsStore.hpp"
@@ -46,11 +47,11 @@ struct ExplicitModelWorld : LayoutWorld {
         profile->setInitialized(true);
         manager->setAutomaticUpdateRequestHandler([this](WorkspaceEventKind kind) { updateRequests.push_back(kind); });
         // As at start-up: a finished transition drops its command's lease.
-        manager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
-                                             .configuredDesktopShortcutTransactions = nullptr,
-                                             .explicitVisibleProfileFocusTransactions = focusLeases,
-                                             .visibleWorkAreaMoveTransactions = nullptr,
-                                             .logicalLaunchFocusTransactions = nullptr});
+        manager->modelFocusTransitions().setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
+                                                                     .configuredDesktopShortcutTransactions = nullptr,
+                                                                     .explicitVisibleProfileFocusTransactions = focusLeases,
+                                                                     .visibleWorkAreaMoveTransactions = nullptr,
+                                                                     .logicalLaunchFocusTransactions = nullptr});
         world().clearEffects();
     }
 

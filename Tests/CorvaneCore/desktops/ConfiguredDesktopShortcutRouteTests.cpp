@@ -9,6 +9,7 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -41,11 +42,11 @@ struct RouteWorld : LayoutWorld {
         spaces->setSnapshot({.allSpaces = {space}, .currentSpaces = {space}, .selectedSpace = space});
         manager->setSpaceChangeServices(
             {.navigation = navigation, .layerVisibility = nullptr, .focusAdoption = nullptr, .observedFocusPresentation = nullptr, .scheduleTraceDump = {}});
-        manager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
-                                             .configuredDesktopShortcutTransactions = transactions,
-                                             .explicitVisibleProfileFocusTransactions = nullptr,
-                                             .visibleWorkAreaMoveTransactions = nullptr,
-                                             .logicalLaunchFocusTransactions = nullptr});
+        manager->modelFocusTransitions().setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
+                                                                     .configuredDesktopShortcutTransactions = transactions,
+                                                                     .explicitVisibleProfileFocusTransactions = nullptr,
+                                                                     .visibleWorkAreaMoveTransactions = nullptr,
+                                                                     .logicalLaunchFocusTransactions = nullptr});
     }
 
     ConfiguredDesktopShortcutRoutePlan plan() const {

@@ -11,6 +11,7 @@
 
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
@@ -57,14 +58,14 @@ struct ReturnWorld : LayoutWorld {
     // The user enters the window's full-screen Space.
     void enterFullScreen() {
         membership->spacesByWindow[windowID()] = {fullScreen.id64};
-        manager->reserveFullScreenReturnIfEligible(space, fullScreen);
+        manager->modelFocusTransitions().reserveFullScreenReturnIfEligible(space, fullScreen);
     }
     // The user comes back to Desktop 1: the Space change's transition is
     // bound to the return, which tries its first attempt.
     bool comeBack() {
         membership->spacesByWindow[windowID()] = {space.id64};
         spaces->show(space);
-        transition = manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, fullScreen.key(), space.key(), std::nullopt).id;
+        transition = manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, fullScreen.key(), space.key(), std::nullopt).id;
         return returns().beginReturn(fullScreen, space, transition, recorder("reconciled"), recorder("completed"));
     }
     LayoutManager::SpaceChangeCallback recorder(const std::string& name) {
@@ -142,7 +143,7 @@ TEST(FullScreenFocusReturn, EachFailingTestReservesNothing) {
         ReturnWorld world;
         world.membership->spacesByWindow[world.windowID()] = {world.fullScreen.id64};
         if (row.change) row.change(world);
-        world.manager->reserveFullScreenReturnIfEligible(world.space, row.entered ? row.entered(world) : world.fullScreen);
+        world.manager->modelFocusTransitions().reserveFullScreenReturnIfEligible(world.space, row.entered ? row.entered(world) : world.fullScreen);
         EXPECT_FALSE(world.reservation());
         EXPECT_TRUE(world.traces("fullscreen.return.reserved").empty());
     }
@@ -150,7 +151,7 @@ TEST(FullScreenFocusReturn, EachFailingTestReservesNothing) {
 
 TEST(FullScreenFocusReturn, AWindowStillListedOnTheDesktopLeftIsReservedToo) {
     ReturnWorld world;
-    world.manager->reserveFullScreenReturnIfEligible(world.space, world.fullScreen);
+    world.manager->modelFocusTransitions().reserveFullScreenReturnIfEligible(world.space, world.fullScreen);
     EXPECT_TRUE(world.reservation());
 }
 
@@ -162,18 +163,18 @@ TEST(FullScreenFocusReturn, DestructionOrAnotherWindowsExactFocusCancelsTheRetur
     };
     const std::vector<Case> cases{
         {"window destroyed",
-         [](ReturnWorld& w) { w.manager->noteFullScreenReturnEvent(w.event(ManagedWindowEventKind::windowDestroyed, w.identity())); }, false},
+         [](ReturnWorld& w) { w.manager->modelFocusTransitions().noteFullScreenReturnEvent(w.event(ManagedWindowEventKind::windowDestroyed, w.identity())); }, false},
         {"application terminated",
          [](ReturnWorld& w) {
              auto event = w.event(ManagedWindowEventKind::applicationTerminated, w.identity());
              event.routingHint->address.reset();
-             w.manager->noteFullScreenReturnEvent(event);
+             w.manager->modelFocusTransitions().noteFullScreenReturnEvent(event);
          },
          false},
         {"another window takes the exact focus",
          [](ReturnWorld& w) {
              w.world().focusWindow(w.windowNumbers.at("Notes"));
-             w.manager->noteFullScreenReturnEvent(w.event(ManagedWindowEventKind::focusedWindowChanged, *w.notes->nativeWindowIdentity()));
+             w.manager->modelFocusTransitions().noteFullScreenReturnEvent(w.event(ManagedWindowEventKind::focusedWindowChanged, *w.notes->nativeWindowIdentity()));
          },
          true},
     };
@@ -184,7 +185,7 @@ TEST(FullScreenFocusReturn, DestructionOrAnotherWindowsExactFocusCancelsTheRetur
         // The window has not come back yet: the return awaits it.
         world.membership->spacesByWindow[world.windowID()] = {world.fullScreen.id64};
         world.spaces->show(world.space);
-        world.transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+        world.transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
         ASSERT_TRUE(world.returns().beginReturn(world.fullScreen, world.space, world.transition, world.recorder("reconciled"), world.recorder("completed")));
         world.runtime.runUntilIdle();
         ASSERT_EQ(world.traces("fullscreen.return.awaiting-materialization").size(), 1u);
@@ -206,13 +207,13 @@ TEST(FullScreenFocusReturn, AFocusReportThatIsNotTheExactFocusNeitherWakesNorCan
     world.enterFullScreen();
     world.membership->spacesByWindow[world.windowID()] = {world.fullScreen.id64};
     world.spaces->show(world.space);
-    world.transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+    world.transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
     ASSERT_TRUE(world.returns().beginReturn(world.fullScreen, world.space, world.transition, world.recorder("reconciled"), world.recorder("completed")));
     world.runtime.runUntilIdle();
     world.systemLog.clear();
     // Notes is reported, but Draft keeps the system focus.
-    EXPECT_FALSE(world.manager->handleFullScreenReturnFocusedWindowEvent(world.notes->nativeWindowIdentity(), world.notes->pid()));
-    world.manager->noteFullScreenReturnEvent(world.event(ManagedWindowEventKind::focusedWindowChanged, *world.notes->nativeWindowIdentity()));
+    EXPECT_FALSE(world.manager->modelFocusTransitions().handleFullScreenReturnFocusedWindowEvent(world.notes->nativeWindowIdentity(), world.notes->pid()));
+    world.manager->modelFocusTransitions().noteFullScreenReturnEvent(world.event(ManagedWindowEventKind::focusedWindowChanged, *world.notes->nativeWindowIdentity()));
     world.runtime.runUntilIdle();
     EXPECT_TRUE(world.reservation());
     EXPECT_EQ(world.focusTransitions.currentTransitionID(), world.transition);
@@ -226,14 +227,14 @@ TEST(FullScreenFocusReturn, AWindowEventOfTheReservedProcessWakesTheAwaitingRetu
     ReturnWorld world;
     world.enterFullScreen();
     world.spaces->show(world.space);
-    world.transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+    world.transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
     ASSERT_TRUE(world.returns().beginReturn(world.fullScreen, world.space, world.transition, world.recorder("reconciled"), world.recorder("completed")));
     world.runtime.runUntilIdle();
     ASSERT_EQ(world.traces("fullscreen.return.awaiting-materialization").size(), 1u);
     EXPECT_NE(world.traces("fullscreen.return.awaiting-materialization")[0].find("readinessCode=space-membership-not-converged"), std::string::npos);
 
     world.membership->spacesByWindow[world.windowID()] = {world.space.id64};
-    world.manager->noteFullScreenReturnEvent(world.event(ManagedWindowEventKind::windowMoved, *world.notes->nativeWindowIdentity()));
+    world.manager->modelFocusTransitions().noteFullScreenReturnEvent(world.event(ManagedWindowEventKind::windowMoved, *world.notes->nativeWindowIdentity()));
     world.runtime.runUntilIdle();
     EXPECT_EQ(world.traces("fullscreen.return.event-wake").size(), 1u);
     EXPECT_EQ(world.reports, (std::vector<std::string>{"reconciled false before-finish", "completed true"}));
@@ -288,7 +289,7 @@ TEST(FullScreenFocusReturn, ReadinessNamesTheFirstFailingTest) {
         ReturnWorld world;
         world.enterFullScreen();
         world.membership->spacesByWindow[world.windowID()] = {world.space.id64};
-        world.transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+        world.transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
         if (row.change) row.change(world);
         EXPECT_EQ(world.readiness(), row.expected);
     }
@@ -346,7 +347,7 @@ TEST(FullScreenFocusReturn, ARevokedClaimFailsTheRepairOrTheCommitAndLeavesTheMo
             world.executor->onExecute = [&](const ManagedWindow&) { revoke(); };
         }
         world.membership->spacesByWindow[world.windowID()] = {world.space.id64};
-        world.transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+        world.transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
         ASSERT_TRUE(world.fullScreenFocusReturn->beginReturn(world.fullScreen, world.space, world.transition, {}));
         ASSERT_TRUE(world.fullScreenFocusReturn->reserveEventAttempt(std::nullopt));
         const auto result = world.modelRuntime->queue()->syncResult([&] { return world.returns().attempt(*world.reservation(), world.transition); });
@@ -369,11 +370,11 @@ TEST(FullScreenFocusReturn, AnAttemptWhoseTransitionIsNoLongerCurrentCancelsTheR
     world.enterFullScreen();
     world.membership->spacesByWindow[world.windowID()] = {world.space.id64};
     world.spaces->show(world.space);
-    world.transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+    world.transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
     ASSERT_TRUE(world.returns().beginReturn(world.fullScreen, world.space, world.transition, world.recorder("reconciled"), world.recorder("completed")));
     // A newer transition begins before the attempt runs.
     const FocusTransitionID newer =
-        world.manager->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+        world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
     world.runtime.runUntilIdle();
     EXPECT_FALSE(world.reservation());
     EXPECT_EQ(world.reports, (std::vector<std::string>{"reconciled false", "completed false"}));
@@ -382,9 +383,9 @@ TEST(FullScreenFocusReturn, AnAttemptWhoseTransitionIsNoLongerCurrentCancelsTheR
 
 TEST(FullScreenFocusReturn, CancellingAnIdleReturnCallsNothing) {
     ReturnWorld world;
-    EXPECT_FALSE(world.manager->cancelFullScreenReturn("test", std::nullopt, false));
+    EXPECT_FALSE(world.manager->modelFocusTransitions().cancelFullScreenReturn("test", std::nullopt, false));
     world.enterFullScreen();
-    EXPECT_TRUE(world.manager->cancelFullScreenReturn("test", std::nullopt, false)) << "a reservation alone is ended";
+    EXPECT_TRUE(world.manager->modelFocusTransitions().cancelFullScreenReturn("test", std::nullopt, false)) << "a reservation alone is ended";
     world.runtime.runUntilIdle();
     EXPECT_TRUE(world.reports.empty());
 }
@@ -398,13 +399,13 @@ TEST(FullScreenFocusReturn, RacingAttemptsWakesAndCancellationsCallEachPairOnce)
         world.enterFullScreen();
         ASSERT_TRUE(world.comeBack());
         world.runtime.mainQueue()->async([&] {
-            world.manager->noteFullScreenReturnEvent(world.event(ManagedWindowEventKind::windowMoved, world.identity()));
-            world.manager->wakeFullScreenReturnIfMatching(std::nullopt);
+            world.manager->modelFocusTransitions().noteFullScreenReturnEvent(world.event(ManagedWindowEventKind::windowMoved, world.identity()));
+            world.manager->modelFocusTransitions().wakeFullScreenReturnIfMatching(std::nullopt);
         });
-        world.modelRuntime->queue()->async([&] { world.manager->wakeFullScreenReturnIfMatching(world.identity()); });
+        world.modelRuntime->queue()->async([&] { world.manager->modelFocusTransitions().wakeFullScreenReturnIfMatching(world.identity()); });
         world.runtime.makeConcurrentQueue("global", 2, QualityOfService::userInteractive)->async([&] {
             if (const auto reservation = world.fullScreenFocusReturn->currentReservation()) {
-                world.manager->cancelFullScreenReturn("test", reservation, seed % 2 == 0);
+                world.manager->modelFocusTransitions().cancelFullScreenReturn("test", reservation, seed % 2 == 0);
             }
         });
         world.runtime.runUntilIdle();

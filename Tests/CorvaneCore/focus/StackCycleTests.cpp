@@ -9,6 +9,7 @@
 #include "CorvaneCore/focus/StackCycler.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 #include "CorvaneCore/layout/FrameRejectionTestSupport.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "Support/DeterministicTest.hpp"
@@ -379,7 +380,7 @@ TEST(StackCycle, RacingCyclesAndReturnFocusNeverDeadlockAndEachParkedRestoreIsFi
         std::atomic<int> finished{0};
         std::atomic<int> committed{0};
         const auto runCycle = [&](const std::optional<Uuid>& target) {
-            const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+            const auto began = world.model->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
             const auto owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
             try {
                 world.focusRuntime->queue()->sync([&] {
@@ -389,20 +390,20 @@ TEST(StackCycle, RacingCyclesAndReturnFocusNeverDeadlockAndEachParkedRestoreIsFi
                 ++committed;
             } catch (const std::exception&) {
             }
-            world.model->finishFocusTransition(began.id);
+            world.model->modelFocusTransitions().finishFocusTransition(began.id);
             ++finished;
         };
         world.runtime.makeSerialQueue("corvane.hotkeys.commands")->async([&] { runCycle(std::nullopt); });
         world.runtime.makeSerialQueue("corvane.stack-hud-selection")->async([&] { runCycle(parked->trackingID()); });
         world.runtime.makeSerialQueue("corvane.autotile")->async([&] {
-            if (const auto automatic = world.model->beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation)) {
-                world.model->finishFocusTransition(automatic->id);
+            if (const auto automatic = world.model->modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation)) {
+                world.model->modelFocusTransitions().finishFocusTransition(automatic->id);
             }
             ++finished;
         });
         // A closed window's successor gets focus back in the same WorkArea.
         world.runtime.makeSerialQueue("corvane.window-closure")->async([&] {
-            const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+            const auto began = world.model->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
             const auto owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
             try {
                 world.focusRuntime->queue()->sync([&] {
@@ -411,7 +412,7 @@ TEST(StackCycle, RacingCyclesAndReturnFocusNeverDeadlockAndEachParkedRestoreIsFi
                 });
             } catch (const std::exception&) {
             }
-            world.model->finishFocusTransition(began.id);
+            world.model->modelFocusTransitions().finishFocusTransition(began.id);
             ++finished;
         });
         ASSERT_TRUE(world.runtime.runUntilIdle(60));

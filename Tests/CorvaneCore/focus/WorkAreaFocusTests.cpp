@@ -7,6 +7,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 #include "CorvaneCore/layout/FrameRejectionTestSupport.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
@@ -244,7 +245,7 @@ TEST(WorkAreaFocus, RacingTransitionsNeverDeadlockAndTheSupersededFocusOnlyResto
         std::atomic<int> committed{0};
         std::atomic<int> superseded{0};
         world.runtime.makeSerialQueue("corvane.hotkeys.commands")->async([&] {
-            const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+            const auto began = world.model->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
             const auto owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
             try {
                 world.focusRuntime->queue()->sync([&] {
@@ -255,17 +256,17 @@ TEST(WorkAreaFocus, RacingTransitionsNeverDeadlockAndTheSupersededFocusOnlyResto
                 ++superseded;
             } catch (const WindowError&) {
             }
-            world.model->finishFocusTransition(began.id);
+            world.model->modelFocusTransitions().finishFocusTransition(began.id);
             ++finished;
         });
         world.runtime.mainQueue()->async([&] {
-            const auto visit = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
-            world.model->finishFocusTransition(visit.id);
+            const auto visit = world.model->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+            world.model->modelFocusTransitions().finishFocusTransition(visit.id);
             ++finished;
         });
         world.runtime.makeSerialQueue("corvane.autotile")->async([&] {
-            if (const auto automatic = world.model->beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation)) {
-                world.model->finishFocusTransition(automatic->id);
+            if (const auto automatic = world.model->modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation)) {
+                world.model->modelFocusTransitions().finishFocusTransition(automatic->id);
             }
             ++finished;
         });

@@ -18,6 +18,7 @@
 #include "CorvaneCore/launch/LogicalLaunchFocusLeaseCurrency.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
 #include "Support/presentation/RecordingFocusPresentationPublisher.hpp"
@@ -54,7 +55,7 @@ struct LaunchTransactionWorld : CrossDisplayMoveWorld {
         world().activateApplication(desktop.pid("Terminal"));
         world().focusWindow(windowNumbers.at("Shell"));
         endCurrentFocusTransition();
-        manager->setFocusTransitionServices({.logicalLaunchFocusTransactions = store});
+        manager->modelFocusTransitions().setFocusTransitionServices({.logicalLaunchFocusTransactions = store});
         manager->setFocusModelServices({.presentation = publisher, .executor = executor});
         publisher->evidenceBySpaceID[rightSpace.key()] = rightEvidence();
 

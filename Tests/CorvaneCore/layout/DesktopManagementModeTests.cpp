@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "LayoutTestWorld.hpp"
@@ -107,7 +108,7 @@ TEST(DesktopManagementMode, TurningOffForgetsTheDesktopAndBringsItsLayerWindowsB
         records.insert_or_assign(trackingIDNumber(2), record("display:any|space-uuid:OTHER"));
         records.insert_or_assign(trackingIDNumber(3), record(std::nullopt));
     });
-    const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, {}, {}, {}).id;
+    const FocusTransitionID transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, {}, {}, {}).id;
 
     const auto snapshot = world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::unmanaged);
 
@@ -247,7 +248,7 @@ TEST(DesktopManagementMode, AnotherActiveDesktopMidOperationThrowsAndATurnOnReve
 TEST(DesktopManagementMode, TurningOffWhileTheDesktopChangesStaysOffAndLeavesTheSpaceChangesTransition) {
     ModeWorld world;
     world.navigation->onClear = [&] { world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier)); };
-    const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, {}, {}, {}).id;
+    const FocusTransitionID transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, {}, {}, {}).id;
     EXPECT_THROW(world.manager->desktopManagement().setActiveDesktopManagementMode(DesktopManagementMode::unmanaged), DesktopManagementError);
     EXPECT_EQ(world.mode(), DesktopManagementMode::unmanaged);
     EXPECT_EQ(world.managementTraces(), (std::vector<std::string>{"desktop-management.disabled"}));

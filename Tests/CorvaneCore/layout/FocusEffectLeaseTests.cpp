@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
@@ -52,7 +53,7 @@ struct LeaseWorld : LayoutWorld {
     bool runs(std::set<std::string> profiles = {"D"}, std::optional<FocusTransitionID> id = std::nullopt) {
         bool ran = false;
         try {
-            manager->withFocusTransitionLease(id.value_or(transition), owner, profiles, [&] { ran = true; });
+            manager->modelFocusTransitions().withFocusTransitionLease(id.value_or(transition), owner, profiles, [&] { ran = true; });
         } catch (const DesktopProfileError& error) {
             EXPECT_EQ(error.code(), DesktopProfileError::Code::focusTransitionSuperseded);
             EXPECT_FALSE(ran);
@@ -62,7 +63,7 @@ struct LeaseWorld : LayoutWorld {
     bool compensates(FocusTransitionID id, std::set<std::string> profiles = {"D"}) {
         bool ran = false;
         try {
-            manager->withFocusTransitionCompensation(id, owner, profiles, [&] { ran = true; });
+            manager->modelFocusTransitions().withFocusTransitionCompensation(id, owner, profiles, [&] { ran = true; });
         } catch (const DesktopProfileError&) {
         }
         return ran;
@@ -106,7 +107,7 @@ TEST(FocusEffectLeases, EachOwnerRunsOnlyUnderItsOwnAuthority) {
 TEST(FocusEffectLeases, AnEffectsOwnErrorPassesUnchangedForEveryOwner) {
     for (const EffectOwner kind : {EffectOwner::explicitOperation, EffectOwner::closure, EffectOwner::automatic, EffectOwner::observation}) {
         LeaseWorld world(kind);
-        EXPECT_THROW(world.manager->withFocusTransitionLease(world.transition, world.owner, {"D"}, [] { throw std::out_of_range("raise failed"); }),
+        EXPECT_THROW(world.manager->modelFocusTransitions().withFocusTransitionLease(world.transition, world.owner, {"D"}, [] { throw std::out_of_range("raise failed"); }),
                      std::out_of_range);
         EXPECT_EQ(world.focusTransitions.currentTransitionID(), world.transition);
     }
@@ -115,7 +116,7 @@ TEST(FocusEffectLeases, AnEffectsOwnErrorPassesUnchangedForEveryOwner) {
 TEST(FocusEffectLeases, ATransitionsExplicitEffectsShareOneEntryForOneOwnerAndScope) {
     LeaseWorld world;
     EXPECT_TRUE(world.runs());
-    EXPECT_TRUE(world.manager->focusEffectTransactions().hasEntry(world.transition));
+    EXPECT_TRUE(world.manager->modelFocusTransitions().focusEffectTransactions().hasEntry(world.transition));
     EXPECT_TRUE(world.runs()) << "the second effect reuses the entry";
     EXPECT_FALSE(world.runs({"D", "E"})) << "another set of Desktops";
     EXPECT_EQ(world.closure.state().snapshot().availableExplicitCompensationLeaseIDs.size(), 1u) << "each effect retires the earlier right to undo";
@@ -131,10 +132,10 @@ TEST(FocusEffectLeases, ACompensationRunsOnceAfterSupersessionAndNeverAfterTheOw
 
     LeaseWorld finished;
     ASSERT_TRUE(finished.runs());
-    finished.manager->finishFocusTransition(finished.transition);
+    finished.manager->modelFocusTransitions().finishFocusTransition(finished.transition);
     EXPECT_FALSE(finished.compensates(finished.transition));
     EXPECT_TRUE(finished.closure.state().snapshot().availableExplicitCompensationLeaseIDs.empty()) << "the unused lease is withdrawn";
-    EXPECT_FALSE(finished.manager->focusEffectTransactions().hasEntry(finished.transition));
+    EXPECT_FALSE(finished.manager->modelFocusTransitions().focusEffectTransactions().hasEntry(finished.transition));
 }
 
 TEST(FocusEffectLeases, ANonExplicitRollbackNeedsTheTransitionCurrent) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "Support/focus/RecordingFocusTransitionLeaseStore.hpp"
 #include "Support/navigation/RecordingLogicalWorkAreaFocusClearing.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -20,16 +21,16 @@ using Clearing = RecordingLogicalWorkAreaFocusClearing::Clearing;
 
 struct TransitionWorld : LayoutWorld {
     TransitionWorld() {
-        manager->setFocusTransitionServices({.logicalWorkAreaFocus = logicalClearing,
-                                             .configuredDesktopShortcutTransactions = shortcutLeases,
-                                             .explicitVisibleProfileFocusTransactions = undoLeases,
-                                             .visibleWorkAreaMoveTransactions = moveLeases,
-                                             .logicalLaunchFocusTransactions = launchLeases});
-        manager->setFocusTransitionsBecameIdleHandler([this] { ++idleCalls; });
+        manager->modelFocusTransitions().setFocusTransitionServices({.logicalWorkAreaFocus = logicalClearing,
+                                                                     .configuredDesktopShortcutTransactions = shortcutLeases,
+                                                                     .explicitVisibleProfileFocusTransactions = undoLeases,
+                                                                     .visibleWorkAreaMoveTransactions = moveLeases,
+                                                                     .logicalLaunchFocusTransactions = launchLeases});
+        manager->modelFocusTransitions().setFocusTransitionsBecameIdleHandler([this] { ++idleCalls; });
     }
     FocusTransitionSnapshot begin(const FocusTransitionCause& cause, std::optional<std::int32_t> pid = std::nullopt,
                                   std::optional<std::string> source = std::nullopt, std::optional<std::string> destination = std::nullopt) {
-        return manager->beginFocusTransition(cause, source, destination, pid);
+        return manager->modelFocusTransitions().beginFocusTransition(cause, source, destination, pid);
     }
     std::vector<std::vector<FocusTransitionID>> removedLeases() const {
         return {shortcutLeases->removed(), undoLeases->removed(), moveLeases->removed(), launchLeases->removed()};
@@ -87,10 +88,10 @@ TEST(FocusTransitionsOfTheModel, AReplacedTransitionLosesItsLeasesAndASecondFini
     const auto second = world.begin(FocusTransitionCause::workAreaSelection).id;
     EXPECT_EQ(world.removedLeases(), std::vector<std::vector<FocusTransitionID>>(4, {first}));
 
-    world.manager->finishFocusTransition(first);
+    world.manager->modelFocusTransitions().finishFocusTransition(first);
     EXPECT_EQ(world.idleCalls, 0) << "a stale finish wakes nobody";
-    world.manager->finishFocusTransition(second);
-    world.manager->finishFocusTransition(second);
+    world.manager->modelFocusTransitions().finishFocusTransition(second);
+    world.manager->modelFocusTransitions().finishFocusTransition(second);
     EXPECT_EQ(world.idleCalls, 1);
     EXPECT_EQ(world.traces("transition.completed"), std::vector<std::string>{"event=transition.completed transaction=2"});
     EXPECT_EQ(world.traces("transition.completion-ignored-stale"),
@@ -103,13 +104,13 @@ TEST(FocusTransitionsOfTheModel, AReplacedTransitionLosesItsLeasesAndASecondFini
 TEST(FocusTransitionsOfTheModel, AnAutomaticTransitionBeginsOnlyWhenIdleAndNoExplicitOperationRuns) {
     TransitionWorld world;
     const auto token = world.operations.beginExplicitOperation();
-    EXPECT_FALSE(world.manager->beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation));
+    EXPECT_FALSE(world.manager->modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation));
     world.operations.endExplicitOperation(*token);
-    const auto automatic = world.manager->beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
+    const auto automatic = world.manager->modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
     ASSERT_TRUE(automatic);
     EXPECT_EQ(automatic->sourceDescriptor, world.space.key());
     EXPECT_EQ(automatic->target.descriptor, "unresolved");
-    EXPECT_FALSE(world.manager->beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation));
+    EXPECT_FALSE(world.manager->modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation));
     EXPECT_TRUE(world.traces("transition.begin").empty());
     EXPECT_TRUE(world.logicalClearing->clearings().empty());
 }
@@ -118,10 +119,10 @@ TEST(FocusTransitionsOfTheModel, RetargetingIsTracedWhetherOrNotTheTransitionIsC
     TransitionWorld world;
     const auto window = world.open("Editor", "Draft");
     const auto id = world.begin(FocusTransitionCause::workAreaSelection).id;
-    world.manager->updateFocusTransitionTarget(id, *window);
+    world.manager->modelFocusTransitions().updateFocusTransitionTarget(id, *window);
     EXPECT_EQ(world.focusTransitions.currentSnapshot()->target.trackingID, window->trackingID());
-    world.manager->finishFocusTransition(id);
-    world.manager->updateFocusTransitionTarget(id, *window);
+    world.manager->modelFocusTransitions().finishFocusTransition(id);
+    world.manager->modelFocusTransitions().updateFocusTransitionTarget(id, *window);
     const std::string expected = "event=transition.target transaction=1 targetPID=" + std::to_string(window->pid()) +
                                  " trackingID=" + window->trackingID().uuidString();
     EXPECT_EQ(world.traces("transition.target"), (std::vector<std::string>{expected, expected}));
@@ -203,12 +204,12 @@ TEST(FocusTransitionsOfTheModel, ConcurrentTransitionsKeepOneCurrentAndRunEachCa
     forEachSeed(48, [](std::uint64_t seed) {
         LayoutWorld world({}, seed);
         std::atomic<int> violations{0}, registered{0}, revoked{0}, published{0}, idle{0};
-        world.manager->setFocusTransitionsBecameIdleHandler([&] { ++idle; });
+        world.manager->modelFocusTransitions().setFocusTransitionsBecameIdleHandler([&] { ++idle; });
         const auto transitions = [&](int count) {
             for (int round = 0; round < count; ++round) {
-                const auto began = world.manager->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+                const auto began = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
                 try {
-                    world.manager->withFocusTransitionLease(began.id, FocusTransitionOwnerMode::ordinaryObservation(), {"D"}, [&] {
+                    world.manager->modelFocusTransitions().withFocusTransitionLease(began.id, FocusTransitionOwnerMode::ordinaryObservation(), {"D"}, [&] {
                         if (world.focusTransitions.currentTransitionID() != began.id) ++violations;
                     });
                 } catch (const DesktopProfileError&) {
@@ -216,7 +217,7 @@ TEST(FocusTransitionsOfTheModel, ConcurrentTransitionsKeepOneCurrentAndRunEachCa
                 if (const auto capability = world.focusTransitions.coordinator().presentationCapability(began.id)) {
                     if (capability->registerRevocationCallback([&] { ++revoked; }, [&] { ++published; })) ++registered;
                 }
-                world.manager->finishFocusTransition(began.id);
+                world.manager->modelFocusTransitions().finishFocusTransition(began.id);
             }
         };
         world.runtime.mainQueue()->async([&] { transitions(4); });

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"
@@ -35,7 +36,7 @@ TEST(LayoutManagerShutdown, StopsItsCollaboratorsInOrderThenIgnoresHandlersAndDr
     LayoutWorld world;
     UpdateRequests requests;
     world.manager->setAutomaticUpdateRequestHandler(requests.handler());
-    const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, 7).id;
+    const FocusTransitionID transition = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, 7).id;
     bool completionCalled = false;
     const NativeSpaceInfo fullScreen = testing::fullScreenSpace(9, "FULL-9", world.displayIdentifier);
     ASSERT_TRUE(world.fullScreenFocusReturn->reserve(world.space, fullScreen, world.space.key(), {}, 1, testing::trackingIDNumber(1), {}, std::nullopt));

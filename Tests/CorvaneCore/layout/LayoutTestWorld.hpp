@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ObservedFocusTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -68,7 +69,7 @@ TEST(ObservedFocusEntry, AReportAnotherPathOwnsReturnsFalseWithoutATransition) {
 
 TEST(ObservedFocusEntry, ABusyReportOnlyCallsOnBusy) {
     ObservedWorld world;
-    const auto running = world.model->beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
+    const auto running = world.model->modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
     ASSERT_TRUE(running);
 
     EXPECT_FALSE(world.report());
@@ -200,7 +201,7 @@ TEST(ObservedFocusEntry, AReportObservedBeforeTheLatestFocusCommandIsSupersededB
         world.runtime.runMainLoopFor(1);
         const double began = world.now();
         const auto token = testCase.underExplicitOperation ? world.operations.beginExplicitOperation() : std::nullopt;
-        world.model->finishFocusTransition(world.model->beginFocusTransition(testCase.cause, std::nullopt, std::nullopt, std::nullopt).id);
+        world.model->modelFocusTransitions().finishFocusTransition(world.model->modelFocusTransitions().beginFocusTransition(testCase.cause, std::nullopt, std::nullopt, std::nullopt).id);
         if (token) world.operations.endExplicitOperation(*token);
         world.runtime.runMainLoopFor(1);
         world.systemLog.clear();

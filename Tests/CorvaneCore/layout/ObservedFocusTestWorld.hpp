@@ -14,6 +14,7 @@
 #include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "Support/closure/ScriptedWindowClosureFocusCallbacks.hpp"
@@ -39,7 +40,7 @@ struct ObservedWorld : FocusModelWorld {
              .launchCannotTargetTrackedWindow = [this](const NativeWindowIdentity&) { return launchTargetIsTracked; },
              .crossLayerActivationRequest = [this](const ManagedWindow&, const DesktopProfile&) { return backLayerRequest; },
              .scheduleCrossLayerActivation = [this](const CrossLayerActivationRequest& request) { scheduledSwitches.push_back(request); }});
-        model->setFocusTransitionsBecameIdleHandler([this] { ++idleNotes; });
+        model->modelFocusTransitions().setFocusTransitionsBecameIdleHandler([this] { ++idleNotes; });
         systemLog.clear();
     }
 

@@ -5,7 +5,7 @@
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

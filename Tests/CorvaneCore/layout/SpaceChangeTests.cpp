@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "LayoutTestWorld.hpp"
 #include "Support/DeterministicTest.hpp"
@@ -149,7 +150,7 @@ TEST(SpaceChange, AnIntentCancelsTheFullScreenReturnFirstAndIsTracedAsExternal) 
     SpaceWorld world;
     const NativeSpaceInfo fullScreen = testing::fullScreenSpace(9, "FULL-9", world.displayIdentifier);
     ASSERT_TRUE(world.fullScreenFocusReturn->reserve(world.second, fullScreen, world.second.key(), {}, 1, testing::trackingIDNumber(1), {}, std::nullopt));
-    const FocusTransitionID earlier = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+    const FocusTransitionID earlier = world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
     ASSERT_TRUE(world.fullScreenFocusReturn->beginReturn(fullScreen, world.second, earlier, {world.reconciled("earlier"), world.completed("earlier")}));
     world.showSecondDesktop();
     world.change("intent", world.intent(42));

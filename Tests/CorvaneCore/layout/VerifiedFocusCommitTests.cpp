@@ -10,6 +10,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -350,18 +351,18 @@ TEST(VerifiedFocusCommit, StagedCommitsRacingExplicitEffectsAndAutomaticCommitsN
         const auto explicitRounds = [&] {
             for (int round = 0; round < 3; ++round) {
                 world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
-                    const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+                    const auto began = world.model->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
                     try {
-                        world.model->withFocusTransitionLease(began.id, FocusTransitionOwnerMode::explicitOperation(capability), desktop, [&] { ++explicitEffects; });
+                        world.model->modelFocusTransitions().withFocusTransitionLease(began.id, FocusTransitionOwnerMode::explicitOperation(capability), desktop, [&] { ++explicitEffects; });
                     } catch (const DesktopProfileError&) {
                     }
-                    world.model->finishFocusTransition(began.id);
+                    world.model->modelFocusTransitions().finishFocusTransition(began.id);
                 });
             }
         };
         const auto stagedRounds = [&] {
             for (std::uint32_t number : {1u, 3u, 2u}) {
-                const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+                const auto began = world.model->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
                 const auto source = world.model->focusCommits().captureFocusExecutionSnapshot(*world.profile);
                 if (source.operationLease) {
                     const auto owner = FocusTransitionOwnerMode::automatic({*source.operationLease, source.knownIntentRevision});
@@ -369,7 +370,7 @@ TEST(VerifiedFocusCommit, StagedCommitsRacingExplicitEffectsAndAutomaticCommitsN
                     const int index = number == 2 ? 1 : 0;
                     world.model->focusCommits().commitStagedVerifiedFocus(world.pool(number), world.location(workAreaID, index), world.profile, source, true, owner, began.id);
                 }
-                world.model->finishFocusTransition(began.id);
+                world.model->modelFocusTransitions().finishFocusTransition(began.id);
             }
         };
         const auto automaticRounds = [&] {

@@ -6,7 +6,7 @@
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "ObservedFocusWorld.hpp"
 
 namespace corvane {
@@ -90,7 +91,7 @@ TEST(ObservedFocusPresentation, EveryRefusalAnswersFalseAndLeavesNoReceiptBehind
 TEST_F(ObservedFocusTest, WithoutAnAcceptedReceiptTheRunningTransitionPresentsProvisionally) {
     installFocusHandler();
     acceptFocus(*notes);
-    world.manager->updateFocusTransitionTarget(world.makeFocusTransitionCurrent(7), *draft);
+    world.manager->modelFocusTransitions().updateFocusTransitionTarget(world.makeFocusTransitionCurrent(7), *draft);
     ASSERT_TRUE(publish());
     ASSERT_EQ(applications.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<FocusPresentationReceipt::PublishAccepted>(applications[0].receipt.action));

@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/ApplicationActivationRequestEvent.hpp"
 #include "CorvaneCore/system/ControllerAdjustment.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane::testing {
 

@@ -2,7 +2,7 @@
 
 // Answers the location a test sets.
 
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 
 namespace corvane::testing {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"
+#include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
 
 namespace corvane::testing {
 

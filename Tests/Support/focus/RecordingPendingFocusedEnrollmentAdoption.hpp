@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
+#include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 
 namespace corvane::testing {
 

@@ -14,6 +14,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusTransitions.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
@@ -64,6 +65,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .presentationCurrency = std::make_shared<LayoutManagerPresentationCurrency>(model),
         .automaticFocusPublication = std::make_shared<LayoutManagerAutomaticFocusPublication>(model),
         .automaticModel = std::make_shared<LayoutManagerAutomaticModel>(model),
+        .focusTransitions = std::make_shared<LayoutManagerFocusTransitions>(model),
     };
     facets.automaticUpdates = facets.automaticModel;
     return facets;

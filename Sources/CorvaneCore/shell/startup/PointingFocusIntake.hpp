@@ -11,7 +11,7 @@
 #include <string>
 
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
-#include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
+#include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 // the transition is replaced or finished its entry goes, and the operation
 // that filed it no longer finds a current lease under the transition.
 
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 

@@ -1,8 +1,10 @@
+#include "CorvaneCore/focus/LayoutManagerFocusTransitions.hpp"
+
 #include <variant>
 
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -16,21 +18,22 @@
 
 namespace corvane {
 
-void LayoutManager::withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                             const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
+void LayoutManagerFocusTransitions::withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                                             const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
     if (affectedProfileIDs.empty()) throw DesktopProfileError::focusTransitionSuperseded();
     const bool wasCurrent = collaborators_.focusTransitions.withCurrentLease(
         transactionID, [&] { runFocusEffectUnderOwner(transactionID, owner, affectedProfileIDs, operation); });
     if (!wasCurrent) throw DesktopProfileError::focusTransitionSuperseded();
 }
 
-void LayoutManager::withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                                    const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
+void LayoutManagerFocusTransitions::withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                                                    const std::set<std::string>& affectedProfileIDs,
+                                                                    const std::function<void()>& operation) {
     if (affectedProfileIDs.empty()) throw DesktopProfileError::focusTransitionSuperseded();
     if (const auto* capability = std::get_if<ExplicitWorkspaceOperationCapability>(&owner.value)) {
         // An explicit effect stays undoable after a newer transition
         // superseded it, until its owner finishes the transition.
-        if (!state_->focusEffectTransactions.performExplicitCompensation(transactionID, *capability, affectedProfileIDs, collaborators_.commitArbitration,
+        if (!focusEffectTransactions_.performExplicitCompensation(transactionID, *capability, affectedProfileIDs, collaborators_.commitArbitration,
                                                                   operation)) {
             throw DesktopProfileError::focusTransitionSuperseded();
         }
@@ -39,8 +42,10 @@ void LayoutManager::withFocusTransitionCompensation(FocusTransitionID transactio
     withFocusTransitionLease(transactionID, owner, affectedProfileIDs, operation);
 }
 
-void LayoutManager::runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                             const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
+WorkspaceFocusEffectTransactionRegistry& LayoutManagerFocusTransitions::focusEffectTransactions() { return focusEffectTransactions_; }
+
+void LayoutManagerFocusTransitions::runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                                             const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
     ModelCommitArbitration& arbitration = collaborators_.commitArbitration;
     const WorkspaceOperationCoordinator::State operations = collaborators_.operations.stateSnapshot();
     const bool authorized = std::visit(
@@ -51,7 +56,7 @@ void LayoutManager::runFocusEffectUnderOwner(FocusTransitionID transactionID, co
                     return false;
                 }
                 if (!arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) return false;
-                return state_->focusEffectTransactions.performExplicitForwardEffect(transactionID, capability, affectedProfileIDs, arbitration, operation);
+                return focusEffectTransactions_.performExplicitForwardEffect(transactionID, capability, affectedProfileIDs, arbitration, operation);
             },
             [&](const WindowClosureFocusEffectAuthority& authority) {
                 return arbitration.effectApplicationGate().withCriticalSection([&] {

@@ -1,11 +1,13 @@
+#include "CorvaneCore/focus/LayoutManagerFocusTransitions.hpp"
+
 #include <algorithm>
 
-#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
@@ -31,19 +33,26 @@ bool focusTransitionSameDisplay(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void LayoutManager::requireCurrentFocusTransition(FocusTransitionID transactionID) const {
+LayoutManagerFocusTransitions::LayoutManagerFocusTransitions(LayoutModelAccess& model)
+    : model_(model), collaborators_(model.collaborators()), focusEffectTransactions_(model.collaborators().dispatch) {}
+
+void LayoutManagerFocusTransitions::requireCurrentFocusTransition(FocusTransitionID transactionID) const {
     if (collaborators_.focusTransitions.currentTransitionID() != transactionID) throw DesktopProfileError::focusTransitionSuperseded();
 }
 
-void LayoutManager::setFocusTransitionServices(FocusTransitionServices services) {
+void LayoutManagerFocusTransitions::setFocusTransitionServices(FocusTransitionServices services) {
     focusTransitionServices_.withLock([&](FocusTransitionServices& current) { current = std::move(services); });
 }
 
-void LayoutManager::setFocusTransitionsBecameIdleHandler(std::function<void()> handler) {
+std::shared_ptr<LogicalWorkAreaFocusClearing> LayoutManagerFocusTransitions::logicalWorkAreaFocusClearing() const {
+    return focusTransitionServices_.snapshot().logicalWorkAreaFocus;
+}
+
+void LayoutManagerFocusTransitions::setFocusTransitionsBecameIdleHandler(std::function<void()> handler) {
     focusTransitionsBecameIdleHandler_.withLock([&](std::function<void()>& current) { current = std::move(handler); });
 }
 
-void LayoutManager::removePerTransitionLeases(FocusTransitionID transactionID) const {
+void LayoutManagerFocusTransitions::removePerTransitionLeases(FocusTransitionID transactionID) const {
     const FocusTransitionServices services = focusTransitionServices_.snapshot();
     for (const auto& store : {services.configuredDesktopShortcutTransactions, services.explicitVisibleProfileFocusTransactions,
                               services.visibleWorkAreaMoveTransactions, services.logicalLaunchFocusTransactions}) {
@@ -51,16 +60,18 @@ void LayoutManager::removePerTransitionLeases(FocusTransitionID transactionID) c
     }
 }
 
-FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                            const std::optional<std::string>& destinationDescriptor,
-                                                            const std::optional<std::int32_t>& targetPID) {
+FocusTransitionSnapshot LayoutManagerFocusTransitions::beginFocusTransition(const FocusTransitionCause& cause,
+                                                                            const std::optional<std::string>& sourceDescriptor,
+                                                                            const std::optional<std::string>& destinationDescriptor,
+                                                                            const std::optional<std::int32_t>& targetPID) {
     return beginFocusTransition(cause, sourceDescriptor, destinationDescriptor, targetPID, {});
 }
 
-FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
-                                                            const std::optional<std::string>& destinationDescriptor,
-                                                            const std::optional<std::int32_t>& targetPID,
-                                                            const WorkspaceFocusController::SynchronizingStep& synchronizingExecutor) {
+FocusTransitionSnapshot LayoutManagerFocusTransitions::beginFocusTransition(const FocusTransitionCause& cause,
+                                                                            const std::optional<std::string>& sourceDescriptor,
+                                                                            const std::optional<std::string>& destinationDescriptor,
+                                                                            const std::optional<std::int32_t>& targetPID,
+                                                                            const FocusTransitionSynchronizingStep& synchronizingExecutor) {
     using Kind = FocusTransitionCause::Kind;
     if (cause.kind() != Kind::directionalWorkAreaNavigation) {
         bool preservesHandoff = cause.kind() == Kind::externalActivation || cause.kind() == Kind::logicalLaunchHandoff;
@@ -71,7 +82,7 @@ FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitio
             logicalFocus->clearLogicalWorkAreaFocus("new-" + cause.text() + "-transition", preservesHandoff);
         }
     }
-    const auto selected = sharedSelectedSpace();
+    const auto selected = model_.sharedSelectedSpace();
     const std::optional<std::string> selectedKey = selected ? std::optional<std::string>(selected->key()) : std::nullopt;
     if (const auto replaced = collaborators_.focusTransitions.currentSnapshot()) removePerTransitionLeases(replaced->id);
 
@@ -83,7 +94,7 @@ FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitio
     const bool continuesLaunch = cause.kind() == Kind::externalActivation || cause.kind() == Kind::logicalLaunchHandoff;
     if (!continuesLaunch && !collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) {
         const double now = collaborators_.dispatch.uptime();
-        state_->focusCommandBeganAtUptime.withLock([&](std::optional<double>& began) { began = now; });
+        focusCommandBeganAtUptime_.withLock([&](std::optional<double>& began) { began = now; });
     }
     const FocusTransitionSnapshot began =
         collaborators_.focusTransitions.begin(cause, source, destination, FocusTransitionTarget::process(targetPID), synchronizingExecutor);
@@ -96,13 +107,13 @@ FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitio
     return began;
 }
 
-std::optional<FocusTransitionSnapshot> LayoutManager::beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) {
+std::optional<FocusTransitionSnapshot> LayoutManagerFocusTransitions::beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) {
     if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return std::nullopt;
-    const auto selected = sharedSelectedSpace();
+    const auto selected = model_.sharedSelectedSpace();
     return collaborators_.focusTransitions.beginIfIdle(cause, selected ? std::optional<std::string>(selected->key()) : std::nullopt);
 }
 
-bool LayoutManager::finishFocusTransition(FocusTransitionID id) {
+bool LayoutManagerFocusTransitions::finishFocusTransition(FocusTransitionID id) {
     const bool wasCurrent = completeFocusTransition(id, true);
     collaborators_.log.trace(wasCurrent ? "transition.completed" : "transition.completion-ignored-stale", TraceTransactionID(id.rawValue), {},
                              collaborators_.log.desktop());
@@ -110,19 +121,19 @@ bool LayoutManager::finishFocusTransition(FocusTransitionID id) {
     return wasCurrent;
 }
 
-bool LayoutManager::completeFocusTransition(FocusTransitionID id, bool notifyExecutor) {
-    state_->focusEffectTransactions.abandon(id, collaborators_.commitArbitration);
+bool LayoutManagerFocusTransitions::completeFocusTransition(FocusTransitionID id, bool notifyExecutor) {
+    focusEffectTransactions_.abandon(id, collaborators_.commitArbitration);
     const bool wasCurrent = collaborators_.focusTransitions.complete(id, notifyExecutor);
     removePerTransitionLeases(id);
     return wasCurrent;
 }
 
-void LayoutManager::notifyFocusTransitionsBecameIdle() {
+void LayoutManagerFocusTransitions::notifyFocusTransitionsBecameIdle() {
     const auto becameIdle = focusTransitionsBecameIdleHandler_.snapshot();
     if (becameIdle) becameIdle();
 }
 
-void LayoutManager::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {
+void LayoutManagerFocusTransitions::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {
     collaborators_.focusTransitions.updateTarget(transactionID, window);
     collaborators_.log.trace("transition.target", TraceTransactionID(transactionID.rawValue),
                              {{"targetPID", std::to_string(window.pid())}, {"trackingID", window.trackingID().uuidString()}},
@@ -132,14 +143,14 @@ void LayoutManager::updateFocusTransitionTarget(FocusTransitionID transactionID,
 // Whether a Desktop navigation only brings the user to the Desktop on the
 // display where a pending launch destination waits, so the launch handoff
 // must survive it.
-bool LayoutManager::preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
-                                                                    const std::optional<std::string>& destinationDescriptor) {
+bool LayoutManagerFocusTransitions::preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
+                                                                                    const std::optional<std::string>& destinationDescriptor) {
     if (!sourceDescriptor || !destinationDescriptor || *sourceDescriptor == *destinationDescriptor) return false;
     if (!collaborators_.launchArbiter) return false;
     const auto destination = collaborators_.launchArbiter->currentDestination();
     if (!destination || destination->nativeSpaceID != *destinationDescriptor) return false;
     return collaborators_.runtime->queue()->syncResult([&] {
-        const NativeSpaceSnapshot spaces = spaceSnapshot();
+        const NativeSpaceSnapshot spaces = model_.spaceSnapshot();
         if (!spaces.selectedSpace || spaces.selectedSpace->key() != *destinationDescriptor) return false;
         const auto shownWithKey = [&](const std::string& key) {
             std::vector<NativeSpaceInfo> found;
@@ -172,7 +183,7 @@ bool LayoutManager::preservesLaunchDestinationForDisplayConvergence(const std::o
         if (!focused || !destination->sourceWindowIdentity || !destination->sourceProcessIdentity) return false;
         if (focused->nativeWindowIdentity() != destination->sourceWindowIdentity) return false;
         if (collaborators_.accessibility.liveness(*focused) != WindowLiveness::valid) return false;
-        const Snapshots rows = currentSnapshots();
+        const std::vector<DebugWindowSnapshot> rows = model_.currentSnapshots();
         return std::any_of(rows.begin(), rows.end(), [&](const DebugWindowSnapshot& row) {
             return row.ownerPID == destination->sourceProcessIdentity->pid && row.windowID == destination->sourceWindowIdentity->windowID &&
                    row.layer == 0;
@@ -180,32 +191,41 @@ bool LayoutManager::preservesLaunchDestinationForDisplayConvergence(const std::o
     });
 }
 
-std::optional<FocusTransitionSnapshot> LayoutManager::currentFocusTransition() const { return collaborators_.focusTransitions.currentSnapshot(); }
+std::optional<double> LayoutManagerFocusTransitions::focusCommandBeganAtUptime() const { return focusCommandBeganAtUptime_.snapshot(); }
 
-bool LayoutManager::isCurrentFocusTransition(FocusTransitionID id) const { return collaborators_.focusTransitions.currentTransitionID() == id; }
-
-bool LayoutManager::cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
-                                           bool revokesInFlightClaim) {
-    return fullScreenFocusReturn_->cancel(reason, expectedReservation, revokesInFlightClaim);
+std::optional<FocusTransitionSnapshot> LayoutManagerFocusTransitions::currentFocusTransition() const {
+    return collaborators_.focusTransitions.currentSnapshot();
 }
 
-void LayoutManager::reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to) {
-    fullScreenFocusReturn_->reserveIfEligible(from, to);
+bool LayoutManagerFocusTransitions::isCurrentFocusTransition(FocusTransitionID id) const {
+    return collaborators_.focusTransitions.currentTransitionID() == id;
 }
 
-void LayoutManager::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { fullScreenFocusReturn_->noteEvent(event); }
-
-bool LayoutManager::handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {
-    return fullScreenFocusReturn_->handleFocusedWindowEvent(nativeIdentity, pid);
+bool LayoutManagerFocusTransitions::cancelFullScreenReturn(const std::string& reason,
+                                                           const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
+                                                           bool revokesInFlightClaim) {
+    return model_.fullScreenFocusReturn().cancel(reason, expectedReservation, revokesInFlightClaim);
 }
 
-void LayoutManager::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
-    fullScreenFocusReturn_->wakeIfMatching(nativeIdentity);
+void LayoutManagerFocusTransitions::reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from,
+                                                                      const std::optional<NativeSpaceInfo>& to) {
+    model_.fullScreenFocusReturn().reserveIfEligible(from, to);
 }
 
-void LayoutManager::runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID,
-                                               SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted) {
-    fullScreenFocusReturn_->runAttempt(reservation, transitionID, std::move(onReconciled), std::move(onCompleted));
+void LayoutManagerFocusTransitions::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { model_.fullScreenFocusReturn().noteEvent(event); }
+
+bool LayoutManagerFocusTransitions::handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity,
+                                                                             std::int32_t pid) {
+    return model_.fullScreenFocusReturn().handleFocusedWindowEvent(nativeIdentity, pid);
+}
+
+void LayoutManagerFocusTransitions::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
+    model_.fullScreenFocusReturn().wakeIfMatching(nativeIdentity);
+}
+
+void LayoutManagerFocusTransitions::runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID,
+                                                               SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted) {
+    model_.fullScreenFocusReturn().runAttempt(reservation, transitionID, std::move(onReconciled), std::move(onCompleted));
 }
 
 }  // namespace corvane

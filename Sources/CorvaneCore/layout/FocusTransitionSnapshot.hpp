@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/focus/FocusTransitionCause.hpp"
-#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 
