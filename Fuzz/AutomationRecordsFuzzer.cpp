@@ -3,11 +3,11 @@
 // a record that was read must write (or refuse to with an EncodingError)
 // and, written, read back as itself.
 
-#include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticReplayModel.hpp"
 #include "CorvaneCore/workspace/AutomaticTraceReplayResult.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"

@@ -6,9 +6,9 @@
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/SettingsArchiveError.hpp"
-#include "CorvaneCore/enrollment/WindowRuleError.hpp"
-#include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/model/LayoutStoreError.hpp"
+#include "CorvaneCore/system/WindowRuleError.hpp"
 #include "Support/FuzzCheck.hpp"
 
 #include <nlohmann/json.hpp>
