@@ -7,7 +7,7 @@
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"

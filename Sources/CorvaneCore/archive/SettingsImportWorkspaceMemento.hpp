@@ -15,8 +15,8 @@
 #include "CorvaneCore/archive/WorkspaceLayoutSettingsSnapshot.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/model/DesktopProfileLayoutState.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 

@@ -15,7 +15,7 @@
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
 #include "CorvaneCore/closure/WindowClosureVerifiedCommit.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"

@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

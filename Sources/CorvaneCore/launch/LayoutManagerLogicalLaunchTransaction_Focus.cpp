@@ -5,7 +5,6 @@
 // transaction makes just before it publishes a successful handoff.
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
@@ -16,6 +15,7 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionQueue.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionPresentation.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"

@@ -5,10 +5,10 @@
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/layout/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/SharedImmutableValue.hpp"
-#include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 

@@ -6,9 +6,9 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerState.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 

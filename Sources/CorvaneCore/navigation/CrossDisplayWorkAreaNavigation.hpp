@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
+#include "CorvaneCore/layout/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/navigation/DirectionalWindowMoveSource.hpp"
 #include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaNavigation.hpp"

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/navigation/LayoutManagerBackLayerArrival.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"

@@ -14,8 +14,8 @@
 
 #include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
-#include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

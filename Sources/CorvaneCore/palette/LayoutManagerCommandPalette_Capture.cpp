@@ -10,16 +10,16 @@
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"

@@ -6,8 +6,8 @@
 
 #include <variant>
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/VisibleWorkAreaIntentPresentationAuthority.hpp"
 

@@ -1,9 +1,9 @@
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 namespace corvane {

@@ -37,6 +37,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 // Placement memory.
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
@@ -67,7 +68,6 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutEventSnapshotStore.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
@@ -113,7 +113,6 @@
 // Native Desktop tracking.
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferFocus.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
@@ -122,6 +121,7 @@
 #include "CorvaneCore/layers/LayoutManagerCrossLayerActivation.hpp"
 #include "CorvaneCore/layers/LayoutManagerCrossLayerRequestChecks.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 // Command palette.
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
@@ -13,7 +14,6 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
@@ -11,8 +13,6 @@
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 
