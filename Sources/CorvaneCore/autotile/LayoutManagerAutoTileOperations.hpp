@@ -15,11 +15,11 @@ namespace corvane {
 class AutomaticSpaceOwnershipCoordinator;
 class DesktopLayerHiding;
 class DispatchQueue;
-class LaunchArbiter;
 class LayoutManagerLaunchActivationRouting;
 class LayoutManagerLogicalLaunchHandoff;
 class LayoutManager;
 class LayoutManagerWindowClosure;
+class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class WindowClosureFocusCoordinator;
 class WindowEnrollmentController;
@@ -43,7 +43,7 @@ public:
         // reserved closure and retires a background window.
         std::shared_ptr<LayoutManagerWindowClosure> windowClosure;
         // Launch presentation: the arbiter whose current destination counts.
-        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<ModelLaunchArbitration> launchArbiter;
         // Window closure focus: starts a terminal reconciliation the closure
         // coordinator handed out; absent: none is started.
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalWindowClosureReconciliation{};

@@ -24,7 +24,7 @@
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouting.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchForegroundEvidence.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchForegroundEvidence.hpp"
 
 namespace corvane {
 

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
+#include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 

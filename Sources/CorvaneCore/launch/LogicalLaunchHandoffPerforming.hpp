@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 
 namespace corvane {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 

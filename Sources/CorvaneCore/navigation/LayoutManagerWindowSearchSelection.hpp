@@ -27,11 +27,11 @@ class AppLog;
 class DesktopProfile;
 class DesktopTrackingLayoutOperations;
 class ExplicitLayoutController;
-class LaunchArbiter;
 class LayoutManager;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
 class ManagedWindow;
+class ModelLaunchArbitration;
 class WorkspaceModelRuntime;
 
 class LayoutManagerWindowSearchSelection : public std::enable_shared_from_this<LayoutManagerWindowSearchSelection> {
@@ -49,7 +49,7 @@ public:
         SelectStackHUDItem selectStackHUDItem;
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
         std::shared_ptr<LayoutManagerLayerNotices> notices;
-        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<ModelLaunchArbitration> launchArbiter;
         DesktopTrackingLayoutOperations& desktopTracking;
         // Absent: unmanaged results cannot be selected.
         UnmanagedSearchWindows unmanagedSearchWindows;

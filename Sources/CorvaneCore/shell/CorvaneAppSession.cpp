@@ -14,6 +14,7 @@
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 #include "CorvaneCore/shell/LauncherInputCallbacks.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"

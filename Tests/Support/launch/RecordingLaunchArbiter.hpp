@@ -20,9 +20,9 @@
 #include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 
 namespace corvane::testing {
 
