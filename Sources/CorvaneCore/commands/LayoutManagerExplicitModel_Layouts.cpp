@@ -3,7 +3,7 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
@@ -27,7 +27,7 @@ std::string LayoutManagerExplicitModel::explicitSetLayout(const std::string& lay
         const auto state = target.profile->planConfigurationTransition(configuration, std::nullopt);
         const LayoutApplicationReport report =
             layout.setGeometryTransitionTransactionally(state, target.profile, capability, /*requiresCompleteApplication=*/false, target.lease);
-        layout.spaceChanges().scheduleLayoutStabilization(*target.profile);
+        layout.desktopVisits().scheduleLayoutStabilization(*target.profile);
         storeUndo(std::move(undo));
         return "Set Desktop " + std::to_string(target.profile->id()) + " layout to " + definition.title + "." +
                LayoutModelAccess::layoutWarning(report).value_or("");

@@ -8,8 +8,8 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -67,7 +67,7 @@ std::string LayoutManagerExplicitModel::resizeWorkAreaOnModelQueue(WorkAreaFocus
     auto undo = layout.captureUndoSnapshot(kResizeWorkAreaUndoName, {profile}, {});
     const LayoutApplicationReport report = layout.setGeometryTransitionTransactionally(profile->planGeometryTransition(resized), profile, capability,
                                                                                       /*requiresCompleteApplication=*/true, std::nullopt);
-    layout.spaceChanges().scheduleLayoutStabilization(*profile);
+    layout.desktopVisits().scheduleLayoutStabilization(*profile);
     storeUndo(std::move(undo));
     return resizeStepMessage(adjustment, profile->activeLayer()->selectedWorkAreaID(), direction) + LayoutModelAccess::layoutWarning(report).value_or("");
 }
@@ -187,13 +187,13 @@ std::string LayoutManagerExplicitModel::finishWorkAreaResizeOnModelQueue(bool co
         if (error.code() == LayoutTransactionError::Code::incompleteWindowApplication) {
             const auto& workAreas = profile->activeLayer()->workAreas();
             if (const auto active = workAreas.find(memento.activeWorkAreaID); active != workAreas.end()) {
-                layout.spaceChanges().publishWorkspaceNotice(kResizeDoesNotFitNotice, *active->second, *profile);
+                layout.desktopVisits().publishWorkspaceNotice(kResizeDoesNotFitNotice, *active->second, *profile);
             }
         }
         throw;
     }
     storeUndo(memento.resizeUndo);
-    layout.spaceChanges().scheduleLayoutStabilization(*profile);
+    layout.desktopVisits().scheduleLayoutStabilization(*profile);
     return "Committed WorkArea resize.";
 }
 

@@ -4,9 +4,9 @@
 // the selected WorkArea. Everything before the save leaves the Desktop as it
 // was; after the save the change stays, whatever frames and focus do.
 
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 
 #include <algorithm>
 
@@ -284,7 +284,7 @@ void LayoutManagerLayerCommands::didChangeActiveLayer(const std::shared_ptr<Desk
     layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
     if (const auto navigation = layout.spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
     if (!profile->focusedWindowTrackingID()) layout.publishAcceptedFocusClear(*profile, capability.workspaceOperation.generation);
-    layout.spaceChanges().scheduleLayoutStabilization(*profile);
+    layout.desktopVisits().scheduleLayoutStabilization(*profile);
 }
 
 }  // namespace corvane

@@ -512,6 +512,7 @@ public:
     bool reconcilePendingActiveDesktopResumeIfNeeded() override;
     // Space changes, outside activations and Desktop visits (in desktops/).
     LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
+    DesktopVisitOperations& desktopVisits() const override { return *facets_.desktopVisits; }
     LayoutManager& explicitLayoutModel() override { return *this; }
     bool isCurrentFocusTransition(FocusTransitionID id) const override;
     std::optional<FocusTransitionSnapshot> currentFocusTransition() const override;

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class DesktopVisitOperations;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -53,6 +54,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerFocusFailureReconciliation> focusFailureReconciliation;
     std::shared_ptr<LayoutManagerPaletteEdits> paletteEdits;
     std::shared_ptr<LayoutManagerStartupBootstrap> startupBootstrap;
+    std::shared_ptr<DesktopVisitOperations> desktopVisits;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

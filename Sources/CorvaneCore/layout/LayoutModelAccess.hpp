@@ -38,6 +38,7 @@ namespace corvane {
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopProfile;
+class DesktopVisitOperations;
 class DispatchQueue;
 class DisplayGeometryProviding;
 class FocusPresentationPublisher;
@@ -402,6 +403,11 @@ public:
     // that it does (the start-up runs off the model queue).
     virtual bool continuesBootstrap() const = 0;
     virtual void markBootstrapContinues() = 0;
+
+    // What DesktopVisitOperations' callers reach of the engine:
+    // The visit of the active Desktop the commands, the layer commands and
+    // the focus moves write under (the Space changes' facet).
+    virtual DesktopVisitOperations& desktopVisits() const = 0;
 };
 
 }  // namespace corvane

@@ -27,8 +27,9 @@
 namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
+    const auto spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model);
     return LayoutManagerFacets{
-        .spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model),
+        .spaceChanges = spaceChanges,
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
         .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
         .windowSearch = std::make_shared<LayoutManagerWindowSearch>(model),
@@ -48,6 +49,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .focusFailureReconciliation = std::make_shared<LayoutManagerFocusFailureReconciliation>(model),
         .paletteEdits = std::make_shared<LayoutManagerPaletteEdits>(model),
         .startupBootstrap = std::make_shared<LayoutManagerStartupBootstrap>(model),
+        .desktopVisits = spaceChanges,
     };
 }
 
