@@ -14,7 +14,7 @@
 #include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
 #include "CorvanePlatform/SystemPreferences.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"

@@ -16,7 +16,7 @@
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
 #include "CorvaneCore/closure/WindowClosureVerifiedCommit.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"

@@ -4,9 +4,9 @@
 // preferred WorkArea. Runs inside the caller's focus transition and gives
 // way to a newer one.
 
+#include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
+#include "CorvaneCore/events/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvanePlatform/Geometry.hpp"

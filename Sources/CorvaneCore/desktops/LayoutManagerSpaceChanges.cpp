@@ -8,10 +8,10 @@
 
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"

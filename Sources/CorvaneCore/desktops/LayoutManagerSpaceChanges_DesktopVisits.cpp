@@ -1,9 +1,9 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

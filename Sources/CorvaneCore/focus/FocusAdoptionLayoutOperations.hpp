@@ -9,9 +9,9 @@
 #include <string>
 
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
 

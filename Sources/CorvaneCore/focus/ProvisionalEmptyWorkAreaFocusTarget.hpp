@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

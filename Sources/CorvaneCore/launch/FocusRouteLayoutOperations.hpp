@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 
 namespace corvane {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/launch/ExternalActivationClaimStore.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {

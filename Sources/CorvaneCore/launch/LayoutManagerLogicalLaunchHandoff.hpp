@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"

@@ -23,12 +23,12 @@
 #include <string>
 
 #include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
-#include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffError.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/LogicalLaunchRollbackMemento.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/layout/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 
 namespace corvane {

@@ -25,9 +25,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationCurrency.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchForegroundEvidence.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 

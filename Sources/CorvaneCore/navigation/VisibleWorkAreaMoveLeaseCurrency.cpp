@@ -5,8 +5,8 @@
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
+#include "CorvaneCore/presentation/VisibleWorkAreaMoveTransactionStore.hpp"
 
 namespace corvane {
 

@@ -39,6 +39,7 @@
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 // Placement memory.
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
@@ -74,10 +75,9 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 // Window moves across visible WorkAreas.
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
-#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
+#include "CorvaneCore/presentation/VisibleWorkAreaMoveTransactionStore.hpp"
 // Launch arbitration: the focus commands publish through destination publishing.
 #include "CorvaneCore/launch/LayoutManagerExternalActivationClaim.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"

@@ -8,12 +8,12 @@
 
 #include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
-#include "CorvaneCore/navigation/DesktopWindowSearchError.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/palette/ResizeModeGuideContent.hpp"
+#include "CorvaneCore/system/DesktopWindowSearchError.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/palette/CommandPaletteTestModels.hpp"
 #include "Support/palette/FakeCommandPalettePanel.hpp"

@@ -14,7 +14,6 @@
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/EnrollmentCommitScope.hpp"
-#include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/LogicalLaunchPostCommitLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
@@ -22,6 +21,7 @@
 #include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
+#include "CorvaneCore/layout/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 
 namespace corvane::testing {
