@@ -27,9 +27,9 @@ class AppLog;
 class DesktopProfile;
 class DesktopTrackingLayoutOperations;
 class ExplicitLayoutController;
-class LayoutManager;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
+class LayoutModelAccess;
 class ManagedWindow;
 class ModelLaunchArbitration;
 class WorkspaceModelRuntime;
@@ -41,7 +41,7 @@ public:
     using UnmanagedSearchWindows = std::function<std::vector<std::shared_ptr<ManagedWindow>>(const DesktopProfile& profile)>;
 
     struct Services {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         AccessibilityWindowController& accessibility;
         std::shared_ptr<ExplicitLayoutController> explicitController;
