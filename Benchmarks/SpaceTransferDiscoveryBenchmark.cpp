@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
-#include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
 
 namespace corvane {

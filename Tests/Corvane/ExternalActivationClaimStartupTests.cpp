@@ -6,7 +6,7 @@
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/launch/LayoutManagerExternalActivationClaim.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -15,9 +15,9 @@
 #include "CorvaneCore/archive/WorkspaceLayoutSettingsSnapshot.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/model/DesktopProfileLayoutState.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 
 namespace corvane {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
+#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
 
 namespace corvane {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneCore/autotile/LauncherSet.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
-#include "CorvaneCore/launch/LauncherSet.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"

@@ -16,10 +16,10 @@ class AutomaticSpaceOwnershipCoordinator;
 class DesktopLayerHiding;
 class DestroyedWindowClosure;
 class DispatchQueue;
-class LaunchArbiter;
 class LayoutManagerLaunchActivationRouting;
 class LayoutManagerLogicalLaunchHandoff;
 class LayoutManager;
+class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class WindowClosureReservations;
 class WindowEnrollmentController;
@@ -43,7 +43,7 @@ public:
         // reserved closure and retires a background window.
         std::shared_ptr<DestroyedWindowClosure> windowClosure;
         // Launch presentation: the arbiter whose current destination counts.
-        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<ModelLaunchArbitration> launchArbiter;
         // Window closure focus: starts a terminal reconciliation the closure
         // coordinator handed out; absent: none is started.
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalWindowClosureReconciliation{};

@@ -46,13 +46,13 @@ namespace corvane {
 class AccessibilityWindowController;
 class AppLog;
 class AutomaticSpaceOwnershipCoordinator;
+class ModelLaunchArbitration;
 class UuidGenerator;
 class WindowSpaceMembershipProviding;
 struct WorkAreaLaunchDestination;
 class DesktopManagementStore;
 class DesktopProfile;
 class DesktopTrackingLayoutOperations;
-class LaunchArbiter;
 class LayoutModelAccess;
 class LayoutManagerWindowClosureRestorationModel;
 class WindowClosureSuccessorReadiness;
@@ -103,7 +103,7 @@ public:
         // Whether a Desktop is the selected Space.
         std::shared_ptr<DesktopTrackingLayoutOperations> desktopTracking;
         std::shared_ptr<const NativeSpaceProviding> spaces;
-        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<ModelLaunchArbitration> launchArbiter;
         std::shared_ptr<AccessibilityWindowController> accessibility;
         std::shared_ptr<ProcessServices> processes;
         bool canonicalIdentityEnabled = false;

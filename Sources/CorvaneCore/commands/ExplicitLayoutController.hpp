@@ -15,7 +15,7 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

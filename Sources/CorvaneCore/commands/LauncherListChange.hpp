@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/system/LauncherStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 
 namespace corvane {

@@ -6,12 +6,12 @@
 // model back and, where frames were written, the frames while their
 // compensation is still authorised.
 
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -112,7 +112,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
                          }));
         if (!committed) throw DesktopProfileError::focusTransitionSuperseded();
 
-        layout.spaceChanges().scheduleLayoutStabilization(*profile);
+        layout.desktopVisits().scheduleLayoutStabilization(*profile);
         storeUndo(std::move(undo));
         return applyLayoutMessage(*profile, imported, promoted, *report);
     } catch (...) {

@@ -4,11 +4,11 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
-#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -28,7 +28,7 @@ std::string LayoutManagerExplicitModel::explicitSetLayout(const std::string& lay
         const auto state = target.profile->planConfigurationTransition(configuration, std::nullopt);
         const LayoutApplicationReport report =
             layout.geometryTransitions().setGeometryTransitionTransactionally(state, target.profile, capability, /*requiresCompleteApplication=*/false, target.lease);
-        layout.spaceChanges().scheduleLayoutStabilization(*target.profile);
+        layout.desktopVisits().scheduleLayoutStabilization(*target.profile);
         storeUndo(std::move(undo));
         return "Set Desktop " + std::to_string(target.profile->id()) + " layout to " + definition.title + "." +
                LayoutModelAccess::layoutWarning(report).value_or("");

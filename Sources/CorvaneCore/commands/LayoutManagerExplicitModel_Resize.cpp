@@ -10,14 +10,14 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
-#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
+#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -68,7 +68,7 @@ std::string LayoutManagerExplicitModel::resizeWorkAreaOnModelQueue(WorkAreaFocus
     auto undo = layout.captureUndoSnapshot(kResizeWorkAreaUndoName, {profile}, {});
     const LayoutApplicationReport report = layout.geometryTransitions().setGeometryTransitionTransactionally(profile->planGeometryTransition(resized), profile, capability,
                                                                                       /*requiresCompleteApplication=*/true, std::nullopt);
-    layout.spaceChanges().scheduleLayoutStabilization(*profile);
+    layout.desktopVisits().scheduleLayoutStabilization(*profile);
     storeUndo(std::move(undo));
     return resizeStepMessage(adjustment, profile->activeLayer()->selectedWorkAreaID(), direction) + LayoutModelAccess::layoutWarning(report).value_or("");
 }
@@ -188,13 +188,13 @@ std::string LayoutManagerExplicitModel::finishWorkAreaResizeOnModelQueue(bool co
         if (error.code() == LayoutTransactionError::Code::incompleteWindowApplication) {
             const auto& workAreas = profile->activeLayer()->workAreas();
             if (const auto active = workAreas.find(memento.activeWorkAreaID); active != workAreas.end()) {
-                layout.spaceChanges().publishWorkspaceNotice(kResizeDoesNotFitNotice, *active->second, *profile);
+                layout.desktopVisits().publishWorkspaceNotice(kResizeDoesNotFitNotice, *active->second, *profile);
             }
         }
         throw;
     }
     storeUndo(memento.resizeUndo);
-    layout.spaceChanges().scheduleLayoutStabilization(*profile);
+    layout.desktopVisits().scheduleLayoutStabilization(*profile);
     return "Committed WorkArea resize.";
 }
 

@@ -4,13 +4,13 @@
 // preferred WorkArea. Runs inside the caller's focus transition and gives
 // way to a newer one.
 
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+#include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
@@ -40,7 +40,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
             layout.enrollment().initializeProfileIfNeeded(profile, transactionID, {}, /*publishModel=*/true, capability, std::nullopt, std::nullopt);
         std::string prefix;
         if (initialized) {
-            const LayoutApplicationReport report = layout.spaceChanges().refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
+            const LayoutApplicationReport report = layout.desktopVisits().refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
             prefix = "Initialized Desktop " + std::to_string(profile->id()) + " with " + std::to_string(*initialized) + " visible window(s)." +
                      LayoutModelAccess::layoutWarning(report).value_or("");
         }
@@ -51,13 +51,13 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
         }
         const std::string number = std::to_string(profile->id());
         if (adopted) {
-            layout.spaceChanges().scheduleLayoutStabilization(*profile);
+            layout.desktopVisits().scheduleLayoutStabilization(*profile);
             return DesktopVisitResult{initialized ? prefix + " External focus adopted. " + *adopted : "Visited Desktop " + number + "; external focus adopted. " + *adopted,
                                       true};
         }
         if (!services_.visitFocus) throw std::runtime_error("focusing the visited Desktop is not available in this build.");
         const std::string focused = services_.visitFocus->focusPreferredWorkAreaOnVisit(profile, transactionID, owner);
-        layout.spaceChanges().scheduleLayoutStabilization(*profile);
+        layout.desktopVisits().scheduleLayoutStabilization(*profile);
         return DesktopVisitResult{initialized ? prefix + " " + focused : "Visited Desktop " + number + "; saved fronts restored. " + focused, false};
     });
 }

@@ -4,7 +4,7 @@
 // the key-down tap to attach to the next key-down. Written on the main
 // thread, read on the tap's thread; a reader takes a copy under the lock.
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
+#include "CorvaneCore/events/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

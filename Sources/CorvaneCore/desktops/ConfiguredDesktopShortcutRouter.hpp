@@ -25,8 +25,8 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutEventSnapshotStore.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRoutePlanner.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouting.hpp"
-#include "CorvaneCore/desktops/RawDesktopShortcutKeyEvent.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/events/RawDesktopShortcutKeyEvent.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

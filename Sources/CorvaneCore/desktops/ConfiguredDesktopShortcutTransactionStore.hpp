@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
+#include "CorvaneCore/events/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

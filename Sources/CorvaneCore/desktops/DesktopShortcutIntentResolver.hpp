@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/desktops/NativeDesktopShortcutResolver.hpp"
-#include "CorvaneCore/desktops/RawDesktopShortcutKeyEvent.hpp"
+#include "CorvaneCore/events/RawDesktopShortcutKeyEvent.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
 namespace corvane {

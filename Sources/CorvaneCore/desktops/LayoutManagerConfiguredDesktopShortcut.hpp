@@ -23,8 +23,8 @@
 #include <string>
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouting.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchForegroundEvidence.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchForegroundEvidence.hpp"
 
 namespace corvane {
 

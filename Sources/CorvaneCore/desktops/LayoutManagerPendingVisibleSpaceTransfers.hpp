@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
+#include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
 
 namespace corvane {
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
@@ -29,7 +30,7 @@ struct LayoutModelCollaborators;
 struct WindowClosureExplicitCompensationLease;
 struct WindowClosureExplicitEffectLease;
 
-class LayoutManagerSpaceChanges {
+class LayoutManagerSpaceChanges : public DesktopVisitOperations {
 public:
     using SpaceChangeCallback = std::function<void(bool)>;
 
@@ -62,21 +63,21 @@ public:
     // come back, and the frames too unless a newer transition or Space
     // change now owns the windows.
     LayoutApplicationReport refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                                       const ExplicitWorkspaceOperationCapability& capability);
+                                                                       const ExplicitWorkspaceOperationCapability& capability) override;
     // Asks for an automatic update when the Desktop is the selected Space.
-    void scheduleLayoutStabilization(const DesktopProfile& profile);
+    void scheduleLayoutStabilization(const DesktopProfile& profile) override;
     // Throws activeSpaceChangedDuringObservation unless the Desktop is
     // shown on the expected Space's display and management may act there.
     void validateVisibleSpaceLease(const DesktopProfile& profile, const NativeSpaceInfo& expectedSpace,
                                    const std::optional<std::string>& ignoringSafetyPauseSource) const;
     // Shown only for a WorkArea of the active Desktop.
-    void publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile);
+    void publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile) override;
     // For the focused-window moves too.
     void compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
-                                FocusTransitionID transactionID, const std::string& rollbackContext = "Space visit rollback");
+                                FocusTransitionID transactionID, const std::string& rollbackContext = "Space visit rollback") override;
     void writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
                                   const WindowClosureExplicitEffectLease& effectLease,
-                                  std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
+                                  std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write) override;
 
 private:
     void replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space);

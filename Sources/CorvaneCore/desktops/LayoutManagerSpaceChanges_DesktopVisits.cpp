@@ -1,9 +1,9 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"

@@ -7,9 +7,9 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"

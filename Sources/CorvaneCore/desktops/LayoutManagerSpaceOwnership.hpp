@@ -28,9 +28,9 @@ class ConfiguredDesktopShortcutLeaseCurrency;
 class ConfiguredDesktopShortcutTransactionStore;
 class DirectionalIntent;
 class ExplicitVisibleProfileFocusTransactionStore;
-class LaunchArbiter;
 class LogicalLaunchFocusTransactions;
 class LogicalWorkAreaFocusStore;
+class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class VisibleDesktopTargetCurrency;
 class VisibleWorkAreaMoveLeaseCurrency;
@@ -68,7 +68,7 @@ public:
         std::shared_ptr<const VisibleDesktopTargetCurrency> visibleDesktopTargets{};
         std::shared_ptr<const WorkspaceOperationCoordinator> operations{};
         std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
-        std::shared_ptr<const LaunchArbiter> launchArbiter;
+        std::shared_ptr<const ModelLaunchArbitration> launchArbiter;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
         // Its model queue, profiles, enrollment intents and retirement.
         std::shared_ptr<WorkspaceModelRuntime> modelRuntime;

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "CorvaneCore/desktops/CommittedSpaceTransferFocusing.hpp"
+#include "CorvaneCore/enrollment/CommittedSpaceTransferFocusing.hpp"
 
 namespace corvane {
 

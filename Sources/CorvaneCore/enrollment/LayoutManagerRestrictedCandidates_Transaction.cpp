@@ -11,6 +11,7 @@
 // Every way out after the lease was granted releases the window's
 // restricted entries with the Space ownership coordinator.
 
+#include "CorvaneCore/enrollment/CommittedSpaceTransferFocusing.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -22,7 +23,6 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
-#include "CorvaneCore/desktops/CommittedSpaceTransferFocusing.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateTransactionState.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowProposalValidator.hpp"

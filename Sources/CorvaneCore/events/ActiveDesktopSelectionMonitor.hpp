@@ -21,10 +21,10 @@
 // diagnostics export read, and a key press is traced with its key code only
 // while Control, Option or Command is held: anything else is typed text.
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
-#include "CorvaneCore/desktops/RawDesktopShortcutKeyEvent.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/events/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTap.hpp"
+#include "CorvaneCore/events/RawDesktopShortcutKeyEvent.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/UserInputRevision.hpp"
 #include "CorvanePlatform/Input.hpp"

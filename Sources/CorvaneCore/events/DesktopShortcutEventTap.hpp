@@ -6,7 +6,7 @@
 // view of the Desktops at the moment of the key. These are the tap's records
 // and the interface the monitor holds its tap through.
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
+#include "CorvaneCore/events/ConfiguredDesktopShortcutSnapshot.hpp"
 
 #include <cstdint>
 #include <functional>

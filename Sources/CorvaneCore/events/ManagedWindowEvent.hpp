@@ -7,8 +7,8 @@
 // form are shared.
 
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
+#include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 

@@ -6,8 +6,8 @@
 // left) and the presentation authorization that must stay current while it
 // is shown.
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 

@@ -5,7 +5,7 @@
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/ReservationEmptyFocusAuthority.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 
 #include <stdexcept>
 
@@ -169,7 +169,7 @@ void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTrans
     const auto identity = window->nativeWindowIdentity();
 
     desktopTracking.validateActiveSpaceLease(profile, transactionID);
-    layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, *move.effectLease, move.compensation, [&] {
+    layout.desktopVisits().writeWhileVisitIsCurrent(transactionID, capability, *move.effectLease, move.compensation, [&] {
         layout.collaborators_.frameEffects.execute(window, move.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
     });
     desktopTracking.validateActiveSpaceLease(profile, transactionID);
@@ -233,7 +233,7 @@ void LayoutManagerFocusedWindowAssignment::rollBack(Move& move, std::exception_p
             // written, and the automatic path brings model and screen together.
             layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
         } else {
-            layout.spaceChanges().compensateVisitRefresh(*move.compensation, move.frames, transactionID, kFocusedAssignmentRollbackContext);
+            layout.desktopVisits().compensateVisitRefresh(*move.compensation, move.frames, transactionID, kFocusedAssignmentRollbackContext);
         }
     }
     layout.recordAutomaticFrameRejection(move.window, cause, false);

@@ -1,7 +1,7 @@
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 
 #include <algorithm>
 
@@ -218,7 +218,7 @@ void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adopt
 
     validateTransition();
     if (!layout.frameSatisfies(c.observedFrame, adoption.targetFrame, *c.window, kFrameTolerance)) {
-        layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, adoption.effectLease, adoption.compensation, [&] {
+        layout.desktopVisits().writeWhileVisitIsCurrent(transactionID, capability, adoption.effectLease, adoption.compensation, [&] {
             layout.collaborators_.frameEffects.execute(c.window, adoption.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
         });
         validateTransition();

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

@@ -12,12 +12,12 @@
 // this one, never the reverse. Nothing expires on a timer: an old launcher
 // activation is dropped by the next operation that tests its age.
 
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
-#include "CorvaneCore/launch/LauncherSet.hpp"
-#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/autotile/LauncherSet.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/ApplicationActivationRequestEvent.hpp"
+#include "CorvaneCore/system/LauncherStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <functional>

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 
 namespace corvane {
 

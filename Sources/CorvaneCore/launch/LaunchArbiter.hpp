@@ -6,26 +6,25 @@
 // short step under the arbiter's lock that returns what the caller should
 // do next; none reads a clock (callers pass `now` and the age limits),
 // waits, traces or calls out while the lock is held. Refusals are absent or
-// false answers, never errors. Callers may be on any thread.
+// false answers, never errors. Callers may be on any thread. What the
+// window model asks of it is ModelLaunchArbitration's.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchAuthorization.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
-#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {
 
-class DesktopProfile;
 enum class WorkAreaLauncherSessionProvenance;
 struct EnrollmentCommitScope;
 struct LogicalLaunchFocusVerification;
@@ -36,36 +35,19 @@ struct WorkAreaLaunchClaimAttempt;
 struct WorkAreaLaunchClaimLease;
 struct WorkAreaLaunchParkingStatus;
 struct WorkAreaLaunchCreationObservation;
-struct WorkAreaLaunchDestroyedCreationRecovery;
 struct WorkAreaLauncherInteractionReservation;
 struct WorkAreaLauncherReservationUpgradeResult;
 
-class LaunchArbiter {
+class LaunchArbiter : public ModelLaunchArbitration {
 public:
     virtual ~LaunchArbiter() = default;
 
     // Housekeeping.
     //
-    // The full reset: the destination, reservation, session, evidence,
-    // claim, completion and expectations are dropped and authority
-    // advances, so any claim made before is stale. Called when the layout or
-    // management context changes.
-    virtual void clearDestination() = 0;
-    // The full reset, only while the current destination has that revision,
-    // in one hold of the lock; whether it ran.
-    virtual bool clearDestinationIfRevision(const Uuid& revision) = 0;
-    // The ids of the launch state now, read under the arbiter's lock.
-    virtual WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const = 0;
     // The live session's authorization; none without a session or before
     // the session is authorised.
     virtual std::optional<WorkAreaLaunchAuthorization> currentSessionAuthorization() const = 0;
-    // The user steers focus now: the full reset.
-    virtual void beginUserAuthoredFocus() = 0;
-    // Publishes the resolution once per key to the terminal-resolution
-    // handler, on the calling thread after the lock is released. A
-    // resolution published before a handler is installed is lost, and its
-    // key still blocks later ones.
-    virtual void publishTerminalResolution(const LaunchTerminalResolution& resolution) = 0;
+    // The handler publishTerminalResolution publishes to.
     virtual void setTerminalResolutionHandler(std::function<void(const LaunchTerminalResolution&)> handler) = 0;
 
     // Destinations.
@@ -77,8 +59,6 @@ public:
     // captured within 1.5 s before it, is refused: the full reset runs
     // instead. Whether it was taken.
     virtual bool publishDestination(const WorkAreaLaunchDestination& destination) = 0;
-    // The destination held now; none without one.
-    virtual std::optional<WorkAreaLaunchDestination> currentDestination() const = 0;
     // After the destination's source window closed and focus verifiably
     // moved to a successor: while nothing but a completion hangs on the
     // destination, it is replaced by one with a new revision and the
@@ -91,24 +71,6 @@ public:
     // The same closure without a successor: the destination is dropped
     // while it is idle (not even a completion held); whether it was.
     virtual bool clearIdleDestinationAfterVerifiedWindowClosure(const Uuid& expectedRevision, const NativeWindowIdentity& closedSourceWindowIdentity) = 0;
-    // The current destination when the live session is the context's, its
-    // revision matches, the process (when given) was joined to it and `now`
-    // lies in the session, at most the maximum age after its start; else none.
-    virtual std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext& context,
-                                                                       const std::optional<ProcessInstanceIdentity>& processIdentity, double now,
-                                                                       double maximumSessionAge) = 0;
-    // The destination when the context's live session comes from a proven
-    // Return or click in a launcher panel not yet tied to any application,
-    // and the window is the source application's own; none otherwise.
-    virtual std::optional<WorkAreaLaunchDestination> nonactivatingSourceDestination(const WorkAreaLaunchEventContext& context,
-                                                                                    const std::optional<ProcessInstanceIdentity>& processIdentity,
-                                                                                    const std::string& bundleIdentifier, double now,
-                                                                                    double maximumSessionAge) = 0;
-    // The destination still matches the Desktop: keys, display, generations,
-    // management lease, layer and the WorkArea's frame and layout. It reads
-    // the model: on the model queue.
-    virtual bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination, const DesktopProfile& profile,
-                                                    const NativeSpaceInfo& space) const = 0;
 
     // Launcher interactions.
     //
@@ -141,9 +103,6 @@ public:
     // while no reservation, session or claim is held; its context, or none.
     virtual std::optional<WorkAreaLaunchEventContext> beginDirectWindowCreation(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
                                                                                 double now, const Uuid& expectedDestinationRevision) = 0;
-    // The launch a window event observed then belongs to: the live session,
-    // else the reservation still awaiting its proof; none otherwise.
-    virtual std::optional<WorkAreaLaunchEventContext> eventContext(double observedAtUptime, double processedAtUptime, double maximumSessionAge) = 0;
     // Records (or merges into an earlier report of the same window) a
     // window created under the context's session or reservation.
     virtual bool recordCreationObservation(const WorkAreaLaunchCreationObservation& observation, double now, double maximumSessionAge) = 0;
@@ -151,18 +110,6 @@ public:
     // otherwise. Observations older than the maximum age are pruned.
     virtual std::optional<WorkAreaLaunchCreationObservation> creationObservation(const NativeWindowIdentity& matching, double now,
                                                                                  double maximumObservationAge, double maximumSessionAge) = 0;
-    // The window a launch created and whose focus may still need recovering
-    // after it vanished; none when no such creation is pending.
-    virtual std::optional<NativeWindowIdentity> pendingCreationFocusRecoveryIdentity(double now) = 0;
-    // That window was destroyed: ends its session and hands back the
-    // destination and the observation focus may return to.
-    virtual std::optional<WorkAreaLaunchDestroyedCreationRecovery> consumeDestroyedCreationForFocusRecovery(const NativeWindowIdentity& nativeIdentity,
-                                                                                                            double destructionObservedAtUptime,
-                                                                                                            double now, double maximumObservationAge,
-                                                                                                            double maximumSessionAge) = 0;
-    // Focus adoption: a direct window-creation session of that application
-    // is still open (its window is on the way).
-    virtual bool hasPendingDirectWindowCreation(std::int32_t pid, const std::string& bundleIdentifier, double now) = 0;
 
     // Target authorization.
     //
@@ -207,7 +154,6 @@ public:
     // for it); ask `isStaged` whether it was kept.
     virtual void stage(const WorkAreaLaunchCandidateEvidence& candidate, double now, double maximumCandidateAge, double maximumSessionAge) = 0;
     virtual bool isStaged(const WorkAreaLaunchCandidateEvidence& candidate) const = 0;
-    virtual bool hasInFlightClaim(const Uuid& sessionID, const Uuid& destinationRevision) const = 0;
     // A model commit may go ahead: the launch holds none of its new windows
     // (and a placement is the current claim's).
     virtual bool admitsEnrollmentCommit(const EnrollmentCommitScope& scope, double now) const = 0;
@@ -250,26 +196,6 @@ public:
     // false (nothing to roll back) for a lease that is no longer current.
     virtual bool completeFailure(const WorkAreaLaunchClaimLease& lease) = 0;
 
-    // Observed focus changes, each under the arbiter's lock.
-    //
-    // Consumes an armed expected focus on exactly that window, at most
-    // `maximumAge` old; whether it did.
-    virtual bool consumeExpectedFocus(const NativeWindowIdentity& nativeIdentity, double now, double maximumAge) = 0;
-    // A live launch session (or its correlation) owns this process's focus
-    // (and that window, when given): ordinary reconciliation must leave it.
-    virtual bool shouldSuppressFocusedWindowReconciliation(const ProcessInstanceIdentity& processIdentity,
-                                                           const std::optional<NativeWindowIdentity>& nativeIdentity, double now,
-                                                           double maximumPreSessionCorrelationAge, double maximumSessionAge) = 0;
-    // Ends the live session of that process because it focused a window the
-    // model already tracks; the ended session's key, or none.
-    virtual std::optional<LaunchAuthorityKey> endSessionForTrackedWindow(const ProcessInstanceIdentity& processIdentity, double now,
-                                                                         double maximumSessionAge) = 0;
-    // The destination stays: the just-created launch window vanished and the
-    // focused window may be the system's fallback for it.
-    virtual bool shouldRetainDestinationForPotentialDestroyedCreationFallback(const NativeWindowIdentity& sourceWindowIdentity,
-                                                                              const NativeWindowIdentity& fallbackNativeIdentity,
-                                                                              double observedAtUptime, double now, double maximumObservationAge,
-                                                                              double maximumSessionAge) = 0;
 };
 
 }  // namespace corvane

@@ -22,10 +22,10 @@
 #include "CorvaneCore/launch/PublishedTerminalAuthorities.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchExpectations.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 
 namespace corvane {

@@ -10,10 +10,10 @@
 // asks `isLauncher`) copy an immutable snapshot under a short state lock and
 // never wait for the disk.
 
-#include "CorvaneCore/launch/LauncherSet.hpp"
-#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/autotile/LauncherSet.hpp"
 #include "CorvaneCore/launch/UserLauncher.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
+#include "CorvaneCore/system/LauncherStore.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Notifications.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/launch/LauncherSet.hpp"
+#include "CorvaneCore/autotile/LauncherSet.hpp"
 #include "CorvaneCore/shell/ViewObservers.hpp"
 #include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/Notifications.hpp"

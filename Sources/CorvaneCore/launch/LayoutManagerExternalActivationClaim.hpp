@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/launch/ExternalActivationClaimStore.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {
@@ -25,7 +25,7 @@ class AccessibilityWindowController;
 class AppLog;
 class DesktopProfile;
 class DispatchQueue;
-class LayoutManager;
+class LayoutModelAccess;
 class NativeSpaceProviding;
 class Runtime;
 class WindowSpaceMembershipProviding;
@@ -37,7 +37,7 @@ public:
     using Decision = ExternalActivationWindowClaim::Decision;
 
     struct Services {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         // The model queue and the Desktop profiles.
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         // The polling queue and its delays.

@@ -3,7 +3,8 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 
 namespace corvane {
 
@@ -43,7 +44,7 @@ bool LayoutManagerFocusRouteOperations::reconcileCurrentFocusedWindow() {
 std::optional<FocusTransitionID> LayoutManagerFocusRouteOperations::currentFocusTransitionID() {
     const auto manager = layoutManager_.lock();
     if (!manager) return std::nullopt;
-    const auto current = manager->focusTransitions().currentSnapshot();
+    const auto current = manager->collaborators().focusTransitions.currentSnapshot();
     if (!current) return std::nullopt;
     return current->id;
 }

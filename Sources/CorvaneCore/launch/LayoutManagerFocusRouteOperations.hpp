@@ -8,11 +8,11 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerFocusRouteOperations final : public FocusRouteLayoutOperations {
 public:
-    explicit LayoutManagerFocusRouteOperations(std::weak_ptr<LayoutManager> layoutManager) : layoutManager_(std::move(layoutManager)) {}
+    explicit LayoutManagerFocusRouteOperations(std::weak_ptr<LayoutModelAccess> layoutManager) : layoutManager_(std::move(layoutManager)) {}
 
     void handleExternalActivationIntent(const ExternalActivationIntent& intent, Reconciled onReconciled) override;
     void handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& intent, Reconciled onReconciled, Reconciled onCompleted) override;
@@ -24,7 +24,7 @@ public:
     std::optional<FocusTransitionID> currentFocusTransitionID() override;
 
 private:
-    std::weak_ptr<LayoutManager> layoutManager_;
+    std::weak_ptr<LayoutModelAccess> layoutManager_;
 };
 
 }  // namespace corvane

@@ -2,10 +2,10 @@
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
+#include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/navigation/DirectionalIntentGeneration.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

@@ -6,7 +6,7 @@
 #include "CorvaneCore/launch/LaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"

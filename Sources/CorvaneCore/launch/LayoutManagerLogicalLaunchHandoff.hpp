@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
-#include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
+#include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

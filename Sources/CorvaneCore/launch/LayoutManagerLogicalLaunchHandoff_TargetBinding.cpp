@@ -8,7 +8,7 @@
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"

@@ -23,13 +23,13 @@
 #include <string>
 
 #include "CorvaneCore/events/CandidateRetryScheduler.hpp"
-#include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffError.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/LogicalLaunchRollbackMemento.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/layout/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
 
 namespace corvane {
 

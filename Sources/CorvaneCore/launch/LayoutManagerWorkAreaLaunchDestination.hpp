@@ -26,12 +26,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/system/FocusTransitionID.hpp"
-#include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationCurrency.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
-#include "CorvaneCore/launch/WorkAreaLayoutSignature.hpp"
+#include "CorvaneCore/layout/WorkAreaLayoutSignature.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 
 namespace corvane {

@@ -6,11 +6,11 @@
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
-#include "CorvaneCore/navigation/DirectionalIntentGeneration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 namespace corvane {

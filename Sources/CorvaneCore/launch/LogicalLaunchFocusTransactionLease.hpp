@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
-#include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
+#include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 

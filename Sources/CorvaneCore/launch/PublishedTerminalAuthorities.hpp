@@ -9,7 +9,7 @@
 #include <deque>
 #include <unordered_set>
 
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 
 namespace corvane {
 

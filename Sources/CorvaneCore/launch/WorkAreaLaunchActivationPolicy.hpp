@@ -14,7 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 

@@ -5,9 +5,9 @@
 
 #include "CorvaneCore/launch/WorkAreaLaunchArbiter.hpp"
 
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "CorvaneCore/launch/WorkAreaLaunchArbiter.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 
 namespace corvane {
 

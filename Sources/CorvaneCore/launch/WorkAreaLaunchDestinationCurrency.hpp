@@ -5,7 +5,7 @@
 // live generations, so it runs on the model queue and never under the
 // arbiter's lock. Destination publishing provides it.
 
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/launch/WorkAreaLaunchForegroundEvidence.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchForegroundEvidence.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {

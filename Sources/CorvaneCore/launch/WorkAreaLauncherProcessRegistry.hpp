@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/launch/LauncherSet.hpp"
+#include "CorvaneCore/autotile/LauncherSet.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherRegistrySnapshot.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"

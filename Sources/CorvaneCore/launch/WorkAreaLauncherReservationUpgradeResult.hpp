@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
+#include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInputRejectionReason.hpp"
 
 namespace corvane {

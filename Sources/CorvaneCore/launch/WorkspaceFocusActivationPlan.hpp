@@ -10,7 +10,7 @@
 #include <string>
 
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

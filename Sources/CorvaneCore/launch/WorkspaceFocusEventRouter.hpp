@@ -22,11 +22,11 @@
 
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusActivationPlan.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -4,33 +4,33 @@
 // the selected WorkArea. Everything before the save leaves the Desktop as it
 // was; after the save the change stays, whatever frames and focus do.
 
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
-#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/Notifications.hpp"
@@ -286,7 +286,7 @@ void LayoutManagerLayerCommands::didChangeActiveLayer(const std::shared_ptr<Desk
     layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
     if (const auto navigation = layout.spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
     if (!profile->focusedWindowTrackingID()) layout.focusCommits().publishAcceptedFocusClear(*profile, capability.workspaceOperation.generation);
-    layout.spaceChanges().scheduleLayoutStabilization(*profile);
+    layout.desktopVisits().scheduleLayoutStabilization(*profile);
 }
 
 }  // namespace corvane

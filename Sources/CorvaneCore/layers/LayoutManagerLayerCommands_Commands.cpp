@@ -7,13 +7,13 @@
 #include <set>
 
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
@@ -220,7 +220,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
         didChangeActiveLayer(profile, capability, transition);
     } else {
         layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
-        layout.spaceChanges().scheduleLayoutStabilization(*profile);
+        layout.desktopVisits().scheduleLayoutStabilization(*profile);
         if (profile->activeLayerID() == main->id()) layout.layers().reconcileLayerHiding();
     }
     layout.collaborators_.log.trace("layer.deleted", {},

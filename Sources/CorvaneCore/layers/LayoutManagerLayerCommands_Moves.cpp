@@ -10,12 +10,12 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
-#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
@@ -181,7 +181,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     }
 
     if (services_.publishStructure) services_.publishStructure(*profile, transition);
-    layout.spaceChanges().scheduleLayoutStabilization(*profile);
+    layout.desktopVisits().scheduleLayoutStabilization(*profile);
     layout.collaborators_.log.trace("layer.window-moved", {},
                                     {{"fromLayerID", source->id().uuidString()},
                                      {"profileID", profile->nativeSpaceID()},

@@ -40,13 +40,13 @@
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
-#include "CorvaneCore/layout/LayoutModelAccess.hpp"
-#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -420,6 +420,7 @@ public:
     DesktopResumeReconciliation& desktopResumeReconciliation() const override { return *facets_.desktopResumeReconciliation; }
     // Space changes, outside activations and Desktop visits (in desktops/).
     LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
+    DesktopVisitOperations& desktopVisits() const override { return *facets_.desktopVisits; }
     LayoutManager& explicitLayoutModel() override { return *this; }
     std::optional<std::string> currentSpaceKey() const override;
     WorkspacePresentationController& presentation() const override;

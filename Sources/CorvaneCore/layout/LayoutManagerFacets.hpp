@@ -16,6 +16,7 @@ class AutomaticFocusPublication;
 class DesktopPresentationCurrency;
 class AutomaticUpdatePerforming;
 class LayoutManagerAutomaticModel;
+class DesktopVisitOperations;
 class LayoutManagerEmptyWorkAreaFocus;
 class LayoutManagerEnrollment;
 class LayoutManagerExactFocusProof;
@@ -80,6 +81,7 @@ struct LayoutManagerFacets {
     std::shared_ptr<AutomaticUpdatePerforming> automaticUpdates;
     // Held as what the engine asks of it: layout/ never names the facet.
     std::shared_ptr<ModelFocusTransitions> focusTransitions;
+    std::shared_ptr<DesktopVisitOperations> desktopVisits;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -38,6 +38,7 @@ class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
 class DesktopPresentationCurrency;
 class DesktopProfile;
+class DesktopVisitOperations;
 class DispatchQueue;
 class DisplayGeometryProviding;
 class FocusBaselineSnapshots;
@@ -372,6 +373,11 @@ public:
     // What LayoutManagerFocusTransitions reaches of the engine:
     // The focus transitions and focus effects, a facet of their own.
     virtual ModelFocusTransitions& modelFocusTransitions() const = 0;
+
+    // What DesktopVisitOperations' callers reach of the engine:
+    // The visit of the active Desktop the commands, the layer commands and
+    // the focus moves write under (the Space changes' facet).
+    virtual DesktopVisitOperations& desktopVisits() const = 0;
 };
 
 }  // namespace corvane

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
-#include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
+#include "CorvaneCore/layout/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/navigation/DirectionalWindowMoveSource.hpp"
 #include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaNavigation.hpp"

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/navigation/LayoutManagerBackLayerArrival.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
@@ -38,7 +38,7 @@ std::uint64_t DirectionalIntent::currentSpaceGeneration() const {
 std::uint64_t DirectionalIntent::currentGeometryGeneration() const { return collaborators_.geometryGate.systemLayoutGeneration(); }
 
 bool DirectionalIntent::clearAllDirectionalIntent(const std::string& reason) {
-    LaunchArbiter& arbiter = *collaborators_.launchArbiter;
+    ModelLaunchArbitration& arbiter = *collaborators_.launchArbiter;
     const auto destination = arbiter.currentDestination();
     const auto authority = arbiter.traceSnapshot();
     if (!collaborators_.logicalFocus->focus() && !collaborators_.anchor->anchor() && !destination) return false;
@@ -51,7 +51,7 @@ bool DirectionalIntent::clearAllDirectionalIntent(const std::string& reason) {
 
 bool DirectionalIntent::clearAllDirectionalIntent(const std::string& reason, const std::optional<Uuid>& expectedDestinationRevision,
                                                   std::uint64_t expectedDirectionalGeneration) {
-    LaunchArbiter& arbiter = *collaborators_.launchArbiter;
+    ModelLaunchArbitration& arbiter = *collaborators_.launchArbiter;
     const auto destination = arbiter.currentDestination();
     const auto authority = arbiter.traceSnapshot();
     DirectionalIntentGeneration& generation = collaborators_.logicalFocus->generation();
@@ -81,7 +81,7 @@ bool DirectionalIntent::clearLogicalWorkAreaFocus(const std::string& reason, boo
 }
 
 bool DirectionalIntent::supersedeWorkAreaLaunchDestination(const std::string& reason, const Uuid& expectedRevision) {
-    LaunchArbiter& arbiter = *collaborators_.launchArbiter;
+    ModelLaunchArbitration& arbiter = *collaborators_.launchArbiter;
     const auto destination = arbiter.currentDestination();
     const auto authority = arbiter.traceSnapshot();
     const bool cleared = arbiter.clearDestinationIfRevision(expectedRevision);

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
-#include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -24,9 +24,9 @@ class AppLog;
 class AutomaticGeometryAuthorityGate;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopProfile;
-class LaunchArbiter;
 class LayoutManagerBackLayerArrival;
 class LogicalWorkAreaFocusStore;
+class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class WorkAreaNavigationAnchorStore;
 
@@ -35,7 +35,7 @@ public:
     struct Collaborators {
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
         std::shared_ptr<WorkAreaNavigationAnchorStore> anchor;
-        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<ModelLaunchArbitration> launchArbiter;
         // Fresh Space snapshots for the trace details.
         std::shared_ptr<NativeSpaceProviding> spaces;
         // The current Space and geometry generations a rebase records.

@@ -11,7 +11,7 @@
 #include "CorvaneCore/commands/DirectionalWindowAssignmentResult.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 

@@ -21,13 +21,13 @@ namespace corvane {
 
 class AccessibilityWindowController;
 class AppLog;
-class LayoutManager;
+class LayoutModelAccess;
 class ManagementStateController;
 
 class LayoutManagerBackLayerArrival : public std::enable_shared_from_this<LayoutManagerBackLayerArrival> {
 public:
     struct Services {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         AccessibilityWindowController& accessibility;
         std::shared_ptr<ManagementStateController> managementState;

@@ -27,11 +27,11 @@ class AppLog;
 class DesktopProfile;
 class DesktopTrackingLayoutOperations;
 class ExplicitLayoutController;
-class LaunchArbiter;
-class LayoutManager;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
+class LayoutModelAccess;
 class ManagedWindow;
+class ModelLaunchArbitration;
 class WorkspaceModelRuntime;
 
 class LayoutManagerWindowSearchSelection : public std::enable_shared_from_this<LayoutManagerWindowSearchSelection> {
@@ -41,7 +41,7 @@ public:
     using UnmanagedSearchWindows = std::function<std::vector<std::shared_ptr<ManagedWindow>>(const DesktopProfile& profile)>;
 
     struct Services {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         AccessibilityWindowController& accessibility;
         std::shared_ptr<ExplicitLayoutController> explicitController;
@@ -49,7 +49,7 @@ public:
         SelectStackHUDItem selectStackHUDItem;
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
         std::shared_ptr<LayoutManagerLayerNotices> notices;
-        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<ModelLaunchArbitration> launchArbiter;
         DesktopTrackingLayoutOperations& desktopTracking;
         // Absent: unmanaged results cannot be selected.
         UnmanagedSearchWindows unmanagedSearchWindows;

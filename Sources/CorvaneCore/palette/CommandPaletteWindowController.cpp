@@ -1,8 +1,8 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
 #include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/palette/CommandPalettePanelPlacement.hpp"
 #include "CorvanePlatform/Screens.hpp"

@@ -1,8 +1,8 @@
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 

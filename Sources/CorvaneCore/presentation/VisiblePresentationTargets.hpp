@@ -21,9 +21,9 @@
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
-#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
+#include "CorvaneCore/presentation/VisibleWorkAreaMoveTransactionStore.hpp"
 
 namespace corvane {
 

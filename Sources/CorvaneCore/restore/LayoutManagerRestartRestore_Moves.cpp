@@ -8,7 +8,7 @@
 #include <string>
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"

@@ -15,6 +15,7 @@
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 #include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"

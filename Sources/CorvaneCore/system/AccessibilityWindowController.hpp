@@ -15,7 +15,6 @@
 // no Accessibility call is made while one is held.
 
 #include "CorvaneCore/enrollment/WindowRuleStore.hpp"
-#include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -31,6 +30,7 @@
 #include "CorvaneCore/system/ApplicationActivationRequestEvent.hpp"
 #include "CorvaneCore/system/CanonicalIdentityCaptureProviding.hpp"
 #include "CorvaneCore/system/IdentityCaptureCache.hpp"
+#include "CorvaneCore/system/LauncherStore.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/system/UserAppExclusionStore.hpp"
 #include "CorvaneCore/system/WindowFrameAccessing.hpp"

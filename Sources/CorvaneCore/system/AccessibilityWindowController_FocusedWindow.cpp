@@ -1,7 +1,7 @@
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/navigation/DesktopWindowSearchError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/DesktopWindowSearchError.hpp"
 #include "CorvaneCore/system/PlistNumbers.hpp"
 
 #include <limits>

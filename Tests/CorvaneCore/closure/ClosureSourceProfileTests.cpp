@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 
 #include <limits>

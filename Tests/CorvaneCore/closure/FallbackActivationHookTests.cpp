@@ -14,7 +14,7 @@
 
 #include "ClosureCoordinatorWorld.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackActivationHooks.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane::testing {

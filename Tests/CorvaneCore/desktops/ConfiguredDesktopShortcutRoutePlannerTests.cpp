@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRoutePlanner.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
-#include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"

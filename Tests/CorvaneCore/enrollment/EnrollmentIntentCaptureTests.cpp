@@ -2,10 +2,10 @@
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"

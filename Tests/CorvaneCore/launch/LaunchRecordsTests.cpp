@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCoordinator.hpp"
-#include "CorvaneCore/launch/WorkAreaLayoutSignature.hpp"
+#include "CorvaneCore/layout/WorkAreaLayoutSignature.hpp"
 #include "LaunchTestRecords.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
 

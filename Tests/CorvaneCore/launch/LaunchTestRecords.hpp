@@ -10,9 +10,9 @@
 
 #include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchArbiter.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 
 namespace corvane::testing {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/layout/ObservedFocusTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
-#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -19,7 +20,6 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"

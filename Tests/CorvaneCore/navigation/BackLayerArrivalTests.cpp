@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CorvaneCore/layers/LayersTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/navigation/LayoutManagerBackLayerArrival.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

@@ -14,11 +14,12 @@
 #include <string>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
-#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
-#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/presentation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
 #include "Support/focus/RecordingFocusedWindowAssignment.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
@@ -27,7 +28,6 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"

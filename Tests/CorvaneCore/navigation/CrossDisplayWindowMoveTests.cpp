@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 

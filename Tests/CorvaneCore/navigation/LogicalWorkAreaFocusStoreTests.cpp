@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 
 namespace corvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 

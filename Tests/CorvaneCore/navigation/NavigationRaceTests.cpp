@@ -4,8 +4,8 @@
 #include <atomic>
 #include <string>
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"

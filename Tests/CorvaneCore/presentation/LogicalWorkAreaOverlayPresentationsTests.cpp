@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/presentation/LogicalWorkAreaOverlayPresentations.hpp"
@@ -12,7 +13,6 @@
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "VisibleTargetWorld.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 #include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
@@ -11,7 +12,6 @@
 #include "VisibleTargetWorld.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {

@@ -4,8 +4,8 @@
 
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
-#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
+#include "CorvaneCore/presentation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "VisibleTargetWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"

@@ -1,6 +1,6 @@
 #include "ControllerTestWorld.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/navigation/DesktopWindowSearchError.hpp"
+#include "CorvaneCore/system/DesktopWindowSearchError.hpp"
 #include "CorvaneCore/system/SystemTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <functional>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane::testing {
 

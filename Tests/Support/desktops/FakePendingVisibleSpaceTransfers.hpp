@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
+#include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
 
 namespace corvane::testing {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "CorvaneCore/desktops/CommittedSpaceTransferFocusing.hpp"
+#include "CorvaneCore/enrollment/CommittedSpaceTransferFocusing.hpp"
 
 namespace corvane::testing {
 

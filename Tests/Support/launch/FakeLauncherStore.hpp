@@ -3,7 +3,7 @@
 // A launcher store with a fixed set of launcher bundle identifiers and
 // application names, answering as the real store's built-in set does.
 
-#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/system/LauncherStore.hpp"
 
 #include <optional>
 #include <set>

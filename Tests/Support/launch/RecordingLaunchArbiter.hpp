@@ -14,15 +14,15 @@
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/EnrollmentCommitScope.hpp"
-#include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/LogicalLaunchPostCommitLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
+#include "CorvaneCore/layout/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"
 
 namespace corvane::testing {
 

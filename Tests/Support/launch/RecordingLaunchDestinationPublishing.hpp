@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 
 namespace corvane::testing {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane::testing {

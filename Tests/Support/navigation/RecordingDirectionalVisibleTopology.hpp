@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
+#include "CorvaneCore/layout/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

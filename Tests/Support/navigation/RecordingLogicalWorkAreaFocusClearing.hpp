@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -36,8 +36,9 @@ namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     const auto desktopManagement = std::make_shared<LayoutManagerDesktopManagement>(model);
+    const auto spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model);
     auto facets = LayoutManagerFacets{
-        .spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model),
+        .spaceChanges = spaceChanges,
         .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(model),
         .windowRetirement = std::make_shared<LayoutManagerWindowRetirement>(model),
         .windowSearch = std::make_shared<LayoutManagerWindowSearch>(model),
@@ -66,6 +67,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .automaticFocusPublication = std::make_shared<LayoutManagerAutomaticFocusPublication>(model),
         .automaticModel = std::make_shared<LayoutManagerAutomaticModel>(model),
         .focusTransitions = std::make_shared<LayoutManagerFocusTransitions>(model),
+        .desktopVisits = spaceChanges,
     };
     facets.automaticUpdates = facets.automaticModel;
     return facets;

@@ -4,7 +4,7 @@
 // it matched one of the user's configured Desktop shortcuts. Header-only so
 // that the input sources need not link the Desktop shortcut routing.
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
+#include "CorvaneCore/events/ConfiguredDesktopShortcutSnapshot.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "CorvaneCore/launch/WorkAreaLayoutSignature.hpp"
+#include "CorvaneCore/layout/WorkAreaLayoutSignature.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 
 namespace corvane {
 

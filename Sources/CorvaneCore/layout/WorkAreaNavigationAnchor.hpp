@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "CorvaneCore/navigation/DirectionalIntentGeneration.hpp"
+#include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

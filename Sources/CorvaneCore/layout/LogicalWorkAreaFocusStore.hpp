@@ -14,8 +14,8 @@
 #include <optional>
 #include <utility>
 
-#include "CorvaneCore/navigation/DirectionalIntentGeneration.hpp"
-#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/launch/WorkAreaLaunchForegroundEvidence.hpp"
-#include "CorvaneCore/launch/WorkAreaLayoutSignature.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchForegroundEvidence.hpp"
+#include "CorvaneCore/layout/WorkAreaLayoutSignature.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
