@@ -7,23 +7,22 @@
 // enrollment controller. A new window whose place restart restore or a back
 // layer decides is left to them.
 
-#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
+#include "CorvaneCore/enrollment/RestartRestoreLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
-#include "CorvaneCore/enrollment/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
-#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
-#include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
