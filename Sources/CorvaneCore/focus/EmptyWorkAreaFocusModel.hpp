@@ -1,7 +1,10 @@
 #pragma once
 
-// What the empty-WorkArea panel reads of the workspace model. The production
-// one is `LayoutManagerEmptyWorkAreaFocusModel`.
+// What the empty-WorkArea panel reads of the workspace model, and of the
+// closure coordinator's side: where its leases go, the one empty focus of a
+// reservation, and whether the reservation (or the closure that took it
+// over) still owns it. The production one is
+// `LayoutManagerEmptyWorkAreaFocusModel`.
 
 #include <cstdint>
 #include <functional>
@@ -10,10 +13,11 @@
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusTarget.hpp"
 #include "CorvaneCore/focus/ProvisionalEmptyWorkAreaFocusTarget.hpp"
+#include "CorvaneCore/focus/ReservationEmptyFocusAuthority.hpp"
 
 namespace corvane {
 
-class EmptyWorkAreaFocusModel {
+class EmptyWorkAreaFocusModel : public ReservationEmptyFocusAuthority {
 public:
     virtual ~EmptyWorkAreaFocusModel() = default;
 
@@ -37,14 +41,6 @@ public:
     // The system's focused window is one of those, of the frontmost
     // application.
     virtual bool systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const = 0;
-    // The closure coordinator's side: where its leases go, the one empty
-    // focus of a reservation, and whether the reservation (or the closure
-    // that took it over) still owns it.
-    virtual void setEmptyFocusRequestHandler(std::function<void(const WindowClosureEmptyFocusLease&)> handler) = 0;
-    virtual bool performReservationEmptyFocusIfAuthorized(const WindowClosureEmptyFocusLease& lease, std::uint64_t operationGeneration,
-                                                          const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence,
-                                                          const std::function<bool()>& operation) = 0;
-    virtual bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const = 0;
 };
 
 }  // namespace corvane
