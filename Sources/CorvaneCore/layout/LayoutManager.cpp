@@ -1,6 +1,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 
 #include <charconv>
 
