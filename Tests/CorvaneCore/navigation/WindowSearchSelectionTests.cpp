@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
