@@ -6,7 +6,7 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"

@@ -6,7 +6,7 @@
 
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"

@@ -9,9 +9,9 @@
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"

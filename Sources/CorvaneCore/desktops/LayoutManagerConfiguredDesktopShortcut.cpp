@@ -9,7 +9,7 @@
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"

@@ -12,9 +12,9 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"

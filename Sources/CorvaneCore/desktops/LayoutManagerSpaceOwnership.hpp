@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 
 namespace corvane {
 

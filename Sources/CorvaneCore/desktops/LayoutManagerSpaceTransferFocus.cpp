@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/ClosureKnownIntentRevision.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"

@@ -6,7 +6,7 @@
 // makes the whole build all-or-nothing for the Desktop.
 
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"

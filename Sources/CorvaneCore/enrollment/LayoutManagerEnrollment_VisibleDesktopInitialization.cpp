@@ -10,7 +10,7 @@
 #include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

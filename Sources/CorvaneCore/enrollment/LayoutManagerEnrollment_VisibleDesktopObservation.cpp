@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"

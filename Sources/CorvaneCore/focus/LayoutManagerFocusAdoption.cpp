@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
@@ -11,6 +10,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

@@ -1,7 +1,6 @@
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusExecutionModel.hpp"
 
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/focus/FocusZOrderConvergence.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
@@ -11,6 +10,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"

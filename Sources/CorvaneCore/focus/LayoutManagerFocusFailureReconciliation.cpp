@@ -1,12 +1,12 @@
 #include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
 
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

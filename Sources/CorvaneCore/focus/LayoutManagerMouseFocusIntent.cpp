@@ -6,7 +6,7 @@
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"

@@ -5,7 +5,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"

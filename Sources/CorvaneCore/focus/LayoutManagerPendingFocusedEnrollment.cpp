@@ -7,7 +7,7 @@
 
 #include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"

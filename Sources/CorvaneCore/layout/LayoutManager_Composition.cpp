@@ -1,6 +1,6 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"

@@ -1,4 +1,4 @@
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

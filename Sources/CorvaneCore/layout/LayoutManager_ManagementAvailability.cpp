@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

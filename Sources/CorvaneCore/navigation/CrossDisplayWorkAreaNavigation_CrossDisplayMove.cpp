@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"

@@ -7,7 +7,7 @@
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"

@@ -10,8 +10,8 @@
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
