@@ -299,11 +299,8 @@ public:
     // Installing the focus handler wakes the launch presentations waiting
     // for it.
     void setFocusPresentationHandler(FocusPresentationHandler handler);
-    void setFocusPresentationClearHandler(FocusPresentationClearHandler handler);
-    void setProvisionalFocusPresentationRevocationHandler(ProvisionalFocusPresentationRevocationHandler handler);
     void setFocusVisualIntentHandler(FocusVisualIntentHandler handler);
     void setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler);
-    void setStructuralPresentationHandler(StructuralPresentationHandler handler);
     void setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler);
     // Ignored once shutting down.
     void setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler);

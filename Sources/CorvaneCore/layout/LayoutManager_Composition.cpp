@@ -59,24 +59,12 @@ void LayoutManager::setFocusPresentationHandler(FocusPresentationHandler handler
     collaborators_.launchPresentations->wakeLogicalLaunchPresentationContinuations();
 }
 
-void LayoutManager::setFocusPresentationClearHandler(FocusPresentationClearHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::clearHandler, std::move(handler));
-}
-
-void LayoutManager::setProvisionalFocusPresentationRevocationHandler(ProvisionalFocusPresentationRevocationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::provisionalRevocationHandler, std::move(handler));
-}
-
 void LayoutManager::setFocusVisualIntentHandler(FocusVisualIntentHandler handler) {
     storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentHandler, std::move(handler));
 }
 
 void LayoutManager::setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler) {
     storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentRevocationHandler, std::move(handler));
-}
-
-void LayoutManager::setStructuralPresentationHandler(StructuralPresentationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::structuralHandler, std::move(handler));
 }
 
 void LayoutManager::setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler) {
