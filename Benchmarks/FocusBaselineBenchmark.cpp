@@ -8,7 +8,7 @@
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 
 namespace corvane {
 namespace {

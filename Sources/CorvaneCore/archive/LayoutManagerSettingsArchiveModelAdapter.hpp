@@ -25,7 +25,7 @@
 
 #include "CorvaneCore/archive/SettingsImportWorkspaceMemento.hpp"
 #include "CorvaneCore/archive/WorkspaceLayoutSettingsSnapshot.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 
 namespace corvane {

@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/autotile/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
-#include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"

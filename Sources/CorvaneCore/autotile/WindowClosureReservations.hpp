@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
+#include "CorvaneCore/autotile/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 
 namespace corvane {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/layout/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"

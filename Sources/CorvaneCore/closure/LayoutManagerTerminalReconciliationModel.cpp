@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
+#include "CorvaneCore/layout/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

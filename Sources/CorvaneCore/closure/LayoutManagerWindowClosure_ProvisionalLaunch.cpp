@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
@@ -17,7 +18,6 @@
 #include "CorvaneCore/closure/WindowClosureRestoration.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"

@@ -11,10 +11,10 @@
 
 #include "CorvaneCore/closure/WindowClosurePendingContext.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaimResult.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureRetirementRead.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 
 namespace corvane {
 

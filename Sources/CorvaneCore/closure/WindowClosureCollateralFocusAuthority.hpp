@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureEmptyFocusLease.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 
 namespace corvane {
 

@@ -23,10 +23,10 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/autotile/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
-#include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 
 namespace corvane {
 

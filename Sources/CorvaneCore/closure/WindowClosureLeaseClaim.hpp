@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosureFocusAuthorization.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {

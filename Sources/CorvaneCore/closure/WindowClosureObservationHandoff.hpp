@@ -12,8 +12,8 @@
 #include <string>
 
 #include "CorvaneCore/closure/FocusDisplacementOwner.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

@@ -14,7 +14,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusAuthorization.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 
 namespace corvane {
 

@@ -23,8 +23,8 @@
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
 #include "CorvaneCore/closure/WindowClosurePendingContext.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaimResult.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 
 namespace corvane {

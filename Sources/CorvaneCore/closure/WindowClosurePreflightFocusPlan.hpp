@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <variant>
 
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

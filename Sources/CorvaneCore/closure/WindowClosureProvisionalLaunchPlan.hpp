@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

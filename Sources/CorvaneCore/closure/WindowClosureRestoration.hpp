@@ -21,10 +21,10 @@
 #include <string>
 
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureReadinessSampleResult.hpp"
 #include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {

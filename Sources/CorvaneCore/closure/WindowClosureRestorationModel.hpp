@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 
 namespace corvane {
 

@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"

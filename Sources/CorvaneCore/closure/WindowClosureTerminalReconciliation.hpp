@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

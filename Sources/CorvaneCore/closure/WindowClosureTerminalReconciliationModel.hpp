@@ -11,9 +11,9 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 
 namespace corvane {

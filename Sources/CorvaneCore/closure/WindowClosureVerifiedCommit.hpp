@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/focus/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 

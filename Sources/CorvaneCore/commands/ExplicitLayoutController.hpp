@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {

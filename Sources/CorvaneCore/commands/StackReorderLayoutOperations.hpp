@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

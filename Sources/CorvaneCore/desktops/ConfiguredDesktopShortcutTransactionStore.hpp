@@ -15,7 +15,7 @@
 #include "CorvaneCore/events/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
 #include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
-#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

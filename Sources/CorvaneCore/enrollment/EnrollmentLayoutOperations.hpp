@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 #include "CorvaneCore/model/ManagedWindow.hpp"

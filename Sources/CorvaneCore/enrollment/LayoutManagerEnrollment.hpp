@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
 

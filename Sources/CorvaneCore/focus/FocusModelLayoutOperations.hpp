@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/AutomaticFocusPublication.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/FocusMutationOwnerKind.hpp"
 
 namespace corvane {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 

@@ -2,7 +2,6 @@
 // into a panel target while the model still holds the closed window.
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/ProvisionalEmptyWorkAreaFocusTarget.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
@@ -10,6 +9,7 @@
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/WindowClosureEmptyFocusLease.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"

@@ -2,19 +2,19 @@
 
 #include <memory>
 
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
-#include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/focus/FocusCommitRollback.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
+#include "CorvaneCore/layout/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/OwnedFocusMutationToken.hpp"
+#include "CorvaneCore/layout/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/WorkspaceFocusExecutionSnapshot.hpp"

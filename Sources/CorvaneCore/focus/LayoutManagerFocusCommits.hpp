@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

@@ -2,11 +2,11 @@
 
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <charconv>
 
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

@@ -1,11 +1,11 @@
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

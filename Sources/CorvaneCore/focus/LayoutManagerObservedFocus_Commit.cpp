@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
@@ -17,6 +16,7 @@
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {

@@ -9,9 +9,9 @@
 
 #include <functional>
 
-#include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
-#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/layout/WindowClosureEmptyFocusLease.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

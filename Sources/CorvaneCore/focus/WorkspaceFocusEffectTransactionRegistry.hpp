@@ -18,7 +18,7 @@
 #include <set>
 #include <string>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

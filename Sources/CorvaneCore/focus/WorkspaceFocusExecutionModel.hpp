@@ -18,9 +18,9 @@
 
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusZOrderDelta.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/WorkspaceFocusExecutionSnapshot.hpp"

@@ -23,11 +23,11 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/focus/StackCycleFocusResult.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

@@ -3,10 +3,10 @@
 // WorkArea: the destination moves onto the successor, or, when that cannot
 // be proven, is dropped while nothing hangs on it.
 
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"

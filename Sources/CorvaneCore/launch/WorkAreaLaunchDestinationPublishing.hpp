@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchForegroundEvidence.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
 namespace corvane {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"

@@ -5,9 +5,9 @@
 
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

@@ -35,10 +35,10 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/ClaimExactWindow.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

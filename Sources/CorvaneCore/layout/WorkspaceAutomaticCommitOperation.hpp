@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 
 namespace corvane {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "CorvaneCore/commands/DirectionalWindowAssignmentResult.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/commands/StackHUDMoveRequest.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/navigation/DesktopWindowSearchItem.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

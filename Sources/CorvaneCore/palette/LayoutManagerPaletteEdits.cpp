@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

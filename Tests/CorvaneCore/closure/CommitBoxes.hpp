@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
+#include "CorvaneCore/layout/WorkspaceClosureSensitiveCommitOperation.hpp"
 
 namespace corvane::testing {
 

@@ -16,8 +16,8 @@
 
 #include "CorvaneCore/closure/WindowClosurePendingContext.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
 

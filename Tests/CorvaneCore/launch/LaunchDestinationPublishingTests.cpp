@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"

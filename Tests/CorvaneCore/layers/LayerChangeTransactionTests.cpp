@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "LayersTestWorld.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

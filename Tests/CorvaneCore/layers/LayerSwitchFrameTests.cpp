@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "LayersTestWorld.hpp"
 #include "Support/enrollment/RecordingWindowRulePolicy.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"

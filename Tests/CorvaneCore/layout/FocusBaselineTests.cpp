@@ -3,8 +3,8 @@
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 
 namespace corvane {
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"

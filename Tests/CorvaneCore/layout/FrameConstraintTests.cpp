@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "FrameRejectionTestSupport.hpp"
 #include "LayoutTestWorld.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -14,7 +15,6 @@
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 #include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -6,11 +6,11 @@
 #include "Support/DeterministicTest.hpp"
 
 #include <atomic>
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 #include "LayoutTestWorld.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
 #include "Support/launch/FakeLogicalLaunchFocusTransactions.hpp"
 #include "VisibleTargetWorld.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"

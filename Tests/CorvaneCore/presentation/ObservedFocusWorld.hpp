@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
@@ -18,7 +19,6 @@
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "VisibleTargetWorld.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"

@@ -3,13 +3,13 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/presentation/StructuralPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "VisibleTargetWorld.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 

@@ -6,10 +6,10 @@
 #include "CorvaneCore/retirement/RetirementLayoutWorld.hpp"
 
 #include <gtest/gtest.h>
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 

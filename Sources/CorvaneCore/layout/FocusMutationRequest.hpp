@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
+#include "CorvaneCore/layout/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

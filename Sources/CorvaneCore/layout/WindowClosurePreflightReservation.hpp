@@ -10,11 +10,11 @@
 #include <optional>
 #include <unordered_map>
 
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

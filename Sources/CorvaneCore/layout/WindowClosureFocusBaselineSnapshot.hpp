@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

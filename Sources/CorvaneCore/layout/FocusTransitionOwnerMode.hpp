@@ -7,9 +7,9 @@
 
 #include <variant>
 
-#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/focus/AutomaticFocusTransitionAuthority.hpp"
+#include "CorvaneCore/layout/AutomaticFocusTransitionAuthority.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 
 namespace corvane {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 

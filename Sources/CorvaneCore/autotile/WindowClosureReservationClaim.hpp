@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 
 namespace corvane {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <variant>
 
-#include "CorvaneCore/closure/ExactPointerFocusAuthority.hpp"
-#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/layout/ExactPointerFocusAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 

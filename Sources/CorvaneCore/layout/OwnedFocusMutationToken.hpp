@@ -4,7 +4,7 @@
 // the closure focus arbiter filed under it. The arbiter consumes the id on
 // the first commit attempt, whether or not that attempt commits.
 
-#include "CorvaneCore/closure/FocusMutationRequest.hpp"
+#include "CorvaneCore/layout/FocusMutationRequest.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
-#include "CorvaneCore/focus/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
