@@ -4,6 +4,7 @@
 // and, written, read back as itself.
 
 #include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
@@ -11,7 +12,6 @@
 #include "CorvaneCore/workspace/AutomaticReplayModel.hpp"
 #include "CorvaneCore/workspace/AutomaticTraceReplayResult.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceTrace.hpp"

@@ -10,8 +10,8 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane {

@@ -23,8 +23,8 @@
 #include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -26,12 +26,12 @@
 #include "CorvaneCore/layout/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/model/WindowFocusAttempt.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFocusPreservationPlan.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 
 namespace corvane {
 

@@ -33,12 +33,12 @@
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/RememberedLayerLedger.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

@@ -18,8 +18,8 @@
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 
 namespace corvane {
 

@@ -16,8 +16,8 @@
 #include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

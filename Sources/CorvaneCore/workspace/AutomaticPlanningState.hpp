@@ -12,8 +12,8 @@
 
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/workspace/AutomationJSON.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

@@ -14,9 +14,9 @@
 
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 
 namespace corvane {
 

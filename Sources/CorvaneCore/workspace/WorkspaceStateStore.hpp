@@ -37,13 +37,13 @@
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/RememberedLayerLedger.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 
 namespace corvane {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"

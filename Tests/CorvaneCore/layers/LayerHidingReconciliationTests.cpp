@@ -4,13 +4,13 @@
 #include "CorvaneCore/focus/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 #include "LayersTestWorld.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {

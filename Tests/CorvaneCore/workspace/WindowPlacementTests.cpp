@@ -1,4 +1,4 @@
-#include "CorvaneCore/workspace/WindowPlacement.hpp"
+#include "CorvaneCore/model/WindowPlacement.hpp"
 
 #include <gtest/gtest.h>
 
