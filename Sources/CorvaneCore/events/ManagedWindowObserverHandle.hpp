@@ -8,8 +8,8 @@
 // later on the main thread, never inside the call (the empty removal
 // confirmation excepted).
 
+#include "CorvaneCore/events/ObservedWindowRemovalCandidate.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/retirement/WindowRemovalVerification.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/AXError.hpp"
 

@@ -27,7 +27,7 @@ std::optional<std::vector<AXElement>> observerServicesWindowElements(const std::
 ManagedWindowObserverServices::ManagedWindowObserverServices(Runtime& runtime, std::shared_ptr<Accessibility> accessibility,
                                                              std::shared_ptr<AXRegistrationScheduler> registrationScheduler,
                                                              ManagedWindowCallbackRegistry& callbackRegistry,
-                                                             std::shared_ptr<WindowRemovalVerification> removalVerification, const AppLog& log)
+                                                             std::shared_ptr<WindowRemovalConfirmation> removalVerification, const AppLog& log)
     : runtime_(&runtime),
       accessibility_(std::move(accessibility)),
       registrationScheduler_(std::move(registrationScheduler)),

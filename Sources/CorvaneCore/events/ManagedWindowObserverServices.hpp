@@ -38,7 +38,7 @@ namespace corvane {
 
 class AXRegistrationScheduler;
 class ManagedWindowCallbackRegistry;
-class WindowRemovalVerification;
+class WindowRemovalConfirmation;
 
 class ManagedWindowObserverServices {
 public:
@@ -48,13 +48,13 @@ public:
 
     ManagedWindowObserverServices(Runtime& runtime, std::shared_ptr<Accessibility> accessibility,
                                   std::shared_ptr<AXRegistrationScheduler> registrationScheduler, ManagedWindowCallbackRegistry& callbackRegistry,
-                                  std::shared_ptr<WindowRemovalVerification> removalVerification, const AppLog& log);
+                                  std::shared_ptr<WindowRemovalConfirmation> removalVerification, const AppLog& log);
 
     Runtime& runtime() const { return *runtime_; }
     Accessibility& accessibility() const { return *accessibility_; }
     AXRegistrationScheduler& registrationScheduler() const { return *registrationScheduler_; }
     ManagedWindowCallbackRegistry& callbackRegistry() const { return *callbackRegistry_; }
-    WindowRemovalVerification& removalVerification() const { return *removalVerification_; }
+    WindowRemovalConfirmation& removalVerification() const { return *removalVerification_; }
     const AppLog& log() const { return *log_; }
     const std::shared_ptr<DispatchQueue>& mainQueue() const { return mainQueue_; }
     const std::shared_ptr<DispatchQueue>& enumerationQueue() const { return enumerationQueue_; }
@@ -83,7 +83,7 @@ private:
     std::shared_ptr<Accessibility> accessibility_;
     std::shared_ptr<AXRegistrationScheduler> registrationScheduler_;
     ManagedWindowCallbackRegistry* callbackRegistry_;
-    std::shared_ptr<WindowRemovalVerification> removalVerification_;
+    std::shared_ptr<WindowRemovalConfirmation> removalVerification_;
     const AppLog* log_;
     std::shared_ptr<DispatchQueue> mainQueue_;
     std::shared_ptr<DispatchQueue> enumerationQueue_;

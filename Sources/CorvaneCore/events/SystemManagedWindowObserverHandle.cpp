@@ -3,6 +3,7 @@
 #include "CorvaneCore/events/ManagedWindowAXCallbackDelivery.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverServices.hpp"
+#include "CorvaneCore/events/WindowRemovalConfirmation.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AXRegistrationScheduler.hpp"
 

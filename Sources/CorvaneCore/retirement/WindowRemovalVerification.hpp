@@ -12,6 +12,8 @@
 // 0.75 s between passes, so it never runs on the main thread, and it keeps
 // no state between calls.
 
+#include "CorvaneCore/events/ObservedWindowRemovalCandidate.hpp"
+#include "CorvaneCore/events/WindowRemovalConfirmation.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/AXError.hpp"
@@ -30,15 +32,7 @@ class DetachedWindowBackingVerifier;
 class Runtime;
 class WindowServer;
 
-// A window reported gone: its Accessibility element and its identity.
-struct ObservedWindowRemovalCandidate {
-    AXElement element{};
-    NativeWindowIdentity identity{};
-
-    friend bool operator==(const ObservedWindowRemovalCandidate&, const ObservedWindowRemovalCandidate&) = default;
-};
-
-class WindowRemovalVerification {
+class WindowRemovalVerification : public WindowRemovalConfirmation {
 public:
     using WindowIDs = std::unordered_set<std::int64_t>;
 
@@ -68,7 +62,7 @@ public:
 
     // The identities of the candidates confirmed removed, possibly none.
     // Never fails; a window it cannot confirm in time is simply left out.
-    virtual std::unordered_set<NativeWindowIdentity> confirm(const std::vector<ObservedWindowRemovalCandidate>& candidates);
+    std::unordered_set<NativeWindowIdentity> confirm(const std::vector<ObservedWindowRemovalCandidate>& candidates) override;
 
     // The numbers of every window, on screen or not. Absent when the call
     // fails or the answer is not a non-empty list of rows that each carry an
