@@ -11,8 +11,8 @@
 #include "Support/ScratchFolder.hpp"
 
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/SettingsRollback.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 
 #include <cstdio>

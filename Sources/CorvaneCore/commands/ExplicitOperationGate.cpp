@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 
 namespace corvane {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 
 namespace corvane {

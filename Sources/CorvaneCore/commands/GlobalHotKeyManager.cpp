@@ -1,7 +1,7 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 
-#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
+#include "CorvaneCore/model/CommandFailureLog.hpp"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 
-#include "CorvaneCore/commands/CommandFailureLog.hpp"
+#include "CorvaneCore/model/CommandFailureLog.hpp"
 
 #include <exception>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"

@@ -1,6 +1,6 @@
 #include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
 
-#include "CorvaneCore/commands/CommandFailureLog.hpp"
+#include "CorvaneCore/model/CommandFailureLog.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

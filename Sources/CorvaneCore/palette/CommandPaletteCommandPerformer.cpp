@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "CorvaneCore/autotile/FeedbackPresenter.hpp"
-#include "CorvaneCore/commands/CommandFailureLog.hpp"
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
@@ -16,6 +14,8 @@
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/CommandFailureLog.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/UserText.hpp"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/CommandPaletteModel.hpp"
 
 namespace corvane {

@@ -11,9 +11,9 @@
 
 #include <exception>
 
-#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
+#include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/model/LayoutStoreError.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"

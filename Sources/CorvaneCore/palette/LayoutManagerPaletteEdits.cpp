@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
@@ -20,6 +19,7 @@
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"

@@ -43,6 +43,7 @@
 // Placement memory.
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/model/CommandFailureLog.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
@@ -62,7 +63,6 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
-#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/startup/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 

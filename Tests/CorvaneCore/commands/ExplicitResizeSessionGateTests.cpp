@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "ExplicitModelWorld.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"

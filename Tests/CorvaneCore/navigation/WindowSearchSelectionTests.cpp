@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/layers/LayerCommandsTestWorld.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"

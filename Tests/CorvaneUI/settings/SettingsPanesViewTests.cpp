@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"

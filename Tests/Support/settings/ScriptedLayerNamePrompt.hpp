@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/LayerNamePrompt.hpp"
 
 namespace corvane::testing {

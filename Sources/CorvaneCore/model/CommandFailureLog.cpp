@@ -1,8 +1,8 @@
-#include "CorvaneCore/commands/CommandFailureLog.hpp"
+#include "CorvaneCore/model/CommandFailureLog.hpp"
 
 #include <string>
 
-#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
+#include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

@@ -1,14 +1,14 @@
-#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
+#include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
 
 #include <variant>
 
-#include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
-#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
-#include "CorvaneCore/commands/UndoOperationError.hpp"
+#include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "CorvaneCore/model/SupersededOperation.hpp"
+#include "CorvaneCore/model/UndoOperationError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 
 namespace corvane {
