@@ -17,12 +17,12 @@
 
 #include "CorvaneCore/commands/HotKeySettingsArchive.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
-#include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/launch/UserLauncher.hpp"
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {

@@ -8,8 +8,8 @@
 // rule may depend on it. Both memories are emptied whole once they pass
 // their cap instead of evicting single entries.
 
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/system/WindowRulePolicy.hpp"
+#include "CorvaneCore/system/WindowRuleStore.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

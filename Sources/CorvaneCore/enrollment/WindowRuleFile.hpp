@@ -6,7 +6,7 @@
 // bad value anywhere makes the whole content unreadable, since skipping a
 // record would silently lose a rule.
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 
 #include <nlohmann/json_fwd.hpp>

@@ -10,8 +10,8 @@
 // readers copy an immutable snapshot under a short state lock, so a rule
 // decision never waits for the disk.
 
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
+#include "CorvaneCore/system/WindowRuleStore.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"

@@ -14,7 +14,7 @@
 // layer-activation queue and runs as an explicit operation.
 
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
+#include "CorvaneCore/system/WindowRuleStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

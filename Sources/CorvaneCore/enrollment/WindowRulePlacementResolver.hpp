@@ -13,11 +13,11 @@
 // model queue, like the layout manager's operations that delegate here.
 
 #include "CorvaneCore/enrollment/ReleasedRulePlacements.hpp"
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
+#include "CorvaneCore/system/WindowRuleStore.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

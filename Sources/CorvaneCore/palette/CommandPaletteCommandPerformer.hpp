@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

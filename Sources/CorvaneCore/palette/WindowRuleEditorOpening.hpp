@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeed.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 
 namespace corvane {
 

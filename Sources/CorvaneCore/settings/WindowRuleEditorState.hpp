@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 #include "CorvaneCore/system/WindowRuleError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeed.hpp"
 #include "CorvaneCore/settings/WindowRuleLayerPresentation.hpp"

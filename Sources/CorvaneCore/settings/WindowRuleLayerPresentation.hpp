@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeed.hpp"
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 
 namespace corvane {
 

@@ -20,15 +20,15 @@
 #include <string_view>
 #include <vector>
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeed.hpp"
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/palette/WindowRuleEditorOpening.hpp"
 #include "CorvaneCore/settings/WindowRuleEditorHost.hpp"
 #include "CorvaneCore/settings/WindowRuleEditorState.hpp"
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"
 #include "CorvaneCore/shell/ViewObservers.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
+#include "CorvaneCore/system/WindowRuleStore.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
 namespace corvane {

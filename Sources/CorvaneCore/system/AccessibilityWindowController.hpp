@@ -14,7 +14,6 @@
 // live behind their own short locks, no two of them are held together, and
 // no Accessibility call is made while one is held.
 
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -39,6 +38,7 @@
 #include "CorvaneCore/system/WindowIdentityCandidate.hpp"
 #include "CorvaneCore/system/WindowIdentityResolution.hpp"
 #include "CorvaneCore/system/WindowRulePolicy.hpp"
+#include "CorvaneCore/system/WindowRuleStore.hpp"
 #include "CorvaneCore/system/WindowServerUpdateSuppressor.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Applications.hpp"

@@ -2,7 +2,7 @@
 
 // Rules for the enrollment tests: valid unless a test changes a field.
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 
 #include <cstdint>
 #include <string>

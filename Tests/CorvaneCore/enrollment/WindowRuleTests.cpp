@@ -1,6 +1,6 @@
-#include "CorvaneCore/enrollment/WindowRule.hpp"
-#include "CorvaneCore/enrollment/WindowRulePatterns.hpp"
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
+#include "CorvaneCore/system/WindowRulePatterns.hpp"
 #include "WindowRuleExamples.hpp"
 
 #include <gtest/gtest.h>

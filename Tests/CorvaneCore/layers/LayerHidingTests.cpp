@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/system/WindowRule.hpp"
 #include "LayersTestWorld.hpp"
-#include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "Support/enrollment/RecordingWindowRulePolicy.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"

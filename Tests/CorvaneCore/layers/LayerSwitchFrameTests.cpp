@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 #include "LayersTestWorld.hpp"
 #include "Support/enrollment/RecordingWindowRulePolicy.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"

@@ -3,7 +3,7 @@
 // A window-rule store whose rules a test sets; it counts how often its state
 // was read.
 
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
+#include "CorvaneCore/system/WindowRuleStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <atomic>

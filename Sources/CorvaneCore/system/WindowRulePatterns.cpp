@@ -1,4 +1,4 @@
-#include "CorvaneCore/enrollment/WindowRulePatterns.hpp"
+#include "CorvaneCore/system/WindowRulePatterns.hpp"
 
 #include "CorvaneCore/model/UserText.hpp"
 

@@ -1,9 +1,9 @@
-#include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 
-#include "CorvaneCore/enrollment/WindowRulePatterns.hpp"
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/model/UserText.hpp"
+#include "CorvaneCore/system/WindowRulePatterns.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // process; readers copy its state under the store's lock, and the copy may
 // be stale the moment it is returned.
 
-#include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/system/WindowRule.hpp"
 
 #include <optional>
 #include <string>
