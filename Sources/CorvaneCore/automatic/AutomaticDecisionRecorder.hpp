@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -22,7 +22,7 @@ class AutomaticDecisionRecorder {
 public:
     struct Collaborators {
         AutomaticWorkspaceCoordinator& coordinator;
-        const AutomaticGeometryAuthorityGate& geometryGate;
+        const AutomaticGeometryAuthority& geometryGate;
         const AutomaticSpaceOwnershipCoordinator& ownership;
         const Clock& clock;
         // The key of the selected Space of a fresh Space snapshot.

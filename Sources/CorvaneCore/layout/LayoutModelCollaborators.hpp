@@ -18,7 +18,7 @@ namespace corvane {
 
 class AccessibilityWindowController;
 class AppLog;
-class AutomaticGeometryAuthorityGate;
+class AutomaticGeometryAuthority;
 class AutomaticSpaceOwnershipCoordinator;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopManagementStore;
@@ -54,7 +54,7 @@ struct LayoutModelCollaborators {
     const WorkspaceOperationCoordinator& operations;
     ModelCommitArbitration& commitArbitration;
     FocusTransitionControl& focusTransitions;
-    AutomaticGeometryAuthorityGate& geometryGate;
+    AutomaticGeometryAuthority& geometryGate;
     FocusModelLayoutOperations& focusModel;
     DesktopTrackingLayoutOperations& desktopTracking;
     EnrollmentLayoutOperations& enrollment;
