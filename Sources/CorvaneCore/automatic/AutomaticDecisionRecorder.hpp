@@ -11,17 +11,19 @@
 #include <string>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
 
+class WorkspaceTraceStore;
+
 class AutomaticDecisionRecorder {
 public:
     struct Collaborators {
-        AutomaticWorkspaceCoordinator& coordinator;
+        ModelAutomaticTransactions& coordinator;
         const AutomaticGeometryAuthority& geometryGate;
         const AutomaticSpaceOwnershipCoordinator& ownership;
         const Clock& clock;
