@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -25,7 +25,7 @@ public:
     struct Collaborators {
         ModelAutomaticTransactions& coordinator;
         const AutomaticGeometryAuthority& geometryGate;
-        const AutomaticSpaceOwnershipCoordinator& ownership;
+        const ModelSpaceOwnership& ownership;
         const Clock& clock;
         // The key of the selected Space of a fresh Space snapshot.
         std::function<std::optional<std::string>()> selectedSpaceDescriptor;

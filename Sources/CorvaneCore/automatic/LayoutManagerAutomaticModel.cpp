@@ -2,7 +2,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 
 #include "CorvaneCore/automatic/AutomaticModelSignature.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"

@@ -13,7 +13,7 @@
 
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"

@@ -9,7 +9,7 @@
 
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"

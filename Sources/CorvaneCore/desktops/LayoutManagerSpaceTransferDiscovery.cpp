@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"

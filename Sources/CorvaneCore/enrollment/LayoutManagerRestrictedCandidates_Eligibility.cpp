@@ -18,7 +18,6 @@
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"

@@ -15,7 +15,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateTransactionState.hpp"

@@ -18,7 +18,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
@@ -152,7 +152,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::executeRes
 
     // From here on every way out, an error included, gives the window's entries back.
     struct RestrictedEntriesRelease {
-        AutomaticSpaceOwnershipCoordinator& ownership;
+        ModelSpaceOwnership& ownership;
         AutomaticWindowKey key;
         ~RestrictedEntriesRelease() { ownership.releaseRestrictedCandidate(key); }
     } release{*collaborators_.spaceOwnership, candidate.key};

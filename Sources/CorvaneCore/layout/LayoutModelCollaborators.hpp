@@ -19,7 +19,6 @@ namespace corvane {
 class AccessibilityWindowController;
 class AppLog;
 class AutomaticGeometryAuthority;
-class AutomaticSpaceOwnershipCoordinator;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopManagementStore;
 class DesktopTrackingLayoutOperations;
@@ -35,6 +34,7 @@ class LogicalWorkAreaFocusStore;
 class ManagementStateController;
 class ModelCommitArbitration;
 class ModelLaunchArbitration;
+class ModelSpaceOwnership;
 class ProcessServices;
 class Runtime;
 class UuidGenerator;
@@ -93,7 +93,7 @@ struct LayoutModelCollaborators {
     std::shared_ptr<ModelLaunchArbitration> launchArbiter;
     std::shared_ptr<LaunchPresentationContinuations> launchPresentations;
     std::shared_ptr<FocusPresentationShutdown> presentationArbiter;
-    std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
+    std::shared_ptr<ModelSpaceOwnership> spaceOwnership;
 };
 
 }  // namespace corvane
