@@ -30,11 +30,11 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/AutoTileEventSource.hpp"
 #include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
+#include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
