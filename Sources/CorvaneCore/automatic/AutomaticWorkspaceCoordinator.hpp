@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/automatic/SpaceTransferDiscoveryCaptureResult.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCaptureResult.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"

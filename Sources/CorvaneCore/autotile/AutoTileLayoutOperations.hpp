@@ -21,7 +21,7 @@
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"

@@ -9,7 +9,7 @@
 
 #include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
-#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/system/WindowIdentityResolution.hpp"
