@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/autotile/AutoTileAttemptTransactions.hpp"
 #include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/autotile/SpaceTransferDiscoveryCaptureResult.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
@@ -38,7 +39,7 @@
 
 namespace corvane {
 
-class AutomaticWorkspaceCoordinator : public ModelAutomaticTransactions {
+class AutomaticWorkspaceCoordinator : public ModelAutomaticTransactions, public AutoTileAttemptTransactions {
 public:
     static constexpr const char* kTransactionLockName = "corvane.automatic-transaction";
     static constexpr std::size_t kCandidateSignatureLimit = 16;
@@ -66,22 +67,22 @@ public:
 
     // One event-driven enrollment attempt of the hinted candidate window,
     // under the transaction lock; throws only a model or capture error.
-    virtual RestrictedCandidateExecutionResult performRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
-                                                                                AutomaticWorkspaceModelAdapter& model,
-                                                                                const ClaimExactWindow& claimExactWindow);
+    RestrictedCandidateExecutionResult performRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
+                                                                        AutomaticWorkspaceModelAdapter& model,
+                                                                        const ClaimExactWindow& claimExactWindow) override;
 
     // Space-transfer discovery: one broad capture compared with the models
     // of the shown Desktops, for an attempt armed at the given generations;
     // throws only a capture error.
-    virtual SpaceTransferDiscoveryCaptureResult performSpaceTransferDiscovery(const WorkspaceEvent& event, std::uint64_t expectedSpaceGeneration,
-                                                                              std::uint64_t expectedOperationGeneration,
-                                                                              AutomaticWorkspaceModelAdapter& model);
+    SpaceTransferDiscoveryCaptureResult performSpaceTransferDiscovery(const WorkspaceEvent& event, std::uint64_t expectedSpaceGeneration,
+                                                                      std::uint64_t expectedOperationGeneration,
+                                                                      AutomaticWorkspaceModelAdapter& model) override;
 
     // Fast enrollment: the focused window of a just-activated application,
     // once its candidate is confirmed stable. The message of the commit,
     // none when withheld, or the model's error thrown.
-    virtual std::optional<std::string> performConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
-                                                                         const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model);
+    std::optional<std::string> performConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                 const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model) override;
 
     bool isCurrent(const AutomaticWorkspaceOperationLease& lease) const { return operations_->isCurrent(lease); }
     bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const { return operations_->isCurrent(authority); }
