@@ -22,11 +22,11 @@
 #include <string>
 #include <type_traits>
 
+#include "CorvaneCore/autotile/AutoTileSpaceOwnership.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/workspace/ConfirmedEnrollmentCandidate.hpp"
-#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
@@ -34,7 +34,7 @@
 
 namespace corvane {
 
-class AutomaticSpaceOwnershipCoordinator : public ModelSpaceOwnership {
+class AutomaticSpaceOwnershipCoordinator : public AutoTileSpaceOwnership {
 public:
     static constexpr const char* kLockName = "corvane.automatic-space-ownership";
     static constexpr double kActivationSettlingInterval = 2.25;
@@ -55,8 +55,6 @@ public:
         double observedAtUptime = 0;
         friend bool operator==(const FastObservation&, const FastObservation&) = default;
     };
-
-    enum class FastObservationProgress { waiting, firstObservation, observationReset, confirmed, aborted };
 
     struct State {
         std::uint64_t generation = 0;
@@ -85,7 +83,7 @@ public:
                                        double minimumStableObservationInterval = kMinimumStableObservationInterval);
 
     // Generation moves and resets.
-    std::optional<AutomaticActivationToken> noteApplicationActivation(const std::optional<NativeSpaceInfo>& sourceSpace, double now);
+    std::optional<AutomaticActivationToken> noteApplicationActivation(const std::optional<NativeSpaceInfo>& sourceSpace, double now) override;
     void noteObservedSpaceDescriptor(const std::optional<std::string>& descriptor) override;
     void noteActiveLayerDidChange() override;
     void noteActiveSpaceDidChange(const std::optional<std::string>& spaceDescriptor);
@@ -107,19 +105,19 @@ public:
                           const std::function<void()>& operation) override;
 
     // The fast path of one activation.
-    bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) override;
     std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
                                                                      const ConfirmedEnrollmentCandidate& candidate, const std::string& signature,
                                                                      double now, std::optional<std::uint64_t> operationGeneration) override;
     bool isActivationCurrent(const AutomaticActivationToken& activation) const override;
     bool isFastCandidateConfirmed(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation,
                                   const std::optional<std::string>& signature) const override;
-    void invalidateFastPath();
-    FastObservationProgress fastObservationProgress() const;
+    void invalidateFastPath() override;
+    FastObservationProgress fastObservationProgress() const override;
     // The driver gave the attempt up: the fast path is dead until re-armed.
-    void abortFastPath();
+    void abortFastPath() override;
     // A refused candidate: the observation starts over, unless aborted.
-    void resetFastObservation();
+    void resetFastObservation() override;
 
     // Newly appearing windows, one lease each.
     std::optional<AutomaticSpaceOwnershipLease> observeRestrictedCandidate(const RestrictedWindowCandidate& candidate,
@@ -133,7 +131,7 @@ public:
     // Auto-tile candidate claims: forgets what is remembered of one
     // restricted candidate window (its observation, candidate and operation
     // generation), when an attempt gives the window up or another takes it.
-    void forgetRestrictedCandidate(const AutomaticWindowKey& key);
+    void forgetRestrictedCandidate(const AutomaticWindowKey& key) override;
 
 private:
     static void resetFastPath(State& state);
