@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
 

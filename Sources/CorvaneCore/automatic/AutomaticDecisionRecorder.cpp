@@ -1,9 +1,14 @@
 #include "CorvaneCore/automatic/AutomaticDecisionRecorder.hpp"
 
 #include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
+#include "CorvaneCore/model/Date.hpp"
+#include "CorvaneCore/workspace/AutomaticDecision.hpp"
+#include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
+#include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceReplay.hpp"
+#include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
 
 namespace corvane {
 namespace {

@@ -10,20 +10,22 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
 
+class WorkspaceTraceStore;
+
 class AutomaticDecisionRecorder {
 public:
     struct Collaborators {
-        AutomaticWorkspaceCoordinator& coordinator;
-        const AutomaticGeometryAuthorityGate& geometryGate;
-        const AutomaticSpaceOwnershipCoordinator& ownership;
+        ModelAutomaticTransactions& coordinator;
+        const AutomaticGeometryAuthority& geometryGate;
+        const ModelSpaceOwnership& ownership;
         const Clock& clock;
         // The key of the selected Space of a fresh Space snapshot.
         std::function<std::optional<std::string>()> selectedSpaceDescriptor;

@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/workspace/AutomaticGeometryLease.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
-class AutomaticGeometryAuthorityGate {
+class AutomaticGeometryAuthorityGate : public AutomaticGeometryAuthority {
 public:
     static constexpr double kFrameTolerance = 18;
     static constexpr double kMinimumConvergenceInterval = 0.1;
@@ -41,22 +42,22 @@ public:
     explicit AutomaticGeometryAuthorityGate(double frameTolerance = kFrameTolerance,
                                             double minimumConvergenceInterval = kMinimumConvergenceInterval)
         : frameTolerance_(frameTolerance), minimumConvergenceInterval_(minimumConvergenceInterval) {}
-    virtual ~AutomaticGeometryAuthorityGate() = default;
+    ~AutomaticGeometryAuthorityGate() override = default;
 
     // Feeds one observation (taken at uptime `now`) and answers whether
     // automatic effects may rely on geometry now.
-    virtual bool permitsAutomaticEffects(const std::vector<AutomaticGeometryAuthoritySample>& samples, double now);
+    bool permitsAutomaticEffects(const std::vector<AutomaticGeometryAuthoritySample>& samples, double now) override;
     // The geometry generation that presentation currency and undo compare.
-    virtual std::uint64_t systemLayoutGeneration() const;
+    std::uint64_t systemLayoutGeneration() const override;
 
     // None for an authoritative lease while a latch is set.
-    std::optional<AutomaticGeometryLease> acquireLease(AutomaticGeometryLeaseScope scope);
+    std::optional<AutomaticGeometryLease> acquireLease(AutomaticGeometryLeaseScope scope) override;
     // The system rearranged displays or woke: latches until the layout has
     // been seen converged again.
     void latchSystemLayoutChange();
-    bool isCurrent(const AutomaticGeometryLease& lease) const;
+    bool isCurrent(const AutomaticGeometryLease& lease) const override;
     // Either latch is set.
-    bool isLatched() const;
+    bool isLatched() const override;
     State state() const { return state_.snapshot(); }
 
 private:

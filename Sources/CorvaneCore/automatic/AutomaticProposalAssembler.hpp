@@ -9,19 +9,20 @@
 #include <map>
 #include <vector>
 
+#include "CorvaneCore/workspace/AutomaticProposalAssembly.hpp"
 #include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 
 namespace corvane {
 
-class AutomaticProposalAssembler {
+class AutomaticProposalAssembler : public AutomaticProposalAssembly {
 public:
-    virtual ~AutomaticProposalAssembler() = default;
+    ~AutomaticProposalAssembler() override = default;
 
     // The assembled proposal after validation against the observation with
     // the context's `maximumWrites`.
-    virtual AutomaticUpdateProposal assemble(const WorkspaceObservation& observation, const AutomaticProposalAssemblyContext& context) const;
+    AutomaticUpdateProposal assemble(const WorkspaceObservation& observation, const AutomaticProposalAssemblyContext& context) const override;
 
     // A bootstrap pass keeps the first `maximumWrites` frame writes in list
     // order; a window whose write is cut is not placed either, its later

@@ -142,6 +142,12 @@ bool AutomaticSpaceOwnershipCoordinator::isCurrent(const AutomaticSpaceOwnership
     return state_.withLock([&](const State& state) { return leaseIsCurrent(state, lease, spaceDescriptor); });
 }
 
+bool AutomaticSpaceOwnershipCoordinator::withCurrentLease(const AutomaticSpaceOwnershipLease& lease,
+                                                          const std::optional<std::string>& spaceDescriptor,
+                                                          const std::function<void()>& operation) {
+    return withCurrentLease<const std::function<void()>&>(lease, spaceDescriptor, operation);
+}
+
 bool AutomaticSpaceOwnershipCoordinator::leaseIsCurrent(const State& state, const AutomaticSpaceOwnershipLease& lease,
                                                         const std::optional<std::string>& spaceDescriptor) const {
     if (lease.generation != state.generation) return false;

@@ -22,6 +22,7 @@
 #include <string>
 #include <type_traits>
 
+#include "CorvaneCore/autotile/AutoTileSpaceOwnership.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
@@ -33,7 +34,7 @@
 
 namespace corvane {
 
-class AutomaticSpaceOwnershipCoordinator {
+class AutomaticSpaceOwnershipCoordinator : public AutoTileSpaceOwnership {
 public:
     static constexpr const char* kLockName = "corvane.automatic-space-ownership";
     static constexpr double kActivationSettlingInterval = 2.25;
@@ -54,8 +55,6 @@ public:
         double observedAtUptime = 0;
         friend bool operator==(const FastObservation&, const FastObservation&) = default;
     };
-
-    enum class FastObservationProgress { waiting, firstObservation, observationReset, confirmed, aborted };
 
     struct State {
         std::uint64_t generation = 0;
@@ -84,17 +83,17 @@ public:
                                        double minimumStableObservationInterval = kMinimumStableObservationInterval);
 
     // Generation moves and resets.
-    std::optional<AutomaticActivationToken> noteApplicationActivation(const std::optional<NativeSpaceInfo>& sourceSpace, double now);
-    void noteObservedSpaceDescriptor(const std::optional<std::string>& descriptor);
-    void noteActiveLayerDidChange();
+    std::optional<AutomaticActivationToken> noteApplicationActivation(const std::optional<NativeSpaceInfo>& sourceSpace, double now) override;
+    void noteObservedSpaceDescriptor(const std::optional<std::string>& descriptor) override;
+    void noteActiveLayerDidChange() override;
     void noteActiveSpaceDidChange(const std::optional<std::string>& spaceDescriptor);
 
     // A general lease for a settled Desktop whose window list (its stability
     // signature) has been seen stable.
     std::optional<AutomaticSpaceOwnershipLease> acquireLease(const std::optional<std::string>& spaceDescriptor,
-                                                             const std::string& observationSignature, double now);
-    std::uint64_t currentGeneration() const;
-    bool isCurrent(const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor) const;
+                                                             const std::string& observationSignature, double now) override;
+    std::uint64_t currentGeneration() const override;
+    bool isCurrent(const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor) const override;
 
     // Runs `operation` under the lock when the lease is current and returns
     // its value; none, without running it, when the lease is stale. A
@@ -102,35 +101,37 @@ public:
     template <class Operation>
     auto withCurrentLease(const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor, Operation&& operation)
         -> std::conditional_t<std::is_void_v<std::invoke_result_t<Operation>>, bool, std::optional<std::invoke_result_t<Operation>>>;
+    bool withCurrentLease(const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor,
+                          const std::function<void()>& operation) override;
 
     // The fast path of one activation.
-    bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) override;
     std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
                                                                      const ConfirmedEnrollmentCandidate& candidate, const std::string& signature,
-                                                                     double now, std::optional<std::uint64_t> operationGeneration);
-    bool isActivationCurrent(const AutomaticActivationToken& activation) const;
+                                                                     double now, std::optional<std::uint64_t> operationGeneration) override;
+    bool isActivationCurrent(const AutomaticActivationToken& activation) const override;
     bool isFastCandidateConfirmed(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation,
-                                  const std::optional<std::string>& signature) const;
-    void invalidateFastPath();
-    FastObservationProgress fastObservationProgress() const;
+                                  const std::optional<std::string>& signature) const override;
+    void invalidateFastPath() override;
+    FastObservationProgress fastObservationProgress() const override;
     // The driver gave the attempt up: the fast path is dead until re-armed.
-    void abortFastPath();
+    void abortFastPath() override;
     // A refused candidate: the observation starts over, unless aborted.
-    void resetFastObservation();
+    void resetFastObservation() override;
 
     // Newly appearing windows, one lease each.
     std::optional<AutomaticSpaceOwnershipLease> observeRestrictedCandidate(const RestrictedWindowCandidate& candidate,
                                                                            const std::string& signature, double now,
-                                                                           std::uint64_t operationGeneration);
+                                                                           std::uint64_t operationGeneration) override;
     // Forgets the window's restricted observation, candidate and generation.
-    void releaseRestrictedCandidate(const AutomaticWindowKey& key);
+    void releaseRestrictedCandidate(const AutomaticWindowKey& key) override;
 
     State state() const { return state_.snapshot(); }
 
     // Auto-tile candidate claims: forgets what is remembered of one
     // restricted candidate window (its observation, candidate and operation
     // generation), when an attempt gives the window up or another takes it.
-    void forgetRestrictedCandidate(const AutomaticWindowKey& key);
+    void forgetRestrictedCandidate(const AutomaticWindowKey& key) override;
 
 private:
     static void resetFastPath(State& state);

@@ -20,15 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticTransactionDetails.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/automatic/SpaceTransferDiscoveryCaptureResult.hpp"
+#include "CorvaneCore/autotile/AutoTileAttemptTransactions.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCaptureResult.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
+#include "CorvaneCore/workspace/AutomaticTransactionDetails.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
@@ -37,17 +39,10 @@
 
 namespace corvane {
 
-class AutomaticWorkspaceCoordinator {
+class AutomaticWorkspaceCoordinator : public ModelAutomaticTransactions, public AutoTileAttemptTransactions {
 public:
     static constexpr const char* kTransactionLockName = "corvane.automatic-transaction";
     static constexpr std::size_t kCandidateSignatureLimit = 16;
-
-    // What the running transaction observed; all absent between transactions.
-    struct TransactionContext {
-        std::optional<std::uint64_t> eventID{};
-        std::optional<std::vector<DebugWindowSnapshot>> snapshots{};
-        std::optional<AutomaticWindowObservation> windowObservation{};
-    };
 
     struct Collaborators {
         Runtime& runtime;
@@ -61,65 +56,65 @@ public:
 
     explicit AutomaticWorkspaceCoordinator(Collaborators collaborators);
     // Virtual so that tests of its callers can script the outcome.
-    virtual ~AutomaticWorkspaceCoordinator() = default;
+    ~AutomaticWorkspaceCoordinator() override = default;
 
     // One full automatic transaction for `event`: the committed update's
     // message, none when it withheld, or the planned update's or the
     // capture's error thrown.
-    virtual std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
+    std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
                                                       const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
-                                                      const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+                                                      const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) override;
 
     // One event-driven enrollment attempt of the hinted candidate window,
     // under the transaction lock; throws only a model or capture error.
-    virtual RestrictedCandidateExecutionResult performRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
-                                                                                AutomaticWorkspaceModelAdapter& model,
-                                                                                const ClaimExactWindow& claimExactWindow);
+    RestrictedCandidateExecutionResult performRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
+                                                                        AutomaticWorkspaceModelAdapter& model,
+                                                                        const ClaimExactWindow& claimExactWindow) override;
 
     // Space-transfer discovery: one broad capture compared with the models
     // of the shown Desktops, for an attempt armed at the given generations;
     // throws only a capture error.
-    virtual SpaceTransferDiscoveryCaptureResult performSpaceTransferDiscovery(const WorkspaceEvent& event, std::uint64_t expectedSpaceGeneration,
-                                                                              std::uint64_t expectedOperationGeneration,
-                                                                              AutomaticWorkspaceModelAdapter& model);
+    SpaceTransferDiscoveryCaptureResult performSpaceTransferDiscovery(const WorkspaceEvent& event, std::uint64_t expectedSpaceGeneration,
+                                                                      std::uint64_t expectedOperationGeneration,
+                                                                      AutomaticWorkspaceModelAdapter& model) override;
 
     // Fast enrollment: the focused window of a just-activated application,
     // once its candidate is confirmed stable. The message of the commit,
     // none when withheld, or the model's error thrown.
-    virtual std::optional<std::string> performConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
-                                                                         const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model);
+    std::optional<std::string> performConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                 const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model) override;
 
     bool isCurrent(const AutomaticWorkspaceOperationLease& lease) const { return operations_->isCurrent(lease); }
     bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const { return operations_->isCurrent(authority); }
 
-    void record(AutomaticTransactionDetails details);
+    void record(AutomaticTransactionDetails details) override;
     // The newest recorded details, shared: they never change once recorded.
-    std::shared_ptr<const AutomaticTransactionDetails> details() const { return details_.snapshot(); }
+    std::shared_ptr<const AutomaticTransactionDetails> details() const override { return details_.snapshot(); }
     std::optional<AutomaticCaptureDiagnostics> latestCaptureDiagnostics() const { return latestCaptureDiagnostics_.snapshot(); }
-    virtual TransactionContext context() const { return context_.snapshot(); }
+    TransactionContext context() const override { return context_.snapshot(); }
     // Parts of the running transaction's context, each read without copying
     // its captured rows: the event, and the window observation for model
     // code inside it.
-    virtual std::optional<std::uint64_t> contextEventID() const;
-    virtual std::optional<AutomaticWindowObservation> currentWindowObservation() const;
+    std::optional<std::uint64_t> contextEventID() const override;
+    std::optional<AutomaticWindowObservation> currentWindowObservation() const override;
     // The running transaction's captured rows as the windows of a trace
     // observation (no identities); none without rows.
-    virtual std::vector<WorkspaceObservation::Window> contextObservationWindows() const;
+    std::vector<WorkspaceObservation::Window> contextObservationWindows() const override;
     static std::vector<WorkspaceObservation::Window> observationWindows(const std::optional<std::vector<DebugWindowSnapshot>>& snapshots);
     // "pid:P/window:W" of at most the first 16 rows the running transaction
     // captured, joined with ","; none without rows.
-    std::optional<std::string> candidateSignature() const;
+    std::optional<std::string> candidateSignature() const override;
 
-    AutomaticDecisionJournal& decisionJournal() { return decisionJournal_; }
-    WorkspaceTraceStore& traceStore() { return traceStore_; }
-    const AutomaticEffectExecutor& effectExecutor() const { return effectExecutor_; }
+    AutomaticDecisionJournal& decisionJournal() override { return decisionJournal_; }
+    WorkspaceTraceStore& traceStore() override { return traceStore_; }
+    const AutomaticEffectExecutor& effectExecutor() const override { return effectExecutor_; }
     bool candidateScopedCaptureEnabled() const { return candidateScopedCaptureEnabled_; }
-    WorkspaceOperationCoordinator& operations() const { return *operations_; }
+    WorkspaceOperationCoordinator& operations() const override { return *operations_; }
     // Held by every automatic transaction; an exclusive explicit operation takes it too.
     Mutex& transactionLock() const { return *transactionLock_; }
     // What the transactions capture with; the event-driven enrollment's
     // confirmation captures with it too.
-    const std::shared_ptr<AutomaticObservationCapturing>& observationFactory() const { return observationFactory_; }
+    const std::shared_ptr<AutomaticObservationCapturing>& observationFactory() const override { return observationFactory_; }
 
     // Published by every kind of automatic transaction right after its capture.
     void recordCaptureDiagnostics(const AutomaticCaptureDiagnostics& diagnostics);

@@ -2,13 +2,13 @@
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 
 #include "CorvaneCore/automatic/AutomaticModelSignature.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
-#include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
+#include "CorvaneCore/automatic/ConfirmedFocusedEnrollmentModel.hpp"
+#include "CorvaneCore/automatic/SpaceTransferDiscoveryModel.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
@@ -98,20 +98,20 @@ RestrictedCandidateExecutionResult LayoutManagerAutomaticModel::executeRestricte
 // Space-transfer discovery.
 std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automaticTrackedWindowsForSpaceTransferDiscovery() {
     return model_.collaborators().runtime->queue()->syncResult(
-        [&] { return model_.spaceTransferDiscovery().automaticTrackedWindowsForSpaceTransferDiscovery(); });
+        [&] { return model_.spaceTransferDiscoveryModel().automaticTrackedWindowsForSpaceTransferDiscovery(); });
 }
 
 std::vector<SpaceTransferDiscoveryCandidate> LayoutManagerAutomaticModel::automaticSpaceTransferDiscoveryCandidates(
     const AutomaticWorkspaceCapture& capture, std::uint64_t expectedSpaceGeneration, std::uint64_t expectedOperationGeneration) {
     return model_.collaborators().runtime->queue()->syncResult([&] {
-        return model_.spaceTransferDiscovery().automaticSpaceTransferDiscoveryCandidates(capture, expectedSpaceGeneration, expectedOperationGeneration);
+        return model_.spaceTransferDiscoveryModel().automaticSpaceTransferDiscoveryCandidates(capture, expectedSpaceGeneration, expectedOperationGeneration);
     });
 }
 
 // Confirmed focused enrollment.
 FastEnrollmentCandidateResult LayoutManagerAutomaticModel::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation,
                                                                                         std::int32_t targetPID) {
-    return model_.fastEnrollment().confirmedEnrollmentCandidate(activation, targetPID);
+    return model_.confirmedFocusedEnrollment().confirmedEnrollmentCandidate(activation, targetPID);
 }
 
 std::string LayoutManagerAutomaticModel::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
@@ -132,7 +132,7 @@ std::optional<std::string> LayoutManagerAutomaticModel::executeConfirmedFocusedE
     const AutomaticActivationToken& activation, std::int32_t targetPID, const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& candidate,
     const AutomaticSpaceOwnershipLease& lease, const AutomaticWorkspaceOperationLease& operationLease, std::uint64_t expectedKnownIntentRevision) {
     return model_.collaborators().runtime->queue()->syncResult([&] {
-        return model_.fastEnrollment().executeConfirmedFocusedEnrollment(activation, targetPID, event, candidate, lease, operationLease, expectedKnownIntentRevision);
+        return model_.confirmedFocusedEnrollment().executeConfirmedFocusedEnrollment(activation, targetPID, event, candidate, lease, operationLease, expectedKnownIntentRevision);
     });
 }
 

@@ -15,7 +15,7 @@
 
 #include "CorvaneCore/automatic/AutomaticDecisionRecorder.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 
 namespace corvane {

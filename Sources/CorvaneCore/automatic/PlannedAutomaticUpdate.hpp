@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"

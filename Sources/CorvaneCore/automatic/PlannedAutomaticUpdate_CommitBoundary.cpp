@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/layout/AutomaticFocusPublication.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
@@ -23,6 +23,7 @@
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 

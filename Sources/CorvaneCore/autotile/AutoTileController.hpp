@@ -30,11 +30,11 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/autotile/AutoTileAttemptTransactions.hpp"
 #include "CorvaneCore/autotile/AutoTileEventSource.hpp"
 #include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
+#include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
@@ -74,7 +74,7 @@ public:
         std::shared_ptr<AutoTileLayoutOperations> layoutManager;
         std::shared_ptr<FeedbackPresenter> feedbackPresenter;
         std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop;
-        std::shared_ptr<AutomaticWorkspaceCoordinator> automaticCoordinator;
+        std::shared_ptr<AutoTileAttemptTransactions> automaticCoordinator;
         std::shared_ptr<const AutomaticMonotonicClock> monotonicClock;
         std::shared_ptr<UuidGenerator> uuids;
         // Absent: no per-application source is run.
@@ -419,7 +419,7 @@ private:
     const std::shared_ptr<FeedbackPresenter> feedbackPresenter_;
     const std::shared_ptr<DispatchQueue> queue_;
     const std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop_;
-    const std::shared_ptr<AutomaticWorkspaceCoordinator> automaticCoordinator_;
+    const std::shared_ptr<AutoTileAttemptTransactions> automaticCoordinator_;
     const std::shared_ptr<const AutomaticMonotonicClock> monotonicClock_;
     const std::shared_ptr<UuidGenerator> uuids_;
     const Collaborators collaborators_;

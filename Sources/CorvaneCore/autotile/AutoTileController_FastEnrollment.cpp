@@ -155,7 +155,7 @@ void AutoTileController::tryFastEnrollment() {
     const std::optional<AutomaticSpaceOwnershipLease> lease = layoutManager_->observeFastCandidate(
         attempt.activation, candidate, signature, uptime, layoutManager_->currentOperationGeneration());
     if (!lease) {
-        using Progress = AutomaticSpaceOwnershipCoordinator::FastObservationProgress;
+        using Progress = AutoTileSpaceOwnership::FastObservationProgress;
         switch (layoutManager_->fastObservationProgress()) {
             case Progress::firstObservation:
                 traceAutoTile("autotile.fast.first-observation", fastDetails(attempt, candidate.key.windowID, std::nullopt));

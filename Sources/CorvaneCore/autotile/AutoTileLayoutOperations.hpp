@@ -13,7 +13,7 @@
 
 #include "CorvaneCore/autotile/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/autotile/AutoTileSpaceOwnership.hpp"
 #include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
@@ -21,7 +21,7 @@
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
@@ -159,7 +159,7 @@ public:
     virtual std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
                                                                              const ConfirmedEnrollmentCandidate& candidate, const std::string& signature,
                                                                              double now, std::optional<std::uint64_t> operationGeneration) = 0;
-    virtual AutomaticSpaceOwnershipCoordinator::FastObservationProgress fastObservationProgress() = 0;
+    virtual AutoTileSpaceOwnership::FastObservationProgress fastObservationProgress() = 0;
     virtual void abortFastPath() = 0;
     virtual void resetFastObservation() = 0;
 };

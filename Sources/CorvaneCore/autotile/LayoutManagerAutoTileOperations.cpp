@@ -2,7 +2,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/autotile/AutoTileSpaceOwnership.hpp"
 #include "CorvaneCore/autotile/DestroyedWindowClosure.hpp"
 #include "CorvaneCore/autotile/WindowClosureReservations.hpp"
 #include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
@@ -291,7 +291,7 @@ std::optional<AutomaticSpaceOwnershipLease> LayoutManagerAutoTileOperations::obs
     return c_.spaceOwnership->observeFastCandidate(activation, candidate, signature, now, operationGeneration);
 }
 
-AutomaticSpaceOwnershipCoordinator::FastObservationProgress LayoutManagerAutoTileOperations::fastObservationProgress() {
+AutoTileSpaceOwnership::FastObservationProgress LayoutManagerAutoTileOperations::fastObservationProgress() {
     return c_.spaceOwnership->fastObservationProgress();
 }
 

@@ -12,7 +12,7 @@
 
 namespace corvane {
 
-class AutomaticSpaceOwnershipCoordinator;
+class AutoTileSpaceOwnership;
 class DesktopLayerHiding;
 class DestroyedWindowClosure;
 class DispatchQueue;
@@ -30,7 +30,7 @@ class LayoutManagerAutoTileOperations final : public AutoTileLayoutOperations {
 public:
     struct Collaborators {
         std::shared_ptr<LayoutManager> layoutManager;
-        std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
+        std::shared_ptr<AutoTileSpaceOwnership> spaceOwnership;
         std::shared_ptr<WorkspaceOperationCoordinator> operations;
         std::shared_ptr<WindowEnrollmentController> windowEnrollment;
         std::shared_ptr<WindowRetirementCoordinator> windowRetirement;
@@ -146,7 +146,7 @@ public:
     std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
                                                                      const ConfirmedEnrollmentCandidate& candidate, const std::string& signature, double now,
                                                                      std::optional<std::uint64_t> operationGeneration) override;
-    AutomaticSpaceOwnershipCoordinator::FastObservationProgress fastObservationProgress() override;
+    AutoTileSpaceOwnership::FastObservationProgress fastObservationProgress() override;
     void abortFastPath() override;
     void resetFastObservation() override;
 

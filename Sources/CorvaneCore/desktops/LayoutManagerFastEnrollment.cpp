@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"

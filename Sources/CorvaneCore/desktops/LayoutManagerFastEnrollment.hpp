@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/automatic/ConfirmedFocusedEnrollmentModel.hpp"
 #include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 
 namespace corvane {
@@ -27,14 +28,14 @@ struct ConfirmedFocusedEnrollmentTransaction;
 struct LayoutModelCollaborators;
 struct WorkspaceEvent;
 
-class LayoutManagerFastEnrollment {
+class LayoutManagerFastEnrollment : public ConfirmedFocusedEnrollmentModel {
 public:
     explicit LayoutManagerFastEnrollment(LayoutModelAccess& model);
 
     // The focused window of the process as a confirmed candidate, or the one
     // reason it may not be enrolled now. Leaving the activation's Space
     // re-bases Space ownership.
-    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) override;
     FastEnrollmentCandidateResult confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID);
     // The text that must come out the same on a second look.
     static std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation);
@@ -61,7 +62,7 @@ public:
                                                                  const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,
                                                                  const AutomaticSpaceOwnershipLease& spaceLease,
                                                                  const AutomaticWorkspaceOperationLease& operationLease,
-                                                                 std::uint64_t expectedKnownIntentRevision);
+                                                                 std::uint64_t expectedKnownIntentRevision) override;
 
 private:
     // The commit, frame effect and rollback after admission.

@@ -8,15 +8,15 @@
 
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
 #include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

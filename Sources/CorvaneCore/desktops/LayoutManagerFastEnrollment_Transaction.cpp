@@ -9,8 +9,8 @@
 
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"

@@ -7,9 +7,9 @@
 #include <set>
 #include <tuple>
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
-#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/system/WindowIdentityResolution.hpp"

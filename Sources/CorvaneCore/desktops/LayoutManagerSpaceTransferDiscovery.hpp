@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "CorvaneCore/automatic/SpaceTransferDiscoveryModel.hpp"
+
 namespace corvane {
 
 class DesktopProfile;
@@ -20,21 +22,21 @@ struct AutomaticWorkspaceCapture;
 struct LayoutModelCollaborators;
 struct SpaceTransferDiscoveryCandidate;
 
-class LayoutManagerSpaceTransferDiscovery {
+class LayoutManagerSpaceTransferDiscovery : public SpaceTransferDiscoveryModel {
 public:
     using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
 
     explicit LayoutManagerSpaceTransferDiscovery(LayoutModelAccess& model);
 
     // The windows of the Desktop models shown on some display now, each once.
-    Windows automaticTrackedWindowsForSpaceTransferDiscovery();
+    Windows automaticTrackedWindowsForSpaceTransferDiscovery() override;
     // The windows of a broad capture that the window server shows on one
     // current Desktop other than, or otherwise than, the models say; empty
     // when anything the pass rests on is stale, paused or ambiguous. Ordered
     // by process id, then window number.
     std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
                                                                                            std::uint64_t expectedSpaceGeneration,
-                                                                                           std::uint64_t expectedOperationGeneration);
+                                                                                           std::uint64_t expectedOperationGeneration) override;
     // A window another Desktop's model tracks already shows on this shown Desktop.
     bool hasPendingVisibleSpaceTransfer(const DesktopProfile& profile);
 

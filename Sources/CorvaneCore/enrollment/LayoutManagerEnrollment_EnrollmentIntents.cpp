@@ -7,10 +7,10 @@
 // enrollment controller. A new window whose place restart restore or a back
 // layer decides is left to them.
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/RestartRestoreLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"

@@ -5,7 +5,7 @@
 // published through the closure arbiter. A rollback snapshot taken first
 // makes the whole build all-or-nothing for the Desktop.
 
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"

@@ -14,7 +14,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"

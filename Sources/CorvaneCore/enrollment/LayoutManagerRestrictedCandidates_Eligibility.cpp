@@ -16,9 +16,8 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
-#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
+#include "CorvaneCore/enrollment/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
@@ -281,7 +280,7 @@ RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedCan
     } else if (model_.enrollment().restartRestoreDecides(*window)) {
         return deferToBroadPass();
     } else if (recovery) {
-        const auto layer = model_.placementMemory().startupRecoveryLayer(*window, profile);
+        const auto layer = model_.placementMemoryOperations().startupRecoveryLayer(*window, profile);
         if (layer && layer->id() != profile.activeLayerID()) return deferToBroadPass();
         destination = model_.enrollment().spatialRecoveryDestinationWorkArea(window, profile, in.capture.snapshots, observedFrame);
     } else if (model_.enrollment().enrollmentRoutesToBackLayer(*window, profile)) {

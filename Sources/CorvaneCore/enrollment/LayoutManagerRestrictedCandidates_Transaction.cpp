@@ -17,10 +17,10 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
+#include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
@@ -152,7 +152,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::executeRes
 
     // From here on every way out, an error included, gives the window's entries back.
     struct RestrictedEntriesRelease {
-        AutomaticSpaceOwnershipCoordinator& ownership;
+        ModelSpaceOwnership& ownership;
         AutomaticWindowKey key;
         ~RestrictedEntriesRelease() { ownership.releaseRestrictedCandidate(key); }
     } release{*collaborators_.spaceOwnership, candidate.key};

@@ -1,10 +1,10 @@
 // The provisional empty-WorkArea focus: a closure's empty-focus lease made
 // into a panel target while the model still holds the closed window.
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/ProvisionalEmptyWorkAreaFocusTarget.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"

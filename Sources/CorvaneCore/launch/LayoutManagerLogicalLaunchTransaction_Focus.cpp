@@ -4,7 +4,7 @@
 // the first presentation attempt run on the model queue. And the checks the
 // transaction makes just before it publishes a successful handoff.
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"

@@ -418,6 +418,9 @@ public:
     // Space changes, outside activations and Desktop visits (in desktops/).
     LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
     DesktopVisitOperations& desktopVisits() const override { return *facets_.desktopVisits; }
+    ConfirmedFocusedEnrollmentModel& confirmedFocusedEnrollment() const override { return *facets_.confirmedFocusedEnrollment; }
+    SpaceTransferDiscoveryModel& spaceTransferDiscoveryModel() const override { return *facets_.spaceTransferDiscoveryModel; }
+    WindowPlacementMemoryLayoutOperations& placementMemoryOperations() const override { return *facets_.placementMemoryOperations; }
     LayoutManager& explicitLayoutModel() override { return *this; }
     std::optional<std::string> currentSpaceKey() const override;
     WorkspacePresentationController& presentation() const override;

@@ -42,6 +42,9 @@ class DesktopResumeReconciliation;
 class LayoutManagerDesktopManagement;
 class LayoutManagerGeometryTransitions;
 class ModelFocusTransitions;
+class ConfirmedFocusedEnrollmentModel;
+class SpaceTransferDiscoveryModel;
+class WindowPlacementMemoryLayoutOperations;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -82,6 +85,11 @@ struct LayoutManagerFacets {
     // Held as what the engine asks of it: layout/ never names the facet.
     std::shared_ptr<ModelFocusTransitions> focusTransitions;
     std::shared_ptr<DesktopVisitOperations> desktopVisits;
+    // The fast enrollment, the Space-transfer discovery and the placement
+    // memory again, as the automatic model and the restricted candidates ask them.
+    std::shared_ptr<ConfirmedFocusedEnrollmentModel> confirmedFocusedEnrollment;
+    std::shared_ptr<SpaceTransferDiscoveryModel> spaceTransferDiscoveryModel;
+    std::shared_ptr<WindowPlacementMemoryLayoutOperations> placementMemoryOperations;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

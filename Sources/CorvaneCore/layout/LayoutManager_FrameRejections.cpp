@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/WindowError.hpp"

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <set>
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -378,6 +378,13 @@ public:
     // The visit of the active Desktop the commands, the layer commands and
     // the focus moves write under (the Space changes' facet).
     virtual DesktopVisitOperations& desktopVisits() const = 0;
+
+    // What LayoutManagerAutomaticModel and LayoutManagerRestrictedCandidates reach of the engine:
+    // the fast enrollment, the Space-transfer discovery and the placement
+    // memory, each as what the subsystems below them ask of it.
+    virtual ConfirmedFocusedEnrollmentModel& confirmedFocusedEnrollment() const = 0;
+    virtual SpaceTransferDiscoveryModel& spaceTransferDiscoveryModel() const = 0;
+    virtual WindowPlacementMemoryLayoutOperations& placementMemoryOperations() const = 0;
 };
 
 }  // namespace corvane

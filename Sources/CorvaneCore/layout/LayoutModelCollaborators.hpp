@@ -18,8 +18,7 @@ namespace corvane {
 
 class AccessibilityWindowController;
 class AppLog;
-class AutomaticGeometryAuthorityGate;
-class AutomaticSpaceOwnershipCoordinator;
+class AutomaticGeometryAuthority;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopManagementStore;
 class DesktopTrackingLayoutOperations;
@@ -35,6 +34,7 @@ class LogicalWorkAreaFocusStore;
 class ManagementStateController;
 class ModelCommitArbitration;
 class ModelLaunchArbitration;
+class ModelSpaceOwnership;
 class ProcessServices;
 class Runtime;
 class UuidGenerator;
@@ -54,7 +54,7 @@ struct LayoutModelCollaborators {
     const WorkspaceOperationCoordinator& operations;
     ModelCommitArbitration& commitArbitration;
     FocusTransitionControl& focusTransitions;
-    AutomaticGeometryAuthorityGate& geometryGate;
+    AutomaticGeometryAuthority& geometryGate;
     FocusModelLayoutOperations& focusModel;
     DesktopTrackingLayoutOperations& desktopTracking;
     EnrollmentLayoutOperations& enrollment;
@@ -93,7 +93,7 @@ struct LayoutModelCollaborators {
     std::shared_ptr<ModelLaunchArbitration> launchArbiter;
     std::shared_ptr<LaunchPresentationContinuations> launchPresentations;
     std::shared_ptr<FocusPresentationShutdown> presentationArbiter;
-    std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
+    std::shared_ptr<ModelSpaceOwnership> spaceOwnership;
 };
 
 }  // namespace corvane

@@ -69,7 +69,7 @@
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/system/MissionControlPresence.hpp"
 #include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
-#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"

@@ -2,7 +2,7 @@
 // changes, the system sleeps or wakes, the session returns, power-off is
 // announced, the displays change, or the Accessibility permission changes.
 
-#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"

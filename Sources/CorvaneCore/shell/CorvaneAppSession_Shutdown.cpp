@@ -1,7 +1,7 @@
 // The orderly shutdown and the release of everything the session started.
 
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
-#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"

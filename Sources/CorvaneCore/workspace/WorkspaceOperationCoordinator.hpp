@@ -90,13 +90,13 @@ struct ExplicitWorkspaceOperationAuthority {
 // by the layout manager.
 class WindowFrameEffectBoundary;
 class ExplicitLayoutController;
-class AutomaticWorkspaceCoordinator;
+class ModelAutomaticTransactions;
 
 struct WorkspaceOperationControllers {
     std::shared_ptr<WorkspaceOperationCoordinator> operations;
     std::shared_ptr<WindowFrameEffectBoundary> frameEffects;
     std::shared_ptr<ExplicitLayoutController> explicitController;
-    std::shared_ptr<AutomaticWorkspaceCoordinator> automatic;
+    std::shared_ptr<ModelAutomaticTransactions> automatic;
 };
 
 // The generation an automatic update started under.

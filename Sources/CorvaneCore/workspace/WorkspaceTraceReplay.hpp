@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
+#include "CorvaneCore/workspace/AutomaticProposalAssembly.hpp"
 #include "CorvaneCore/workspace/AutomaticProposalAssemblyContext.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticReplayModel.hpp"
@@ -26,7 +26,7 @@ public:
     // alone, with the live system's write cap.
     static constexpr std::int64_t kMaximumWritesWithoutContext = 8;
 
-    explicit WorkspaceTraceReplay(const AutomaticProposalAssembler& assembler) : assembler_(&assembler) {}
+    explicit WorkspaceTraceReplay(const AutomaticProposalAssembly& assembler) : assembler_(&assembler) {}
 
     AutomaticTraceReplayResult replayEntry(const WorkspaceObservation& observation, const AutomaticUpdateProposal& recordedProposal,
                                            const std::optional<AutomaticProposalAssemblyContext>& context,
@@ -45,7 +45,7 @@ private:
     AutomaticUpdateProposal rebuild(const WorkspaceObservation& observation, const AutomaticUpdateProposal& recordedProposal,
                                     const std::optional<AutomaticProposalAssemblyContext>& context) const;
 
-    const AutomaticProposalAssembler* assembler_;
+    const AutomaticProposalAssembly* assembler_;
 };
 
 }  // namespace corvane

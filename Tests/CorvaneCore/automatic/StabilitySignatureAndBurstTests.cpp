@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
+#include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/autotile/RecordingCandidateRetryScheduler.hpp"
 

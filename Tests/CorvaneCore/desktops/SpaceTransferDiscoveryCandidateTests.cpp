@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferDiscovery.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane::testing {

@@ -70,6 +70,9 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .desktopVisits = spaceChanges,
     };
     facets.automaticUpdates = facets.automaticModel;
+    facets.confirmedFocusedEnrollment = facets.fastEnrollment;
+    facets.spaceTransferDiscoveryModel = facets.spaceTransferDiscovery;
+    facets.placementMemoryOperations = facets.placementMemory;
     return facets;
 }
 

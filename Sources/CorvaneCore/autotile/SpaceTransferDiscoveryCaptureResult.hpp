@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/automatic/SpaceTransferDiscoveryCandidate.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCandidate.hpp"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 
 #include <algorithm>
 #include <utility>
