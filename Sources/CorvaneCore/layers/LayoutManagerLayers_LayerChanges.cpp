@@ -8,6 +8,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
