@@ -71,6 +71,7 @@
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/ClosureFocusArbitration.hpp"
+#include "CorvaneCore/layout/FocusTransitionClosureWork.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -89,6 +90,7 @@ class FocusTransitionPresentationCapability;
 
 class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority,
                                       public ClosureFocusArbitration,
+                                      public FocusTransitionClosureWork,
                                       public ReservationEmptyFocusAuthority,
                                       public WindowClosureReservations {
 public:
@@ -429,7 +431,7 @@ public:
     //
     // The lease of the closure transaction that runs under that focus
     // transition and has not signalled its end; none without one.
-    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const;
+    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const override;
     // The lease of a registered closure transaction, ended or not.
     virtual std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const;
     // The focus transition a registered closure transaction runs under.
@@ -441,7 +443,7 @@ public:
     virtual bool isCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration, std::optional<double> now,
                            double minimumRemainingTime) const;
     // The token of the live preflight plan bound to that focus transition.
-    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const;
+    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const override;
     // The focus transition a live preflight plan is bound to.
     virtual std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const;
     // Not shutting down, and the plan still registered and live, of that
