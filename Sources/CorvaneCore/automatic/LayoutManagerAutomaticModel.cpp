@@ -5,12 +5,12 @@
 #include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/automatic/ConfirmedFocusedEnrollmentModel.hpp"
 #include "CorvaneCore/automatic/SpaceTransferDiscoveryModel.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -69,8 +69,7 @@ bool LayoutManagerAutomaticModel::automaticOperationLeaseIsCurrent(const Automat
 }
 
 std::uint64_t LayoutManagerAutomaticModel::knownIntentRevision() {
-    return model_.collaborators().closureFocus->state().withLock(
-        [](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });
+    return model_.collaborators().commitArbitration.knownIntentRevision();
 }
 
 // A display change or wake may have brought an awaited full-screen return's window back.

@@ -104,9 +104,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
 
     auto& closure = *collaborators.closureFocus;
     const auto& profileID = profile_->nativeSpaceID();
-    const bool ownerActive = closure.state().withLock([&](const WindowClosureFocusCoordinator::State& state) {
-        return closure.activeFocusOwnerExists(profileID, closure.clock().uptime(), state);
-    });
+    const bool ownerActive = closure.hasActiveFocusOwner(profileID);
     if (ownerActive) {
         trace("automatic.proposal.withheld", {{"failureCode", "closure-focus-owner-active"}, {"profileRevision", profile_->revision().diagnosticValue()}});
         return std::nullopt;

@@ -193,11 +193,7 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
     std::erase_if(authorizations, [&](const WindowRetirementAuthorization& authorization) {
         if (!authorization.nativeIdentity) return false;
         const auto& identity = *authorization.nativeIdentity;
-        const bool reserved = closure.state().withLock([&](const WindowClosureFocusCoordinator::State& state) {
-            const auto found = state.reservationsByIdentity.find(identity);
-            return found != state.reservationsByIdentity.end() && found->second.token.deadlineUptime > now &&
-                   found->second.token.knownIntentRevision == state.knownIntentRevision;
-        });
+        const bool reserved = closure.hasLiveReservation(identity, now);
         if (!reserved) return false;
         const auto& log = model_.collaborators().log;
         log.trace("window.retirement.withheld", {},

@@ -65,11 +65,12 @@
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 // Focus-mutation tokens and the closure-sensitive commit.
-#include "CorvaneCore/layout/ClosureKnownIntentRevision.hpp"
 #include "CorvaneCore/layout/ExactPointerFocusAuthority.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/FocusMutationRequest.hpp"
 #include "CorvaneCore/layout/OwnedFocusMutationToken.hpp"
+#include "CorvaneCore/layout/ClosureFocusArbitration.hpp"
+#include "CorvaneCore/layout/FocusTransitionClosureWork.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/layout/WorkspaceClosureSensitiveCommitOperation.hpp"
@@ -88,7 +89,8 @@ class DesktopPresentationSupersessionAuthority;
 class FocusTransitionPresentationCapability;
 
 class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority,
-                                      public ClosureKnownIntentRevision,
+                                      public ClosureFocusArbitration,
+                                      public FocusTransitionClosureWork,
                                       public ReservationEmptyFocusAuthority,
                                       public WindowClosureReservations {
 public:
@@ -266,7 +268,7 @@ public:
 
     Locked<State>& state() { return state_; }
     const Locked<State>& state() const { return state_; }
-    WindowClosureExplicitEffectApplicationGate& explicitEffectApplicationGate() { return *explicitEffectApplicationGate_; }
+    WindowClosureExplicitEffectApplicationGate& explicitEffectApplicationGate() override { return *explicitEffectApplicationGate_; }
     const Clock& clock() const { return *clock_; }
     const Configuration& configuration() const { return configuration_; }
 
@@ -429,7 +431,7 @@ public:
     //
     // The lease of the closure transaction that runs under that focus
     // transition and has not signalled its end; none without one.
-    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const;
+    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const override;
     // The lease of a registered closure transaction, ended or not.
     virtual std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const;
     // The focus transition a registered closure transaction runs under.
@@ -441,7 +443,7 @@ public:
     virtual bool isCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration, std::optional<double> now,
                            double minimumRemainingTime) const;
     // The token of the live preflight plan bound to that focus transition.
-    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const;
+    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const override;
     // The focus transition a live preflight plan is bound to.
     virtual std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const;
     // Not shutting down, and the plan still registered and live, of that
@@ -825,6 +827,35 @@ public:
     std::uint64_t knownIntentRevision() const override {
         return state_.withLock([](const State& state) { return state.knownIntentRevision; });
     }
+    // Shutdown began: every later request is refused.
+    bool isShuttingDown() const {
+        return state_.withLock([](const State& state) { return state.isShuttingDown; });
+    }
+
+    // Model commits and explicit effects, as the model commit arbitration
+    // asks them: each takes the state lock once, reading the clock before it.
+    std::optional<WindowClosureAutomaticEffectLease> commitModelMutationIfAuthorized(
+        const ModelCommitRequest& request, const WorkspaceAutomaticCommitOperation<std::monostate>& commit, UuidGenerator& leaseIDs,
+        std::optional<ModelCommitArbitrationChecks>& refusal, std::optional<ModelCommitPublicationChecks>& rejection) override;
+    std::optional<WindowClosureAutomaticEffectLease> commitReservedRetirementIfCurrent(
+        const WindowClosurePreflightReservation& reservation, const std::string& profileID, const WorkspaceProfileRevision& sourceProfileRevision,
+        const WorkspaceAutomaticCommitOperation<std::monostate>& commit, UuidGenerator& leaseIDs) override;
+    bool rollbackCoordinatedMutationIfAuthorized(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
+                                                 const WorkspaceAutomaticCommitOperation<std::monostate>& rollback) override;
+    bool automaticEffectLeaseIsStillCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration) const override;
+    bool explicitIntentIsCurrent(const ExplicitWorkspaceOperationAuthority& workspaceAuthority,
+                                 const WindowClosureExplicitIntentAuthority& closureAuthority) const override;
+    std::optional<WindowClosureExplicitEffectLease> issueExplicitEffectLease(const WindowClosureExplicitIntentAuthority& authority,
+                                                                             const std::set<std::string>& affectedProfileIDs,
+                                                                             UuidGenerator& leaseIDs) override;
+    std::optional<WindowClosureExplicitCompensationLease> authorizeExplicitEffect(
+        const WindowClosureExplicitEffectLease& lease, const std::optional<WindowClosureExplicitCompensationLease>& previous,
+        UuidGenerator& leaseIDs) override;
+    bool explicitEffectLeaseIsStillCurrent(const WindowClosureExplicitEffectLease& lease) const override;
+    bool consumeExplicitCompensation(const WindowClosureExplicitCompensationLease& lease) override;
+    void discardExplicitCompensation(const WindowClosureExplicitCompensationLease& lease) override;
+    bool closureEffectAuthorityIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                         const std::set<std::string>& affectedProfileIDs) const override;
 
     // Destruction reservations.
     //
@@ -847,6 +878,9 @@ public:
     bool hasReservation(const WindowClosurePreflightReservation& reservation) const;
     // Closure work still needs the window (`now` absent: the clock's).
     bool hasActiveReservation(const NativeWindowIdentity& nativeIdentity, std::optional<double> now) const;
+    // The window's destruction reservation is live at `now` and of the
+    // current intent; plans play no part.
+    bool hasLiveReservation(const NativeWindowIdentity& nativeIdentity, double now) const;
     // Runs the action after the delay while the reservation is still live.
     void scheduleReservationRetry(const WindowClosurePreflightReservation& reservation, double delaySeconds, std::function<void()> action);
     // The process of a reserved window ended: its end is the evidence a
@@ -908,6 +942,31 @@ protected:
     static void installPassiveSuppression(const FocusDisplacement& displacement, const NativeWindowIdentity& destroyedNativeIdentity, State& state);
 
 private:
+    // Model commits, under the lock.
+    ModelCommitArbitrationChecks evaluateModelCommit(const ModelCommitRequest& request, const std::function<bool()>& lockedValidation, double now,
+                                                     const State& state) const;
+    ModelCommitPublicationChecks checkModelCommitPublication(const ModelCommitRequest& request, const WorkspaceProfileRevision& postCommitRevision,
+                                                             const std::optional<WindowClosureFocusBaselineSnapshot>& baseline,
+                                                             bool acceptedFocusIsClear, const State& state) const;
+    // Records the new accepted focus and issues the effect lease.
+    static WindowClosureAutomaticEffectLease publishModelCommit(const ModelCommitRequest& request, const WorkspaceProfileRevision& postCommitRevision,
+                                                                const std::optional<WindowClosureFocusBaselineSnapshot>& baseline,
+                                                                UuidGenerator& leaseIDs, State& state);
+    bool rollbackResultIsAcceptable(const WindowClosureAutomaticEffectLease& lease, const WorkspaceAutomaticCommitResult<std::monostate>& result,
+                                    const State& state) const;
+    // Installs an undo's accepted focus: as a commit of its one Desktop, or,
+    // across several without a focused window, clearing every record.
+    static void publishRollback(const WindowClosureAutomaticEffectLease& lease, const WorkspaceProfileRevision& revision,
+                                const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state);
+    static bool reservedRetirementIsCurrent(const WindowClosurePreflightReservation& reservation, double now, const State& state);
+    static bool reservedRetirementKeepsFocus(const std::optional<WindowClosureFocusBaselineSnapshot>& before, const std::string& profileID,
+                                             const WorkspaceProfileRevision& sourceProfileRevision,
+                                             const WorkspaceProfileRevision& postCommitRevision,
+                                             const std::optional<WindowClosureFocusBaselineSnapshot>& after);
+    static void publishReservedRetirement(const std::string& profileID, const WindowClosurePreflightReservation& reservation,
+                                          std::optional<WindowClosureFocusBaselineSnapshot> after, State& state);
+    bool automaticEffectLeaseIsCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration, double now,
+                                       const State& state) const;
     // The work a locked section leaves to run once every lock is released.
     struct Released {
         std::vector<std::function<void()>> releases;
@@ -1023,8 +1082,6 @@ private:
     std::optional<WindowClosureReservationCollateralRepair> reservationCollateralRepair(const Uuid& reservationID, const Uuid& displacementID,
                                                                                        double now, const State& state) const;
     // Collateral effects.
-    bool closureEffectAuthorityIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
-                                         const std::set<std::string>& affectedProfileIDs) const;
     bool collateralAuthorityIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
                                       const NativeWindowIdentity& fallbackNativeIdentity, const WindowClosureFallbackRestorationState& restoration) const;
     bool collateralAuthorityIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,

@@ -142,6 +142,14 @@ bool WindowClosureFocusCoordinator::hasActiveReservation(const NativeWindowIdent
     return state_.withLock([&](const State& state) { return closureOwnershipBlocksRetirement(nativeIdentity, at, state); });
 }
 
+bool WindowClosureFocusCoordinator::hasLiveReservation(const NativeWindowIdentity& nativeIdentity, double now) const {
+    return state_.withLock([&](const State& state) {
+        const auto found = state.reservationsByIdentity.find(nativeIdentity);
+        return found != state.reservationsByIdentity.end() && found->second.token.deadlineUptime > now &&
+               found->second.token.knownIntentRevision == state.knownIntentRevision;
+    });
+}
+
 bool WindowClosureFocusCoordinator::closureOwnershipBlocksRetirement(const NativeWindowIdentity& identity, double now, const State& state) const {
     const auto entry = state.reservationsByIdentity.find(identity);
     if (entry != state.reservationsByIdentity.end() && now < entry->second.token.deadlineUptime &&

@@ -7,7 +7,6 @@
 // compensation is still authorised.
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
@@ -17,6 +16,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutTransactionError.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -81,7 +81,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
 
         effectAttempted = true;
         const LayoutApplier::EffectRunner runWrite = [](const std::function<void()>& write) { write(); };
-        const auto report = layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+        const auto report = layout.collaborators().commitArbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitEffectIfAuthorized<LayoutApplicationReport>(
                 *effectLease, compensation, WindowClosureExplicitEffectOperation<LayoutApplicationReport>([&] {
                     return layout.applyAllWorkAreasTransactionally(profile, frames, LayoutApplicationIntent::explicitIntent, runWrite);
@@ -120,7 +120,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
         layout.geometryTransitions().resynchronizeCanonicalRecordsIgnoringErrors();
         if (effectAttempted && compensation) {
             try {
-                layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+                layout.collaborators().commitArbitration.effectApplicationGate().withCriticalSection([&] {
                     return arbitration.performExplicitCompensationIfAuthorized<bool>(*compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                         layout.restoreFrames(frames, "explicit layout rollback", {});
                         return true;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
@@ -17,6 +16,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopLayerSetStorage.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -139,7 +139,7 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
             if (!captured) throw UndoOperationError::windowUnavailable();
             validate();
             material.framesTouched = true;
-            const auto written = layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+            const auto written = layout.collaborators().commitArbitration.effectApplicationGate().withCriticalSection([&] {
                 return arbitration.performExplicitEffectIfAuthorized<bool>(*effectLease, material.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                     layout.collaborators().frameEffects.execute(captured->window, captured->frame, WindowFrameEffectContext::undo());
                     return true;

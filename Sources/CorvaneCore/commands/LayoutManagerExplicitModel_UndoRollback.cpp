@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel_UndoRollback.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
@@ -117,7 +117,7 @@ void LayoutManagerExplicitModel::rollbackExplicitUndoFramesIfAuthorized(const Un
         for (const auto& captured : material.rollbackFrames.entries()) trackingIDs.push_back(captured.window->trackingID());
         std::optional<bool> restored;
         try {
-            restored = layout.collaborators().closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+            restored = layout.collaborators().commitArbitration.effectApplicationGate().withCriticalSection([&] {
                 return layout.collaborators().commitArbitration.performExplicitCompensationIfAuthorized<bool>(
                     *material.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                         for (const Uuid& trackingID : undoTrackingIDsInTextOrder(trackingIDs)) {

@@ -8,7 +8,6 @@
 
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
@@ -23,6 +22,7 @@
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectOperation.hpp"
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
@@ -119,7 +119,7 @@ LayoutApplicationReport LayoutManagerGeometryTransitions::setGeometryTransitionT
     try {
         const LeaseValidator leaseValidator = [&] { validateGeometryTransitionLease(*profile, visibleProfileLease); };
         const LayoutApplier::EffectRunner runWrite = [](const std::function<void()>& write) { write(); };
-        const auto report = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+        const auto report = collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitEffectIfAuthorized<LayoutApplicationReport>(
                 *effectLease, compensation, WindowClosureExplicitEffectOperation<LayoutApplicationReport>([&] {
                     leaseValidator();
@@ -196,7 +196,7 @@ void LayoutManagerGeometryTransitions::rollBackGeometryTransition(const std::sha
     std::optional<bool> restored;
     {
         try {
-            restored = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+            restored = collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
                 return arbitration.performExplicitCompensationIfAuthorized<bool>(*compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                     if (visibleProfileLease) validateGeometryTransitionLease(*profile, visibleProfileLease);
                     model_.restoreFrames(frames, "layout switch rollback", {});

@@ -11,15 +11,16 @@
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
@@ -89,7 +90,7 @@ void LayoutManagerSpaceChanges::writeWhileVisitIsCurrent(FocusTransitionID trans
         if (!model_.explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
             throw DesktopProfileError::focusTransitionSuperseded();
         }
-        const auto written = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+        const auto written = collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitEffectIfAuthorized<bool>(effectLease, compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                 write();
                 return true;
@@ -105,7 +106,7 @@ void LayoutManagerSpaceChanges::compensateVisitRefresh(const WindowClosureExplic
     std::optional<bool> restored;
     try {
         collaborators_.focusTransitions.validate(transactionID);
-        restored = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+        restored = collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
             return collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                                                                                                        model_.restoreFrames(frames, rollbackContext, {});
                                                                                                        return true;

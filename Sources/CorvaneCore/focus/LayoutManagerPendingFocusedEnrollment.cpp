@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
@@ -26,6 +25,7 @@
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
@@ -309,7 +309,7 @@ void LayoutManagerPendingFocusedEnrollment::withhold(const Adoption& adoption, c
         if (permitted && adoption.compensation) {
             std::optional<bool> restored;
             try {
-                restored = layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+                restored = layout.collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
                     return layout.collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(
                         *adoption.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                             layout.collaborators_.frameEffects.execute(c.window, c.observedFrame, WindowFrameEffectContext::rollback(kRollbackReason));

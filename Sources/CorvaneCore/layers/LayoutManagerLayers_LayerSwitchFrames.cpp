@@ -6,12 +6,13 @@
 
 #include <cmath>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -160,7 +161,7 @@ LayoutManagerLayers::LayerFrameEffects LayoutManagerLayers::writeLayerFrames(con
         return failed;
     };
 
-    const auto failed = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+    const auto failed = collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
         return arbitration.performExplicitEffectIfAuthorized<std::vector<std::size_t>>(*lease, effects.compensation,
                                                                                         WindowClosureExplicitEffectOperation<std::vector<std::size_t>>(switchEffect));
     });
@@ -186,7 +187,7 @@ void LayoutManagerLayers::compensateLayerFrames(const LayerFrameEffects& effects
     if (!effects.compensation || effects.original.empty()) return;
     bool requestUpdate = false;
     try {
-        const auto ran = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+        const auto ran = collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
             return collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(*effects.compensation,
                                                                                                  WindowClosureExplicitEffectOperation<bool>([&] {
                                                                                                      model_.restoreFrames(effects.original, "layer change rollback", {});

@@ -35,7 +35,7 @@ void LayoutManager::installConstructionCallbacks() {
     std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators_.closureFocus;
     ExplicitLayoutController& explicitGate = *collaborators_.operationControllers.explicitController;
     explicitGate.setCaptureClosureIntentRevision(
-        [closure] { return closure->state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; }); });
+        [closure] { return closure->knownIntentRevision(); });
     explicitGate.setOnExplicitOperation([closure](const ExplicitWorkspaceOperationAuthority& authority, std::uint64_t revision) {
         closure->invalidateForKnownIntent(WindowClosureFocusCoordinator::KnownIntentBinding{authority, revision});
         return closure->explicitIntentAuthority(authority);

@@ -20,19 +20,23 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
+#include <variant>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/ClosureFocusArbitration.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitrationChecks.hpp"
+#include "CorvaneCore/layout/ModelCommitRequest.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectOperation.hpp"
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
-#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
+
+struct WindowClosureFocusEffectAuthority;
+struct WindowClosurePreflightReservation;
 
 template <class T>
 struct ArbitratedCommit {
@@ -40,42 +44,9 @@ struct ArbitratedCommit {
     WindowClosureAutomaticEffectLease effectLease;
 };
 
-// What a model commit is checked against, besides its own closures.
-struct ModelCommitRequest {
-    // The native Space id of the Desktop whose model is committed.
-    std::string profileID;
-    // Every Desktop the commit touches.
-    std::set<std::string> affectedProfileIDs;
-    // The Desktop's revision captured before the mutation.
-    WorkspaceProfileRevision sourceProfileRevision{};
-    // The explicit capability's generation, or the automatic lease's.
-    std::uint64_t operationGeneration = 0;
-    std::uint64_t expectedKnownIntentRevision = 0;
-    // Present for explicit operations.
-    std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority{};
-    // Windows the commit retires.
-    std::vector<NativeWindowIdentity> retirementNativeIdentities{};
-
-    // The commit of an explicit operation under its closure intent; it
-    // retires no window.
-    static ModelCommitRequest explicitOperation(std::string profileID, std::set<std::string> affectedProfileIDs,
-                                                const WorkspaceProfileRevision& sourceProfileRevision, std::uint64_t operationGeneration,
-                                                const WindowClosureExplicitIntentAuthority& intent) {
-        return {.profileID = std::move(profileID),
-                .affectedProfileIDs = std::move(affectedProfileIDs),
-                .sourceProfileRevision = sourceProfileRevision,
-                .operationGeneration = operationGeneration,
-                .expectedKnownIntentRevision = intent.knownIntentRevision,
-                .explicitIntentAuthority = intent,
-                .retirementNativeIdentities = {}};
-    }
-};
-
 class ModelCommitArbitration {
 public:
-    using State = WindowClosureFocusCoordinator::State;
-
-    ModelCommitArbitration(WindowClosureFocusCoordinator& coordinator, const AppLog& log, UuidGenerator& uuids)
+    ModelCommitArbitration(ClosureFocusArbitration& coordinator, const AppLog& log, UuidGenerator& uuids)
         : coordinator_(&coordinator), log_(&log), uuids_(&uuids) {}
 
     // The commit's value and the lease to write its effects, or absent when
@@ -160,108 +131,44 @@ public:
     bool isCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration) const;
 
 private:
-    bool rollbackResultIsAcceptable(const WindowClosureAutomaticEffectLease& lease, const WorkspaceAutomaticCommitResult<std::monostate>& result,
-                                    const State& state) const;
-    // Installs an undo's accepted focus: as a commit of its one Desktop, or,
-    // across several without a focused window, clearing every record.
-    void publishRollback(const WindowClosureAutomaticEffectLease& lease, const WorkspaceProfileRevision& revision,
-                         const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state) const;
-    bool reservedRetirementIsCurrent(const WindowClosurePreflightReservation& reservation, double now, const State& state) const;
-    static bool reservedRetirementKeepsFocus(const std::optional<WindowClosureFocusBaselineSnapshot>& before, const std::string& profileID,
-                                             const WorkspaceProfileRevision& sourceProfileRevision,
-                                             const WorkspaceProfileRevision& postCommitRevision,
-                                             const std::optional<WindowClosureFocusBaselineSnapshot>& after);
-    static void publishReservedRetirement(const std::string& profileID, const WindowClosurePreflightReservation& reservation,
-                                          std::optional<WindowClosureFocusBaselineSnapshot> after, State& state);
-    bool automaticEffectLeaseIsCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration, double now,
-                                       const State& state) const;
-    bool closureEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
-                                const std::set<std::string>& affectedProfileIDs) const;
+    // The commit as one without a value, which the arbiter runs under its
+    // lock: its value is kept in `value` once the operation returned.
+    template <class T>
+    static WorkspaceAutomaticCommitOperation<std::monostate> keepingValue(const WorkspaceAutomaticCommitOperation<T>& commit, std::optional<T>& value);
+    void traceRefusal(const ModelCommitArbitrationChecks& checks) const;
+    void traceRejection(const ModelCommitPublicationChecks& checks) const;
 
-    struct ArbitrationChecks {
-        bool hasNoActiveOwners = false;
-        bool retirementIsAvailable = false;
-        bool modelAuthorityIsCurrent = false;
-        bool knownIntentIsCurrent = false;
-        bool explicitIntentIsCurrent = false;
-        bool isShuttingDown = false;
-        std::size_t affectedProfileCount = 0;
-
-        bool authorizes() const {
-            return !isShuttingDown && retirementIsAvailable && hasNoActiveOwners && affectedProfileCount > 0 && modelAuthorityIsCurrent &&
-                   knownIntentIsCurrent && explicitIntentIsCurrent;
-        }
-    };
-
-    struct PublicationChecks {
-        bool acceptedFocusIsClear = false;
-        bool baselinePresent = false;
-        bool baselineIsValid = false;
-        bool revisionIsValid = false;
-        WorkspaceProfileRevision postCommitRevision{};
-        WorkspaceProfileRevision sourceRevision{};
-
-        bool accepts() const { return baselineIsValid && revisionIsValid; }
-    };
-
-    // Every group is evaluated, so the trace of a refusal tells all that failed.
-    ArbitrationChecks evaluate(const ModelCommitRequest& request, const std::function<bool()>& lockedValidation, double now,
-                               const State& state) const;
-    PublicationChecks checkPublication(const ModelCommitRequest& request, const WorkspaceProfileRevision& postCommitRevision,
-                                       const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, bool acceptedFocusIsClear,
-                                       const State& state) const;
-    // Records the new accepted focus and issues the effect lease.
-    WindowClosureAutomaticEffectLease publish(const ModelCommitRequest& request, const WorkspaceProfileRevision& postCommitRevision,
-                                              const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state) const;
-    void traceRefusal(const ArbitrationChecks& checks) const;
-    void traceRejection(const PublicationChecks& checks) const;
-
-    // Authorises an effect under the state lock and hands out its
-    // compensation lease; none when the effect lease is not current.
-    std::optional<WindowClosureExplicitCompensationLease> authorizeEffect(
-        const WindowClosureExplicitEffectLease& lease, const std::optional<WindowClosureExplicitCompensationLease>& previous);
-    bool effectLeaseIsStillCurrent(const WindowClosureExplicitEffectLease& lease);
-    bool consumeCompensation(const WindowClosureExplicitCompensationLease& lease);
-
-    WindowClosureFocusCoordinator* coordinator_;
+    ClosureFocusArbitration* coordinator_;
     const AppLog* log_;
     UuidGenerator* uuids_;
 };
 
 template <class T>
+WorkspaceAutomaticCommitOperation<std::monostate> ModelCommitArbitration::keepingValue(const WorkspaceAutomaticCommitOperation<T>& commit,
+                                                                                       std::optional<T>& value) {
+    return WorkspaceAutomaticCommitOperation<std::monostate>(
+        [&commit] { return commit.preflightValidation(); }, [&commit] { return commit.lockedValidation(); },
+        [&commit, &value] {
+            WorkspaceAutomaticCommitResult<T> result = commit.operation();
+            value.emplace(std::move(result.value));
+            return WorkspaceAutomaticCommitResult<std::monostate>{
+                {}, result.profileRevision, std::move(result.postCommitBaseline), result.acceptedFocusIsClear};
+        },
+        [&commit] { commit.rollbackOperation(); });
+}
+
+template <class T>
 std::optional<ArbitratedCommit<T>> ModelCommitArbitration::commitMutationIfAuthorized(const ModelCommitRequest& request,
                                                                                       const WorkspaceAutomaticCommitOperation<T>& commit) {
-    if (!commit.preflightValidation()) return std::nullopt;
-    const double now = coordinator_->clock().uptime();
-    std::optional<ArbitrationChecks> refusal;
-    std::optional<PublicationChecks> rejection;
-    auto committed = coordinator_->state().withLock([&](State& state) -> std::optional<ArbitratedCommit<T>> {
-        const ArbitrationChecks checks = evaluate(request, [&] { return commit.lockedValidation(); }, now, state);
-        if (!checks.authorizes()) {
-            refusal = checks;
-            return std::nullopt;
-        }
-        std::optional<WorkspaceAutomaticCommitResult<T>> result;
-        try {
-            result.emplace(commit.operation());
-        } catch (...) {
-            commit.rollbackOperation();
-            throw;
-        }
-        const PublicationChecks publication =
-            checkPublication(request, result->profileRevision, result->postCommitBaseline, result->acceptedFocusIsClear, state);
-        if (!publication.accepts()) {
-            rejection = publication;
-            commit.rollbackOperation();
-            return std::nullopt;
-        }
-        WindowClosureAutomaticEffectLease lease = publish(request, result->profileRevision, result->postCommitBaseline, state);
-        return ArbitratedCommit<T>{std::move(result->value), std::move(lease)};
-    });
+    std::optional<T> value;
+    std::optional<ModelCommitArbitrationChecks> refusal;
+    std::optional<ModelCommitPublicationChecks> rejection;
+    auto lease = coordinator_->commitModelMutationIfAuthorized(request, keepingValue(commit, value), *uuids_, refusal, rejection);
     // Traced after the lock is released; the outcome was decided under it.
     if (refusal) traceRefusal(*refusal);
     if (rejection) traceRejection(*rejection);
-    return committed;
+    if (!lease) return std::nullopt;
+    return ArbitratedCommit<T>{std::move(*value), std::move(*lease)};
 }
 
 template <class T>
@@ -269,46 +176,28 @@ std::optional<ArbitratedCommit<T>> ModelCommitArbitration::commitReservedRetirem
                                                                                              const std::string& profileID,
                                                                                              const WorkspaceProfileRevision& sourceProfileRevision,
                                                                                              const WorkspaceAutomaticCommitOperation<T>& commit) {
-    if (!commit.preflightValidation()) return std::nullopt;
-    const double now = coordinator_->clock().uptime();
-    const Uuid leaseID = uuids_->makeUuid();
-    return coordinator_->state().withLock([&](State& state) -> std::optional<ArbitratedCommit<T>> {
-        if (!reservedRetirementIsCurrent(reservation, now, state) || !commit.lockedValidation()) return std::nullopt;
-        const auto before = state.focusBaseline;
-        std::optional<WorkspaceAutomaticCommitResult<T>> result;
-        try {
-            result.emplace(commit.operation());
-        } catch (...) {
-            commit.rollbackOperation();
-            throw;
-        }
-        if (!reservedRetirementKeepsFocus(before, profileID, sourceProfileRevision, result->profileRevision, result->postCommitBaseline)) {
-            commit.rollbackOperation();
-            return std::nullopt;
-        }
-        publishReservedRetirement(profileID, reservation, std::move(result->postCommitBaseline), state);
-        WindowClosureAutomaticEffectLease lease{leaseID, {profileID}, state.focusOwnershipGeneration, reservation.operationGeneration.value_or(0),
-                                                reservation.knownIntentRevision};
-        return ArbitratedCommit<T>{std::move(result->value), std::move(lease)};
-    });
+    std::optional<T> value;
+    auto lease = coordinator_->commitReservedRetirementIfCurrent(reservation, profileID, sourceProfileRevision, keepingValue(commit, value), *uuids_);
+    if (!lease) return std::nullopt;
+    return ArbitratedCommit<T>{std::move(*value), std::move(*lease)};
 }
 
 template <class T>
 std::optional<T> ModelCommitArbitration::performExplicitEffectIfAuthorized(const WindowClosureExplicitEffectLease& lease,
                                                                            std::optional<WindowClosureExplicitCompensationLease>& compensation,
                                                                            const WindowClosureExplicitEffectOperation<T>& operation) {
-    auto authorized = authorizeEffect(lease, compensation);
+    auto authorized = coordinator_->authorizeExplicitEffect(lease, compensation, *uuids_);
     if (!authorized) return std::nullopt;
     compensation = std::move(authorized);
     T result = operation.operation();
-    if (!effectLeaseIsStillCurrent(lease)) return std::nullopt;
+    if (!coordinator_->explicitEffectLeaseIsStillCurrent(lease)) return std::nullopt;
     return result;
 }
 
 template <class T>
 std::optional<T> ModelCommitArbitration::performExplicitCompensationIfAuthorized(const WindowClosureExplicitCompensationLease& lease,
                                                                                  const WindowClosureExplicitEffectOperation<T>& operation) {
-    if (!consumeCompensation(lease)) return std::nullopt;
+    if (!coordinator_->consumeExplicitCompensation(lease)) return std::nullopt;
     return operation.operation();
 }
 

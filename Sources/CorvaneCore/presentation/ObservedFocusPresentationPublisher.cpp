@@ -190,7 +190,7 @@ WorkspacePresentationController::PresentationReply ObservedFocusPresentationPubl
             if (onAcknowledged) onAcknowledged();
         }
         if (onCompletion) onCompletion(outcome, acknowledged);
-        const auto focusEpoch = closure->state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.focusEpoch; });
+        const auto focusEpoch = closure->focusEpoch();
         log.trace("focus.presentation.receipt-acknowledged", transactionID,
                   {{"cause", cause},
                    {"focusEpoch", std::to_string(focusEpoch)},

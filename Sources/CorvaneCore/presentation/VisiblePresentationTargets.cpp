@@ -1,8 +1,9 @@
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
+#include "CorvaneCore/layout/FocusTransitionClosureWork.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 
 namespace corvane {

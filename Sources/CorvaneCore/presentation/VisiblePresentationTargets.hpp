@@ -29,8 +29,8 @@ namespace corvane {
 
 class DesktopProfile;
 class ExplicitVisibleProfileFocusTransactionStore;
+class FocusTransitionClosureWork;
 class LogicalLaunchFocusTransactions;
-class WindowClosureFocusCoordinator;
 
 struct VisiblePresentationTarget {
     VisibleDesktopTargetEvidence evidence;
@@ -55,7 +55,7 @@ public:
         // Launch windows being focused, tried after the moves; absent: none.
         std::shared_ptr<const LogicalLaunchFocusTransactions> logicalLaunchFocusTransactions{};
         // Closure transactions and preflight plans, tried last; absent: none.
-        std::shared_ptr<const WindowClosureFocusCoordinator> closureFocus{};
+        std::shared_ptr<const FocusTransitionClosureWork> closureFocus{};
     };
 
     explicit VisiblePresentationTargets(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}

@@ -17,10 +17,7 @@ bool VisibleTargetPresentationCurrency::visibleDesktopTargetIsCurrent(const Visi
 }
 
 bool VisibleTargetPresentationCurrency::visibleTargetPresentationOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority) const {
-    auto& closure = *collaborators_.closureFocus;
-    const double now = closure.clock().uptime();
-    const bool consumed = closure.state().withLock(
-        [&](const WindowClosureFocusCoordinator::State& state) { return closure.consumedVisiblePresentationAuthorityIsCurrent(authority, now, state); });
+    const bool consumed = collaborators_.closureFocus->consumedVisiblePresentationAuthorityIsCurrent(authority);
     if (consumed) return true;
     using Owner = VisibleTargetPresentationOwner;
     if (const auto* accepted = authority.owner.as<Owner::AcceptedFocus>()) return acceptedFocusOwnerIsCurrent(authority, *accepted);
@@ -32,10 +29,7 @@ bool VisibleTargetPresentationCurrency::visibleTargetPresentationOwnerIsCurrent(
 }
 
 bool VisibleTargetPresentationCurrency::closureWorkAuthorizes(const VisibleTargetPresentationAuthority& authority) const {
-    const auto& closure = *collaborators_.closureFocus;
-    const double now = closure.clock().uptime();
-    return closure.state().withLock(
-        [&](const WindowClosureFocusCoordinator::State& state) { return closure.closureVisiblePresentationAuthorityIsCurrent(authority, now, state); });
+    return collaborators_.closureFocus->closureVisiblePresentationAuthorityIsCurrent(authority);
 }
 
 // A launch presents only the claim, session and destination revision it was
@@ -97,8 +91,7 @@ bool VisibleTargetPresentationCurrency::acceptedFocusOwnerIsCurrent(const Visibl
     if (!authority.claim.as<VisibleTargetPresentationClaim::FocusedWindow>()) return false;
     if (collaborators_.logicalWorkAreaFocus->focus()) return false;
     if (collaborators_.operations.currentGeneration() != owner.operationGeneration) return false;
-    const auto knownIntentRevision = collaborators_.closureFocus->state()
-                                         .withLock([](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });
+    const auto knownIntentRevision = collaborators_.closureFocus->knownIntentRevision();
     return knownIntentRevision == owner.knownIntentRevision;
 }
 

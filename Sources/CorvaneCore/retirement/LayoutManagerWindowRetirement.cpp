@@ -194,7 +194,7 @@ std::optional<LayoutManagerWindowRetirement::ApplicationTerminationPass> LayoutM
     }
     WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
     ApplicationTerminationPass pass{*processIdentity, pid, collaborators_.operations.currentGeneration(), 0};
-    pass.expectedKnownIntentRevision = closure.state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });
+    pass.expectedKnownIntentRevision = closure.knownIntentRevision();
     closure.noteFallbackProcessTerminated(*processIdentity);
     return pass;
 }
@@ -368,7 +368,7 @@ void LayoutManagerWindowRetirement::deferApplicationTermination(const Applicatio
     if (!inserted) return;
     collaborators_.log.trace("window.retirement.process-cleanup-deferred", {}, {{"pid", std::to_string(pass.pid)}}, collaborators_.log.desktop());
     WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
-    if (closure.state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.isShuttingDown; })) return;
+    if (closure.isShuttingDown()) return;
     closure.schedule(kProcessTerminationRetryDelay, [this, weakModel = model_.weakModelAccess(), process = pass.process, pid = pass.pid] {
         const auto model = weakModel.lock();
         if (!model) return;
