@@ -3,12 +3,12 @@
 #include <exception>
 #include <utility>
 
-#include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
+#include "CorvaneCore/menubar/SettingsArchiveOperations.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
