@@ -1,6 +1,7 @@
 #include "CorvaneCore/automatic/AutomaticDecisionRecorder.hpp"
 
 #include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceReplay.hpp"

@@ -20,7 +20,7 @@
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"

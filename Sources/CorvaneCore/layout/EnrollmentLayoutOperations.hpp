@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -20,6 +19,7 @@ namespace corvane {
 
 class DesktopProfile;
 struct AutomaticWorkspaceOperationLease;
+struct ExplicitWorkspaceOperationCapability;
 
 class EnrollmentLayoutOperations {
 public:

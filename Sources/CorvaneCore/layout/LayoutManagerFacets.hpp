@@ -42,6 +42,7 @@ class DesktopResumeReconciliation;
 class LayoutManagerDesktopManagement;
 class LayoutManagerGeometryTransitions;
 class ModelFocusTransitions;
+class StartupWindowBootstrap;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -82,6 +83,8 @@ struct LayoutManagerFacets {
     // Held as what the engine asks of it: layout/ never names the facet.
     std::shared_ptr<ModelFocusTransitions> focusTransitions;
     std::shared_ptr<DesktopVisitOperations> desktopVisits;
+    // The start-up bootstrap again, as the facets ask it.
+    std::shared_ptr<StartupWindowBootstrap> startupWindowBootstrap;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -4,10 +4,11 @@
 #include <limits>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 

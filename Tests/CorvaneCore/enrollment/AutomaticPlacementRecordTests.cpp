@@ -2,7 +2,7 @@
 
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/workspace/WindowPlacement.hpp"

@@ -30,7 +30,7 @@
 #include "CorvaneCore/presentation/LayoutManagerPresentationCurrency.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
-#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
 
 namespace corvane {
 
@@ -70,6 +70,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .desktopVisits = spaceChanges,
     };
     facets.automaticUpdates = facets.automaticModel;
+    facets.startupWindowBootstrap = facets.startupBootstrap;
     return facets;
 }
 
