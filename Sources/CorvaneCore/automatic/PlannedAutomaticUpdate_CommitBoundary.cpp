@@ -17,11 +17,11 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/StartupWindowBootstrap.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
-#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -112,7 +112,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
     if (boundaryProposesFocus(proposal)) {
         std::shared_ptr<ManagedWindow> focused;
         try {
-            focused = model_.startupBootstrap().focusedWindowOrNone();
+            focused = model_.startupWindowBootstrap().focusedWindowOrNone();
         } catch (...) {
             focused = nullptr;
             rethrowIfRuntimeInterruption(std::current_exception());

@@ -22,7 +22,7 @@
 #include "CorvaneCore/events/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/layout/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"

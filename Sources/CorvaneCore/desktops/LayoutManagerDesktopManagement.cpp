@@ -7,7 +7,7 @@
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/DesktopLayerVisibilityOperations.hpp"
@@ -27,7 +27,7 @@
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/UserText.hpp"
-#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/layout/StartupWindowBootstrap.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
@@ -204,7 +204,7 @@ void LayoutManagerDesktopManagement::runDesktopManagementModeSwitch(ModeSwitchOu
 
 DesktopManagementSnapshot LayoutManagerDesktopManagement::finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource) {
     try {
-        model_.startupBootstrap().bootstrapCurrentWindows(model_.nextStartupEvent(), resumeIgnoringSafetyPauseSource, outcome.resumeLease);
+        model_.startupWindowBootstrap().bootstrapCurrentWindows(model_.nextStartupEvent(), resumeIgnoringSafetyPauseSource, outcome.resumeLease);
         const bool initialized = collaborators_.runtime->queue()->syncResult([&] { return outcome.memento && outcome.memento->profile->isInitialized(); });
         if (initialized) {
             collaborators_.managementStore->clearPendingReconciliation(*outcome.key);
@@ -324,7 +324,7 @@ bool LayoutManagerDesktopManagement::reconcilePendingActiveDesktopResumeIfNeeded
     const auto memento = collaborators_.runtime->queue()->syncResult([&] { return resumeMemento(existingProfile()); });
     const WorkspaceEvent event = model_.nextStartupEvent();
     try {
-        model_.startupBootstrap().bootstrapCurrentWindows(event, std::nullopt, lease);
+        model_.startupWindowBootstrap().bootstrapCurrentWindows(event, std::nullopt, lease);
         const auto profile = collaborators_.runtime->queue()->syncResult([&]() -> std::shared_ptr<DesktopProfile> {
             auto existing = existingProfile();
             return existing && existing->isInitialized() ? existing : nullptr;

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 
 namespace corvane {
 

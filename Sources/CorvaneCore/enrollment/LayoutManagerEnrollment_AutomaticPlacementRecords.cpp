@@ -7,7 +7,7 @@
 
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

@@ -26,7 +26,7 @@
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateTransactionState.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowProposalValidator.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"

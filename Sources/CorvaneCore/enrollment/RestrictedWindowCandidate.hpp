@@ -16,8 +16,8 @@
 #include <string_view>
 #include <variant>
 
-#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateRejection.hpp"
+#include "CorvaneCore/layout/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"

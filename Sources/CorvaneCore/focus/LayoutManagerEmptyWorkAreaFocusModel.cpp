@@ -1,5 +1,6 @@
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
 
+#include <unordered_set>
 #include <utility>
 
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"

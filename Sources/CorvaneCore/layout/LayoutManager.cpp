@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"

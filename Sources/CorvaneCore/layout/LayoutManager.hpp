@@ -31,82 +31,36 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/layout/ClaimExactWindow.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
-#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
-#include "CorvaneCore/model/DesktopProfileError.hpp"
-#include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
-#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/layout/WorkspacePresentationHandlers.hpp"
-#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
-#include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
-#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventSequencer.hpp"
-#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
 // Named by the declarations below; each user includes the full type.
-class DesktopProfile;
-class DispatchQueue;
-class DisplayGeometryProviding;
-class FocusBaselineSnapshots;
-class FocusPresentationPublisher;
-class FocusTransitionControl;
-class LayoutApplier;
-class LayoutManagerAutomaticModel;
-class LayoutManagerFullScreenFocusReturn;
-class LayoutManagerSpaceChanges;
-class ManagedWindow;
 class ManagementAvailabilityPolicy;
-class NativeSpaceCapability;
-class WindowEnrollmentController;
-class WindowSpaceMembershipProviding;
-class WorkArea;
-class WorkspaceFocusExecutor;
-class WorkspacePresentationController;
-enum class WorkspaceEventKind;
 struct AutomaticFrameRejection;
-struct AutomaticWindowKey;
 struct AutomaticWindowPlacementRecord;
-struct DesktopManagementSnapshot;
-struct DesktopPresentationAuthorization;
 struct DesktopProfileStatus;
-struct DisplayGeometry;
-struct EffectiveManagementAvailability;
-struct ExplicitUndoOperation;
 struct ExplicitUndoProfileTransactionLease;
-struct ExplicitUndoTransactionLease;
-struct FullScreenFocusReturnReservation;
-struct LayoutApplicationReport;
-struct LayoutDefinition;
-struct LogicalWorkAreaFocus;
-struct ManagedWindowEvent;
-struct VisibleTargetPresentationAuthority;
-struct VisibleWorkAreaIntentPresentationAuthority;
-struct WindowClosureFocusBaselineSnapshot;
-struct WindowManageability;
-struct WorkspaceEvent;
 
 class LayoutManager : public LayoutModelAccess, public std::enable_shared_from_this<LayoutManager> {
 public:
@@ -287,9 +241,7 @@ public:
     // as pretty-printed JSON. Enters the model queue.
     Bytes diagnosticsTrackedWindowsData();
 
-    // Presentation currency is a facet of its own
-    // (presentation/LayoutManagerPresentationCurrency.hpp); the engine
-    // answers its own currency check through it.
+    // The engine answers its own currency check through the presentation currency.
     bool isCurrent(const DesktopPresentationAuthorization& authorization) const override;
     DesktopPresentationCurrency& presentationCurrency() const override { return *facets_.presentationCurrency; }
     // Composition, handlers and shutdown.
@@ -338,15 +290,14 @@ public:
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability() override;
 
-    // The start-up bootstrap and start-up focus restoration are a facet of
-    // their own (shell/LayoutManagerStartupBootstrap.hpp).
-    LayoutManagerStartupBootstrap& startupBootstrap() const override { return *facets_.startupBootstrap; }
+    // The start-up bootstrap and start-up focus restoration, for the start-up routine.
+    LayoutManagerStartupBootstrap& startupBootstrap() const { return *facets_.startupBootstrap; }
+    StartupWindowBootstrap& startupWindowBootstrap() const override { return *facets_.startupWindowBootstrap; }
     bool continuesBootstrap() const override { return continuesBootstrap_; }
     void markBootstrapContinues() override { continuesBootstrap_ = true; }
     void clearBootstrapContinues() override { continuesBootstrap_ = false; }
     AutomaticBootstrapContinuation& bootstrapContinuation() override { return bootstrapContinuation_; }
-    // What automatic transactions read and plan through (a facet of its
-    // own, in automatic/, which also runs the automatic updates).
+    // What automatic transactions read and plan through.
     LayoutManagerAutomaticModel& automaticModel() const { return *facets_.automaticModel; }
     // One serialized automatic update; none when it withheld its observation.
     std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event,
@@ -354,14 +305,9 @@ public:
                                                       const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) override;
     WorkspaceEvent nextStartupEvent() override;
 
-    // Window enrollment's rules and their marks are a facet of their own
-    // (enrollment/LayoutManagerWindowRules.hpp).
     LayoutManagerWindowRules& windowRules() const override { return *facets_.windowRules; }
-    // Window enrollment (a facet of its own, in enrollment/): automatic
-    // placement records, the first model of a Desktop and of the visible
-    // Desktops, enrollment intents. Services of subsystems not built yet are
-    // handed in after construction; each may be absent, and answers as if it
-    // had nothing. The manager's other concerns read them too.
+    // Window enrollment's services, handed in after construction; each may
+    // be absent, and answers as if it had nothing.
     using EnrollmentServices = LayoutManagerEnrollmentServices;
     void setEnrollmentServices(EnrollmentServices services);
     const EnrollmentServices& enrollmentServices() const override { return enrollmentServices_; }
@@ -379,12 +325,6 @@ public:
     // Whether the caller runs on the model queue.
     bool modelQueueIsCurrent() const override;
 
-    // Window retirement (facets in retirement/).
-    //
-    // Placement memory is a facet of its own: the saves of the model and the
-    // questions enrollment asks of the saved placements. So is window
-    // retirement: the notes for the retirement judge, the retirement of a
-    // quit application's windows and what follows a committed retirement.
     const std::shared_ptr<LayoutManagerPlacementMemory>& placementMemoryFacet() const { return facets_.placementMemory; }
 
     // Fronts on screen (layout/LayoutManager_WorkAreaFronts.cpp): after a
@@ -394,12 +334,8 @@ public:
     // keyboard. Coalesced: one pass serves the changes queued before it.
     void scheduleWorkAreaFrontRaise() override;
     void raiseCoveredWorkAreaFrontsOnModelQueue();
-    // Focus transitions of the model and focus effects under their owners
-    // are a facet of their own (focus/LayoutManagerFocusTransitions.hpp),
-    // reached through modelFocusTransitions(); the transition coordinator's
-    // controller is the engine's collaborator.
+    // The transition coordinator's controller, the engine's collaborator.
     FocusTransitionControl& focusTransitions() const { return collaborators_.focusTransitions; }
-    // Window location and front-window preservation: a facet of focus/.
     LayoutManagerFocusLocation& focusLocation() const override { return *facets_.focusLocation; }
     // The system's focused window; none when it cannot be read.
     std::shared_ptr<ManagedWindow> systemFocusedWindow() const override;
@@ -410,12 +346,8 @@ public:
     using SpaceChangeServices = LayoutManagerSpaceChangeServices;
     void setSpaceChangeServices(SpaceChangeServices services);
     SpaceChangeServices spaceChangeServices() const override;
-    // Desktop management mode is a facet of its own
-    // (desktops/LayoutManagerDesktopManagement.hpp), which also finishes a
-    // pending resume for the subsystems below it.
     LayoutManagerDesktopManagement& desktopManagement() const override { return *facets_.desktopManagement; }
     DesktopResumeReconciliation& desktopResumeReconciliation() const override { return *facets_.desktopResumeReconciliation; }
-    // Space changes, outside activations and Desktop visits (in desktops/).
     LayoutManagerSpaceChanges& spaceChanges() const override { return *facets_.spaceChanges; }
     DesktopVisitOperations& desktopVisits() const override { return *facets_.desktopVisits; }
     ConfirmedFocusedEnrollmentModel& confirmedFocusedEnrollment() const override { return *facets_.confirmedFocusedEnrollment; }
@@ -425,25 +357,14 @@ public:
     std::optional<std::string> currentSpaceKey() const override;
     WorkspacePresentationController& presentation() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
-    // The return of focus after a full-screen Space (in focus/); the focus
-    // transitions facet reaches it for the Space changes and window events.
+    // The focus transitions reach it for the Space changes and window events.
     LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
-
-    // Geometry transitions are a facet of their own
-    // (commands/LayoutManagerGeometryTransitions.hpp).
     LayoutManagerGeometryTransitions& geometryTransitions() const override { return *facets_.geometryTransitions; }
-
-    // The command palette's explicit WorkArea edits and the window it acts
-    // on are a facet of their own (palette/LayoutManagerPaletteEdits.hpp).
     CommandPaletteModelEdits& paletteEdits() const override { return *facets_.paletteEdits; }
-
-    // The exact focused-window proof, the runtime wrappers of focused
-    // windows and the system focus checks (a facet of its own, in focus/).
     LayoutManagerExactFocusProof& exactFocusProof() const override { return *facets_.exactFocusProof; }
 
-    // Event-driven enrollment of one window (a facet of its own, in
-    // enrollment/). Services of subsystems built elsewhere; each may be
-    // absent. The fast enrollment reads them too.
+    // Event-driven enrollment's services; each may be absent. The fast
+    // enrollment reads them too.
     using RestrictedCandidateServices = LayoutManagerRestrictedCandidateServices;
     void setRestrictedCandidateServices(RestrictedCandidateServices services);
     StateLocked<RestrictedCandidateServices>& restrictedCandidateServices() override { return restrictedCandidateServices_; }
@@ -451,69 +372,33 @@ public:
     std::shared_ptr<AutomaticFocusedEnrollmentPublishing> restrictedCandidateFocusedEnrollment() const override {
         return restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.focusedEnrollment; });
     }
-    // Focus baselines, verified focus commits, automatic focus publication,
-    // clicks, failure reconciliation and Desktop visits, on the model queue
-    // unless a comment says otherwise.
-    //
-    // Services of subsystems built elsewhere; without a presentation
+    // The focus model's services; without a presentation
     // publisher nothing is presented and no Desktop has visible-target
     // evidence, without an executor no visit adopts or focuses a window.
     using FocusModelServices = LayoutManagerFocusModelServices;
     void setFocusModelServices(FocusModelServices services);
-    // Observed focus changes are a facet of their own
-    // (focus/LayoutManagerObservedFocus.hpp): a focus change the system made
-    // is handed to the paths that own it, else committed to the model in an
-    // automatic transition of its own.
     LayoutManagerObservedFocus& observedFocus() const override { return *facets_.observedFocus; }
     std::shared_ptr<WorkspaceFocusExecutor> focusExecutor() const override;
     FocusModelServices focusModelServices() const override;
-    // Focus baselines are a facet of their own
-    // (closure/LayoutManagerFocusBaselines.hpp), reached as
-    // FocusBaselineSnapshots.
     FocusBaselineSnapshots& focusBaselines() const override { return *facets_.focusBaselines; }
-
-    // Verified focus commits and the commit paths of particular writers are
-    // a facet of their own (focus/LayoutManagerFocusCommits.hpp).
     LayoutManagerFocusCommits& focusCommits() const override { return *facets_.focusCommits; }
-
-    // Automatic focus publication is a facet of its own
-    // (presentation/LayoutManagerAutomaticFocusPublication.hpp).
     AutomaticFocusPublication& automaticFocusPublication() const override { return *facets_.automaticFocusPublication; }
-
-    // Clicks and their evidence store are a facet of their own
-    // (focus/LayoutManagerMouseFocusIntent.hpp), and so is the focus
-    // executor's failure path (focus/LayoutManagerFocusFailureReconciliation.hpp).
     LayoutManagerMouseFocusIntent& mouseFocusIntent() const override { return *facets_.mouseFocusIntent; }
     LayoutManagerFocusFailureReconciliation& focusFailureReconciliation() const override { return *facets_.focusFailureReconciliation; }
 
-    // Desktop layers are a facet of their own (layers/LayoutManagerLayers.hpp):
-    // the hidden windows, layer hiding, the parked stack windows, the switch
-    // frames, the layer-change transaction and the curtain.
-    // The empty-WorkArea focus is a facet of its own
-    // (focus/LayoutManagerEmptyWorkAreaFocus.hpp); the timed model-queue
-    // call its targets enter is the engine's.
+    // The timed model-queue call the empty-WorkArea focus targets enter.
     void timedModelSync(std::string_view label, const std::function<void()>& body) override;
     LayoutManagerEmptyWorkAreaFocus& emptyWorkAreaFocus() const override { return *facets_.emptyWorkAreaFocus; }
 
-    // Outside activations on a visited Desktop are a facet of their own
-    // (focus/LayoutManagerFocusAdoption.hpp), handed on as the Space
-    // changes' focus adoption.
+    // Handed on as the Space changes' focus adoption.
     LayoutManagerFocusAdoption& focusAdoption() const override { return *facets_.focusAdoption; }
     const std::shared_ptr<LayoutManagerFocusAdoption>& focusAdoptionFacet() const { return facets_.focusAdoption; }
-    // Native Desktop tracking: Space-transfer discovery and the fast
-    // enrollment of a just-activated application's focused window are
-    // facets of their own (desktops/), reached through
-    // spaceTransferDiscovery() and fastEnrollment().
-    // Overlays: the empty-WorkArea backgrounds of every display are a facet
-    // of their own (overlays/LayoutManagerVisibleEmptyWorkAreas.hpp).
     LayoutManagerVisibleEmptyWorkAreas& visibleEmptyWorkAreas() const override { return *facets_.visibleEmptyWorkAreas; }
     std::shared_ptr<FocusPresentationPublisher> focusPresentationPublisher() const override;
     // The focus model's services as handed in.
     std::function<void(const std::string& reason)> directionalIntentClearing() const override;
     std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
     activeWorkAreaLaunchDestinationPublishing() const override;
-    // The window search over every Desktop and layer is a facet of its own
-    // (navigation/LayoutManagerWindowSearch).
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
     ModelFocusTransitions& modelFocusTransitions() const override { return *facets_.focusTransitions; }
 

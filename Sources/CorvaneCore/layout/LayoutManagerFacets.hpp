@@ -45,6 +45,7 @@ class ModelFocusTransitions;
 class ConfirmedFocusedEnrollmentModel;
 class SpaceTransferDiscoveryModel;
 class WindowPlacementMemoryLayoutOperations;
+class StartupWindowBootstrap;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -90,6 +91,8 @@ struct LayoutManagerFacets {
     std::shared_ptr<ConfirmedFocusedEnrollmentModel> confirmedFocusedEnrollment;
     std::shared_ptr<SpaceTransferDiscoveryModel> spaceTransferDiscoveryModel;
     std::shared_ptr<WindowPlacementMemoryLayoutOperations> placementMemoryOperations;
+    // The start-up bootstrap again, as the facets ask it.
+    std::shared_ptr<StartupWindowBootstrap> startupWindowBootstrap;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 

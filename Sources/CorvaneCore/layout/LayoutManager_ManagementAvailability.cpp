@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/layout/DesktopProfileStatus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementError.hpp"

@@ -43,13 +43,11 @@ class DispatchQueue;
 class DisplayGeometryProviding;
 class FocusBaselineSnapshots;
 class FocusPresentationPublisher;
-class FocusTransitionCause;
 class LayoutApplier;
 class LayoutManager;
 class LayoutManagerFullScreenFocusReturn;
 class ManagedWindow;
 class ModelFocusTransitions;
-class MouseFocusIntentEvidenceStore;
 class NativeSpaceCapability;
 class WindowEnrollmentController;
 class WindowFrameEffectContext;
@@ -68,8 +66,6 @@ struct ExplicitUndoTransactionLease;
 struct ExplicitWorkspaceOperationCapability;
 struct FocusTransitionID;
 struct FocusTransitionOwnerMode;
-struct FocusTransitionSnapshot;
-struct FullScreenFocusReturnReservation;
 struct LayoutManagerEnrollmentServices;
 struct LayoutManagerFocusModelServices;
 struct LayoutManagerRestrictedCandidateServices;
@@ -299,9 +295,9 @@ public:
     // The sentence the user sees after their own message, or none.
     static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 
-    // What LayoutManagerStartupBootstrap reaches of the engine:
-    // The start-up bootstrap and start-up focus restoration, a facet of their own.
-    virtual LayoutManagerStartupBootstrap& startupBootstrap() const = 0;
+    // What LayoutManagerStartupBootstrap reaches of the engine, and what
+    // the facets ask of it:
+    virtual StartupWindowBootstrap& startupWindowBootstrap() const = 0;
     // Throws what the guards throw for anything but an available answer.
     static DesktopManagementLease requireAvailable(const EffectiveManagementAvailability& availability);
     // A start-up event: the next event id, dated now.

@@ -3,11 +3,11 @@
 #include <exception>
 #include <utility>
 
-#include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
+#include "CorvaneCore/menubar/SettingsArchiveOperations.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"

@@ -29,7 +29,7 @@ class ManagementRuntimeController;
 class ManagementStateController;
 class OnboardingStateStore;
 class OnboardingWindowController;
-class SettingsArchiveController;
+class SettingsArchiveOperations;
 class SettingsArchiveWork;
 class SupportPresenter;
 class UnifiedSettingsController;
@@ -92,7 +92,7 @@ public:
         std::shared_ptr<ManagementStateController> managementState;
         std::shared_ptr<ManagementRuntimeController> managementRuntime;
         std::shared_ptr<FeedbackPresenter> feedbackPresenter;
-        std::shared_ptr<SettingsArchiveController> settingsArchive;
+        std::shared_ptr<SettingsArchiveOperations> settingsArchive;
         std::shared_ptr<SettingsArchiveWork> settingsWork;
         std::shared_ptr<DiagnosticsExporter> diagnosticsExporter;
         std::shared_ptr<SupportPresenter> supportPresenter;

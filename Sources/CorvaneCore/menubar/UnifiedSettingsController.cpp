@@ -1,12 +1,12 @@
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 
-#include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/ProductLinks.hpp"
+#include "CorvaneCore/menubar/SettingsArchiveOperations.hpp"
 #include "CorvaneCore/menubar/SettingsInfoPages.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"

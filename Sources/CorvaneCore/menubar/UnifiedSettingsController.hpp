@@ -30,7 +30,7 @@ class LayerSettingsController;
 class WindowRulesSettingsController;
 class LayoutSettingsController;
 class ManagementStateController;
-class SettingsArchiveController;
+class SettingsArchiveOperations;
 class SupportPresenter;
 class UserDefaults;
 
@@ -43,7 +43,7 @@ public:
         Runtime& runtime;
         SettingsWindowFactory makeWindow;
         std::shared_ptr<LaunchAtLoginController> launchAtLogin;
-        std::shared_ptr<SettingsArchiveController> settingsArchive;
+        std::shared_ptr<SettingsArchiveOperations> settingsArchive;
         std::shared_ptr<DiagnosticsExporter> diagnostics;
         std::shared_ptr<SupportPresenter> support;
         std::shared_ptr<ManagementStateController> managementState;

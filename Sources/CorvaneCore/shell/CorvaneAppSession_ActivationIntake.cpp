@@ -4,6 +4,8 @@
 // reconciles a verified click, and keeps the Desktop selection and the hot
 // keys in step.
 
+#include <unordered_set>
+
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
@@ -24,7 +26,7 @@
 #include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
-#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"

@@ -9,7 +9,7 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
 #include "PlannedRetirementWorld.hpp"
 #include "PlannedUpdateWorld.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "CorvaneCore/autotile/RestrictedCandidateRetryPolicy.hpp"
-#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/layout/AutomaticEnrollmentIntent.hpp"
 
 namespace corvane {
 namespace {

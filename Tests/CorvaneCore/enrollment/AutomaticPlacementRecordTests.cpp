@@ -3,7 +3,7 @@
 #include "CorvaneCore/model/WindowPlacement.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "WindowRuleExamples.hpp"
 #include "RestrictedCandidateWorld.hpp"

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "RestrictedCandidateWorld.hpp"

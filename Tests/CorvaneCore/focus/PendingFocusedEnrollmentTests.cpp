@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/layout/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
@@ -18,7 +18,7 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"

@@ -4,7 +4,7 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 

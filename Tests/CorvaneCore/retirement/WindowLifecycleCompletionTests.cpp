@@ -1,6 +1,6 @@
 // What the layout manager drops after a committed retirement.
 
-#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/retirement/RetirementLayoutWorld.hpp"
 
 #include <gtest/gtest.h>

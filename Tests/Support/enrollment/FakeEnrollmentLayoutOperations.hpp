@@ -9,7 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 

@@ -30,7 +30,7 @@
 #include "CorvaneCore/presentation/LayoutManagerPresentationCurrency.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
-#include "CorvaneCore/shell/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
 
 namespace corvane {
 
@@ -73,6 +73,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     facets.confirmedFocusedEnrollment = facets.fastEnrollment;
     facets.spaceTransferDiscoveryModel = facets.spaceTransferDiscovery;
     facets.placementMemoryOperations = facets.placementMemory;
+    facets.startupWindowBootstrap = facets.startupBootstrap;
     return facets;
 }
 

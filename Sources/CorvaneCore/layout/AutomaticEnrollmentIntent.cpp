@@ -1,4 +1,4 @@
-#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/layout/AutomaticEnrollmentIntent.hpp"
 
 #include <nlohmann/json.hpp>
 

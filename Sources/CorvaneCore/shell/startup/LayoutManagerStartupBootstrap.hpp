@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/layout/StartupWindowBootstrap.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 
 namespace corvane {
@@ -28,7 +29,7 @@ struct StartupFocusRestorationMemento {
     std::shared_ptr<ManagedWindow> focusedWindow;
 };
 
-class LayoutManagerStartupBootstrap {
+class LayoutManagerStartupBootstrap : public StartupWindowBootstrap {
 public:
     explicit LayoutManagerStartupBootstrap(LayoutModelAccess& model);
 
@@ -39,7 +40,7 @@ public:
     // work, and when the active Space changed during the update.
     std::string bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event,
                                         const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
-                                        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+                                        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) override;
     // Same Space, no Space change taken over, no explicit operation since,
     // and the same focused window (or none, as then).
     bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
@@ -47,7 +48,7 @@ public:
     // While the start-up goes on, asks for its next pass afterwards.
     std::string restoreStartupFocus();
     // The focused window; none when no window has focus, throwing anything else.
-    std::shared_ptr<ManagedWindow> focusedWindowOrNone();
+    std::shared_ptr<ManagedWindow> focusedWindowOrNone() override;
 
 private:
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,

@@ -20,6 +20,7 @@ namespace corvane {
 
 class DesktopProfile;
 struct AutomaticWorkspaceOperationLease;
+struct ExplicitWorkspaceOperationCapability;
 
 class EnrollmentLayoutOperations {
 public:

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/enrollment/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/layout/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
