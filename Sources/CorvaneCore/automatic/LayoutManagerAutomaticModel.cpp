@@ -8,6 +8,7 @@
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/automatic/ConfirmedFocusedEnrollmentModel.hpp"
 #include "CorvaneCore/automatic/SpaceTransferDiscoveryModel.hpp"
+#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

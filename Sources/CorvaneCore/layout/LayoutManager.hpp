@@ -34,7 +34,6 @@
 #include <utility>
 #include <vector>
 
-#include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
