@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -2,8 +2,8 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactions.hpp"
 
 namespace corvane {
 
