@@ -11,7 +11,7 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/desktops/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
