@@ -18,7 +18,7 @@ namespace corvane {
 template <class Body>
 auto LayoutManagerLogicalLaunchTransaction::onModelQueue(LayoutManager& layout, Body&& body) const {
     using Value = std::invoke_result_t<Body&>;
-    const auto queue = layout.collaborators_.runtime->queue();
+    const auto queue = layout.collaborators().runtime->queue();
     CORVANE_PRECONDITION(!queue->isCurrent(), "the launch handoff enters the model queue from outside it");
     std::exception_ptr error;
     std::optional<Value> value;

@@ -46,21 +46,21 @@ void LayoutManagerLogicalLaunchTransaction::traceContinuation(const std::string&
                                                               const NativeWindowIdentity& nativeIdentity, const std::string& outcome) const {
     const auto layout = manager();
     if (!layout) return;
-    layout->collaborators_.log.trace(
+    layout->collaborators().log.trace(
         event, transactionID.rawValue,
         {{"attempt", std::to_string(attempt)}, {"outcome", outcome}, {"windowID", std::to_string(nativeIdentity.windowID)}},
-        layout->collaborators_.log.autoTile());
+        layout->collaborators().log.autoTile());
 }
 
 bool LayoutManagerLogicalLaunchTransaction::isCurrentTransition(FocusTransitionID transactionID) const {
     const auto layout = manager();
-    return layout && layout->collaborators_.focusTransitions.currentTransitionID() == transactionID;
+    return layout && layout->collaborators().focusTransitions.currentTransitionID() == transactionID;
 }
 
 void LayoutManagerLogicalLaunchTransaction::requestAccessibilityUpdate() const {
     const auto layout = manager();
     if (!layout) return;
-    const auto handler = layout->collaborators_.runtime->automaticUpdateRequestHandler();
+    const auto handler = layout->collaborators().runtime->automaticUpdateRequestHandler();
     if (handler) handler(WorkspaceEventKind::accessibility);
 }
 
@@ -71,12 +71,12 @@ bool LayoutManagerLogicalLaunchTransaction::presentLogicalLaunchAttempt(LayoutMa
     const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
     std::shared_ptr<ManagedWindow> focused;
     try {
-        focused = layout.collaborators_.accessibility.focusedWindow();
+        focused = layout.collaborators().accessibility.focusedWindow();
     } catch (const std::exception&) {
         return false;
     }
     if (!focused || !layout.exactFocusProof().isObservedFocusedWindow(focused, window, profile, snapshots)) return false;
-    const auto& closure = layout.collaborators_.closureFocus;
+    const auto& closure = layout.collaborators().closureFocus;
     if (closure && closure->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) return false;
     const auto location = layout.focusLocation().workAreaLocation(*focused, profile, snapshots);
     if (!location) return false;
@@ -86,7 +86,7 @@ bool LayoutManagerLogicalLaunchTransaction::presentLogicalLaunchAttempt(LayoutMa
         return false;
     }
     window->refreshMetadata(*focused);
-    const auto presentation = layout.focusModelServices_.snapshot().presentation;
+    const auto presentation = layout.focusModelServices().presentation;
     if (!presentation) return false;
     std::weak_ptr<LayoutManagerLogicalLaunchTransaction> weakSelf = weak_from_this();
     return presentation->publishObservedFocusPresentation(
@@ -146,7 +146,7 @@ void LayoutManagerLogicalLaunchTransaction::scheduleLogicalLaunchPresentationExp
     const double now = c_.uptime();
     const auto layout = manager();
     if (!layout) return;
-    if (const auto& closure = layout->collaborators_.closureFocus) {
+    if (const auto& closure = layout->collaborators().closureFocus) {
         if (closure->state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.isShuttingDown; })) return;
     }
     const double delay = deadlineUptime - now;
@@ -205,7 +205,7 @@ void LayoutManagerLogicalLaunchTransaction::retryLogicalLaunchPresentation(Focus
     if (!layout) return;
     const auto flag = std::make_shared<CompletionFlag>();
     const bool published = onModelQueue(*layout, [&] {
-        const auto& profiles = layout->collaborators_.runtime->components().profileStore->profilesBySpaceID();
+        const auto& profiles = layout->collaborators().runtime->components().profileStore->profilesBySpaceID();
         const auto target = profiles.find(lease.targetSpace.key());
         if (target == profiles.end() || !target->second->isInitialized()) return false;
         const auto registry = target->second->activeLayer()->runtimeWindowRegistry();

@@ -76,7 +76,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     const auto layout = manager();
     if (!layout || !evidence.key.windowID || !c_.membership) return std::nullopt;
     if (evidence.key.pid != evidence.nativeIdentity.process.pid || *evidence.key.windowID != evidence.nativeIdentity.windowID) return std::nullopt;
-    const auto& components = layout->collaborators_.runtime->components();
+    const auto& components = layout->collaborators().runtime->components();
     const std::vector<NativeSpaceInfo> shown = components.profileStore->spaceProvider().spaceSnapshot().currentSpaces;
     if (shown.empty() || !revalidationSpacesAreDistinct(shown)) return std::nullopt;
 
@@ -93,7 +93,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     }
     if (!owner) return std::nullopt;
     if (window->pid() != evidence.processIdentifier || window->bundleIdentifier() != evidence.bundleIdentifier) return std::nullopt;
-    AccessibilityWindowController& accessibility = layout->collaborators_.accessibility;
+    AccessibilityWindowController& accessibility = layout->collaborators().accessibility;
     if (accessibility.liveness(*window) == WindowLiveness::invalid) return std::nullopt;
     const std::optional<Rect> frame = accessibility.frameAccessor().frame(window->element());
     if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     candidate.activeSpaceID = space.id64;
     candidate.displayIdentifier = space.displayIdentifier;
     candidate.spaceGeneration = layout->enrollment().currentSpaceGeneration();
-    candidate.operationGeneration = layout->collaborators_.operations.currentGeneration();
+    candidate.operationGeneration = layout->collaborators().operations.currentGeneration();
     candidate.observedAXFrame = *frame;
     candidate.observedWindowServerFrame = bounds;
     candidate.membershipSpaceIDs = *membership;
@@ -162,9 +162,9 @@ std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutMan
     if (!layout) return std::nullopt;
     const std::optional<WorkAreaLaunchDestination> destination = c_.arbiter->currentDestination();
     if (!destination || destination->revision != destinationRevision) return std::nullopt;
-    const auto& components = layout->collaborators_.runtime->components();
+    const auto& components = layout->collaborators().runtime->components();
     const std::vector<NativeSpaceInfo> shown = components.profileStore->spaceProvider().spaceSnapshot().currentSpaces;
-    const DesktopManagementStore& management = *layout->collaborators_.managementStore;
+    const DesktopManagementStore& management = *layout->collaborators().managementStore;
 
     const auto leases = [&]() -> std::optional<ManagementLeases> {
         std::vector<NativeSpaceInfo> sources;
@@ -199,19 +199,19 @@ std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutMan
             frame = layout->layoutApplier().accessibilityFrameForWorkArea(*workArea->second, destination->displayIdentifier);
         }
     }
-    const auto& shortcuts = layout->collaborators_.desktopShortcutAuthority;
-    layout->collaborators_.log.trace(
+    const auto& shortcuts = layout->collaborators().desktopShortcutAuthority;
+    layout->collaborators().log.trace(
         "workspace.logical-launch-handoff.destination-validation", {},
         {{"source", candidate.activeSpaceDescriptor},
          {"visible", revalidationVisibleKeys(shown)},
          {"destinationGeneration", std::to_string(destination->spaceGeneration)},
          {"currentGeneration", std::to_string(shortcuts ? shortcuts->generation() : 0)},
          {"destinationGeometry", std::to_string(destination->geometryGeneration)},
-         {"currentGeometry", std::to_string(layout->collaborators_.geometryGate.systemLayoutGeneration())},
+         {"currentGeometry", std::to_string(layout->collaborators().geometryGate.systemLayoutGeneration())},
          {"leaseCurrent", management.isCurrent(destination->managementLease, destination->nativeSpaceID, false) ? "true" : "false"},
          {"frame", frame ? appKitRectangleText(*frame) : "nil"},
          {"signature", destination->layoutSignature.toJSON().dump()}},
-        layout->collaborators_.log.desktop());
+        layout->collaborators().log.desktop());
     return std::nullopt;
 }
 
@@ -219,7 +219,7 @@ bool LayoutManagerLogicalLaunchTransaction::uniqueLogicalLaunchOwnership(const R
     const auto layout = manager();
     if (!layout) return false;
     std::vector<std::string> owners;
-    for (const auto& [key, model] : layout->collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+    for (const auto& [key, model] : layout->collaborators().runtime->components().profileStore->profilesBySpaceID()) {
         for (const auto& window : model->allWindows()) {
             if (window->nativeWindowIdentity() == candidate.nativeIdentity && window->trackingID() == candidate.trackingID) {
                 owners.push_back(model->nativeSpaceID());

@@ -53,19 +53,19 @@ bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurr
                                                                                     bool allowClosedWindow) const {
     const auto layout = manager();
     if (!layout) return false;
-    const auto& components = layout->collaborators_.runtime->components();
+    const auto& components = layout->collaborators().runtime->components();
     const NativeSpaceSnapshot snapshot = components.profileStore->spaceProvider().spaceSnapshot();
-    const WorkspaceOperationCoordinator::State operations = layout->collaborators_.operations.stateSnapshot();
+    const WorkspaceOperationCoordinator::State operations = layout->collaborators().operations.stateSnapshot();
     if (operations.isShuttingDown || operations.generation != memento.explicitWorkspaceAuthority.generation ||
         !operations.activeExplicitOperations.contains(memento.explicitWorkspaceAuthority.token)) {
         return false;
     }
-    if (!layout->collaborators_.commitArbitration.explicitIntentIsCurrent(memento.explicitWorkspaceAuthority, memento.explicitClosureAuthority)) return false;
+    if (!layout->collaborators().commitArbitration.explicitIntentIsCurrent(memento.explicitWorkspaceAuthority, memento.explicitClosureAuthority)) return false;
     if (snapshot.allSpaces != memento.topology.allSpaces || snapshot.currentSpaces != memento.topology.currentSpaces) return false;
     const WorkAreaLaunchDestination& destination = memento.claim.destination;
-    const auto& shortcuts = layout->collaborators_.desktopShortcutAuthority;
+    const auto& shortcuts = layout->collaborators().desktopShortcutAuthority;
     if (destination.spaceGeneration != (shortcuts ? shortcuts->generation() : 0) ||
-        destination.geometryGeneration != layout->collaborators_.geometryGate.systemLayoutGeneration()) {
+        destination.geometryGeneration != layout->collaborators().geometryGate.systemLayoutGeneration()) {
         return false;
     }
     const auto displays = layout->displayGeometryProvider();
@@ -79,7 +79,7 @@ bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurr
         !rollbackSpaceIsAvailable(*layout, memento.targetSpace, memento.claim.targetManagementLease)) {
         return false;
     }
-    const DesktopManagementStore& management = *layout->collaborators_.managementStore;
+    const DesktopManagementStore& management = *layout->collaborators().managementStore;
     if (!management.isCurrent(memento.claim.sourceManagementLease, memento.sourceSpace.desktopManagementKey(), false) ||
         !management.isCurrent(memento.claim.targetManagementLease, memento.targetSpace.desktopManagementKey(), false)) {
         return false;
@@ -92,7 +92,7 @@ bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurr
         window.windowID() != memento.nativeIdentity.windowID) {
         return false;
     }
-    if (!allowClosedWindow && layout->collaborators_.accessibility.liveness(window) == WindowLiveness::invalid) return false;
+    if (!allowClosedWindow && layout->collaborators().accessibility.liveness(window) == WindowLiveness::invalid) return false;
     std::vector<std::shared_ptr<ManagedWindow>> tracked;
     for (const auto& [key, profile] : profiles) {
         for (const auto& candidate : profile->allWindows()) {
@@ -122,19 +122,19 @@ void LayoutManagerLogicalLaunchTransaction::clearLogicalLaunchStateOwnedByFailed
 }
 
 void LayoutManagerLogicalLaunchTransaction::requestWindowServerUpdate(LayoutManager& layout) const {
-    const auto handler = layout.collaborators_.runtime->automaticUpdateRequestHandler();
+    const auto handler = layout.collaborators().runtime->automaticUpdateRequestHandler();
     if (handler) handler(WorkspaceEventKind::windowServer);
 }
 
 bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento,
                                                                       const std::optional<WindowClosureExplicitCompensationLease>& effectCompensation) {
     if (!effectCompensation) return false;
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     std::optional<bool> restored;
     try {
         restored = arbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitCompensationIfAuthorized<bool>(*effectCompensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                layout.collaborators_.frameEffects.execute(memento.window, memento.originalFrame, WindowFrameEffectContext::rollback(kLaunchRollbackReason));
+                layout.collaborators().frameEffects.execute(memento.window, memento.originalFrame, WindowFrameEffectContext::rollback(kLaunchRollbackReason));
                 return true;
             }));
         });
@@ -158,7 +158,7 @@ bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutMana
 
 bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento,
                                                                        const WindowClosureAutomaticEffectLease& lease) {
-    const auto& components = layout.collaborators_.runtime->components();
+    const auto& components = layout.collaborators().runtime->components();
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
     const auto& profiles = components.profileStore->profilesBySpaceID();
     const std::shared_ptr<DesktopProfile> source = profiles.at(memento.sourceSpace.key());
@@ -193,12 +193,12 @@ bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutMan
                 target->restoreUnpublishedRevision(targetRevision);
             }
         });
-    return layout.collaborators_.commitArbitration.rollbackCoordinatedMutationIfAuthorized(lease, memento.operationGeneration, operation);
+    return layout.collaborators().commitArbitration.rollbackCoordinatedMutationIfAuthorized(lease, memento.operationGeneration, operation);
 }
 
 // Throws the synchronisation error, or the violations as a commit error.
 void LayoutManagerLogicalLaunchTransaction::checkLogicalLaunchCanonicalIdentity(LayoutManager& layout) const {
-    const auto& components = layout.collaborators_.runtime->components();
+    const auto& components = layout.collaborators().runtime->components();
     if (!components.workspaceStateStore->enforceCanonicalIdentity() || !components.canonicalWindowRegistry) return;
     const auto profiles = components.profileStore->loadedProfiles();
     components.workspaceStateStore->synchronizeCanonicalRecords(profiles, *components.canonicalWindowRegistry, 0);

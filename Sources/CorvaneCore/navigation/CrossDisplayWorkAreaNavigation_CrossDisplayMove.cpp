@@ -79,9 +79,9 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     const CrossDisplayWindowMove& move, const NativeWindowIdentity& nativeIdentity, FocusTransitionID transactionID,
     const ExplicitWorkspaceOperationCapability& capability) {
     LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     const auto explicitAuthorityIsCurrent = [&] {
         return layout.explicitOperationIsCurrent(capability) && arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
     };
@@ -130,13 +130,13 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     const WorkspaceProfileRevision sourceRevision = move.sourceProfile->revision();
     const WorkspaceProfileRevision targetRevision = move.targetProfile->revision();
     const auto visibleTarget = services_.visibleTarget ? services_.visibleTarget(*move.targetProfile, transactionID) : std::nullopt;
-    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators().desktopTracking;
 
     try {
         desktopTracking.validateActiveSpaceLease(*move.sourceProfile, transactionID);
         state.failedBeforeWrite = false;
         layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, *effectLease, state.compensation,
-                                        [&] { layout.collaborators_.frameEffects.execute(window, targetFrame, WindowFrameEffectContext::explicitLayout()); });
+                                        [&] { layout.collaborators().frameEffects.execute(window, targetFrame, WindowFrameEffectContext::explicitLayout()); });
 
         desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
         const auto written = accessibility.frameAccessor().frame(window->element());
@@ -200,7 +200,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     services_.logicalFocus->clear();
     services_.anchor->set({move.targetSpace.key(), move.targetSpace.displayIdentifier, move.targetWorkArea->id(),
                            services_.intent->currentSpaceGeneration(), services_.intent->currentGeometryGeneration()});
-    const auto focusServices = layout.focusModelServices_.snapshot();
+    const auto focusServices = layout.focusModelServices();
     if (focusServices.publishActiveWorkAreaLaunchDestination) {
         focusServices.publishActiveWorkAreaLaunchDestination(*move.targetProfile, move.targetWorkArea->id(), window);
     }
@@ -209,7 +209,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
         focusServices.presentation->publishObservedFocusPresentation(window, *location, afterwards, *move.targetProfile, transactionID,
                                                                      FocusPresentationKind::workAreaFocus, {});
     }
-    layout.collaborators_.log.trace("workspace.window-move.cross-display-completed", transactionID.rawValue,
+    layout.collaborators().log.trace("workspace.window-move.cross-display-completed", transactionID.rawValue,
                                     {{"destinationDesktop", std::to_string(move.targetSpace.desktopIndex)},
                                      {"destinationDisplay", move.targetSpace.displayIdentifier},
                                      {"destinationWorkArea", std::to_string(move.targetWorkArea->id())},
@@ -217,7 +217,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
                                      {"sourceDisplay", move.sourceSpace.displayIdentifier},
                                      {"sourceWorkArea", std::to_string(move.sourceWorkArea->id())},
                                      {"trackingID", window->trackingID().uuidString()}},
-                                    layout.collaborators_.log.desktop());
+                                    layout.collaborators().log.desktop());
     return {"Assigned " + window->displayName() + " to Desktop " + std::to_string(move.targetProfile->id()) + ", WorkArea " +
                 std::to_string(move.targetWorkArea->id()) + ".",
             std::move(undo)};
@@ -226,8 +226,8 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
 void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
                                                               const ExplicitWorkspaceOperationCapability& capability) {
     LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    const auto& components = layout.collaborators_.runtime->components();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    const auto& components = layout.collaborators().runtime->components();
     const CrossDisplayWindowMove& move = state.move;
     const auto authorityHolds = [&] {
         return crossDisplayRollbackAuthorityIsCurrent(transactionID, *state.window, state.nativeIdentity, move.sourceSpace, move.targetSpace);
@@ -271,7 +271,7 @@ void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveSt
     try {
         restored = arbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitCompensationIfAuthorized<bool>(*state.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                layout.collaborators_.frameEffects.execute(state.window, state.startFrame, WindowFrameEffectContext::rollback(kCrossDisplayRollbackReason));
+                layout.collaborators().frameEffects.execute(state.window, state.startFrame, WindowFrameEffectContext::rollback(kCrossDisplayRollbackReason));
                 return true;
             }));
         });

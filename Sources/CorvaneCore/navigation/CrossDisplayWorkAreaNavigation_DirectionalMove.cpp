@@ -59,7 +59,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMov
 std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::trackedMoveSourceCandidate(
     const NativeSpaceInfo& space, const std::shared_ptr<ManagedWindow>& observed, const std::vector<DebugWindowSnapshot>& snapshots) const {
     LayoutManager& layout = manager();
-    const auto& known = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto profile = known.find(space.key());
     if (profile == known.end() || !profile->second->isInitialized()) return std::nullopt;
     auto resolved = resolvedMoveWindow(observed, *profile->second, snapshots);
@@ -70,7 +70,7 @@ std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::track
     if (!assigned || assigned->profileID != profile->second->nativeSpaceID()) return std::nullopt;
     auto workArea = directionalMoveWorkArea(*profile->second, assigned->workAreaID);
     if (!workArea) return std::nullopt;
-    if (const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider) {
+    if (const auto membership = layout.enrollmentServices().windowSpaceMembershipProvider) {
         const auto windowNumber = observed->windowID() ? observed->windowID() : resolved->windowID();
         if (!windowNumber || !reportsWindowOnlyOnSpace(*membership, *windowNumber, space)) return std::nullopt;
     }
@@ -100,13 +100,13 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAss
                     std::to_string(source.workArea->id()) + ".",
                 std::nullopt};
     }
-    const auto targetProfile = layout.collaborators_.runtime->components().profileStore->profile(destination->space);
+    const auto targetProfile = layout.collaborators().runtime->components().profileStore->profile(destination->space);
     if (!storeMoveLease(snapshot, source.space, destination->space, transactionID)) {
         return {"The visible Desktop " + std::to_string(destination->space.desktopIndex) + " " + workAreaFocusDirectionWord(direction) +
                     " is not currently available for management.",
                 std::nullopt};
     }
-    layout.collaborators_.desktopTracking.validateActiveSpaceLease(*source.profile, transactionID);
+    layout.collaborators().desktopTracking.validateActiveSpaceLease(*source.profile, transactionID);
     layout.enrollment().initializeVisibleProfileIfNeeded(targetProfile, destination->space, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
     auto targetWorkArea = targetProfile->isInitialized() ? directionalMoveWorkArea(*targetProfile, destination->workAreaID) : nullptr;
     if (!targetWorkArea) throw WindowError::unknownWorkArea(destination->workAreaID);
