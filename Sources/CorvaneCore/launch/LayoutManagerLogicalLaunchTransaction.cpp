@@ -76,6 +76,8 @@ std::shared_ptr<LayoutManagerLogicalLaunchTransaction> LayoutManagerLogicalLaunc
 
 std::shared_ptr<LayoutManager> LayoutManagerLogicalLaunchTransaction::manager() const { return c_.layoutManager ? c_.layoutManager() : nullptr; }
 
+std::shared_ptr<LayoutModelAccess> LayoutManagerLogicalLaunchTransaction::model() const { return manager(); }
+
 bool LayoutManagerLogicalLaunchTransaction::claimIsCurrent(const WorkAreaLaunchClaimLease& claim) const {
     return c_.arbiter->isCurrent(claim, c_.arbiterNow());
 }

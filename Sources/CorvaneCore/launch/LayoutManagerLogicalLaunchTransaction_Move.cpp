@@ -15,7 +15,9 @@
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -103,7 +105,7 @@ struct LayoutManagerLogicalLaunchTransaction::MovePlan {
 };
 
 LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransaction::planLogicalLaunchMove(
-    LayoutManager& layout, const WorkAreaLaunchClaimLease& claim, const RestrictedWindowCandidate& candidate,
+    LayoutModelAccess& layout, const WorkAreaLaunchClaimLease& claim, const RestrictedWindowCandidate& candidate,
     const ExplicitWorkspaceOperationCapability& capability) {
     const WorkAreaLaunchDestination& destination = claim.destination;
     MovePlan plan{.claim = claim,
@@ -221,7 +223,7 @@ LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransa
     return plan;
 }
 
-void LayoutManagerLogicalLaunchTransaction::writeAndVerifyLogicalLaunchFrame(LayoutManager& layout, MovePlan& plan,
+void LayoutManagerLogicalLaunchTransaction::writeAndVerifyLogicalLaunchFrame(LayoutModelAccess& layout, MovePlan& plan,
                                                                             const RestrictedWindowCandidate& candidate) {
     // Phase 7: the frame write.
     if (!claimIsCurrent(plan.claim)) plan.fail(DesktopProfileError::focusTransitionSuperseded());
@@ -250,8 +252,8 @@ void LayoutManagerLogicalLaunchTransaction::writeAndVerifyLogicalLaunchFrame(Lay
     const bool destinationCurrent = c_.arbiter->workAreaLaunchDestinationIsCurrent(plan.claim.destination, *plan.targetProfile, plan.targetSpace);
     const bool ownershipUnique = uniqueLogicalLaunchOwnership(candidate, *plan.sourceProfile);
     const auto fitted = accessibility.frameMover().fittedFrame(*plan.window, plan.targetFrame);
-    const bool realized = frame && (LayoutManager::approximatelySameFrame(*frame, plan.targetFrame, kWrittenFrameTolerance) ||
-                                    (fitted && LayoutManager::approximatelySameFrame(*frame, *fitted, kWrittenFrameTolerance)));
+    const bool realized = frame && (LayoutModelAccess::approximatelySameFrame(*frame, plan.targetFrame, kWrittenFrameTolerance) ||
+                                    (fitted && LayoutModelAccess::approximatelySameFrame(*frame, *fitted, kWrittenFrameTolerance)));
     const auto& shortcuts = layout.collaborators().desktopShortcutAuthority;
     const DesktopManagementStore& management = *layout.collaborators().managementStore;
     const bool generationsCurrent = plan.claim.destination.spaceGeneration == (shortcuts ? shortcuts->generation() : 0) &&
@@ -273,7 +275,7 @@ void LayoutManagerLogicalLaunchTransaction::writeAndVerifyLogicalLaunchFrame(Lay
     if (!claimIsCurrent(plan.claim)) plan.fail(DesktopProfileError::focusTransitionSuperseded());
 }
 
-void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutManager& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate) {
+void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutModelAccess& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate) {
     // Phase 9: one arbitrated commit of both models.
     const auto& components = layout.collaborators().runtime->components();
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
@@ -334,7 +336,7 @@ void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutMana
 LogicalLaunchHandoffCommit LayoutManagerLogicalLaunchTransaction::applyLogicalLaunchHandoff(const WorkAreaLaunchClaimLease& claim,
                                                                                            const RestrictedWindowCandidate& candidate,
                                                                                            const ExplicitWorkspaceOperationCapability& capability) {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) throwMoveError(MoveError::staleGeneration);
     MovePlan plan = planLogicalLaunchMove(*layout, claim, candidate, capability);
     writeAndVerifyLogicalLaunchFrame(*layout, plan, candidate);

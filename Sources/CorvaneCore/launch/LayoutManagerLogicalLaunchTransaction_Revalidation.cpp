@@ -15,9 +15,11 @@
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
+#include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -62,7 +64,7 @@ std::string revalidationVisibleKeys(const std::vector<NativeSpaceInfo>& spaces) 
     return text + "]";
 }
 
-std::optional<DesktopManagementLease> revalidationAvailableLease(const LayoutManager& layout, const NativeSpaceInfo& space) {
+std::optional<DesktopManagementLease> revalidationAvailableLease(const LayoutModelAccess& layout, const NativeSpaceInfo& space) {
     const EffectiveManagementAvailability availability = layout.effectiveManagementAvailability(space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     if (!available || available->info != space) return std::nullopt;
@@ -73,7 +75,7 @@ std::optional<DesktopManagementLease> revalidationAvailableLease(const LayoutMan
 
 std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::revalidatedLogicalLaunchCandidate(
     const WorkAreaLaunchCandidateEvidence& evidence) {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout || !evidence.key.windowID || !c_.membership) return std::nullopt;
     if (evidence.key.pid != evidence.nativeIdentity.process.pid || *evidence.key.windowID != evidence.nativeIdentity.windowID) return std::nullopt;
     const auto& components = layout->collaborators().runtime->components();
@@ -98,7 +100,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     const std::optional<Rect> frame = accessibility.frameAccessor().frame(window->element());
     if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) return std::nullopt;
 
-    const LayoutManager::Snapshots snapshots = layout->currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = layout->currentSnapshots();
     std::vector<DebugWindowSnapshot> rows;
     for (const auto& row : snapshots) {
         if (row.ownerPID == window->pid() && row.windowID == *evidence.key.windowID && row.layer == 0 && row.bounds.width > 0 && row.bounds.height > 0) {
@@ -108,7 +110,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     if (!layout->managementEligibility(*window, *owner, snapshots, frame, accessibility.manageability(*window)).isManageable) return std::nullopt;
     if (rows.size() != 1) return std::nullopt;
     const Rect bounds = rows.front().bounds.rect();
-    if (!LayoutManager::approximatelySameFrame(*frame, bounds, kRevalidationFrameTolerance)) return std::nullopt;
+    if (!LayoutModelAccess::approximatelySameFrame(*frame, bounds, kRevalidationFrameTolerance)) return std::nullopt;
 
     const auto membership = c_.membership->spaceIDs(*evidence.key.windowID);
     if (!membership || membership->size() != 1) return std::nullopt;
@@ -158,7 +160,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
 
 std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutManagerLogicalLaunchTransaction::logicalLaunchManagementLeases(
     const RestrictedWindowCandidate& candidate, const Uuid& destinationRevision) {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return std::nullopt;
     const std::optional<WorkAreaLaunchDestination> destination = c_.arbiter->currentDestination();
     if (!destination || destination->revision != destinationRevision) return std::nullopt;
@@ -216,7 +218,7 @@ std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutMan
 }
 
 bool LayoutManagerLogicalLaunchTransaction::uniqueLogicalLaunchOwnership(const RestrictedWindowCandidate& candidate, const DesktopProfile& profile) const {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return false;
     std::vector<std::string> owners;
     for (const auto& [key, model] : layout->collaborators().runtime->components().profileStore->profilesBySpaceID()) {

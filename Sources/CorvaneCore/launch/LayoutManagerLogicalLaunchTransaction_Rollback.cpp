@@ -12,7 +12,8 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr const char* kLaunchRollbackReason = "logical launch handoff";
 
-bool rollbackSpaceIsAvailable(const LayoutManager& layout, const NativeSpaceInfo& space, const DesktopManagementLease& claimed) {
+bool rollbackSpaceIsAvailable(const LayoutModelAccess& layout, const NativeSpaceInfo& space, const DesktopManagementLease& claimed) {
     const EffectiveManagementAvailability availability = layout.effectiveManagementAvailability(space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     return available && available->info == space && available->lease == claimed;
@@ -51,7 +52,7 @@ bool rollbackModelMatches(const std::map<std::string, std::shared_ptr<DesktopPro
 
 bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurrent(const LogicalLaunchRollbackMemento& memento,
                                                                                     bool allowClosedWindow) const {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return false;
     const auto& components = layout->collaborators().runtime->components();
     const NativeSpaceSnapshot snapshot = components.profileStore->spaceProvider().spaceSnapshot();
@@ -121,12 +122,12 @@ void LayoutManagerLogicalLaunchTransaction::clearLogicalLaunchStateOwnedByFailed
     if (c_.anchor->anchor() == anchored) c_.anchor->clear();
 }
 
-void LayoutManagerLogicalLaunchTransaction::requestWindowServerUpdate(LayoutManager& layout) const {
+void LayoutManagerLogicalLaunchTransaction::requestWindowServerUpdate(LayoutModelAccess& layout) const {
     const auto handler = layout.collaborators().runtime->automaticUpdateRequestHandler();
     if (handler) handler(WorkspaceEventKind::windowServer);
 }
 
-bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento,
+bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutModelAccess& layout, const LogicalLaunchRollbackMemento& memento,
                                                                       const std::optional<WindowClosureExplicitCompensationLease>& effectCompensation) {
     if (!effectCompensation) return false;
     ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
@@ -156,7 +157,7 @@ bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutMana
     return false;
 }
 
-bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento,
+bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutModelAccess& layout, const LogicalLaunchRollbackMemento& memento,
                                                                        const WindowClosureAutomaticEffectLease& lease) {
     const auto& components = layout.collaborators().runtime->components();
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
@@ -197,7 +198,7 @@ bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutMan
 }
 
 // Throws the synchronisation error, or the violations as a commit error.
-void LayoutManagerLogicalLaunchTransaction::checkLogicalLaunchCanonicalIdentity(LayoutManager& layout) const {
+void LayoutManagerLogicalLaunchTransaction::checkLogicalLaunchCanonicalIdentity(LayoutModelAccess& layout) const {
     const auto& components = layout.collaborators().runtime->components();
     if (!components.workspaceStateStore->enforceCanonicalIdentity() || !components.canonicalWindowRegistry) return;
     const auto profiles = components.profileStore->loadedProfiles();
@@ -213,7 +214,7 @@ LogicalLaunchRollbackOutcome LayoutManagerLogicalLaunchTransaction::completeLogi
     const std::optional<LogicalWorkAreaFocus>& priorLogicalFocus, const std::optional<WorkAreaNavigationAnchor>& priorNavigationAnchor) {
     if (!c_.arbiter->completeFailure(claim)) return LogicalLaunchRollbackOutcome::withheld;
     if (!memento) return LogicalLaunchRollbackOutcome::noMutation;
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return LogicalLaunchRollbackOutcome::withheld;
     const auto endWith = [&](LogicalLaunchRollbackOutcome outcome) {
         clearLogicalLaunchStateOwnedByFailedClaim(claim);
