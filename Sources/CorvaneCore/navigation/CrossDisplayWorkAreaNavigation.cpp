@@ -75,6 +75,8 @@ LayoutManager& CrossDisplayWorkAreaNavigation::manager() const {
     return *manager;
 }
 
+LayoutModelAccess& CrossDisplayWorkAreaNavigation::model() const { return manager(); }
+
 std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                      const ExplicitWorkspaceOperationCapability& capability,
                                                                      const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) {

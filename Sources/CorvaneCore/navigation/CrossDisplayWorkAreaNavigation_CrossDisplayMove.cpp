@@ -15,7 +15,9 @@
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
@@ -78,7 +80,7 @@ struct CrossDisplayWorkAreaNavigation::CrossDisplayMoveState {
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedWindowAcrossVisibleSpaces(
     const CrossDisplayWindowMove& move, const NativeWindowIdentity& nativeIdentity, FocusTransitionID transactionID,
     const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
     const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
@@ -87,7 +89,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     };
     if (!explicitAuthorityIsCurrent()) throw DesktopProfileError::focusTransitionSuperseded();
 
-    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
     const auto observedFrame = accessibility.frameAccessor().frame(move.observedWindow->element());
     const WindowManageability eligibility =
         layout.managementEligibility(*move.observedWindow, *move.sourceProfile, snapshots, observedFrame, accessibility.manageability(*move.observedWindow));
@@ -141,8 +143,8 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
         desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
         const auto written = accessibility.frameAccessor().frame(window->element());
         const auto fitted = accessibility.frameMover().fittedFrame(*window, targetFrame);
-        const bool landed = written && (LayoutManager::approximatelySameFrame(*written, targetFrame, kCrossDisplayFrameTolerance) ||
-                                        (fitted && LayoutManager::approximatelySameFrame(*written, *fitted, kCrossDisplayFrameTolerance)));
+        const bool landed = written && (LayoutModelAccess::approximatelySameFrame(*written, targetFrame, kCrossDisplayFrameTolerance) ||
+                                        (fitted && LayoutModelAccess::approximatelySameFrame(*written, *fitted, kCrossDisplayFrameTolerance)));
         if (!landed) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         if (!confirmExactWindowMembership(state.windowNumber, move.targetSpace, noCheck)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
@@ -204,7 +206,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     if (focusServices.publishActiveWorkAreaLaunchDestination) {
         focusServices.publishActiveWorkAreaLaunchDestination(*move.targetProfile, move.targetWorkArea->id(), window);
     }
-    const LayoutManager::Snapshots afterwards = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> afterwards = layout.currentSnapshots();
     if (const auto location = layout.focusLocation().workAreaLocation(*window, *move.targetProfile, afterwards); location && focusServices.presentation) {
         focusServices.presentation->publishObservedFocusPresentation(window, *location, afterwards, *move.targetProfile, transactionID,
                                                                      FocusPresentationKind::workAreaFocus, {});
@@ -225,7 +227,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
 
 void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
                                                               const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     const auto& components = layout.collaborators().runtime->components();
     const CrossDisplayWindowMove& move = state.move;

@@ -10,7 +10,9 @@
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -40,8 +42,8 @@ FocusedWindowAssignment& CrossDisplayWorkAreaNavigation::sameDesktopAssignment()
 
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMoveSource(const NativeSpaceSnapshot& snapshot,
                                                                                        const ExplicitWorkspaceOperationCapability& capability) const {
-    LayoutManager& layout = manager();
-    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    LayoutModelAccess& layout = model();
+    const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
     const auto observed = layout.enrollment().automaticWindowObservation(snapshots, true).focusedWindow;
     if (!observed) throw WindowError::noFocusedWindow();
     layout.captureCurrentWindowIDIfNeeded(observed, nullptr, snapshots);
@@ -58,7 +60,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMov
 
 std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::trackedMoveSourceCandidate(
     const NativeSpaceInfo& space, const std::shared_ptr<ManagedWindow>& observed, const std::vector<DebugWindowSnapshot>& snapshots) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto profile = known.find(space.key());
     if (profile == known.end() || !profile->second->isInitialized()) return std::nullopt;
@@ -80,7 +82,7 @@ std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::track
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSource(const NativeSpaceSnapshot& snapshot,
                                                                                    const std::shared_ptr<ManagedWindow>& observed,
                                                                                    const ExplicitWorkspaceOperationCapability& capability) const {
-    auto source = activeDesktopWorkArea(snapshot, manager().initializedActiveProfile(capability, std::nullopt));
+    auto source = activeDesktopWorkArea(snapshot, model().initializedActiveProfile(capability, std::nullopt));
     source.observedWindow = observed;
     return source;
 }
@@ -88,7 +90,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSou
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAssignFocusedWindow(WorkAreaFocusDirection direction,
                                                                                                  FocusTransitionID transactionID,
                                                                                                  const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     const DirectionalWindowMoveSource source = directionalWindowMoveSource(snapshot, capability);
