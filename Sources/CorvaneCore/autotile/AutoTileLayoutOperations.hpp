@@ -26,7 +26,7 @@
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {

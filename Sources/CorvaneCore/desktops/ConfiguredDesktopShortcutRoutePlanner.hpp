@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 
 namespace corvane {
 

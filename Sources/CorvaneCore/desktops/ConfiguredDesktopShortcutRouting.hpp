@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 
 namespace corvane {
 

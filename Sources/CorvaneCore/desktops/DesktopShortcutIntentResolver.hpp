@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/desktops/NativeDesktopShortcutResolver.hpp"
 #include "CorvaneCore/events/RawDesktopShortcutKeyEvent.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
 namespace corvane {

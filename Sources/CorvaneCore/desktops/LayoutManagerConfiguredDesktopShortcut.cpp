@@ -10,7 +10,7 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/desktops/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -52,7 +52,7 @@ void completeShortcutRoute(const std::function<void(bool)>& onCompleted, bool co
 std::shared_ptr<LayoutManagerConfiguredDesktopShortcut> LayoutManagerConfiguredDesktopShortcut::make(Collaborators collaborators) {
     const auto layout = collaborators.layoutManager.lock();
     if (!layout) throw std::logic_error("the Desktop shortcut route needs its layout manager");
-    auto routeQueue = layout->collaborators_.dispatch.makeSerialQueue("corvane.desktop-shortcut-route", QualityOfService::userInteractive);
+    auto routeQueue = layout->collaborators().dispatch.makeSerialQueue("corvane.desktop-shortcut-route", QualityOfService::userInteractive);
     return std::shared_ptr<LayoutManagerConfiguredDesktopShortcut>(
         new LayoutManagerConfiguredDesktopShortcut(std::move(collaborators), std::move(routeQueue)));
 }
@@ -64,7 +64,7 @@ ConfiguredDesktopShortcutSnapshot LayoutManagerConfiguredDesktopShortcut::captur
     const auto layout = collaborators_.layoutManager.lock();
     if (!layout) return {};
     const NativeSpaceSnapshot spaces = layout->spaceSnapshot();
-    const double uptime = layout->collaborators_.runtime->clock().uptime();
+    const double uptime = layout->collaborators().runtime->clock().uptime();
     // The route generation first, then the system layout's, each under its own lock.
     const std::uint64_t spaceGeneration = configuredRouteGeneration();
     const std::uint64_t geometryGeneration = systemLayoutGeneration();
@@ -80,24 +80,24 @@ std::optional<WorkAreaLaunchSourceEvidence> LayoutManagerConfiguredDesktopShortc
     const auto layout = collaborators_.layoutManager.lock();
     if (!layout) return std::nullopt;
     // Read before the window: the evidence must not look younger than it is.
-    const double uptime = layout->collaborators_.runtime->clock().uptime();
+    const double uptime = layout->collaborators().runtime->clock().uptime();
     const std::shared_ptr<ManagedWindow> window = focusedWindowOrNone(*layout);
     if (!window) return std::nullopt;
     const std::optional<NativeWindowIdentity> identity = window->nativeWindowIdentity();
-    if (!identity || window->bundleIdentifier().empty() || !layout->collaborators_.processServices) return std::nullopt;
+    if (!identity || window->bundleIdentifier().empty() || !layout->collaborators().processServices) return std::nullopt;
     // A relaunched or vanished process is not the window that had focus.
-    if (ProcessInstanceIdentity::current(window->pid(), *layout->collaborators_.processServices) != identity->process) return std::nullopt;
+    if (ProcessInstanceIdentity::current(window->pid(), *layout->collaborators().processServices) != identity->process) return std::nullopt;
     return WorkAreaLaunchSourceEvidence{*identity, window->bundleIdentifier(), uptime};
 }
 
 std::uint64_t LayoutManagerConfiguredDesktopShortcut::configuredRouteGeneration() const {
     const auto layout = collaborators_.layoutManager.lock();
-    return layout && layout->collaborators_.desktopShortcutAuthority ? layout->collaborators_.desktopShortcutAuthority->generation() : 0;
+    return layout && layout->collaborators().desktopShortcutAuthority ? layout->collaborators().desktopShortcutAuthority->generation() : 0;
 }
 
 std::uint64_t LayoutManagerConfiguredDesktopShortcut::systemLayoutGeneration() const {
     const auto layout = collaborators_.layoutManager.lock();
-    return layout ? layout->collaborators_.geometryGate.systemLayoutGeneration() : 0;
+    return layout ? layout->collaborators().geometryGate.systemLayoutGeneration() : 0;
 }
 
 void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(const ConfiguredDesktopShortcutRoutePlan& plan,
@@ -108,13 +108,13 @@ void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(cons
     if (!managementLease) return completeShortcutRoute(onCompleted, false);
 
     // A focus command of the user's own ends any launch that was pending.
-    if (layout->collaborators_.launchArbiter) layout->collaborators_.launchArbiter->beginUserAuthoredFocus();
+    if (layout->collaborators().launchArbiter) layout->collaborators().launchArbiter->beginUserAuthoredFocus();
     const NativeSpaceSnapshot spaces = layout->spaceSnapshot();
     const std::optional<std::string> source = spaces.selectedSpace ? std::optional(spaces.selectedSpace->key()) : std::nullopt;
     const FocusTransitionSnapshot transition =
         layout->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::configuredDesktopShortcut, source, plan.targetSpace.key(), std::nullopt);
     collaborators_.transactions->set({plan, *managementLease}, transition.id);
-    const AppLog& log = layout->collaborators_.log;
+    const AppLog& log = layout->collaborators().log;
     log.trace("workspace.desktop-shortcut-intent.focus-begin", TraceTransactionID(transition.id.rawValue),
               {{"desktopNumber", std::to_string(plan.intent.desktopNumber)},
                {"destinationSpace", plan.targetSpace.key()},
@@ -122,7 +122,7 @@ void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(cons
                {"targetDisplay", plan.targetSpace.displayIdentifier}},
               log.desktop());
 
-    std::shared_ptr<DispatchQueue> mainQueue = layout->collaborators_.dispatch.mainQueue();
+    std::shared_ptr<DispatchQueue> mainQueue = layout->collaborators().dispatch.mainQueue();
     routeQueue_->async([weakSelf = weak_from_this(), weakLayout = collaborators_.layoutManager, transactions = collaborators_.transactions, mainQueue,
                         plan, id = transition.id, onCompleted = std::move(onCompleted)]() mutable {
         bool committed = false;
@@ -145,7 +145,7 @@ void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(cons
 
 std::optional<DesktopManagementLease> LayoutManagerConfiguredDesktopShortcut::admitRoute(LayoutManager& layout,
                                                                                         const ConfiguredDesktopShortcutRoutePlan& plan) const {
-    WorkspaceModelRuntime& model = *layout.collaborators_.runtime;
+    WorkspaceModelRuntime& model = *layout.collaborators().runtime;
     if (model.isShuttingDown()) return std::nullopt;
     if (!collaborators_.leases || !collaborators_.leases->planIsCurrent(plan)) return std::nullopt;
     const EffectiveManagementAvailability availability = layout.effectiveManagementAvailability(plan.targetSpace);
@@ -167,9 +167,9 @@ std::optional<DesktopManagementLease> LayoutManagerConfiguredDesktopShortcut::ad
 
 bool LayoutManagerConfiguredDesktopShortcut::runDestinationFocus(LayoutManager& layout, const ConfiguredDesktopShortcutRoutePlan& plan,
                                                                  FocusTransitionID transactionID) const {
-    WorkspaceModelRuntime& model = *layout.collaborators_.runtime;
+    WorkspaceModelRuntime& model = *layout.collaborators().runtime;
     try {
-        layout.collaborators_.operationControllers.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+        layout.collaborators().operationControllers.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
             std::exception_ptr failure;
             model.queue()->sync([&] {
                 try {
@@ -182,18 +182,18 @@ bool LayoutManagerConfiguredDesktopShortcut::runDestinationFocus(LayoutManager& 
         });
         return true;
     } catch (const std::exception& error) {
-        const AppLog& log = layout.collaborators_.log;
+        const AppLog& log = layout.collaborators().log;
         log.trace("workspace.desktop-shortcut-intent.focus-failed", TraceTransactionID(transactionID.rawValue), {{"reason", error.what()}},
                   log.desktop());
-        logCommandFailure(log.desktop(), "[focus] Configured Desktop shortcut route failed: ", error, layout.collaborators_.desktopWords);
+        logCommandFailure(log.desktop(), "[focus] Configured Desktop shortcut route failed: ", error, layout.collaborators().desktopWords);
         return false;
     }
 }
 
 void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutManager& layout, const ConfiguredDesktopShortcutRoutePlan& plan,
                                                               FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability) const {
-    DesktopTrackingLayoutOperations& tracking = layout.collaborators_.desktopTracking;
-    const auto profile = layout.collaborators_.runtime->components().profileStore->profile(plan.targetSpace);
+    DesktopTrackingLayoutOperations& tracking = layout.collaborators().desktopTracking;
+    const auto profile = layout.collaborators().runtime->components().profileStore->profile(plan.targetSpace);
     tracking.validateActiveSpaceLease(*profile, transactionID);
 
     // A Desktop seen for the first time gets its model from the windows on
@@ -201,7 +201,7 @@ void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutManager& lay
     if (const std::optional<int> enrolled =
             layout.enrollment().initializeVisibleProfileIfNeeded(profile, plan.targetSpace, transactionID, capability, std::nullopt, std::nullopt, std::nullopt)) {
         layout.spaceChanges().refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
-        const AppLog& log = layout.collaborators_.log;
+        const AppLog& log = layout.collaborators().log;
         log.trace("workspace.desktop-shortcut-intent.destination-initialized", TraceTransactionID(transactionID.rawValue),
                   {{"desktopNumber", std::to_string(plan.intent.desktopNumber)}, {"windowCount", std::to_string(*enrolled)}}, log.desktop());
     }
@@ -272,12 +272,12 @@ void LayoutManagerConfiguredDesktopShortcut::recordArrival(const ConfiguredDeskt
 
 std::optional<WorkAreaLaunchForegroundEvidence> LayoutManagerConfiguredDesktopShortcut::foregroundEvidence(
     LayoutManager& layout, const std::shared_ptr<ManagedWindow>& window) const {
-    if (!window || !layout.collaborators_.processServices) return std::nullopt;
+    if (!window || !layout.collaborators().processServices) return std::nullopt;
     const std::optional<ProcessInstanceIdentity> identity = window->processInstanceIdentity();
     const std::string bundle = window->bundleIdentifier();
     if (!identity || bundle.empty()) return std::nullopt;
-    if (ProcessInstanceIdentity::current(identity->pid, *layout.collaborators_.processServices) != identity) return std::nullopt;
-    return WorkAreaLaunchForegroundEvidence{*identity, bundle, layout.collaborators_.runtime->clock().uptime()};
+    if (ProcessInstanceIdentity::current(identity->pid, *layout.collaborators().processServices) != identity) return std::nullopt;
+    return WorkAreaLaunchForegroundEvidence{*identity, bundle, layout.collaborators().runtime->clock().uptime()};
 }
 
 void LayoutManagerConfiguredDesktopShortcut::cancelConfiguredDesktopShortcutRoute() {
@@ -305,7 +305,7 @@ bool LayoutManagerConfiguredDesktopShortcut::consumeConfiguredDesktopShortcutAut
 
 std::shared_ptr<ManagedWindow> LayoutManagerConfiguredDesktopShortcut::focusedWindowOrNone(LayoutManager& layout) {
     try {
-        return layout.collaborators_.accessibility.focusedWindow();
+        return layout.collaborators().accessibility.focusedWindow();
     } catch (const std::exception&) {
         return nullptr;
     }

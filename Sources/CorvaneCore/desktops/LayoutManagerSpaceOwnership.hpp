@@ -26,14 +26,14 @@ class AutomaticSpaceOwnershipCoordinator;
 class ConfiguredDesktopShortcutAuthority;
 class ConfiguredDesktopShortcutLeaseCurrency;
 class ConfiguredDesktopShortcutTransactionStore;
-class DirectionalIntent;
+class DirectionalIntentClearing;
 class ExplicitVisibleProfileFocusTransactionStore;
 class LogicalLaunchFocusTransactions;
 class LogicalWorkAreaFocusStore;
 class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class VisibleDesktopTargetCurrency;
-class VisibleWorkAreaMoveLeaseCurrency;
+class VisibleWorkAreaMoveLeaseValidity;
 class WindowClosureFocusCoordinator;
 class WorkspaceFocusController;
 class WorkspaceModelRuntime;
@@ -56,7 +56,7 @@ public:
         std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
         std::shared_ptr<const ConfiguredDesktopShortcutLeaseCurrency> desktopShortcutLeases;
         // A window move across visible WorkAreas holds both its Desktops.
-        std::shared_ptr<const VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
+        std::shared_ptr<const VisibleWorkAreaMoveLeaseValidity> visibleWorkAreaMoveLeases;
         // A focus command aimed at named Desktops holds their undo lease;
         // absent: none is kept.
         std::shared_ptr<const ExplicitVisibleProfileFocusTransactionStore> explicitVisibleProfileFocusTransactions{};
@@ -73,7 +73,7 @@ public:
         // Its model queue, profiles, enrollment intents and retirement.
         std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
         // Built after this component; none before then.
-        std::function<std::shared_ptr<DirectionalIntent>()> directionalIntent;
+        std::function<std::shared_ptr<DirectionalIntentClearing>()> directionalIntent;
         std::function<double()> uptime;
         // How long a required stable observation takes at least.
         double minimumStableObservationInterval = 0.1;

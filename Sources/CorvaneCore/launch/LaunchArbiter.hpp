@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/autotile/WorkAreaLaunchAuthorization.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchAuthorization.hpp"
 #include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"

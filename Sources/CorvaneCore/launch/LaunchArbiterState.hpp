@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/autotile/WorkAreaLaunchCandidateEvidence.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/launch/LaunchCompletion.hpp"
 #include "CorvaneCore/launch/LaunchQuarantineReason.hpp"
 #include "CorvaneCore/launch/LaunchSession.hpp"
 #include "CorvaneCore/launch/PublishedTerminalAuthorities.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchExpectations.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchCreationObservation.hpp"

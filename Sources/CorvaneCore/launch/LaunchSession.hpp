@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "CorvaneCore/launch/WorkAreaLaunchAuthorization.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchAuthorization.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherSessionProvenance.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"

@@ -76,6 +76,8 @@ std::shared_ptr<LayoutManagerLogicalLaunchTransaction> LayoutManagerLogicalLaunc
 
 std::shared_ptr<LayoutManager> LayoutManagerLogicalLaunchTransaction::manager() const { return c_.layoutManager ? c_.layoutManager() : nullptr; }
 
+std::shared_ptr<LayoutModelAccess> LayoutManagerLogicalLaunchTransaction::model() const { return manager(); }
+
 bool LayoutManagerLogicalLaunchTransaction::claimIsCurrent(const WorkAreaLaunchClaimLease& claim) const {
     return c_.arbiter->isCurrent(claim, c_.arbiterNow());
 }
@@ -92,7 +94,7 @@ std::optional<LaunchTerminalResolution> LayoutManagerLogicalLaunchTransaction::t
 LogicalLaunchAttemptResult LayoutManagerLogicalLaunchTransaction::rejectLogicalLaunch(const WorkAreaLaunchCandidateEvidence& evidence,
                                                                                       const std::string& reason) {
     if (const auto layout = manager()) {
-        layout->collaborators_.log.trace("workspace.logical-launch-handoff.rejected", {}, {{"reason", reason}}, layout->collaborators_.log.autoTile());
+        layout->collaborators().log.trace("workspace.logical-launch-handoff.rejected", {}, {{"reason", reason}}, layout->collaborators().log.autoTile());
     }
     const auto classification = c_.arbiter->classifyRejectedCandidate(evidence, c_.uptime(), kMaximumSessionAge, kMaximumCandidateAge);
     return {.completion = std::nullopt, .terminalResolution = terminalResolution(classification, evidence)};
@@ -113,8 +115,8 @@ LogicalLaunchAttemptResult LayoutManagerLogicalLaunchTransaction::performLogical
         c_.arbiter->attemptClaim(evidence, leases->source, leases->target, c_.uptime(), kMaximumSessionAge, kMaximumCandidateAge);
     const WorkAreaLaunchClaimLease* claim = attempt.lease();
     if (!claim) {
-        layout->collaborators_.log.trace("workspace.logical-launch-handoff.rejected", {}, {{"reason", "claim-rejected"}},
-                                         layout->collaborators_.log.autoTile());
+        layout->collaborators().log.trace("workspace.logical-launch-handoff.rejected", {}, {{"reason", "claim-rejected"}},
+                                         layout->collaborators().log.autoTile());
         return {.completion = std::nullopt, .terminalResolution = terminalResolution(attempt, evidence)};
     }
     ClaimedAttempt claimed{.evidence = evidence,
@@ -182,14 +184,14 @@ LogicalLaunchAttemptResult LayoutManagerLogicalLaunchTransaction::commitLogicalL
     c_.anchor->set({replacement.nativeSpaceID, replacement.displayIdentifier, replacement.workAreaID, replacement.spaceGeneration,
                     replacement.geometryGeneration});
     if (layout) {
-        layout->collaborators_.log.trace("workspace.logical-launch-handoff.committed", {},
+        layout->collaborators().log.trace("workspace.logical-launch-handoff.committed", {},
                                          {{"bundleIdentifier", attempt.bundleIdentifier},
                                           {"destinationRevision", replacement.revision.uuidString()},
                                           {"destinationSpace", commit.targetSpace.key()},
                                           {"destinationWorkArea", std::to_string(attempt.claim.destination.workAreaID)},
                                           {"result", commit.alreadyOnDestination ? "already-on-destination" : "relocated"},
                                           {"windowID", launchTransactionWindowID(attempt.candidate.key)}},
-                                         layout->collaborators_.log.autoTile());
+                                         layout->collaborators().log.autoTile());
     }
     const LaunchAuthorityKey key{attempt.claim.sessionID, attempt.claim.sessionID, attempt.claim.destination.revision};
     return {.completion = LogicalLaunchHandoffCompletion{attempt.claim.sessionID, attempt.claim.destination.revision, replacement.revision},
@@ -221,7 +223,7 @@ LogicalLaunchAttemptResult LayoutManagerLogicalLaunchTransaction::failClaimedLog
                                                            attempt.priorNavigationAnchor);
         });
         const auto handoffCase = launchTransactionHandoffCase(error);
-        const AppLog& log = layout->collaborators_.log;
+        const AppLog& log = layout->collaborators().log;
         log.trace("workspace.logical-launch-handoff.failed", {},
                   {{"destinationRevision", attempt.evidence.destinationRevision.uuidString()},
                    {"errorType", launchTransactionErrorTypeName(error)},

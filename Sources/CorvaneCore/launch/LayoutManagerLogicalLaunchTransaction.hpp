@@ -36,6 +36,7 @@ namespace corvane {
 class DesktopProfile;
 class LaunchArbiter;
 class LayoutManager;
+class LayoutModelAccess;
 class LogicalLaunchFocusTransactionStore;
 class LogicalWorkAreaFocusStore;
 class ManagedWindow;
@@ -132,9 +133,11 @@ private:
 
     // The layout manager; none after its end.
     std::shared_ptr<LayoutManager> manager() const;
+    // The same, as the model access the steps that need no more of it reach.
+    std::shared_ptr<LayoutModelAccess> model() const;
     bool claimIsCurrent(const WorkAreaLaunchClaimLease& claim) const;
     template <class Body>
-    auto onModelQueue(LayoutManager& layout, Body&& body) const;  // in LayoutManagerLogicalLaunchTransactionQueue.hpp
+    auto onModelQueue(LayoutModelAccess& layout, Body&& body) const;  // in LayoutManagerLogicalLaunchTransactionQueue.hpp
 
     // The transaction's ends.
     LogicalLaunchAttemptResult rejectLogicalLaunch(const WorkAreaLaunchCandidateEvidence& evidence, const std::string& reason);
@@ -144,21 +147,21 @@ private:
 
     // Move phases.
     struct MovePlan;
-    MovePlan planLogicalLaunchMove(LayoutManager& layout, const WorkAreaLaunchClaimLease& claim, const RestrictedWindowCandidate& candidate,
+    MovePlan planLogicalLaunchMove(LayoutModelAccess& layout, const WorkAreaLaunchClaimLease& claim, const RestrictedWindowCandidate& candidate,
                                    const ExplicitWorkspaceOperationCapability& capability);
-    void writeAndVerifyLogicalLaunchFrame(LayoutManager& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate);
-    void commitLogicalLaunchModels(LayoutManager& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate);
+    void writeAndVerifyLogicalLaunchFrame(LayoutModelAccess& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate);
+    void commitLogicalLaunchModels(LayoutModelAccess& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate);
 
     // Rollback steps.
-    bool restoreLogicalLaunchFrame(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento,
+    bool restoreLogicalLaunchFrame(LayoutModelAccess& layout, const LogicalLaunchRollbackMemento& memento,
                                    const std::optional<WindowClosureExplicitCompensationLease>& effectCompensation);
-    bool restoreLogicalLaunchModels(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento, const WindowClosureAutomaticEffectLease& lease);
-    void checkLogicalLaunchCanonicalIdentity(LayoutManager& layout) const;
-    void requestWindowServerUpdate(LayoutManager& layout) const;
+    bool restoreLogicalLaunchModels(LayoutModelAccess& layout, const LogicalLaunchRollbackMemento& memento, const WindowClosureAutomaticEffectLease& lease);
+    void checkLogicalLaunchCanonicalIdentity(LayoutModelAccess& layout) const;
+    void requestWindowServerUpdate(LayoutModelAccess& layout) const;
 
     // Presentation.
     struct CompletionFlag;
-    bool presentLogicalLaunchAttempt(LayoutManager& layout, const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+    bool presentLogicalLaunchAttempt(LayoutModelAccess& layout, const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                      FocusTransitionID transactionID, std::uint64_t attempt, const NativeWindowIdentity& nativeIdentity,
                                      const std::shared_ptr<CompletionFlag>& flag);
     void endContinuationAsFailed(FocusTransitionID transactionID, std::uint64_t attempt, const NativeWindowIdentity& nativeIdentity,

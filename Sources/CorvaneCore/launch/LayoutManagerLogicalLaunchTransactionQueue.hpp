@@ -8,7 +8,8 @@
 #include <type_traits>
 
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -16,9 +17,9 @@
 namespace corvane {
 
 template <class Body>
-auto LayoutManagerLogicalLaunchTransaction::onModelQueue(LayoutManager& layout, Body&& body) const {
+auto LayoutManagerLogicalLaunchTransaction::onModelQueue(LayoutModelAccess& layout, Body&& body) const {
     using Value = std::invoke_result_t<Body&>;
-    const auto queue = layout.collaborators_.runtime->queue();
+    const auto queue = layout.collaborators().runtime->queue();
     CORVANE_PRECONDITION(!queue->isCurrent(), "the launch handoff enters the model queue from outside it");
     std::exception_ptr error;
     std::optional<Value> value;

@@ -15,6 +15,7 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionPresentation.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -51,10 +52,10 @@ std::optional<FocusTransitionID> LayoutManagerLogicalLaunchTransaction::focusLog
     if (!layout || !identity) return std::nullopt;
     const LogicalWorkAreaFocus focus = launchFocusOfDestination(claim.destination);
     if (!claimIsCurrent(claim)) return std::nullopt;
-    const auto& shortcuts = layout->collaborators_.desktopShortcutAuthority;
+    const auto& shortcuts = layout->collaborators().desktopShortcutAuthority;
     if (focus.spaceGeneration != (shortcuts ? shortcuts->generation() : 0)) return std::nullopt;
-    if (focus.geometryGeneration != layout->collaborators_.geometryGate.systemLayoutGeneration()) return std::nullopt;
-    const NativeSpaceProviding& spaces = layout->collaborators_.runtime->components().profileStore->spaceProvider();
+    if (focus.geometryGeneration != layout->collaborators().geometryGate.systemLayoutGeneration()) return std::nullopt;
+    const NativeSpaceProviding& spaces = layout->collaborators().runtime->components().profileStore->spaceProvider();
     if (spaces.spaceSnapshot().allSpaces != topology.allSpaces) return std::nullopt;
     if (spaces.spaceSnapshot().currentSpaces != topology.currentSpaces) return std::nullopt;
     if (std::count(topology.currentSpaces.begin(), topology.currentSpaces.end(), targetSpace) != 1) return std::nullopt;
@@ -88,7 +89,7 @@ std::optional<FocusTransitionID> LayoutManagerLogicalLaunchTransaction::focusLog
     bool published = false;
     try {
         published = onModelQueue(*layout, [&] {
-            const auto& profiles = layout->collaborators_.runtime->components().profileStore->profilesBySpaceID();
+            const auto& profiles = layout->collaborators().runtime->components().profileStore->profilesBySpaceID();
             const auto target = profiles.find(targetSpace.key());
             if (target == profiles.end() || !target->second->isInitialized()) {
                 throw LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::destinationUnavailable);
@@ -97,7 +98,7 @@ std::optional<FocusTransitionID> LayoutManagerLogicalLaunchTransaction::focusLog
             if (!layout->focusLocation().workAreaLocation(*window, *profile, layout->currentSnapshots())) {
                 throw LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::destinationUnavailable);
             }
-            const auto executor = layout->focusModelServices_.snapshot().executor;
+            const auto executor = layout->focusModelServices().executor;
             if (!executor) throw LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::focusUnconfirmed);
             WorkspaceFocusExecutor::FocusRequest request{.snapshots = layout->currentSnapshots(),
                                                          .context = "logical launch handoff",
@@ -126,12 +127,12 @@ std::optional<FocusTransitionID> LayoutManagerLogicalLaunchTransaction::focusLog
     } catch (...) {
         reason = "unknown error";
     }
-    layout->collaborators_.log.trace("workspace.logical-launch-handoff.focus-unconfirmed", transition.rawValue,
+    layout->collaborators().log.trace("workspace.logical-launch-handoff.focus-unconfirmed", transition.rawValue,
                                      {{"destinationSpace", targetSpace.key()},
                                       {"reason", reason},
                                       {"targetPID", std::to_string(window->pid())},
                                       {"trackingID", window->trackingID().uuidString()}},
-                                     layout->collaborators_.log.autoTile());
+                                     layout->collaborators().log.autoTile());
     return std::nullopt;
 }
 
@@ -141,14 +142,14 @@ bool LayoutManagerLogicalLaunchTransaction::logicalLaunchPublicationPostconditio
     if (!layout) return false;
     const WorkAreaLaunchClaimLease& claim = commit.rollbackMemento.claim;
     if (!claimIsCurrent(claim)) return false;
-    const auto& profiles = layout->collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto& profiles = layout->collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto target = profiles.find(commit.targetSpace.key());
     if (target == profiles.end()) return false;
     if (!uniqueLogicalLaunchOwnership(candidate, *target->second)) return false;
     if (!c_.arbiter->workAreaLaunchDestinationIsCurrent(claim.destination, *target->second, commit.targetSpace)) return false;
     if (!confirmWindowMembership(candidate.key, commit.targetSpace)) return false;
     try {
-        const auto focused = layout->collaborators_.accessibility.focusedWindow();
+        const auto focused = layout->collaborators().accessibility.focusedWindow();
         const std::optional<NativeWindowIdentity> focusedIdentity = focused ? focused->nativeWindowIdentity() : std::nullopt;
         return focusedIdentity == candidate.nativeIdentity;
     } catch (const std::exception&) {

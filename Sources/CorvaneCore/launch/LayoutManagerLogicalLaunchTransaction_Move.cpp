@@ -15,7 +15,9 @@
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -103,7 +105,7 @@ struct LayoutManagerLogicalLaunchTransaction::MovePlan {
 };
 
 LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransaction::planLogicalLaunchMove(
-    LayoutManager& layout, const WorkAreaLaunchClaimLease& claim, const RestrictedWindowCandidate& candidate,
+    LayoutModelAccess& layout, const WorkAreaLaunchClaimLease& claim, const RestrictedWindowCandidate& candidate,
     const ExplicitWorkspaceOperationCapability& capability) {
     const WorkAreaLaunchDestination& destination = claim.destination;
     MovePlan plan{.claim = claim,
@@ -118,22 +120,22 @@ LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransa
                                                            : std::nullopt,
                             .sourceBundleIdentifier = destination.sourceBundleIdentifier}};
     // Phase 1: authority.
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     if (!layout.explicitOperationIsCurrent(capability)) throwMoveError(MoveError::staleGeneration);
     if (!arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) throwMoveError(MoveError::staleGeneration);
     if (!claimIsCurrent(claim)) throwMoveError(MoveError::staleGeneration);
     if (!c_.arbiter->admitsEnrollmentCommit({EnrollmentCommitScope::LaunchPlacement{claim.candidate.nativeIdentity}}, c_.uptime())) {
         throwMoveError(MoveError::staleGeneration);
     }
-    const auto& shortcuts = layout.collaborators_.desktopShortcutAuthority;
+    const auto& shortcuts = layout.collaborators().desktopShortcutAuthority;
     if (destination.spaceGeneration != (shortcuts ? shortcuts->generation() : 0) ||
-        destination.geometryGeneration != layout.collaborators_.geometryGate.systemLayoutGeneration() ||
+        destination.geometryGeneration != layout.collaborators().geometryGate.systemLayoutGeneration() ||
         candidate.spaceGeneration != layout.enrollment().currentSpaceGeneration()) {
         throwMoveError(MoveError::staleGeneration);
     }
 
     // Phase 2: Spaces and models.
-    const auto& components = layout.collaborators_.runtime->components();
+    const auto& components = layout.collaborators().runtime->components();
     plan.topology = components.profileStore->spaceProvider().spaceSnapshot();
     const auto& profiles = components.profileStore->profilesBySpaceID();
     const auto source = profiles.find(candidate.activeSpaceDescriptor);
@@ -154,7 +156,7 @@ LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransa
     plan.workAreaID = workArea->first;
 
     // Phase 3: management, keyed by each Space's management key.
-    const DesktopManagementStore& management = *layout.collaborators_.managementStore;
+    const DesktopManagementStore& management = *layout.collaborators().managementStore;
     if (!management.isCurrent(claim.sourceManagementLease, plan.sourceSpace.desktopManagementKey(), false) ||
         !management.isCurrent(claim.targetManagementLease, plan.targetSpace.desktopManagementKey(), false) ||
         !c_.arbiter->workAreaLaunchDestinationIsCurrent(destination, *plan.targetProfile, plan.targetSpace)) {
@@ -187,7 +189,7 @@ LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransa
     if (!targetGeometry || !moveFrameEncloses(targetGeometry->accessibilityFrame, plan.targetFrame)) throwMoveError(MoveError::geometryUnavailable);
     plan.sourceGeometry = *sourceGeometry;
     plan.targetGeometry = *targetGeometry;
-    const auto originalFrame = layout.collaborators_.accessibility.frameAccessor().frame(plan.window->element());
+    const auto originalFrame = layout.collaborators().accessibility.frameAccessor().frame(plan.window->element());
     if (!originalFrame) throwMoveError(MoveError::geometryUnavailable);
     const auto identity = plan.window->nativeWindowIdentity();
     if (!identity || identity != candidate.nativeIdentity || plan.window->processInstanceIdentity() != identity->process) {
@@ -195,7 +197,7 @@ LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransa
     }
 
     // Phase 6: evidence, capture and the effect lease.
-    const auto presentation = layout.focusModelServices_.snapshot().presentation;
+    const auto presentation = layout.focusModelServices().presentation;
     plan.visibleTarget = presentation ? presentation->visibleDesktopTargetEvidence(*plan.targetProfile, plan.topology, plan.targetSpace) : std::nullopt;
     if (!plan.visibleTarget) throwMoveError(MoveError::staleGeneration);
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
@@ -221,17 +223,17 @@ LayoutManagerLogicalLaunchTransaction::MovePlan LayoutManagerLogicalLaunchTransa
     return plan;
 }
 
-void LayoutManagerLogicalLaunchTransaction::writeAndVerifyLogicalLaunchFrame(LayoutManager& layout, MovePlan& plan,
+void LayoutManagerLogicalLaunchTransaction::writeAndVerifyLogicalLaunchFrame(LayoutModelAccess& layout, MovePlan& plan,
                                                                             const RestrictedWindowCandidate& candidate) {
     // Phase 7: the frame write.
     if (!claimIsCurrent(plan.claim)) plan.fail(DesktopProfileError::focusTransitionSuperseded());
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     std::optional<bool> written;
     try {
         written = arbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitEffectIfAuthorized<bool>(*plan.effectLease, plan.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
                 plan.physicalEffectMayHaveRun = true;
-                layout.collaborators_.frameEffects.execute(plan.window, plan.targetFrame, WindowFrameEffectContext::explicitLayout());
+                layout.collaborators().frameEffects.execute(plan.window, plan.targetFrame, WindowFrameEffectContext::explicitLayout());
                 return true;
             }));
         });
@@ -243,41 +245,41 @@ void LayoutManagerLogicalLaunchTransaction::writeAndVerifyLogicalLaunchFrame(Lay
     if (!written) plan.fail(LogicalLaunchHandoffError(MoveError::staleGeneration));
 
     // Phase 8: verification.
-    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
+    AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
     const auto frame = accessibility.frameAccessor().frame(plan.window->element());
     plan.windowClosed = !frame && accessibility.liveness(*plan.window) == WindowLiveness::invalid;
     const bool membership = confirmWindowMembership(candidate.key, plan.targetSpace);
     const bool destinationCurrent = c_.arbiter->workAreaLaunchDestinationIsCurrent(plan.claim.destination, *plan.targetProfile, plan.targetSpace);
     const bool ownershipUnique = uniqueLogicalLaunchOwnership(candidate, *plan.sourceProfile);
     const auto fitted = accessibility.frameMover().fittedFrame(*plan.window, plan.targetFrame);
-    const bool realized = frame && (LayoutManager::approximatelySameFrame(*frame, plan.targetFrame, kWrittenFrameTolerance) ||
-                                    (fitted && LayoutManager::approximatelySameFrame(*frame, *fitted, kWrittenFrameTolerance)));
-    const auto& shortcuts = layout.collaborators_.desktopShortcutAuthority;
-    const DesktopManagementStore& management = *layout.collaborators_.managementStore;
+    const bool realized = frame && (LayoutModelAccess::approximatelySameFrame(*frame, plan.targetFrame, kWrittenFrameTolerance) ||
+                                    (fitted && LayoutModelAccess::approximatelySameFrame(*frame, *fitted, kWrittenFrameTolerance)));
+    const auto& shortcuts = layout.collaborators().desktopShortcutAuthority;
+    const DesktopManagementStore& management = *layout.collaborators().managementStore;
     const bool generationsCurrent = plan.claim.destination.spaceGeneration == (shortcuts ? shortcuts->generation() : 0) &&
-                                    plan.claim.destination.geometryGeneration == layout.collaborators_.geometryGate.systemLayoutGeneration();
+                                    plan.claim.destination.geometryGeneration == layout.collaborators().geometryGate.systemLayoutGeneration();
     const bool leasesCurrent = management.isCurrent(plan.claim.sourceManagementLease, plan.sourceSpace.desktopManagementKey(), false) &&
                                management.isCurrent(plan.claim.targetManagementLease, plan.targetSpace.desktopManagementKey(), false);
     const bool rejected = !claimIsCurrent(plan.claim) || (!plan.windowClosed && (!realized || !membership)) || !generationsCurrent || !leasesCurrent ||
                           !destinationCurrent || !ownershipUnique;
     if (rejected) {
-        layout.collaborators_.log.trace("workspace.logical-launch-handoff.effect-rejected", {},
+        layout.collaborators().log.trace("workspace.logical-launch-handoff.effect-rejected", {},
                                         {{"claimCurrent", moveFlag(claimIsCurrent(plan.claim))},
                                          {"destinationCurrent", moveFlag(destinationCurrent)},
                                          {"frameRealized", moveFlag(realized)},
                                          {"membershipMatches", moveFlag(membership)},
                                          {"sourceOwnershipUnique", moveFlag(ownershipUnique)}},
-                                        layout.collaborators_.log.autoTile());
+                                        layout.collaborators().log.autoTile());
         plan.fail(DesktopProfileError::activeSpaceChangedDuringObservation());
     }
     if (!claimIsCurrent(plan.claim)) plan.fail(DesktopProfileError::focusTransitionSuperseded());
 }
 
-void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutManager& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate) {
+void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutModelAccess& layout, MovePlan& plan, const RestrictedWindowCandidate& candidate) {
     // Phase 9: one arbitrated commit of both models.
-    const auto& components = layout.collaborators_.runtime->components();
+    const auto& components = layout.collaborators().runtime->components();
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     const WorkspaceProfileRevision sourceRevision = plan.sourceProfile->revision();
     const WorkspaceProfileRevision targetRevision = plan.targetProfile->revision();
     const std::string sourceID = plan.sourceProfile->nativeSpaceID();
@@ -334,7 +336,7 @@ void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutMana
 LogicalLaunchHandoffCommit LayoutManagerLogicalLaunchTransaction::applyLogicalLaunchHandoff(const WorkAreaLaunchClaimLease& claim,
                                                                                            const RestrictedWindowCandidate& candidate,
                                                                                            const ExplicitWorkspaceOperationCapability& capability) {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) throwMoveError(MoveError::staleGeneration);
     MovePlan plan = planLogicalLaunchMove(*layout, claim, candidate, capability);
     writeAndVerifyLogicalLaunchFrame(*layout, plan, candidate);

@@ -19,6 +19,9 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionPresentation.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransactionQueue.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -44,39 +47,39 @@ bool presentationOutcomeWaits(FocusPresentationOutcome outcome) {
 
 void LayoutManagerLogicalLaunchTransaction::traceContinuation(const std::string& event, FocusTransitionID transactionID, std::uint64_t attempt,
                                                               const NativeWindowIdentity& nativeIdentity, const std::string& outcome) const {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return;
-    layout->collaborators_.log.trace(
+    layout->collaborators().log.trace(
         event, transactionID.rawValue,
         {{"attempt", std::to_string(attempt)}, {"outcome", outcome}, {"windowID", std::to_string(nativeIdentity.windowID)}},
-        layout->collaborators_.log.autoTile());
+        layout->collaborators().log.autoTile());
 }
 
 bool LayoutManagerLogicalLaunchTransaction::isCurrentTransition(FocusTransitionID transactionID) const {
-    const auto layout = manager();
-    return layout && layout->collaborators_.focusTransitions.currentTransitionID() == transactionID;
+    const auto layout = model();
+    return layout && layout->collaborators().focusTransitions.currentTransitionID() == transactionID;
 }
 
 void LayoutManagerLogicalLaunchTransaction::requestAccessibilityUpdate() const {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return;
-    const auto handler = layout->collaborators_.runtime->automaticUpdateRequestHandler();
+    const auto handler = layout->collaborators().runtime->automaticUpdateRequestHandler();
     if (handler) handler(WorkspaceEventKind::accessibility);
 }
 
-bool LayoutManagerLogicalLaunchTransaction::presentLogicalLaunchAttempt(LayoutManager& layout, const std::shared_ptr<ManagedWindow>& window,
+bool LayoutManagerLogicalLaunchTransaction::presentLogicalLaunchAttempt(LayoutModelAccess& layout, const std::shared_ptr<ManagedWindow>& window,
                                                                         const DesktopProfile& profile, FocusTransitionID transactionID, std::uint64_t attempt,
                                                                         const NativeWindowIdentity& nativeIdentity,
                                                                         const std::shared_ptr<CompletionFlag>& flag) {
-    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
     std::shared_ptr<ManagedWindow> focused;
     try {
-        focused = layout.collaborators_.accessibility.focusedWindow();
+        focused = layout.collaborators().accessibility.focusedWindow();
     } catch (const std::exception&) {
         return false;
     }
     if (!focused || !layout.exactFocusProof().isObservedFocusedWindow(focused, window, profile, snapshots)) return false;
-    const auto& closure = layout.collaborators_.closureFocus;
+    const auto& closure = layout.collaborators().closureFocus;
     if (closure && closure->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) return false;
     const auto location = layout.focusLocation().workAreaLocation(*focused, profile, snapshots);
     if (!location) return false;
@@ -86,7 +89,7 @@ bool LayoutManagerLogicalLaunchTransaction::presentLogicalLaunchAttempt(LayoutMa
         return false;
     }
     window->refreshMetadata(*focused);
-    const auto presentation = layout.focusModelServices_.snapshot().presentation;
+    const auto presentation = layout.focusModelServices().presentation;
     if (!presentation) return false;
     std::weak_ptr<LayoutManagerLogicalLaunchTransaction> weakSelf = weak_from_this();
     return presentation->publishObservedFocusPresentation(
@@ -111,13 +114,13 @@ void LayoutManagerLogicalLaunchTransaction::completeLogicalLaunchPresentationAtt
         return;
     }
     traceContinuation("workspace.logical-launch-handoff.presentation-completed", transactionID, attempt, nativeIdentity, presentationOutcomeText(outcome));
-    if (const auto layout = manager()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
+    if (const auto layout = model()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
 }
 
 void LayoutManagerLogicalLaunchTransaction::endContinuationAsFailed(FocusTransitionID transactionID, std::uint64_t attempt,
                                                                     const NativeWindowIdentity& nativeIdentity, const std::string& outcome) {
     traceContinuation("workspace.logical-launch-handoff.presentation-failed", transactionID, attempt, nativeIdentity, outcome);
-    if (const auto layout = manager()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
+    if (const auto layout = model()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
     requestAccessibilityUpdate();
 }
 
@@ -144,9 +147,9 @@ void LayoutManagerLogicalLaunchTransaction::awaitLogicalLaunchPresentationEvent(
 void LayoutManagerLogicalLaunchTransaction::scheduleLogicalLaunchPresentationExpiry(FocusTransitionID transactionID, const NativeWindowIdentity& nativeIdentity,
                                                                                     double deadlineUptime) {
     const double now = c_.uptime();
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return;
-    if (const auto& closure = layout->collaborators_.closureFocus) {
+    if (const auto& closure = layout->collaborators().closureFocus) {
         if (closure->state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.isShuttingDown; })) return;
     }
     const double delay = deadlineUptime - now;
@@ -159,7 +162,7 @@ void LayoutManagerLogicalLaunchTransaction::scheduleLogicalLaunchPresentationExp
 
 void LayoutManagerLogicalLaunchTransaction::expireLogicalLaunchPresentation(FocusTransitionID transactionID, const NativeWindowIdentity& nativeIdentity,
                                                                             double deadlineUptime) {
-    if (!manager()) return;
+    if (!model()) return;
     const auto lease = c_.focusTransactions->lease(transactionID);
     if (!lease || !isCurrentTransition(transactionID)) return;
     const double now = c_.uptime();
@@ -201,11 +204,11 @@ void LayoutManagerLogicalLaunchTransaction::retryLogicalLaunchPresentation(Focus
         endIfStillThisAttempt("abandonedWithoutPresentationTarget");
         return;
     }
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return;
     const auto flag = std::make_shared<CompletionFlag>();
     const bool published = onModelQueue(*layout, [&] {
-        const auto& profiles = layout->collaborators_.runtime->components().profileStore->profilesBySpaceID();
+        const auto& profiles = layout->collaborators().runtime->components().profileStore->profilesBySpaceID();
         const auto target = profiles.find(lease.targetSpace.key());
         if (target == profiles.end() || !target->second->isInitialized()) return false;
         const auto registry = target->second->activeLayer()->runtimeWindowRegistry();

@@ -18,7 +18,8 @@
 #include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -63,7 +64,7 @@ std::string revalidationVisibleKeys(const std::vector<NativeSpaceInfo>& spaces) 
     return text + "]";
 }
 
-std::optional<DesktopManagementLease> revalidationAvailableLease(const LayoutManager& layout, const NativeSpaceInfo& space) {
+std::optional<DesktopManagementLease> revalidationAvailableLease(const LayoutModelAccess& layout, const NativeSpaceInfo& space) {
     const EffectiveManagementAvailability availability = layout.effectiveManagementAvailability(space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     if (!available || available->info != space) return std::nullopt;
@@ -74,10 +75,10 @@ std::optional<DesktopManagementLease> revalidationAvailableLease(const LayoutMan
 
 std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::revalidatedLogicalLaunchCandidate(
     const WorkAreaLaunchCandidateEvidence& evidence) {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout || !evidence.key.windowID || !c_.membership) return std::nullopt;
     if (evidence.key.pid != evidence.nativeIdentity.process.pid || *evidence.key.windowID != evidence.nativeIdentity.windowID) return std::nullopt;
-    const auto& components = layout->collaborators_.runtime->components();
+    const auto& components = layout->collaborators().runtime->components();
     const std::vector<NativeSpaceInfo> shown = components.profileStore->spaceProvider().spaceSnapshot().currentSpaces;
     if (shown.empty() || !revalidationSpacesAreDistinct(shown)) return std::nullopt;
 
@@ -94,12 +95,12 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     }
     if (!owner) return std::nullopt;
     if (window->pid() != evidence.processIdentifier || window->bundleIdentifier() != evidence.bundleIdentifier) return std::nullopt;
-    AccessibilityWindowController& accessibility = layout->collaborators_.accessibility;
+    AccessibilityWindowController& accessibility = layout->collaborators().accessibility;
     if (accessibility.liveness(*window) == WindowLiveness::invalid) return std::nullopt;
     const std::optional<Rect> frame = accessibility.frameAccessor().frame(window->element());
     if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) return std::nullopt;
 
-    const LayoutManager::Snapshots snapshots = layout->currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = layout->currentSnapshots();
     std::vector<DebugWindowSnapshot> rows;
     for (const auto& row : snapshots) {
         if (row.ownerPID == window->pid() && row.windowID == *evidence.key.windowID && row.layer == 0 && row.bounds.width > 0 && row.bounds.height > 0) {
@@ -109,7 +110,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     if (!layout->managementEligibility(*window, *owner, snapshots, frame, accessibility.manageability(*window)).isManageable) return std::nullopt;
     if (rows.size() != 1) return std::nullopt;
     const Rect bounds = rows.front().bounds.rect();
-    if (!LayoutManager::approximatelySameFrame(*frame, bounds, kRevalidationFrameTolerance)) return std::nullopt;
+    if (!LayoutModelAccess::approximatelySameFrame(*frame, bounds, kRevalidationFrameTolerance)) return std::nullopt;
 
     const auto membership = c_.membership->spaceIDs(*evidence.key.windowID);
     if (!membership || membership->size() != 1) return std::nullopt;
@@ -140,7 +141,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
     candidate.activeSpaceID = space.id64;
     candidate.displayIdentifier = space.displayIdentifier;
     candidate.spaceGeneration = layout->enrollment().currentSpaceGeneration();
-    candidate.operationGeneration = layout->collaborators_.operations.currentGeneration();
+    candidate.operationGeneration = layout->collaborators().operations.currentGeneration();
     candidate.observedAXFrame = *frame;
     candidate.observedWindowServerFrame = bounds;
     candidate.membershipSpaceIDs = *membership;
@@ -159,13 +160,13 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
 
 std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutManagerLogicalLaunchTransaction::logicalLaunchManagementLeases(
     const RestrictedWindowCandidate& candidate, const Uuid& destinationRevision) {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return std::nullopt;
     const std::optional<WorkAreaLaunchDestination> destination = c_.arbiter->currentDestination();
     if (!destination || destination->revision != destinationRevision) return std::nullopt;
-    const auto& components = layout->collaborators_.runtime->components();
+    const auto& components = layout->collaborators().runtime->components();
     const std::vector<NativeSpaceInfo> shown = components.profileStore->spaceProvider().spaceSnapshot().currentSpaces;
-    const DesktopManagementStore& management = *layout->collaborators_.managementStore;
+    const DesktopManagementStore& management = *layout->collaborators().managementStore;
 
     const auto leases = [&]() -> std::optional<ManagementLeases> {
         std::vector<NativeSpaceInfo> sources;
@@ -200,27 +201,27 @@ std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutMan
             frame = layout->layoutApplier().accessibilityFrameForWorkArea(*workArea->second, destination->displayIdentifier);
         }
     }
-    const auto& shortcuts = layout->collaborators_.desktopShortcutAuthority;
-    layout->collaborators_.log.trace(
+    const auto& shortcuts = layout->collaborators().desktopShortcutAuthority;
+    layout->collaborators().log.trace(
         "workspace.logical-launch-handoff.destination-validation", {},
         {{"source", candidate.activeSpaceDescriptor},
          {"visible", revalidationVisibleKeys(shown)},
          {"destinationGeneration", std::to_string(destination->spaceGeneration)},
          {"currentGeneration", std::to_string(shortcuts ? shortcuts->generation() : 0)},
          {"destinationGeometry", std::to_string(destination->geometryGeneration)},
-         {"currentGeometry", std::to_string(layout->collaborators_.geometryGate.systemLayoutGeneration())},
+         {"currentGeometry", std::to_string(layout->collaborators().geometryGate.systemLayoutGeneration())},
          {"leaseCurrent", management.isCurrent(destination->managementLease, destination->nativeSpaceID, false) ? "true" : "false"},
          {"frame", frame ? appKitRectangleText(*frame) : "nil"},
          {"signature", destination->layoutSignature.toJSON().dump()}},
-        layout->collaborators_.log.desktop());
+        layout->collaborators().log.desktop());
     return std::nullopt;
 }
 
 bool LayoutManagerLogicalLaunchTransaction::uniqueLogicalLaunchOwnership(const RestrictedWindowCandidate& candidate, const DesktopProfile& profile) const {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return false;
     std::vector<std::string> owners;
-    for (const auto& [key, model] : layout->collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+    for (const auto& [key, model] : layout->collaborators().runtime->components().profileStore->profilesBySpaceID()) {
         for (const auto& window : model->allWindows()) {
             if (window->nativeWindowIdentity() == candidate.nativeIdentity && window->trackingID() == candidate.trackingID) {
                 owners.push_back(model->nativeSpaceID());

@@ -12,7 +12,8 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr const char* kLaunchRollbackReason = "logical launch handoff";
 
-bool rollbackSpaceIsAvailable(const LayoutManager& layout, const NativeSpaceInfo& space, const DesktopManagementLease& claimed) {
+bool rollbackSpaceIsAvailable(const LayoutModelAccess& layout, const NativeSpaceInfo& space, const DesktopManagementLease& claimed) {
     const EffectiveManagementAvailability availability = layout.effectiveManagementAvailability(space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     return available && available->info == space && available->lease == claimed;
@@ -51,21 +52,21 @@ bool rollbackModelMatches(const std::map<std::string, std::shared_ptr<DesktopPro
 
 bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurrent(const LogicalLaunchRollbackMemento& memento,
                                                                                     bool allowClosedWindow) const {
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return false;
-    const auto& components = layout->collaborators_.runtime->components();
+    const auto& components = layout->collaborators().runtime->components();
     const NativeSpaceSnapshot snapshot = components.profileStore->spaceProvider().spaceSnapshot();
-    const WorkspaceOperationCoordinator::State operations = layout->collaborators_.operations.stateSnapshot();
+    const WorkspaceOperationCoordinator::State operations = layout->collaborators().operations.stateSnapshot();
     if (operations.isShuttingDown || operations.generation != memento.explicitWorkspaceAuthority.generation ||
         !operations.activeExplicitOperations.contains(memento.explicitWorkspaceAuthority.token)) {
         return false;
     }
-    if (!layout->collaborators_.commitArbitration.explicitIntentIsCurrent(memento.explicitWorkspaceAuthority, memento.explicitClosureAuthority)) return false;
+    if (!layout->collaborators().commitArbitration.explicitIntentIsCurrent(memento.explicitWorkspaceAuthority, memento.explicitClosureAuthority)) return false;
     if (snapshot.allSpaces != memento.topology.allSpaces || snapshot.currentSpaces != memento.topology.currentSpaces) return false;
     const WorkAreaLaunchDestination& destination = memento.claim.destination;
-    const auto& shortcuts = layout->collaborators_.desktopShortcutAuthority;
+    const auto& shortcuts = layout->collaborators().desktopShortcutAuthority;
     if (destination.spaceGeneration != (shortcuts ? shortcuts->generation() : 0) ||
-        destination.geometryGeneration != layout->collaborators_.geometryGate.systemLayoutGeneration()) {
+        destination.geometryGeneration != layout->collaborators().geometryGate.systemLayoutGeneration()) {
         return false;
     }
     const auto displays = layout->displayGeometryProvider();
@@ -79,7 +80,7 @@ bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurr
         !rollbackSpaceIsAvailable(*layout, memento.targetSpace, memento.claim.targetManagementLease)) {
         return false;
     }
-    const DesktopManagementStore& management = *layout->collaborators_.managementStore;
+    const DesktopManagementStore& management = *layout->collaborators().managementStore;
     if (!management.isCurrent(memento.claim.sourceManagementLease, memento.sourceSpace.desktopManagementKey(), false) ||
         !management.isCurrent(memento.claim.targetManagementLease, memento.targetSpace.desktopManagementKey(), false)) {
         return false;
@@ -92,7 +93,7 @@ bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurr
         window.windowID() != memento.nativeIdentity.windowID) {
         return false;
     }
-    if (!allowClosedWindow && layout->collaborators_.accessibility.liveness(window) == WindowLiveness::invalid) return false;
+    if (!allowClosedWindow && layout->collaborators().accessibility.liveness(window) == WindowLiveness::invalid) return false;
     std::vector<std::shared_ptr<ManagedWindow>> tracked;
     for (const auto& [key, profile] : profiles) {
         for (const auto& candidate : profile->allWindows()) {
@@ -121,20 +122,20 @@ void LayoutManagerLogicalLaunchTransaction::clearLogicalLaunchStateOwnedByFailed
     if (c_.anchor->anchor() == anchored) c_.anchor->clear();
 }
 
-void LayoutManagerLogicalLaunchTransaction::requestWindowServerUpdate(LayoutManager& layout) const {
-    const auto handler = layout.collaborators_.runtime->automaticUpdateRequestHandler();
+void LayoutManagerLogicalLaunchTransaction::requestWindowServerUpdate(LayoutModelAccess& layout) const {
+    const auto handler = layout.collaborators().runtime->automaticUpdateRequestHandler();
     if (handler) handler(WorkspaceEventKind::windowServer);
 }
 
-bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento,
+bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutModelAccess& layout, const LogicalLaunchRollbackMemento& memento,
                                                                       const std::optional<WindowClosureExplicitCompensationLease>& effectCompensation) {
     if (!effectCompensation) return false;
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     std::optional<bool> restored;
     try {
         restored = arbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitCompensationIfAuthorized<bool>(*effectCompensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                layout.collaborators_.frameEffects.execute(memento.window, memento.originalFrame, WindowFrameEffectContext::rollback(kLaunchRollbackReason));
+                layout.collaborators().frameEffects.execute(memento.window, memento.originalFrame, WindowFrameEffectContext::rollback(kLaunchRollbackReason));
                 return true;
             }));
         });
@@ -156,9 +157,9 @@ bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchFrame(LayoutMana
     return false;
 }
 
-bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutManager& layout, const LogicalLaunchRollbackMemento& memento,
+bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutModelAccess& layout, const LogicalLaunchRollbackMemento& memento,
                                                                        const WindowClosureAutomaticEffectLease& lease) {
-    const auto& components = layout.collaborators_.runtime->components();
+    const auto& components = layout.collaborators().runtime->components();
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
     const auto& profiles = components.profileStore->profilesBySpaceID();
     const std::shared_ptr<DesktopProfile> source = profiles.at(memento.sourceSpace.key());
@@ -193,12 +194,12 @@ bool LayoutManagerLogicalLaunchTransaction::restoreLogicalLaunchModels(LayoutMan
                 target->restoreUnpublishedRevision(targetRevision);
             }
         });
-    return layout.collaborators_.commitArbitration.rollbackCoordinatedMutationIfAuthorized(lease, memento.operationGeneration, operation);
+    return layout.collaborators().commitArbitration.rollbackCoordinatedMutationIfAuthorized(lease, memento.operationGeneration, operation);
 }
 
 // Throws the synchronisation error, or the violations as a commit error.
-void LayoutManagerLogicalLaunchTransaction::checkLogicalLaunchCanonicalIdentity(LayoutManager& layout) const {
-    const auto& components = layout.collaborators_.runtime->components();
+void LayoutManagerLogicalLaunchTransaction::checkLogicalLaunchCanonicalIdentity(LayoutModelAccess& layout) const {
+    const auto& components = layout.collaborators().runtime->components();
     if (!components.workspaceStateStore->enforceCanonicalIdentity() || !components.canonicalWindowRegistry) return;
     const auto profiles = components.profileStore->loadedProfiles();
     components.workspaceStateStore->synchronizeCanonicalRecords(profiles, *components.canonicalWindowRegistry, 0);
@@ -213,7 +214,7 @@ LogicalLaunchRollbackOutcome LayoutManagerLogicalLaunchTransaction::completeLogi
     const std::optional<LogicalWorkAreaFocus>& priorLogicalFocus, const std::optional<WorkAreaNavigationAnchor>& priorNavigationAnchor) {
     if (!c_.arbiter->completeFailure(claim)) return LogicalLaunchRollbackOutcome::withheld;
     if (!memento) return LogicalLaunchRollbackOutcome::noMutation;
-    const auto layout = manager();
+    const auto layout = model();
     if (!layout) return LogicalLaunchRollbackOutcome::withheld;
     const auto endWith = [&](LogicalLaunchRollbackOutcome outcome) {
         clearLogicalLaunchStateOwnedByFailedClaim(claim);

@@ -30,7 +30,7 @@
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationCurrency.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/desktops/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/layout/WorkAreaLayoutSignature.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 

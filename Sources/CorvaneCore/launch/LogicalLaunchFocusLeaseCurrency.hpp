@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactionLease.hpp"
 
 namespace corvane {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactions.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

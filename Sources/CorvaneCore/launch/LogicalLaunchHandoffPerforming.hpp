@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/layout/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"

@@ -6,7 +6,7 @@
 
 #include <variant>
 
-#include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchClaimLease.hpp"
 
 namespace corvane {
 

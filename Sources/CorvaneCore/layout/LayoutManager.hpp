@@ -447,12 +447,6 @@ private:
     friend class StackHUDReorder;
     // Desktop layers, part 2: the layer commands (in layers/).
     friend class LayoutManagerLayerCommands;
-    // WorkArea navigation across visible Desktops (in navigation/).
-    friend class CrossDisplayWorkAreaNavigation;
-    // The launch handoff transaction (in launch/).
-    friend class LayoutManagerLogicalLaunchTransaction;
-    // The Desktop shortcut route (in desktops/).
-    friend class LayoutManagerConfiguredDesktopShortcut;
     // Focused-window assignment within one Desktop (in focus/).
     friend class LayoutManagerFocusedWindowAssignment;
     friend class LayoutManagerPendingFocusedEnrollment;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -55,7 +55,7 @@ CrossDisplayWorkAreaNavigation::CrossDisplayWorkAreaNavigation(Services services
 
 std::vector<VisibleWorkAreaNavigationCandidate> CrossDisplayWorkAreaNavigation::visibleWorkAreaCandidates(const NativeSpaceSnapshot& snapshot) const {
     LayoutManager& layout = manager();
-    DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
+    DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
     std::vector<VisibleWorkAreaNavigationCandidate> candidates;
     for (const NativeSpaceInfo& space : snapshot.currentSpaces) {
         // Full-screen and other Spaces have no Desktop number and no WorkAreas.
@@ -75,11 +75,13 @@ LayoutManager& CrossDisplayWorkAreaNavigation::manager() const {
     return *manager;
 }
 
+LayoutModelAccess& CrossDisplayWorkAreaNavigation::model() const { return manager(); }
+
 std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                      const ExplicitWorkspaceOperationCapability& capability,
                                                                      const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) {
     LayoutManager& layout = manager();
-    DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
+    DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     const FocusSource source = directionalFocusSource(snapshot, transactionID, capability);
@@ -147,7 +149,7 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
     }
 
     const bool cursorMoved = warpCursorIfStill(start, !sameDisplay, destination->frame);
-    layout.collaborators_.log.trace("workspace.directional-focus.completed", transactionID.rawValue,
+    layout.collaborators().log.trace("workspace.directional-focus.completed", transactionID.rawValue,
                                     {{"cursorMoved", cursorMoved ? "true" : "false"},
                                      {"destinationDesktop", std::to_string(destination->space.desktopIndex)},
                                      {"destinationDisplay", destinationDisplay},
@@ -155,7 +157,7 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
                                      {"sourceDesktop", std::to_string(source.space.desktopIndex)},
                                      {"sourceDisplay", source.space.displayIdentifier},
                                      {"sourceWorkArea", std::to_string(source.workArea->id())}},
-                                    layout.collaborators_.log.desktop());
+                                    layout.collaborators().log.desktop());
     return result.message;
 }
 
@@ -200,7 +202,7 @@ std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaN
         return current.key() == anchor->nativeSpaceID && sameDisplayIdentifier(current.displayIdentifier, anchor->displayIdentifier);
     });
     if (space == snapshot.currentSpaces.end()) return std::nullopt;
-    const auto profile = manager().collaborators_.runtime->components().profileStore->profile(*space);
+    const auto profile = manager().collaborators().runtime->components().profileStore->profile(*space);
     auto workArea = crossDisplayActiveWorkArea(*profile, anchor->workAreaID);
     if (!workArea) return std::nullopt;
     return FocusSource{*space, profile, std::move(workArea)};
@@ -212,7 +214,7 @@ std::optional<std::string> CrossDisplayWorkAreaNavigation::recordDesktopRoute(co
                                                                              const std::optional<Point>& start, WorkAreaFocusDirection direction,
                                                                              FocusTransitionID transactionID) const {
     LayoutManager& layout = manager();
-    const ConfiguredDesktopShortcutSnapshot captured{.capturedAtUptime = layout.collaborators_.runtime->clock().uptime(),
+    const ConfiguredDesktopShortcutSnapshot captured{.capturedAtUptime = layout.collaborators().runtime->clock().uptime(),
                                                      .allSpaces = snapshot.allSpaces,
                                                      .currentSpaces = snapshot.currentSpaces,
                                                      .selectedSpace = snapshot.selectedSpace,
@@ -257,7 +259,7 @@ bool CrossDisplayWorkAreaNavigation::warpCursorIfStill(const std::optional<Point
 
 std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::focusedWindowOrNone() const {
     try {
-        return manager().collaborators_.accessibility.focusedWindow();
+        return manager().collaborators().accessibility.focusedWindow();
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -269,23 +271,23 @@ std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::retainedSourceFor
     LayoutManager& layout = manager();
     if (!previousFocus || !destination) return nullptr;
     // Keyboard focus rests on this program's own empty-WorkArea panel.
-    const auto& frontmost = layout.collaborators_.accessibility.frontmostApplicationProvider();
-    if (!frontmost || frontmost() != layout.collaborators_.ownProcessIdentifier) return nullptr;
+    const auto& frontmost = layout.collaborators().accessibility.frontmostApplicationProvider();
+    if (!frontmost || frontmost() != layout.collaborators().ownProcessIdentifier) return nullptr;
     if (destination->nativeSpaceID != previousFocus->nativeSpaceID || destination->workAreaID != previousFocus->workAreaID ||
         destination->displayIdentifier != previousFocus->displayIdentifier) {
         return nullptr;
     }
     const auto space = std::ranges::find_if(topology.currentSpaces, [&](const NativeSpaceInfo& current) { return current.key() == previousFocus->nativeSpaceID; });
     if (space == topology.currentSpaces.end()) return nullptr;
-    const auto& known = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto profile = known.find(previousFocus->nativeSpaceID);
     if (profile == known.end()) return nullptr;
     const auto workArea = crossDisplayActiveWorkArea(*profile->second, previousFocus->workAreaID);
     if (!workArea || !workArea->windows().empty()) return nullptr;
-    if (!layout.collaborators_.launchArbiter->workAreaLaunchDestinationIsCurrent(*destination, *profile->second, *space)) return nullptr;
+    if (!layout.collaborators().launchArbiter->workAreaLaunchDestinationIsCurrent(*destination, *profile->second, *space)) return nullptr;
     // The launch's source process is still the same instance.
-    if (!destination->sourceProcessIdentity || !destination->sourceWindowIdentity || !layout.collaborators_.processServices) return nullptr;
-    if (ProcessInstanceIdentity::current(destination->sourceProcessIdentity->pid, *layout.collaborators_.processServices) != destination->sourceProcessIdentity) {
+    if (!destination->sourceProcessIdentity || !destination->sourceWindowIdentity || !layout.collaborators().processServices) return nullptr;
+    if (ProcessInstanceIdentity::current(destination->sourceProcessIdentity->pid, *layout.collaborators().processServices) != destination->sourceProcessIdentity) {
         return nullptr;
     }
     std::shared_ptr<ManagedWindow> match;
@@ -296,7 +298,7 @@ std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::retainedSourceFor
             match = window;
         }
     }
-    if (!match || layout.collaborators_.accessibility.liveness(*match) != WindowLiveness::valid) return nullptr;
+    if (!match || layout.collaborators().accessibility.liveness(*match) != WindowLiveness::valid) return nullptr;
     const auto rows = layout.currentSnapshots();
     const auto listed = std::ranges::count_if(rows, [&](const DebugWindowSnapshot& row) {
         return row.ownerPID == match->pid() && row.windowID == destination->sourceWindowIdentity->windowID && row.layer == 0;

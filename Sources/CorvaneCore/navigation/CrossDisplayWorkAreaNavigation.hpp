@@ -26,6 +26,7 @@ class ConfiguredDesktopShortcutTransactionStore;
 class DesktopProfile;
 class DirectionalIntent;
 class LayoutManager;
+class LayoutModelAccess;
 class LogicalWorkAreaFocusStore;
 class ManagedWindow;
 class PendingFocusedEnrollmentAdoption;
@@ -146,6 +147,8 @@ public:
 private:
     // The layout manager; a command after its end finds no workspace to act on.
     LayoutManager& manager() const;
+    // The same, as the model access the steps that need no more of it reach.
+    LayoutModelAccess& model() const;
     struct FocusSource;
     FocusSource directionalFocusSource(const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID,
                                        const ExplicitWorkspaceOperationCapability& capability) const;

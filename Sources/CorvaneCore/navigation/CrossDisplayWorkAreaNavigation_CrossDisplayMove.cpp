@@ -15,7 +15,9 @@
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
@@ -79,16 +81,16 @@ struct CrossDisplayWorkAreaNavigation::CrossDisplayMoveState {
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedWindowAcrossVisibleSpaces(
     const CrossDisplayWindowMove& move, const NativeWindowIdentity& nativeIdentity, FocusTransitionID transactionID,
     const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    LayoutModelAccess& layout = model();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     const auto explicitAuthorityIsCurrent = [&] {
         return layout.explicitOperationIsCurrent(capability) && arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
     };
     if (!explicitAuthorityIsCurrent()) throw DesktopProfileError::focusTransitionSuperseded();
 
-    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
     const auto observedFrame = accessibility.frameAccessor().frame(move.observedWindow->element());
     const WindowManageability eligibility =
         layout.managementEligibility(*move.observedWindow, *move.sourceProfile, snapshots, observedFrame, accessibility.manageability(*move.observedWindow));
@@ -131,19 +133,19 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     const WorkspaceProfileRevision sourceRevision = move.sourceProfile->revision();
     const WorkspaceProfileRevision targetRevision = move.targetProfile->revision();
     const auto visibleTarget = services_.visibleTarget ? services_.visibleTarget(*move.targetProfile, transactionID) : std::nullopt;
-    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators().desktopTracking;
 
     try {
         desktopTracking.validateActiveSpaceLease(*move.sourceProfile, transactionID);
         state.failedBeforeWrite = false;
         layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, *effectLease, state.compensation,
-                                        [&] { layout.collaborators_.frameEffects.execute(window, targetFrame, WindowFrameEffectContext::explicitLayout()); });
+                                        [&] { layout.collaborators().frameEffects.execute(window, targetFrame, WindowFrameEffectContext::explicitLayout()); });
 
         desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
         const auto written = accessibility.frameAccessor().frame(window->element());
         const auto fitted = accessibility.frameMover().fittedFrame(*window, targetFrame);
-        const bool landed = written && (LayoutManager::approximatelySameFrame(*written, targetFrame, kCrossDisplayFrameTolerance) ||
-                                        (fitted && LayoutManager::approximatelySameFrame(*written, *fitted, kCrossDisplayFrameTolerance)));
+        const bool landed = written && (LayoutModelAccess::approximatelySameFrame(*written, targetFrame, kCrossDisplayFrameTolerance) ||
+                                        (fitted && LayoutModelAccess::approximatelySameFrame(*written, *fitted, kCrossDisplayFrameTolerance)));
         if (!landed) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         if (!confirmExactWindowMembership(state.windowNumber, move.targetSpace, noCheck)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
@@ -201,16 +203,16 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     services_.logicalFocus->clear();
     services_.anchor->set({move.targetSpace.key(), move.targetSpace.displayIdentifier, move.targetWorkArea->id(),
                            services_.intent->currentSpaceGeneration(), services_.intent->currentGeometryGeneration()});
-    const auto focusServices = layout.focusModelServices_.snapshot();
+    const auto focusServices = layout.focusModelServices();
     if (focusServices.publishActiveWorkAreaLaunchDestination) {
         focusServices.publishActiveWorkAreaLaunchDestination(*move.targetProfile, move.targetWorkArea->id(), window);
     }
-    const LayoutManager::Snapshots afterwards = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> afterwards = layout.currentSnapshots();
     if (const auto location = layout.focusLocation().workAreaLocation(*window, *move.targetProfile, afterwards); location && focusServices.presentation) {
         focusServices.presentation->publishObservedFocusPresentation(window, *location, afterwards, *move.targetProfile, transactionID,
                                                                      FocusPresentationKind::workAreaFocus, {});
     }
-    layout.collaborators_.log.trace("workspace.window-move.cross-display-completed", transactionID.rawValue,
+    layout.collaborators().log.trace("workspace.window-move.cross-display-completed", transactionID.rawValue,
                                     {{"destinationDesktop", std::to_string(move.targetSpace.desktopIndex)},
                                      {"destinationDisplay", move.targetSpace.displayIdentifier},
                                      {"destinationWorkArea", std::to_string(move.targetWorkArea->id())},
@@ -218,7 +220,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
                                      {"sourceDisplay", move.sourceSpace.displayIdentifier},
                                      {"sourceWorkArea", std::to_string(move.sourceWorkArea->id())},
                                      {"trackingID", window->trackingID().uuidString()}},
-                                    layout.collaborators_.log.desktop());
+                                    layout.collaborators().log.desktop());
     return {"Assigned " + window->displayName() + " to Desktop " + std::to_string(move.targetProfile->id()) + ", WorkArea " +
                 std::to_string(move.targetWorkArea->id()) + ".",
             std::move(undo)};
@@ -226,9 +228,9 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
 
 void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
                                                               const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    const auto& components = layout.collaborators_.runtime->components();
+    LayoutModelAccess& layout = model();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    const auto& components = layout.collaborators().runtime->components();
     const CrossDisplayWindowMove& move = state.move;
     const auto authorityHolds = [&] {
         return crossDisplayRollbackAuthorityIsCurrent(transactionID, *state.window, state.nativeIdentity, move.sourceSpace, move.targetSpace);
@@ -272,7 +274,7 @@ void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveSt
     try {
         restored = arbitration.effectApplicationGate().withCriticalSection([&] {
             return arbitration.performExplicitCompensationIfAuthorized<bool>(*state.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                layout.collaborators_.frameEffects.execute(state.window, state.startFrame, WindowFrameEffectContext::rollback(kCrossDisplayRollbackReason));
+                layout.collaborators().frameEffects.execute(state.window, state.startFrame, WindowFrameEffectContext::rollback(kCrossDisplayRollbackReason));
                 return true;
             }));
         });

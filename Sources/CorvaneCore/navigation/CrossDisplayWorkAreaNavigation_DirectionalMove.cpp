@@ -10,7 +10,9 @@
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -40,8 +42,8 @@ FocusedWindowAssignment& CrossDisplayWorkAreaNavigation::sameDesktopAssignment()
 
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMoveSource(const NativeSpaceSnapshot& snapshot,
                                                                                        const ExplicitWorkspaceOperationCapability& capability) const {
-    LayoutManager& layout = manager();
-    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    LayoutModelAccess& layout = model();
+    const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
     const auto observed = layout.enrollment().automaticWindowObservation(snapshots, true).focusedWindow;
     if (!observed) throw WindowError::noFocusedWindow();
     layout.captureCurrentWindowIDIfNeeded(observed, nullptr, snapshots);
@@ -58,8 +60,8 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMov
 
 std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::trackedMoveSourceCandidate(
     const NativeSpaceInfo& space, const std::shared_ptr<ManagedWindow>& observed, const std::vector<DebugWindowSnapshot>& snapshots) const {
-    LayoutManager& layout = manager();
-    const auto& known = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    LayoutModelAccess& layout = model();
+    const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto profile = known.find(space.key());
     if (profile == known.end() || !profile->second->isInitialized()) return std::nullopt;
     auto resolved = resolvedMoveWindow(observed, *profile->second, snapshots);
@@ -70,7 +72,7 @@ std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::track
     if (!assigned || assigned->profileID != profile->second->nativeSpaceID()) return std::nullopt;
     auto workArea = directionalMoveWorkArea(*profile->second, assigned->workAreaID);
     if (!workArea) return std::nullopt;
-    if (const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider) {
+    if (const auto membership = layout.enrollmentServices().windowSpaceMembershipProvider) {
         const auto windowNumber = observed->windowID() ? observed->windowID() : resolved->windowID();
         if (!windowNumber || !reportsWindowOnlyOnSpace(*membership, *windowNumber, space)) return std::nullopt;
     }
@@ -80,7 +82,7 @@ std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::track
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSource(const NativeSpaceSnapshot& snapshot,
                                                                                    const std::shared_ptr<ManagedWindow>& observed,
                                                                                    const ExplicitWorkspaceOperationCapability& capability) const {
-    auto source = activeDesktopWorkArea(snapshot, manager().initializedActiveProfile(capability, std::nullopt));
+    auto source = activeDesktopWorkArea(snapshot, model().initializedActiveProfile(capability, std::nullopt));
     source.observedWindow = observed;
     return source;
 }
@@ -88,7 +90,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSou
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAssignFocusedWindow(WorkAreaFocusDirection direction,
                                                                                                  FocusTransitionID transactionID,
                                                                                                  const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = model();
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     const DirectionalWindowMoveSource source = directionalWindowMoveSource(snapshot, capability);
@@ -100,13 +102,13 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAss
                     std::to_string(source.workArea->id()) + ".",
                 std::nullopt};
     }
-    const auto targetProfile = layout.collaborators_.runtime->components().profileStore->profile(destination->space);
+    const auto targetProfile = layout.collaborators().runtime->components().profileStore->profile(destination->space);
     if (!storeMoveLease(snapshot, source.space, destination->space, transactionID)) {
         return {"The visible Desktop " + std::to_string(destination->space.desktopIndex) + " " + workAreaFocusDirectionWord(direction) +
                     " is not currently available for management.",
                 std::nullopt};
     }
-    layout.collaborators_.desktopTracking.validateActiveSpaceLease(*source.profile, transactionID);
+    layout.collaborators().desktopTracking.validateActiveSpaceLease(*source.profile, transactionID);
     layout.enrollment().initializeVisibleProfileIfNeeded(targetProfile, destination->space, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
     auto targetWorkArea = targetProfile->isInitialized() ? directionalMoveWorkArea(*targetProfile, destination->workAreaID) : nullptr;
     if (!targetWorkArea) throw WindowError::unknownWorkArea(destination->workAreaID);

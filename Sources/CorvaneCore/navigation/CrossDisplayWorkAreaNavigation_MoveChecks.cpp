@@ -102,7 +102,7 @@ void CrossDisplayWorkAreaNavigation::recordDirectionalMoveAnchor(const NativeSpa
 
 bool CrossDisplayWorkAreaNavigation::confirmExactWindowMembership(std::int64_t windowID, const NativeSpaceInfo& space,
                                                                   const std::function<void()>& check) const {
-    const auto membership = manager().enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = manager().enrollmentServices().windowSpaceMembershipProvider;
     if (!membership) return false;
     for (const double delay : kMoveMembershipPollDelays) {
         check();
@@ -120,13 +120,13 @@ bool CrossDisplayWorkAreaNavigation::crossDisplayRollbackAuthorityIsCurrent(Focu
                                                                             const NativeWindowIdentity& nativeIdentity, const NativeSpaceInfo& sourceSpace,
                                                                             const NativeSpaceInfo& targetSpace) const {
     LayoutManager& layout = manager();
-    if (layout.collaborators_.focusTransitions.currentTransitionID() != transactionID) return false;
+    if (layout.collaborators().focusTransitions.currentTransitionID() != transactionID) return false;
     if (window.nativeWindowIdentity() != nativeIdentity || window.processInstanceIdentity() != nativeIdentity.process) return false;
     if (window.windowID() != nativeIdentity.windowID) return false;
-    if (layout.collaborators_.accessibility.liveness(window) == WindowLiveness::invalid) return false;
+    if (layout.collaborators().accessibility.liveness(window) == WindowLiveness::invalid) return false;
     const auto lease = services_.moveLeases ? services_.moveLeases->lease(transactionID) : std::nullopt;
     if (!lease || lease->sourceSpace != sourceSpace || lease->targetSpace != targetSpace) return false;
-    const auto& known = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto source = known.find(sourceSpace.key());
     const auto target = known.find(targetSpace.key());
     if (source == known.end() || target == known.end()) return false;

@@ -41,11 +41,11 @@ std::shared_ptr<WorkArea> stackBarWorkArea(const DesktopProfile& profile, std::i
 
 std::vector<OverlayRenderWorkArea> CrossDisplayWorkAreaNavigation::stackHUDDropTargets() const {
     LayoutManager& layout = manager();
-    return layout.collaborators_.runtime->queue()->syncResult([&] {
+    return layout.collaborators().runtime->queue()->syncResult([&] {
         std::vector<OverlayRenderWorkArea> targets;
         const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
         if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) return targets;
-        DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
+        DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
         for (const NativeSpaceInfo& space : snapshot.currentSpaces) {
             if (space.desktopIndex < 1 || !layout.effectiveManagementAvailability(space).isAvailable()) continue;
             const auto layer = profiles.profile(space)->activeLayer();
@@ -69,7 +69,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::moveStackHUDIt
                                                                                                          FocusTransitionID transactionID,
                                                                                                          const ExplicitWorkspaceOperationCapability& capability) {
     LayoutManager& layout = manager();
-    DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
+    DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
     const auto frameMatches = [&](const DesktopProfile& profile, const NativeSpaceInfo& space, std::int64_t workAreaID, const Rect& frame) {
@@ -100,7 +100,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::moveStackHUDIt
     const auto sourceProfile = profiles.profile(sourceSpace);
     const auto targetProfile = profiles.profile(targetSpace);
     services_.moveLeases->set(std::move(*lease), transactionID);
-    layout.collaborators_.desktopTracking.validateActiveSpaceLease(*sourceProfile, transactionID);
+    layout.collaborators().desktopTracking.validateActiveSpaceLease(*sourceProfile, transactionID);
     layout.enrollment().initializeVisibleProfileIfNeeded(targetProfile, targetSpace, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
     auto targetWorkArea = targetProfile->isInitialized() ? stackBarWorkArea(*targetProfile, request.destinationWorkAreaID) : nullptr;
     if (!targetWorkArea) throw WindowError::unknownWorkArea(request.destinationWorkAreaID);

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/desktops/DirectionalIntentClearing.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
@@ -30,7 +30,7 @@ class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class WorkAreaNavigationAnchorStore;
 
-class DirectionalIntent final : public DirectionalNavigationLayoutOperations, public LogicalWorkAreaFocusClearing {
+class DirectionalIntent final : public DirectionalIntentClearing, public LogicalWorkAreaFocusClearing {
 public:
     struct Collaborators {
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
@@ -50,7 +50,7 @@ public:
     // destination still the one the caller saw (none: there must be none);
     // one generation step in all. False when stale, and nothing changes.
     bool clearAllDirectionalIntent(const std::string& reason, const std::optional<Uuid>& expectedDestinationRevision,
-                                   std::uint64_t expectedDirectionalGeneration);
+                                   std::uint64_t expectedDirectionalGeneration) override;
     bool clearLogicalWorkAreaFocus(const std::string& reason, bool preservingLaunchHandoff) override;
     // Clears the launch destination alone, only while it has that revision.
     bool supersedeWorkAreaLaunchDestination(const std::string& reason, const Uuid& expectedRevision);

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "CorvaneCore/desktops/VisibleWorkAreaMoveLeaseValidity.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
@@ -21,7 +22,7 @@ class DisplayGeometryProviding;
 class NativeSpaceProviding;
 class VisibleWorkAreaMoveTransactionStore;
 
-class VisibleWorkAreaMoveLeaseCurrency {
+class VisibleWorkAreaMoveLeaseCurrency final : public VisibleWorkAreaMoveLeaseValidity {
 public:
     struct Collaborators {
         std::shared_ptr<const VisibleWorkAreaMoveTransactionStore> leases;
@@ -34,9 +35,9 @@ public:
     };
     explicit VisibleWorkAreaMoveLeaseCurrency(Collaborators collaborators);
 
-    bool isCurrent(FocusTransitionID transactionID, const DesktopProfile& profile) const;
+    bool isCurrent(FocusTransitionID transactionID, const DesktopProfile& profile) const override;
     // Whether the transition took a move lease at all.
-    bool holdsLease(FocusTransitionID transactionID) const;
+    bool holdsLease(FocusTransitionID transactionID) const override;
 
 private:
     Collaborators collaborators_;

@@ -1,10 +1,10 @@
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/layout/FocusTransitionClosureWork.hpp"
 #include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactions.hpp"
 
 namespace corvane {
 

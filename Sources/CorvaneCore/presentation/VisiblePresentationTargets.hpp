@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactionLease.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

@@ -2,10 +2,10 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/FocusedWindowRead.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

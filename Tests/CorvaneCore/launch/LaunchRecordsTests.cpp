@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCoordinator.hpp"
 #include "CorvaneCore/layout/WorkAreaLayoutSignature.hpp"
 #include "LaunchTestRecords.hpp"

@@ -7,12 +7,12 @@
 #include <QTest>
 
 #include "Support/palette/CommandPaletteTestModels.hpp"
-#include "CorvaneCore/navigation/ui/WindowSearchMapView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteDiagramView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteMaterialView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteRowView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteView.hpp"
+#include "CorvaneCore/palette/ui/WindowSearchMapView.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactions.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane::testing {

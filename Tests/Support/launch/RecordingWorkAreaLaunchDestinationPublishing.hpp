@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/desktops/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 
 namespace corvane::testing {

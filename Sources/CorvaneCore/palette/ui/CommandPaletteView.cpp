@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "CorvaneCore/navigation/ui/WindowSearchMapView.hpp"
 #include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
 #include "CorvaneCore/palette/CommandPaletteModel.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteDiagramView.hpp"
 #include "CorvaneCore/palette/ui/CommandPalettePainting.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteRowView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
+#include "CorvaneCore/palette/ui/WindowSearchMapView.hpp"
 #include "CorvanePlatform/Screens.hpp"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "CorvaneCore/navigation/ui/WindowSearchMapView.hpp"
+#include "CorvaneCore/palette/ui/WindowSearchMapView.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "CorvaneCore/navigation/ui/WindowSearchMapView.hpp"
+#include "CorvaneCore/palette/ui/WindowSearchMapView.hpp"
 #include "Support/palette/CommandPaletteTestModels.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 

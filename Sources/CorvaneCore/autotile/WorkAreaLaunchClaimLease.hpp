@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/launch/WorkAreaLaunchAuthorization.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchAuthorization.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/layout/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"

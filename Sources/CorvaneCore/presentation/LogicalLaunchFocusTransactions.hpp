@@ -11,8 +11,8 @@
 
 #include <optional>
 
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
 #include "CorvaneCore/layout/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/presentation/LogicalLaunchFocusTransactionLease.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/launch/WorkAreaLaunchClaimLease.hpp"
+#include "CorvaneCore/autotile/WorkAreaLaunchClaimLease.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
