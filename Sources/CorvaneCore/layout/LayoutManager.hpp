@@ -424,7 +424,7 @@ public:
     using SpaceChangeCallback = std::function<void(bool)>;
     // The return of focus after a full-screen Space (in focus/); the focus
     // transitions facet reaches it for the Space changes and window events.
-    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
+    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *facets_.fullScreenFocusReturn; }
 
     // Geometry transitions are a facet of their own
     // (commands/LayoutManagerGeometryTransitions.hpp).
@@ -549,8 +549,6 @@ private:
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
-    // The focus executor's view of the manager (in focus/).
-    friend class LayoutManagerFocusExecutionModel;
     // Whether the next automatic pass goes on with the start-up (set by the
     // start-up itself, which runs off the model queue), and what its passes
     // carry from one to the next (model queue only).
@@ -566,12 +564,6 @@ private:
     friend class LayoutManagerLogicalLaunchTransaction;
     // The Desktop shortcut route (in desktops/).
     friend class LayoutManagerConfiguredDesktopShortcut;
-    // Focused-window assignment within one Desktop (in focus/).
-    friend class LayoutManagerFocusedWindowAssignment;
-    friend class LayoutManagerPendingFocusedEnrollment;
-    // The return of focus after a full-screen Space (in focus/).
-    friend class LayoutManagerFullScreenFocusReturn;
-    std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
 };
 
 }  // namespace corvane

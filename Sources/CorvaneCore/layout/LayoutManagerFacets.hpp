@@ -42,6 +42,8 @@ class DesktopResumeReconciliation;
 class LayoutManagerDesktopManagement;
 class LayoutManagerGeometryTransitions;
 class ModelFocusTransitions;
+class LayoutManagerFullScreenFocusReturn;
+class FullScreenFocusReturnShutdown;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -82,6 +84,10 @@ struct LayoutManagerFacets {
     // Held as what the engine asks of it: layout/ never names the facet.
     std::shared_ptr<ModelFocusTransitions> focusTransitions;
     std::shared_ptr<DesktopVisitOperations> desktopVisits;
+    // The return of focus after a full-screen Space, and the same object as
+    // the engine ends it at shutdown.
+    std::shared_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn;
+    std::shared_ptr<FullScreenFocusReturnShutdown> fullScreenFocusReturnShutdown;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.
