@@ -126,7 +126,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
     if (!manager || !desktop || !c_.focusExecutor) return ModelCode::superseded;
     // Failures come back as WindowClosureFailure; the transaction maps any other error.
     c_.focusExecutor->executeWorkAreaReturnFocus(successor, desktop, lease.workAreaID, {}, collateralFrontWindows, transitionID,
-                                                 FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::transaction(lease)), manager->explicitLayoutModel());
+                                                 FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::transaction(lease)), *manager);
     return std::nullopt;
 }
 

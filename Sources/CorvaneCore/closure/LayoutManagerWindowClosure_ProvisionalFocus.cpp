@@ -194,7 +194,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::executeProvi
     try {
         c_.focusExecutor->executeWorkAreaReturnFocus(successor, profile, state.token.workAreaID, {}, collateral, transitionID,
                                                      FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::preflight(state.token)),
-                                                     c_.layoutManager->explicitLayoutModel());
+                                                     *c_.layoutManager);
     } catch (const RuntimeFault&) {
         throw;
     } catch (const WindowClosureFailure& failure) {

@@ -290,7 +290,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::focusLaunchS
     if (!c_.focusExecutor) return LaunchClosureCode::focusNotVerified;
     try {
         c_.focusExecutor->executeWorkAreaReturnFocus(successor, profile, workAreaID, {}, collateral, transitionID, FocusTransitionOwnerMode::closure(authority),
-                                                     c_.layoutManager->explicitLayoutModel());
+                                                     *c_.layoutManager);
     } catch (const RuntimeFault&) {
         throw;
     } catch (const WindowClosureFailure& failure) {

@@ -70,7 +70,7 @@ std::string LayoutManagerExplicitModel::cycleFocus(std::int64_t workAreaID, Stac
         if (target.lease && services_.visibleProfileFocusTransactions) services_.visibleProfileFocusTransactions->set(transition, *target.lease);
         adoptPendingFocusedEnrollment(target.profile, transition, capability);
         const WorkspaceFocusExecutionResult result =
-            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
+            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), model());
         if (result.verifiedFocusedWindow) publishLaunchDestination(target.profile, workAreaID, nullptr, result.verifiedFocusedWindow);
         return result.message;
     });
@@ -102,7 +102,7 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
             if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
         }
         const WorkspaceFocusExecutionResult result =
-            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
+            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), model());
         if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
         return result.message;
     });
@@ -123,7 +123,7 @@ std::string LayoutManagerExplicitModel::explicitFocusActive(std::int64_t workAre
             // An unreadable focus counts as none.
         }
         const WorkspaceFocusExecutionResult result = executor.focusActive(workAreaID, profile, transition, WindowFocusRestoration::onApplicationActivation,
-                                                                          FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
+                                                                          FocusTransitionOwnerMode::explicitOperation(capability), model());
         publishLaunchDestination(profile, workAreaID, preFocusWindow, result.verifiedFocusedWindow);
         return result.message;
     });

@@ -39,7 +39,7 @@ std::string LayoutManagerExplicitModel::selectStackHUDItem(const StackHUDItem& i
                                  });
             if (!present) throw WindowError::ambiguousFocusedWindow("selected HUD window is no longer available");
             const WorkspaceFocusExecutionResult result = executor.cycleFocus(workAreaID, StackCycleDirection::next, item.trackingID, profile, transition,
-                                                                             FocusTransitionOwnerMode::explicitOperation(capability), model().explicitLayoutModel());
+                                                                             FocusTransitionOwnerMode::explicitOperation(capability), model());
             if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
             return result.message;
         });

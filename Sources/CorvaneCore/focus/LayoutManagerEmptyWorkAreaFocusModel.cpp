@@ -5,12 +5,12 @@
 
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 #include "CorvaneCore/focus/ReservationEmptyFocusAuthority.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 
 namespace corvane {
 
-LayoutManagerEmptyWorkAreaFocusModel::LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutManager> layoutManager,
+LayoutManagerEmptyWorkAreaFocusModel::LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutModelAccess> layoutManager,
                                                                            std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
                                                                            std::shared_ptr<ReservationEmptyFocusAuthority> closureFocus)
     : layoutManager_(std::move(layoutManager)), logicalFocus_(std::move(logicalFocus)), closureFocus_(std::move(closureFocus)) {}

@@ -11,13 +11,13 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 class LogicalWorkAreaFocusStore;
 class ReservationEmptyFocusAuthority;
 
 class LayoutManagerEmptyWorkAreaFocusModel final : public EmptyWorkAreaFocusModel {
 public:
-    LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutManager> layoutManager, std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
+    LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutModelAccess> layoutManager, std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
                                          std::shared_ptr<ReservationEmptyFocusAuthority> closureFocus);
 
     bool hasLogicalWorkAreaFocus() const override;
@@ -35,7 +35,7 @@ public:
     bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const override;
 
 private:
-    std::weak_ptr<LayoutManager> layoutManager_;
+    std::weak_ptr<LayoutModelAccess> layoutManager_;
     std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus_;
     std::shared_ptr<ReservationEmptyFocusAuthority> closureFocus_;
 };

@@ -137,7 +137,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptObservedFocusOnVisit
         request.context = kAdoptionContext;
         request.restoration = restoration;
         try {
-            if (executor) executor->executeFocus(observed, profile, request, transactionID, owner, model_.explicitLayoutModel());
+            if (executor) executor->executeFocus(observed, profile, request, transactionID, owner, model_);
         } catch (const WindowError& error) {
             if (!adoptionFocusNotConfirmed(error)) throw;
             break;
@@ -184,7 +184,7 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptUniqueTargetWindow(c
     request.context = kAdoptionUniqueContext;
     request.restoration = restoration;
     try {
-        if (const auto executor = model_.focusExecutor()) executor->executeFocus(window, profile, request, transactionID, owner, model_.explicitLayoutModel());
+        if (const auto executor = model_.focusExecutor()) executor->executeFocus(window, profile, request, transactionID, owner, model_);
     } catch (const WindowError& error) {
         if (adoptionFocusNotConfirmed(error)) return std::nullopt;
         throw;

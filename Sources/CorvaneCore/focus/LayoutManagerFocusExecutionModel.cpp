@@ -12,7 +12,9 @@
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -26,16 +28,18 @@
 
 namespace corvane {
 
-const AppLog& LayoutManagerFocusExecutionModel::log() const { return manager_.collaborators_.log; }
+const AppLog& LayoutManagerFocusExecutionModel::log() const { return manager_.collaborators().log; }
 
 void LayoutManagerFocusExecutionModel::validateActiveSpaceLease(const DesktopProfile& profile, FocusTransitionID transactionID) {
-    manager_.collaborators_.desktopTracking.validateActiveSpaceLease(profile, transactionID);
+    manager_.collaborators().desktopTracking.validateActiveSpaceLease(profile, transactionID);
 }
 
-void LayoutManagerFocusExecutionModel::validateFocusTransition(FocusTransitionID transactionID) { manager_.focusTransitions().validate(transactionID); }
+void LayoutManagerFocusExecutionModel::validateFocusTransition(FocusTransitionID transactionID) {
+    manager_.collaborators().focusTransitions.validate(transactionID);
+}
 
 bool LayoutManagerFocusExecutionModel::advanceFocusTransition(FocusTransitionID transactionID, FocusTransitionPhase phase) {
-    return manager_.focusTransitions().coordinator().advance(transactionID, phase);
+    return manager_.collaborators().focusTransitions.coordinator().advance(transactionID, phase);
 }
 
 void LayoutManagerFocusExecutionModel::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {
@@ -57,14 +61,14 @@ WorkspaceFocusExecutionModel::Snapshots LayoutManagerFocusExecutionModel::curren
 
 std::shared_ptr<ManagedWindow> LayoutManagerFocusExecutionModel::focusedWindow() {
     try {
-        return manager_.collaborators_.accessibility.focusedWindow();
+        return manager_.collaborators().accessibility.focusedWindow();
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
 std::optional<std::int32_t> LayoutManagerFocusExecutionModel::frontmostApplicationPID() {
-    const auto& provider = manager_.collaborators_.accessibility.frontmostApplicationProvider();
+    const auto& provider = manager_.collaborators().accessibility.frontmostApplicationProvider();
     return provider ? provider() : std::nullopt;
 }
 
@@ -116,29 +120,29 @@ FocusZOrderDelta LayoutManagerFocusExecutionModel::awaitFocusZOrderConvergence(c
 
 void LayoutManagerFocusExecutionModel::rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                                                            WindowFocusRestoration restoration, FocusTransitionID transactionID) {
-    manager_.collaborators_.accessibility.rememberFocusTarget(window, preservation, restoration, transactionID);
+    manager_.collaborators().accessibility.rememberFocusTarget(window, preservation, restoration, transactionID);
 }
 
 WindowFocusAttempt LayoutManagerFocusExecutionModel::focus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                                                            WindowFocusRestoration restoration, FocusTransitionID transactionID) {
-    return manager_.collaborators_.accessibility.focus(window, preservation, restoration, transactionID);
+    return manager_.collaborators().accessibility.focus(window, preservation, restoration, transactionID);
 }
 
 bool LayoutManagerFocusExecutionModel::waitForFocusTransition(FocusTransitionID transactionID, double timeout) {
-    return manager_.collaborators_.accessibility.waitForFocusTransition(transactionID, timeout);
+    return manager_.collaborators().accessibility.waitForFocusTransition(transactionID, timeout);
 }
 
 bool LayoutManagerFocusExecutionModel::publishObservedFocusPresentationIfConfirmed(const std::shared_ptr<ManagedWindow>& window,
                                                                                    const DesktopProfile& profile, FocusTransitionID transactionID,
                                                                                    FocusPresentationKind kind) {
-    const auto publisher = manager_.spaceChangeServices_.snapshot().observedFocusPresentation;
+    const auto publisher = manager_.spaceChangeServices().observedFocusPresentation;
     return publisher && publisher->publishObservedFocusPresentationIfConfirmed(window, profile, transactionID, kind);
 }
 
 void LayoutManagerFocusExecutionModel::publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
                                                                         const Snapshots& snapshots, const DesktopProfile& profile,
                                                                         FocusTransitionID transactionID, FocusPresentationKind kind) {
-    if (const auto publisher = manager_.focusModelServices_.snapshot().presentation) {
+    if (const auto publisher = manager_.focusModelServices().presentation) {
         static_cast<void>(publisher->publishObservedFocusPresentation(window, location, snapshots, profile, transactionID, kind, {}));
     }
 }
@@ -162,7 +166,7 @@ void LayoutManagerFocusExecutionModel::refreshCanonicalRuntimeWrappers(const std
 }
 
 void LayoutManagerFocusExecutionModel::reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots) {
-    const auto reconciler = manager_.collaborators_.runtime->components().windowIdentityReconciler;
+    const auto reconciler = manager_.collaborators().runtime->components().windowIdentityReconciler;
     if (!reconciler) return;
     reconciler->reconcileTrackedWindows(profile, /*publishesRevision=*/false,
                                         [&](const std::shared_ptr<ManagedWindow>& window) { manager_.captureCurrentWindowIDIfNeeded(window, profile.get(), snapshots); });
@@ -183,7 +187,7 @@ Rect LayoutManagerFocusExecutionModel::workAreaFrame(const WorkArea& workArea, c
 }
 
 CapturedWindowFrames LayoutManagerFocusExecutionModel::captureFrames(const Windows& windows) {
-    return manager_.collaborators_.transactionExecutor.captureFrames(windows);
+    return manager_.collaborators().transactionExecutor.captureFrames(windows);
 }
 
 void LayoutManagerFocusExecutionModel::applyActiveWindowOnly(const WorkArea& workArea, const std::shared_ptr<ManagedWindow>& forcingCurrentWindow,
@@ -233,7 +237,7 @@ VerifiedFocusCommitOutcome LayoutManagerFocusExecutionModel::commitStagedVerifie
 }
 
 bool LayoutManagerFocusExecutionModel::focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) {
-    return manager_.collaborators_.desktopTracking.focusDestinationMatches(profile, transactionID);
+    return manager_.collaborators().desktopTracking.focusDestinationMatches(profile, transactionID);
 }
 
 void LayoutManagerFocusExecutionModel::restoreFrames(const CapturedWindowFrames& frames, const std::string& context) {
@@ -254,12 +258,12 @@ std::optional<FocusedWindowLocation> LayoutManagerFocusExecutionModel::focusedWi
 
 bool LayoutManagerFocusExecutionModel::commitFocusUnpublished(const ManagedWindow& window, std::int64_t workAreaID,
                                                               const std::shared_ptr<DesktopProfile>& profile) {
-    const WorkspaceStateStore& store = *manager_.collaborators_.runtime->components().workspaceStateStore;
+    const WorkspaceStateStore& store = *manager_.collaborators().runtime->components().workspaceStateStore;
     return store.commitFocus(window, workAreaID, profile, /*updateSelection=*/true, /*recordsActivation=*/true, /*publishesRevision=*/false);
 }
 
 void LayoutManagerFocusExecutionModel::commitAcceptedFocusClearUnpublished(const std::shared_ptr<DesktopProfile>& profile) {
-    static_cast<void>(manager_.collaborators_.runtime->components().workspaceStateStore->commitAcceptedFocusClear(profile, /*publishesRevision=*/false));
+    static_cast<void>(manager_.collaborators().runtime->components().workspaceStateStore->commitAcceptedFocusClear(profile, /*publishesRevision=*/false));
 }
 
 std::vector<int> LayoutManagerFocusExecutionModel::parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) {
@@ -280,10 +284,10 @@ bool LayoutManagerFocusExecutionModel::publishFocusVisualIntent(const FocusVisua
 
 // WorkArea return focus.
 
-WindowLiveness LayoutManagerFocusExecutionModel::liveness(const ManagedWindow& window) { return manager_.collaborators_.accessibility.liveness(window); }
+WindowLiveness LayoutManagerFocusExecutionModel::liveness(const ManagedWindow& window) { return manager_.collaborators().accessibility.liveness(window); }
 
 bool LayoutManagerFocusExecutionModel::isManageable(const std::shared_ptr<ManagedWindow>& window) {
-    return manager_.collaborators_.accessibility.manageability(*window).isManageable;
+    return manager_.collaborators().accessibility.manageability(*window).isManageable;
 }
 
 std::optional<WindowPlacement> LayoutManagerFocusExecutionModel::activeLayerPlacement(const Uuid& trackingID, const DesktopProfile& profile) {
@@ -297,7 +301,7 @@ std::optional<WindowPlacement> LayoutManagerFocusExecutionModel::activeLayerPlac
 
 std::vector<std::shared_ptr<DesktopProfile>> LayoutManagerFocusExecutionModel::desktopProfiles() {
     std::vector<std::shared_ptr<DesktopProfile>> profiles;
-    for (const auto& [spaceID, profile] : manager_.collaborators_.runtime->components().profileStore->profilesBySpaceID()) profiles.push_back(profile);
+    for (const auto& [spaceID, profile] : manager_.collaborators().runtime->components().profileStore->profilesBySpaceID()) profiles.push_back(profile);
     return profiles;
 }
 

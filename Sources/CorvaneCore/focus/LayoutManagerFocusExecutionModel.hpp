@@ -11,13 +11,13 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerFocusExecutionModel : public WorkspaceFocusExecutionModel {
 public:
     using StructuralPublication = std::function<void(const DesktopProfile&, const Snapshots&, FocusTransitionID)>;
 
-    LayoutManagerFocusExecutionModel(LayoutManager& manager, StructuralPublication structuralPublication = {},
+    LayoutManagerFocusExecutionModel(LayoutModelAccess& manager, StructuralPublication structuralPublication = {},
                                      std::shared_ptr<FocusVisualIntentPublishing> focusVisualIntents = nullptr)
         : manager_(manager), structuralPublication_(std::move(structuralPublication)), focusVisualIntents_(std::move(focusVisualIntents)) {}
 
@@ -103,7 +103,7 @@ public:
 private:
     FocusZOrderDelta frontOrderDelta(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, WindowFocusRestoration restoration);
 
-    LayoutManager& manager_;
+    LayoutModelAccess& manager_;
     StructuralPublication structuralPublication_;
     std::shared_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
 };

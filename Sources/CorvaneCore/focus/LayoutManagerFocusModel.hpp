@@ -15,7 +15,7 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 // It also publishes an event-driven enrollment's focused window as the
 // accepted focus, with its highlight.
@@ -23,7 +23,7 @@ class LayoutManagerFocusModel final : public FocusModelLayoutOperations,
                                       public FocusedWindowLocating,
                                       public AutomaticFocusedEnrollmentPublishing {
 public:
-    void bind(std::weak_ptr<LayoutManager> manager) { manager_ = std::move(manager); }
+    void bind(std::weak_ptr<LayoutModelAccess> manager) { manager_ = std::move(manager); }
 
     void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                   const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) override;
@@ -40,7 +40,7 @@ public:
     std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile) override;
 
 private:
-    std::weak_ptr<LayoutManager> manager_;
+    std::weak_ptr<LayoutModelAccess> manager_;
 };
 
 }  // namespace corvane

@@ -9,7 +9,9 @@
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
@@ -53,13 +55,13 @@ struct LayoutManagerFocusedWindowAssignment::Move {
     std::optional<WindowClosureExplicitCompensationLease> compensation{};
 };
 
-LayoutManager& LayoutManagerFocusedWindowAssignment::manager() const {
+LayoutModelAccess& LayoutManagerFocusedWindowAssignment::manager() const {
     auto layout = layoutManager_.lock();
     if (!layout) throw DesktopProfileError::focusTransitionSuperseded();
     return *layout;
 }
 
-std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::trackedWindow(const LayoutManager& layout, const ManagedWindow& observed,
+std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::trackedWindow(const LayoutModelAccess& layout, const ManagedWindow& observed,
                                                                                    const DesktopProfile& profile,
                                                                                    const std::vector<DebugWindowSnapshot>& snapshots) {
     if (const auto identity = observed.nativeWindowIdentity()) {
@@ -72,7 +74,7 @@ std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::trackedWind
         }
         if (matches == 1) return match;
     }
-    if (layout.collaborators_.configuration.canonicalIdentityEnabled) return nullptr;
+    if (layout.collaborators().configuration.canonicalIdentityEnabled) return nullptr;
     if (auto located = layout.exactFocusProof().locatedStackEntry(observed, profile, snapshots)) return located;
     for (const auto& window : profile.allUnassignedWindows()) {
         if (window->isSameWindow(observed)) return window;
@@ -83,8 +85,8 @@ std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::trackedWind
 std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::resolvedWindow(const std::shared_ptr<ManagedWindow>& observed,
                                                                                     const DesktopProfile& profile,
                                                                                     const std::vector<DebugWindowSnapshot>& snapshots) const {
-    const LayoutManager& layout = manager();
-    if (layout.collaborators_.configuration.canonicalIdentityEnabled && !observed->nativeWindowIdentity()) {
+    const LayoutModelAccess& layout = manager();
+    if (layout.collaborators().configuration.canonicalIdentityEnabled && !observed->nativeWindowIdentity()) {
         throw WindowError::ambiguousFocusedWindow(observed->displayName());
     }
     if (auto tracked = trackedWindow(layout, *observed, profile, snapshots)) {
@@ -105,11 +107,11 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
                                                                                         FocusTransitionID transactionID,
                                                                                         const ExplicitWorkspaceOperationCapability& capability,
                                                                                         const std::optional<Uuid>& expectedTrackingID) {
-    LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
-    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    LayoutModelAccess& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators().desktopTracking;
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
 
     desktopTracking.validateActiveSpaceLease(*profile, transactionID);
     if (!layout.explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
@@ -119,7 +121,7 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
     const auto destination = workAreas.find(workAreaID);
     if (destination == workAreas.end()) throw WindowError::unknownWorkArea(workAreaID);
 
-    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
     const auto observed = layout.enrollment().automaticWindowObservation(snapshots, true).focusedWindow;
     if (!observed) throw WindowError::noFocusedWindow();
     const auto observedFrame = accessibility.frameAccessor().frame(observed->element());
@@ -141,7 +143,7 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
     move.selectedWorkAreaBefore = profile->activeLayer()->selectedWorkAreaID();
     auto windows = profile->allWindows();
     windows.push_back(move.window);
-    move.frames = layout.collaborators_.transactionExecutor.captureFrames(windows);
+    move.frames = layout.collaborators().transactionExecutor.captureFrames(windows);
     move.targetFrame = layout.layoutApplier().accessibilityFrameForWorkArea(*move.destination, profile->displayIdentifier());
     move.sourceRevision = profile->revision();
     move.effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, {profile->nativeSpaceID()});
@@ -159,18 +161,18 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
 
 void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTransitionID transactionID,
                                                           const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
-    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    LayoutModelAccess& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators().desktopTracking;
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     DesktopProfile& profile = *move.profile;
     const std::shared_ptr<ManagedWindow>& window = move.window;
     const auto identity = window->nativeWindowIdentity();
 
     desktopTracking.validateActiveSpaceLease(profile, transactionID);
     layout.desktopVisits().writeWhileVisitIsCurrent(transactionID, capability, *move.effectLease, move.compensation, [&] {
-        layout.collaborators_.frameEffects.execute(window, move.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
+        layout.collaborators().frameEffects.execute(window, move.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
     });
     desktopTracking.validateActiveSpaceLease(profile, transactionID);
 
@@ -222,8 +224,8 @@ void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTrans
 }
 
 void LayoutManagerFocusedWindowAssignment::rollBack(Move& move, std::exception_ptr cause, FocusTransitionID transactionID) {
-    LayoutManager& layout = manager();
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    LayoutModelAccess& layout = manager();
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     stateStore.restore(move.memento, *move.profile);
     move.profile->restoreUnpublishedRevision(move.mementoRevision);
     move.profile->activeLayer()->setSelectedWorkAreaID(move.selectedWorkAreaBefore);
@@ -241,12 +243,12 @@ void LayoutManagerFocusedWindowAssignment::rollBack(Move& move, std::exception_p
 }
 
 void LayoutManagerFocusedWindowAssignment::publishDestination(const Move& move, FocusTransitionID transactionID) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     layout.clearAutomaticFrameRejection(*move.window, move.targetFrame);
-    const LayoutManager::Snapshots afterwards = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> afterwards = layout.currentSnapshots();
     const auto location = layout.focusLocation().workAreaLocation(*move.window, *move.profile, afterwards);
     if (!location) return;
-    const auto focusServices = layout.focusModelServices_.snapshot();
+    const auto focusServices = layout.focusModelServices();
     if (focusServices.publishActiveWorkAreaLaunchDestination) {
         focusServices.publishActiveWorkAreaLaunchDestination(*move.profile, location->workAreaID, move.window);
     }

@@ -21,12 +21,12 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 class ManagedWindow;
 
 class LayoutManagerFocusedWindowAssignment final : public FocusedWindowAssignment {
 public:
-    explicit LayoutManagerFocusedWindowAssignment(std::weak_ptr<LayoutManager> layoutManager) : layoutManager_(std::move(layoutManager)) {}
+    explicit LayoutManagerFocusedWindowAssignment(std::weak_ptr<LayoutModelAccess> layoutManager) : layoutManager_(std::move(layoutManager)) {}
 
     FocusedWindowAssignmentResult assignFocusedWindow(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile,
                                                       FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
@@ -36,12 +36,12 @@ public:
     // window carrying its native identity, else (only without canonical
     // identity) the stack entry at its location or a matching unassigned
     // window; none otherwise. Model queue.
-    static std::shared_ptr<ManagedWindow> trackedWindow(const LayoutManager& layout, const ManagedWindow& observed, const DesktopProfile& profile,
+    static std::shared_ptr<ManagedWindow> trackedWindow(const LayoutModelAccess& layout, const ManagedWindow& observed, const DesktopProfile& profile,
                                                         const std::vector<DebugWindowSnapshot>& snapshots);
 
 private:
     struct Move;
-    LayoutManager& manager() const;
+    LayoutModelAccess& manager() const;
     // The tracked window to move, or the observed one when the model does
     // not track it yet and its process leaves room; throws when it cannot
     // be told apart.
@@ -51,7 +51,7 @@ private:
     [[noreturn]] void rollBack(Move& move, std::exception_ptr cause, FocusTransitionID transactionID);
     void publishDestination(const Move& move, FocusTransitionID transactionID);
 
-    std::weak_ptr<LayoutManager> layoutManager_;
+    std::weak_ptr<LayoutModelAccess> layoutManager_;
 };
 
 }  // namespace corvane

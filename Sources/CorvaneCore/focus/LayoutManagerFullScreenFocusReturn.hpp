@@ -31,6 +31,7 @@
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
+#include "CorvaneCore/layout/FullScreenFocusReturnShutdown.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 
@@ -38,17 +39,17 @@ namespace corvane {
 
 class DesktopProfile;
 class DispatchQueue;
-class LayoutManager;
+class LayoutModelAccess;
 class ManagedWindow;
 class WindowSpaceMembershipProviding;
 struct FocusedWindowLocation;
 struct WorkspaceFocusExecutionSnapshot;
 
-class LayoutManagerFullScreenFocusReturn {
+class LayoutManagerFullScreenFocusReturn final : public FullScreenFocusReturnShutdown {
 public:
     using Callback = std::function<void(bool)>;
 
-    explicit LayoutManagerFullScreenFocusReturn(LayoutManager& manager);
+    explicit LayoutManagerFullScreenFocusReturn(LayoutModelAccess& manager);
 
     // Reservation and wake-up.
     //
@@ -78,6 +79,9 @@ public:
     FullScreenReturnAttemptResult apply(const FullScreenFocusReturnClaim& claim, FocusTransitionID transitionID);
     // Any thread; the callbacks run on main. Whether a return or reservation ended.
     bool cancel(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation, bool revokesInFlightClaim);
+    // Terminal, as the engine shuts down: the return is cleared and its
+    // stored callbacks dropped, not called.
+    void shutdown() override;
 
 private:
     struct Target;
@@ -110,7 +114,7 @@ private:
     static std::map<std::string, std::string> windowDetails(const FullScreenFocusReturnReservation& reservation,
                                                             std::map<std::string, std::string> details = {});
 
-    LayoutManager& manager_;
+    LayoutModelAccess& manager_;
     std::shared_ptr<DispatchQueue> attempts_;
 };
 

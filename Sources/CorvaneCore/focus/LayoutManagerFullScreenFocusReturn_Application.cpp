@@ -9,7 +9,9 @@
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -61,7 +63,7 @@ FullScreenFocusReturnReadiness LayoutManagerFullScreenFocusReturn::readiness(con
         !sameDisplayIdentifier(selected->displayIdentifier, reservation.sourceSpace.displayIdentifier)) {
         return Readiness::invalid(kModelAuthorityChanged);
     }
-    const std::shared_ptr<DesktopProfile> profile = fullScreenReturnProfile(*manager_.collaborators_.runtime, reservation.profileID);
+    const std::shared_ptr<DesktopProfile> profile = fullScreenReturnProfile(*manager_.collaborators().runtime, reservation.profileID);
     if (!profile || profile->revision() != reservation.profileRevision || profile->nativeSpaceUUID() != reservation.sourceSpace.uuid ||
         (reservation.layerID && *reservation.layerID != profile->activeLayerID())) {
         return Readiness::invalid(kModelAuthorityChanged);
@@ -89,12 +91,12 @@ FullScreenFocusReturnReadiness LayoutManagerFullScreenFocusReturn::windowReadine
     const NativeWindowIdentity& identity = reservation.nativeIdentity;
     if (window.nativeWindowIdentity() != identity) return Readiness::invalid("native-identity-changed");
     if (window.processInstanceIdentity() != identity.process ||
-        ProcessInstanceIdentity::current(identity.process.pid, *manager_.collaborators_.processServices) != identity.process) {
+        ProcessInstanceIdentity::current(identity.process.pid, *manager_.collaborators().processServices) != identity.process) {
         return Readiness::invalid("process-epoch-changed");
     }
-    AccessibilityWindowController& accessibility = manager_.collaborators_.accessibility;
+    AccessibilityWindowController& accessibility = manager_.collaborators().accessibility;
     if (accessibility.liveness(window) == WindowLiveness::invalid) return Readiness::invalid("target-destroyed");
-    const std::shared_ptr<const WindowSpaceMembershipProviding> membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
+    const std::shared_ptr<const WindowSpaceMembershipProviding> membership = manager_.windowSpaceMembershipProvider();
     if (!membership) return Readiness::invalid("membership-provider-unavailable");
     const auto spaceIDs = membership->spaceIDs(identity.windowID);
     if (!spaceIDs || spaceIDs->size() != 1 || readinessListsSpace(*spaceIDs->begin(), reservation.fullScreenSpace)) return Readiness::waiting(kMembershipNotConverged);
@@ -113,7 +115,7 @@ FullScreenFocusReturnReadiness LayoutManagerFullScreenFocusReturn::windowReadine
 
 std::optional<LayoutManagerFullScreenFocusReturn::Target> LayoutManagerFullScreenFocusReturn::locateTarget(
     const FullScreenFocusReturnReservation& reservation) const {
-    std::shared_ptr<DesktopProfile> profile = fullScreenReturnProfile(*manager_.collaborators_.runtime, reservation.profileID);
+    std::shared_ptr<DesktopProfile> profile = fullScreenReturnProfile(*manager_.collaborators().runtime, reservation.profileID);
     if (!profile || (reservation.layerID && *reservation.layerID != profile->activeLayerID())) return std::nullopt;
     const auto workArea = profile->workAreas().find(reservation.workAreaID);
     if (workArea == profile->workAreas().end() || !workArea->second) return std::nullopt;
@@ -161,7 +163,7 @@ void LayoutManagerFullScreenFocusReturn::repair(const FullScreenFocusReturnClaim
     trace(materialization ? "fullscreen.return.materialization-repair" : "fullscreen.return.focus-repair", transitionID,
           windowDetails(claim.reservation, {{"readinessCode", readiness.reason}}));
     manager_.modelFocusTransitions().updateFocusTransitionTarget(transitionID, *target.window);
-    const std::shared_ptr<WorkspaceFocusExecutor> executor = manager_.focusModelServices_.snapshot().executor;
+    const std::shared_ptr<WorkspaceFocusExecutor> executor = manager_.focusModelServices().executor;
     if (!executor) throw DesktopProfileError::focusTransitionSuperseded();
     WorkspaceFocusExecutor::FocusRequest request{
         .snapshots = manager_.currentSnapshots(),
@@ -210,9 +212,9 @@ std::optional<DesktopVisitResult> LayoutManagerFullScreenFocusReturn::commit(con
 }
 
 void LayoutManagerFullScreenFocusReturn::publish(const Target& target, FocusTransitionID transitionID) {
-    const std::shared_ptr<FocusPresentationPublisher> publisher = manager_.focusModelServices_.snapshot().presentation;
+    const std::shared_ptr<FocusPresentationPublisher> publisher = manager_.focusModelServices().presentation;
     if (!publisher) return;
-    std::weak_ptr<LayoutManager> weak = manager_.weak_from_this();
+    std::weak_ptr<LayoutModelAccess> weak = manager_.weakModelAccess();
     const std::string profileID = target.profile->nativeSpaceID();
     const std::string trackingID = target.window->trackingID().uuidString();
     const std::string windowID = std::to_string(target.window->nativeWindowIdentity()->windowID);

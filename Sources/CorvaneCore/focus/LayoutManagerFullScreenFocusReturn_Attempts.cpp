@@ -3,7 +3,8 @@
 // the cancellations every caller asks for.
 
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -42,13 +43,13 @@ void LayoutManagerFullScreenFocusReturn::runAttempt(const FullScreenFocusReturnR
         endSupersededAttempt(reservation, transitionID, onReconciled, onCompleted);
         return;
     }
-    std::weak_ptr<LayoutManager> weak = manager_.weak_from_this();
+    std::weak_ptr<LayoutModelAccess> weak = manager_.weakModelAccess();
     attempts_->async([weak, reservation, transitionID, onReconciled = std::move(onReconciled), onCompleted = std::move(onCompleted)] {
         const auto manager = weak.lock();
         if (!manager) return;
-        const FullScreenReturnAttemptResult result = manager->collaborators_.runtime->queue()->syncResult(
+        const FullScreenReturnAttemptResult result = manager->collaborators().runtime->queue()->syncResult(
             [&] { return manager->fullScreenFocusReturn().attempt(reservation, transitionID); });
-        manager->collaborators_.dispatch.mainQueue()->async([weak, result, reservation, transitionID, onReconciled, onCompleted] {
+        manager->collaborators().dispatch.mainQueue()->async([weak, result, reservation, transitionID, onReconciled, onCompleted] {
             if (const auto alive = weak.lock()) {
                 alive->fullScreenFocusReturn().handleAttemptResult(result, reservation, transitionID, onReconciled, onCompleted);
             }
@@ -64,7 +65,7 @@ void LayoutManagerFullScreenFocusReturn::handleAttemptResult(const FullScreenRet
     }
     switch (result.kind) {
         case FullScreenReturnAttemptResult::Kind::applied:
-            manager_.collaborators_.log.desktop().info("[desktop] " + result.visit->message);
+            manager_.collaborators().log.desktop().info("[desktop] " + result.visit->message);
             reportFullScreenReturn(onReconciled, false);
             manager_.modelFocusTransitions().finishFocusTransition(transitionID);
             reportFullScreenReturn(onCompleted, true);
@@ -99,7 +100,7 @@ void LayoutManagerFullScreenFocusReturn::endSupersededAttempt(const FullScreenFo
 }
 
 void LayoutManagerFullScreenFocusReturn::postFailedCompletion(FocusTransitionID, FullScreenFocusReturnCoordinator::Completion completion) {
-    manager_.collaborators_.dispatch.mainQueue()->async([completion = std::move(completion)] {
+    manager_.collaborators().dispatch.mainQueue()->async([completion = std::move(completion)] {
         reportFullScreenReturn(completion.onReconciled, false);
         reportFullScreenReturn(completion.onCompleted, false);
     });
@@ -122,6 +123,8 @@ bool LayoutManagerFullScreenFocusReturn::cancel(const std::string& reason, const
     }
     return expectedReservation ? returns.invalidateIfCurrent(*expectedReservation, std::nullopt, reason) : returns.invalidate(reason);
 }
+
+void LayoutManagerFullScreenFocusReturn::shutdown() { coordinator().shutdown(); }
 
 FullScreenReturnAttemptResult LayoutManagerFullScreenFocusReturn::attempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID) {
     using Kind = FullScreenFocusReturnDisposition::Kind;

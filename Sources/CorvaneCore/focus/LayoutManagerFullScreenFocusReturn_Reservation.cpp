@@ -3,7 +3,8 @@
 // the operation; nothing is traced for those.
 
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -22,15 +23,15 @@ bool reservationListsSpace(std::uint64_t spaceID, const NativeSpaceInfo& space) 
 
 }  // namespace
 
-LayoutManagerFullScreenFocusReturn::LayoutManagerFullScreenFocusReturn(LayoutManager& manager)
+LayoutManagerFullScreenFocusReturn::LayoutManagerFullScreenFocusReturn(LayoutModelAccess& manager)
     : manager_(manager),
-      attempts_(manager.collaborators_.dispatch.makeConcurrentQueue("corvane.fullscreen-return.attempts", 2, QualityOfService::userInteractive)) {}
+      attempts_(manager.collaborators().dispatch.makeConcurrentQueue("corvane.fullscreen-return.attempts", 2, QualityOfService::userInteractive)) {}
 
-FullScreenFocusReturnCoordinator& LayoutManagerFullScreenFocusReturn::coordinator() const { return *manager_.collaborators_.fullScreenFocusReturn; }
+FullScreenFocusReturnCoordinator& LayoutManagerFullScreenFocusReturn::coordinator() const { return *manager_.collaborators().fullScreenFocusReturn; }
 
 void LayoutManagerFullScreenFocusReturn::trace(const std::string& event, const std::optional<FocusTransitionID>& transitionID,
                                                const std::map<std::string, std::string>& details) const {
-    const AppLog& log = manager_.collaborators_.log;
+    const AppLog& log = manager_.collaborators().log;
     log.trace(event, transitionID ? TraceTransactionID(transitionID->rawValue) : TraceTransactionID(), details, log.desktop());
 }
 
@@ -43,7 +44,7 @@ std::map<std::string, std::string> LayoutManagerFullScreenFocusReturn::windowDet
 
 std::optional<std::shared_ptr<ManagedWindow>> LayoutManagerFullScreenFocusReturn::systemFocusedWindow() const {
     try {
-        return manager_.collaborators_.accessibility.focusedWindow();
+        return manager_.collaborators().accessibility.focusedWindow();
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;
@@ -51,7 +52,7 @@ std::optional<std::shared_ptr<ManagedWindow>> LayoutManagerFullScreenFocusReturn
 }
 
 bool LayoutManagerFullScreenFocusReturn::frontmostIs(std::int32_t pid) const {
-    const auto& frontmost = manager_.collaborators_.accessibility.frontmostApplicationProvider();
+    const auto& frontmost = manager_.collaborators().accessibility.frontmostApplicationProvider();
     const std::optional<ProcessID> front = frontmost ? frontmost() : std::nullopt;
     return front && *front == pid;
 }
@@ -61,18 +62,18 @@ void LayoutManagerFullScreenFocusReturn::reserveIfEligible(const std::optional<N
         !sameDisplayIdentifier(from->displayIdentifier, to->displayIdentifier)) {
         return;
     }
-    const std::shared_ptr<const WindowSpaceMembershipProviding> membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
+    const std::shared_ptr<const WindowSpaceMembershipProviding> membership = manager_.windowSpaceMembershipProvider();
     if (!membership) return;
     cancel("new-full-screen-entry", std::nullopt, false);
     const auto reservation =
-        manager_.collaborators_.runtime->queue()->syncResult([&] { return reserveOnModelQueue(*from, *to, *membership); });
+        manager_.collaborators().runtime->queue()->syncResult([&] { return reserveOnModelQueue(*from, *to, *membership); });
     if (reservation) traceReserved(*reservation);
 }
 
 std::optional<FullScreenFocusReturnReservation> LayoutManagerFullScreenFocusReturn::reserveOnModelQueue(const NativeSpaceInfo& from,
                                                                                                         const NativeSpaceInfo& to,
                                                                                                         const WindowSpaceMembershipProviding& membership) {
-    const auto& profiles = manager_.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto& profiles = manager_.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto found = profiles.find(from.key());
     if (found == profiles.end() || !found->second) return std::nullopt;
     const DesktopProfile& profile = *found->second;
@@ -85,14 +86,14 @@ std::optional<FullScreenFocusReturnReservation> LayoutManagerFullScreenFocusRetu
     if (!identity) return std::nullopt;
     // The application was not relaunched since the window was tracked.
     if (window->processInstanceIdentity() != identity->process ||
-        ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators_.processServices) != identity->process) {
+        ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators().processServices) != identity->process) {
         return std::nullopt;
     }
     const auto& placements = profile.placementByTrackingID();
     const auto placement = placements.find(*trackingID);
     const WindowPlacement::Assigned* assigned = placement == placements.end() ? nullptr : placement->second.asAssigned();
     if (!assigned || assigned->profileID != profile.nativeSpaceID() || assigned->workAreaID != *workAreaID) return std::nullopt;
-    AccessibilityWindowController& accessibility = manager_.collaborators_.accessibility;
+    AccessibilityWindowController& accessibility = manager_.collaborators().accessibility;
     if (accessibility.liveness(*window) != WindowLiveness::valid) return std::nullopt;
     const auto focused = systemFocusedWindow();
     if (!focused || !*focused || (*focused)->nativeWindowIdentity() != identity || !frontmostIs(identity->process.pid)) return std::nullopt;
@@ -168,8 +169,8 @@ bool LayoutManagerFullScreenFocusReturn::isCurrentExactFocus(const NativeWindowI
 void LayoutManagerFullScreenFocusReturn::wakeIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
     const std::optional<FullScreenFocusReturnReservation> reservation = coordinator().awaitingReservation();
     if (!reservation || (nativeIdentity && *nativeIdentity != reservation->nativeIdentity)) return;
-    std::weak_ptr<LayoutManager> weak = manager_.weak_from_this();
-    manager_.collaborators_.dispatch.mainQueue()->async([weak, reservation = *reservation] {
+    std::weak_ptr<LayoutModelAccess> weak = manager_.weakModelAccess();
+    manager_.collaborators().dispatch.mainQueue()->async([weak, reservation = *reservation] {
         const auto manager = weak.lock();
         if (!manager) return;
         LayoutManagerFullScreenFocusReturn& returns = manager->fullScreenFocusReturn();
@@ -188,8 +189,8 @@ void LayoutManagerFullScreenFocusReturn::wakeForMaterializationEvent(const Manag
     if (!completion) return;
     trace("fullscreen.return.event-wake", attempt->transitionID,
           {{"eventKind", std::string(caseName(event.kind))}, {"windowID", std::to_string(attempt->reservation.nativeIdentity.windowID)}});
-    std::weak_ptr<LayoutManager> weak = manager_.weak_from_this();
-    manager_.collaborators_.dispatch.mainQueue()->async([weak, attempt = *attempt, completion = *completion] {
+    std::weak_ptr<LayoutModelAccess> weak = manager_.weakModelAccess();
+    manager_.collaborators().dispatch.mainQueue()->async([weak, attempt = *attempt, completion = *completion] {
         if (const auto manager = weak.lock()) {
             manager->fullScreenFocusReturn().runAttempt(attempt.reservation, attempt.transitionID, completion.onReconciled, completion.onCompleted);
         }

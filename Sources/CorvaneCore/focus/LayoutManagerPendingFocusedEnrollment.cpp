@@ -10,7 +10,8 @@
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -68,7 +69,7 @@ const DebugWindowSnapshot* pendingEnrollmentOnlyRow(const std::vector<DebugWindo
 
 }  // namespace
 
-LayoutManager& LayoutManagerPendingFocusedEnrollment::manager() const {
+LayoutModelAccess& LayoutManagerPendingFocusedEnrollment::manager() const {
     auto layout = layoutManager_.lock();
     if (!layout) throw DesktopProfileError::focusTransitionSuperseded();
     return *layout;
@@ -77,9 +78,9 @@ LayoutManager& LayoutManagerPendingFocusedEnrollment::manager() const {
 bool LayoutManagerPendingFocusedEnrollment::adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>& profile,
                                                                                             FocusTransitionID transactionID,
                                                                                             const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    layout.collaborators_.focusTransitions.validate(transactionID);
+    LayoutModelAccess& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    layout.collaborators().focusTransitions.validate(transactionID);
     if (!layout.explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
         throw DesktopProfileError::focusTransitionSuperseded();
     }
@@ -88,7 +89,7 @@ bool LayoutManagerPendingFocusedEnrollment::adoptPendingFocusedEnrollmentBeforeE
 
     layout.windowRules().noteWindowRuleNewWindow(NativeWindowIdentity{found->process, found->windowID});
     const Rect targetFrame = layout.layoutApplier().accessibilityFrameForWorkArea(*found->destination, profile->displayIdentifier());
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     auto memento = stateStore.capture(*profile, {});
     const WorkspaceProfileRevision sourceRevision = profile->revision();
     const auto lease = arbitration.issueExplicitEffectLease(capability.closureIntent, {profile->nativeSpaceID()});
@@ -111,7 +112,7 @@ bool LayoutManagerPendingFocusedEnrollment::adoptPendingFocusedEnrollmentBeforeE
         return false;
     }
     layout.enrollmentController().clearIntent(c.key);
-    const auto& log = layout.collaborators_.log;
+    const auto& log = layout.collaborators().log;
     log.trace("autotile.explicit-preflight.committed", {},
               {{"intentID", c.intent.id.uuidString()},
                {"pid", std::to_string(c.process.pid)},
@@ -123,10 +124,10 @@ bool LayoutManagerPendingFocusedEnrollment::adoptPendingFocusedEnrollmentBeforeE
 
 std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPendingFocusedEnrollment::candidate(
     const std::shared_ptr<DesktopProfile>& profile) const {
-    LayoutManager& layout = manager();
-    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
+    LayoutModelAccess& layout = manager();
+    AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
     Candidate c;
-    LayoutManager::Snapshots snapshots;
+    std::vector<DebugWindowSnapshot> snapshots;
     try {
         snapshots = layout.currentSnapshots();
         c.window = accessibility.focusedWindow();
@@ -148,16 +149,16 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
     if (!selected || selected->key() != profile->nativeSpaceID()) return std::nullopt;
     c.selectedSpace = *selected;
     if (!pendingEnrollmentOnlyRow(snapshots, c.process.pid, c.windowID)) return std::nullopt;
-    const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = layout.windowSpaceMembershipProvider();
     if (!membership || !reportsWindowOnlyOnSpace(*membership, c.windowID, c.selectedSpace)) return std::nullopt;
     if (!layout.managementEligibility(*c.window, *profile, snapshots, observedFrame, accessibility.manageability(*c.window)).isManageable) {
         return std::nullopt;
     }
 
     // Not tracked by any Desktop yet.
-    const bool canonical = layout.collaborators_.configuration.canonicalIdentityEnabled;
+    const bool canonical = layout.collaborators().configuration.canonicalIdentityEnabled;
     const NativeWindowIdentity identity{c.process, c.windowID};
-    for (const auto& [key, desktop] : layout.collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+    for (const auto& [key, desktop] : layout.collaborators().runtime->components().profileStore->profilesBySpaceID()) {
         if (!desktop) continue;
         const auto windows = desktop->allWindows();
         const bool tracks = std::ranges::any_of(windows, [&](const std::shared_ptr<ManagedWindow>& tracked) {
@@ -171,7 +172,7 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
     // The enrollment intent still pending for it, promoted when none is kept.
     c.key = AutomaticWindowKey{c.process.pid, c.windowID};
     std::optional<AutomaticEnrollmentIntent> intent;
-    const auto intentProfile = layout.collaborators_.runtime->components().profileStore->profile(c.selectedSpace);
+    const auto intentProfile = layout.collaborators().runtime->components().profileStore->profile(c.selectedSpace);
     const auto fresh = layout.selectedSpace();
     if (intentProfile && fresh && fresh->key() == intentProfile->nativeSpaceID()) {
         intent = layout.enrollment().retainedEnrollmentIntent(c.key, *c.window, *intentProfile, *fresh);
@@ -205,21 +206,21 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
 
 void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adoption, FocusTransitionID transactionID,
                                                                   const ExplicitWorkspaceOperationCapability& capability) const {
-    LayoutManager& layout = manager();
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
-    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    LayoutModelAccess& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators().desktopTracking;
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     DesktopProfile& profile = *adoption.profile;
     const Candidate& c = adoption.candidate;
     const auto validateTransition = [&] {
-        layout.collaborators_.focusTransitions.validate(transactionID);
+        layout.collaborators().focusTransitions.validate(transactionID);
         desktopTracking.validateActiveSpaceLease(profile, transactionID);
     };
 
     validateTransition();
     if (!layout.frameSatisfies(c.observedFrame, adoption.targetFrame, *c.window, kFrameTolerance)) {
         layout.desktopVisits().writeWhileVisitIsCurrent(transactionID, capability, adoption.effectLease, adoption.compensation, [&] {
-            layout.collaborators_.frameEffects.execute(c.window, adoption.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
+            layout.collaborators().frameEffects.execute(c.window, adoption.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
         });
         validateTransition();
     }
@@ -229,17 +230,17 @@ void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adopt
     const AutomaticUpdateProposal proposal{
         .eventID = 0, .spaceDescriptor = profile.nativeSpaceID(), .mutations = adoption.mutations, .withholdingReason = std::nullopt};
     const auto preflight = [&] {
-        const auto current = layout.collaborators_.focusTransitions.currentSnapshot();
+        const auto current = layout.collaborators().focusTransitions.currentSnapshot();
         if (!layout.explicitOperationIsCurrent(capability) || !current || current->id != transactionID) return false;
         try {
             desktopTracking.validateActiveSpaceLease(profile, transactionID);
-            const auto focused = layout.collaborators_.accessibility.focusedWindow();
+            const auto focused = layout.collaborators().accessibility.focusedWindow();
             if (!focused || focused->nativeWindowIdentity() != identity) return false;
         } catch (...) {
             rethrowIfRuntimeInterruption(std::current_exception());
             return false;
         }
-        const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider;
+        const auto membership = layout.windowSpaceMembershipProvider();
         return membership && reportsWindowOnlyOnSpace(*membership, c.windowID, c.selectedSpace);
     };
     const auto request = ModelCommitRequest::explicitOperation(profile.nativeSpaceID(), {profile.nativeSpaceID()}, adoption.sourceRevision,
@@ -262,19 +263,19 @@ void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adopt
 }
 
 bool LayoutManagerPendingFocusedEnrollment::stillInPlace(const Adoption& adoption) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const Candidate& c = adoption.candidate;
     const auto selected = layout.selectedSpace();
     if (!selected || selected->key() != c.selectedSpace.key()) return false;
     try {
         if (!pendingEnrollmentOnlyRow(layout.currentSnapshots(), c.process.pid, c.windowID)) return false;
-        const auto focused = layout.collaborators_.accessibility.focusedWindow();
+        const auto focused = layout.collaborators().accessibility.focusedWindow();
         if (!focused || focused->processInstanceIdentity() != c.process) return false;
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
-    const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider;
+    const auto membership = layout.windowSpaceMembershipProvider();
     return membership && reportsWindowOnlyOnSpace(*membership, c.windowID, c.selectedSpace);
 }
 
@@ -283,8 +284,8 @@ bool LayoutManagerPendingFocusedEnrollment::stillInPlace(const Adoption& adoptio
 // the Space still hold; otherwise an automatic update repairs it.
 void LayoutManagerPendingFocusedEnrollment::withhold(const Adoption& adoption, const std::exception_ptr& cause, FocusTransitionID transactionID,
                                                      const ExplicitWorkspaceOperationCapability& capability) const {
-    LayoutManager& layout = manager();
-    const auto& log = layout.collaborators_.log;
+    LayoutModelAccess& layout = manager();
+    const auto& log = layout.collaborators().log;
     const Candidate& c = adoption.candidate;
     const auto withheld = [&](const std::string& reason) {
         log.trace("autotile.explicit-preflight.withheld", {}, {{"intentID", c.intent.id.uuidString()}, {"reason", reason}}, log.autoTile());
@@ -292,13 +293,13 @@ void LayoutManagerPendingFocusedEnrollment::withhold(const Adoption& adoption, c
     const bool frameMayHaveChanged = !layout.frameSatisfies(c.observedFrame, adoption.targetFrame, *c.window, kFrameTolerance);
     if (frameMayHaveChanged) {
         bool permitted = layout.explicitOperationIsCurrent(capability) &&
-                         layout.collaborators_.commitArbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
+                         layout.collaborators().commitArbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
         try {
             if (permitted) {
-                layout.collaborators_.focusTransitions.validate(transactionID);
+                layout.collaborators().focusTransitions.validate(transactionID);
                 const auto selected = layout.selectedSpace();
-                layout.collaborators_.desktopTracking.validateActiveSpaceLease(*adoption.profile, transactionID);
-                const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider;
+                layout.collaborators().desktopTracking.validateActiveSpaceLease(*adoption.profile, transactionID);
+                const auto membership = layout.windowSpaceMembershipProvider();
                 permitted = selected && selected->key() == c.selectedSpace.key() && membership &&
                             reportsWindowOnlyOnSpace(*membership, c.windowID, c.selectedSpace);
             }
@@ -309,10 +310,10 @@ void LayoutManagerPendingFocusedEnrollment::withhold(const Adoption& adoption, c
         if (permitted && adoption.compensation) {
             std::optional<bool> restored;
             try {
-                restored = layout.collaborators_.commitArbitration.effectApplicationGate().withCriticalSection([&] {
-                    return layout.collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(
+                restored = layout.collaborators().commitArbitration.effectApplicationGate().withCriticalSection([&] {
+                    return layout.collaborators().commitArbitration.performExplicitCompensationIfAuthorized<bool>(
                         *adoption.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                            layout.collaborators_.frameEffects.execute(c.window, c.observedFrame, WindowFrameEffectContext::rollback(kRollbackReason));
+                            layout.collaborators().frameEffects.execute(c.window, c.observedFrame, WindowFrameEffectContext::rollback(kRollbackReason));
                             return true;
                         }));
                 });

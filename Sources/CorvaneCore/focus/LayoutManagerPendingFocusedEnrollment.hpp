@@ -16,14 +16,14 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
 class LayoutManagerPendingFocusedEnrollment final : public PendingFocusedEnrollmentAdoption {
 public:
     static constexpr double kFrameTolerance = 2.0;
     static constexpr const char* kRollbackReason = "explicit-enrollment";
 
-    explicit LayoutManagerPendingFocusedEnrollment(std::weak_ptr<LayoutManager> layoutManager) : layoutManager_(std::move(layoutManager)) {}
+    explicit LayoutManagerPendingFocusedEnrollment(std::weak_ptr<LayoutModelAccess> layoutManager) : layoutManager_(std::move(layoutManager)) {}
 
     bool adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                          const ExplicitWorkspaceOperationCapability& capability) override;
@@ -31,7 +31,7 @@ public:
 private:
     struct Candidate;
     struct Adoption;
-    LayoutManager& manager() const;
+    LayoutModelAccess& manager() const;
     // The focused window when it is an untracked, manageable window of the
     // visible Desktop whose enrollment is still pending; none otherwise.
     std::optional<Candidate> candidate(const std::shared_ptr<DesktopProfile>& profile) const;
@@ -42,7 +42,7 @@ private:
     void withhold(const Adoption& adoption, const std::exception_ptr& cause, FocusTransitionID transactionID,
                   const ExplicitWorkspaceOperationCapability& capability) const;
 
-    std::weak_ptr<LayoutManager> layoutManager_;
+    std::weak_ptr<LayoutModelAccess> layoutManager_;
 };
 
 }  // namespace corvane

@@ -11,20 +11,20 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 class WorkspaceFocusExecutor;
 
 class LayoutManagerPreferredWorkAreaVisitFocusing final : public PreferredWorkAreaVisitFocusing {
 public:
     // The layout manager holds the explicit model that holds this: weak.
-    LayoutManagerPreferredWorkAreaVisitFocusing(std::weak_ptr<LayoutManager> layoutManager, std::shared_ptr<WorkspaceFocusExecutor> executor)
+    LayoutManagerPreferredWorkAreaVisitFocusing(std::weak_ptr<LayoutModelAccess> layoutManager, std::shared_ptr<WorkspaceFocusExecutor> executor)
         : layoutManager_(std::move(layoutManager)), executor_(std::move(executor)) {}
 
     std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               const FocusTransitionOwnerMode& owner) override;
 
 private:
-    std::weak_ptr<LayoutManager> layoutManager_;
+    std::weak_ptr<LayoutModelAccess> layoutManager_;
     std::shared_ptr<WorkspaceFocusExecutor> executor_;
 };
 

@@ -36,7 +36,7 @@
 namespace corvane {
 
 class DesktopProfile;
-class LayoutManager;
+class LayoutModelAccess;
 class ManagedWindow;
 
 // The executor's message and the window it verified as focused, if any.
@@ -105,22 +105,22 @@ public:
     // Raises and focuses the window of the profile; returns once focus is
     // confirmed, throws otherwise.
     virtual void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile, const FocusRequest& request,
-                              FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, LayoutManager& model);
+                              FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
     // On the model queue: the WorkArea's front window, or only the
     // WorkArea's selection when it shows no window.
     virtual WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                      WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, LayoutManager& model);
+                                                      WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
     // On the model queue, inside the closure transaction's focus transition.
     virtual void executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
                                             std::int64_t workAreaID, const Windows& collateralFrontWindows,
                                             const Windows& prevalidatedCollateralFrontWindows, FocusTransitionID transactionID,
-                                            const FocusTransitionOwnerMode& owner, LayoutManager& model);
+                                            const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
     // On the model queue. Next after the focused window wraps to the
     // first, previous to the last; with a target that window is focused
     // instead. The stack's order never changes.
     virtual WorkspaceFocusExecutionResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
                                                      const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                     const FocusTransitionOwnerMode& owner, LayoutManager& model);
+                                                     const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
 
 protected:
     // For test doubles that answer every call themselves.

@@ -1,5 +1,4 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/DesktopPresentationCurrency.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
@@ -33,7 +32,6 @@ LayoutManager::LayoutManager(Collaborators collaborators)
     : collaborators_(std::move(collaborators)) {
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
     installConstructionCallbacks();
-    fullScreenFocusReturn_ = std::make_unique<LayoutManagerFullScreenFocusReturn>(*this);
     facets_ = makeLayoutManagerFacets(*this);
 }
 

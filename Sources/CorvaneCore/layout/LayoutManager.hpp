@@ -357,7 +357,7 @@ public:
     WorkspacePresentationController& presentation() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
     // The focus transitions reach it for the Space changes and window events.
-    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *fullScreenFocusReturn_; }
+    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() override { return *facets_.fullScreenFocusReturn; }
     LayoutManagerGeometryTransitions& geometryTransitions() const override { return *facets_.geometryTransitions; }
     CommandPaletteModelEdits& paletteEdits() const override { return *facets_.paletteEdits; }
     LayoutManagerExactFocusProof& exactFocusProof() const override { return *facets_.exactFocusProof; }
@@ -436,8 +436,6 @@ private:
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
-    // The focus executor's view of the manager (in focus/).
-    friend class LayoutManagerFocusExecutionModel;
     // Whether the next automatic pass goes on with the start-up (set by the
     // start-up itself, which runs off the model queue), and what its passes
     // carry from one to the next (model queue only).
@@ -447,12 +445,6 @@ private:
     friend class StackHUDReorder;
     // Desktop layers, part 2: the layer commands (in layers/).
     friend class LayoutManagerLayerCommands;
-    // Focused-window assignment within one Desktop (in focus/).
-    friend class LayoutManagerFocusedWindowAssignment;
-    friend class LayoutManagerPendingFocusedEnrollment;
-    // The return of focus after a full-screen Space (in focus/).
-    friend class LayoutManagerFullScreenFocusReturn;
-    std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
 };
 
 }  // namespace corvane

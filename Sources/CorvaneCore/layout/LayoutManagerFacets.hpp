@@ -46,6 +46,8 @@ class ConfirmedFocusedEnrollmentModel;
 class SpaceTransferDiscoveryModel;
 class WindowPlacementMemoryLayoutOperations;
 class StartupWindowBootstrap;
+class LayoutManagerFullScreenFocusReturn;
+class FullScreenFocusReturnShutdown;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -93,6 +95,10 @@ struct LayoutManagerFacets {
     std::shared_ptr<WindowPlacementMemoryLayoutOperations> placementMemoryOperations;
     // The start-up bootstrap again, as the facets ask it.
     std::shared_ptr<StartupWindowBootstrap> startupWindowBootstrap;
+    // The return of focus after a full-screen Space, and the same object as
+    // the engine ends it at shutdown.
+    std::shared_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn;
+    std::shared_ptr<FullScreenFocusReturnShutdown> fullScreenFocusReturnShutdown;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

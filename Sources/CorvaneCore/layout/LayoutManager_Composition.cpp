@@ -1,8 +1,8 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
-#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
+#include "CorvaneCore/layout/FullScreenFocusReturnShutdown.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LaunchPresentationContinuations.hpp"
@@ -124,7 +124,7 @@ std::string LayoutManager::undoLastWindowOperation() {
 void LayoutManager::shutdown() {
     collaborators_.operationControllers.operations->beginShutdown();
     // Its stored callbacks are dropped, not called: nothing waits for a return that will not come.
-    collaborators_.fullScreenFocusReturn->shutdown();
+    facets_.fullScreenFocusReturnShutdown->shutdown();
     collaborators_.closureFocus->shutdown();
     collaborators_.launchArbiter->clearDestination();
     collaborators_.presentationArbiter->abandonDuringShutdown();

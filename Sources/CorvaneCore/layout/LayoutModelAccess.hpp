@@ -230,8 +230,9 @@ public:
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
 
-    // The Space capability, the undo step, the full-screen return and the
-    // presentation: the manager's until they are facets of their own.
+    // The Space capability, the undo step and the presentation: the
+    // manager's until they are facets of their own; the full-screen return,
+    // a facet of focus/.
     virtual std::optional<std::string> currentSpaceKey() const = 0;
     virtual NativeSpaceCapability refreshNativeSpaceCapability() = 0;
     virtual void invalidateUndoOperation() = 0;

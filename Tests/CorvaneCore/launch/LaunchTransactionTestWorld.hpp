@@ -30,7 +30,7 @@ class SimLaunchFocusExecutor final : public WorkspaceFocusExecutor {
 public:
     explicit SimLaunchFocusExecutor(SimDesktop& world) : WorkspaceFocusExecutor({0.0}, [](double) {}, [] { return 0.0; }), world_(world) {}
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>&, const FocusRequest& request, FocusTransitionID,
-                      const FocusTransitionOwnerMode&, LayoutManager&) override {
+                      const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         contexts.push_back(request.context);
         if (onFocus) onFocus();
         if (error) std::rethrow_exception(error);

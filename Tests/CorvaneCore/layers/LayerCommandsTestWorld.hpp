@@ -28,7 +28,7 @@ namespace corvane::testing {
 class ScriptedLayerFocus final : public WorkspaceFocusExecutor {
 public:
     WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>&, FocusTransitionID, WindowFocusRestoration restoration,
-                                              const FocusTransitionOwnerMode&, LayoutManager&) override {
+                                              const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         calls.push_back(workAreaID);
         restorations.push_back(restoration);
         if (failure) throw std::runtime_error(*failure);

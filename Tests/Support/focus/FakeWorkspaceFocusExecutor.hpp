@@ -28,7 +28,7 @@ public:
     };
 
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>&, const FocusRequest& request,
-                      FocusTransitionID transactionID, const FocusTransitionOwnerMode&, LayoutManager&) override {
+                      FocusTransitionID transactionID, const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         executions.push_back({window->title(), request.context, request.restoration, transactionID});
         lastRequest = request;
         if (onExecute) onExecute(*window);
@@ -36,7 +36,7 @@ public:
         if (error) std::rethrow_exception(error);
     }
     WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>&, FocusTransitionID transactionID,
-                                              WindowFocusRestoration restoration, const FocusTransitionOwnerMode&, LayoutManager&) override {
+                                              WindowFocusRestoration restoration, const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         focusedWorkAreas.push_back(workAreaID);
         static_cast<void>(transactionID);
         static_cast<void>(restoration);
@@ -47,7 +47,7 @@ public:
     // A cycle to a target answers the window `onCycle` gives as focused;
     // unscripted, cycling is a fault of the test.
     WorkspaceFocusExecutionResult cycleFocus(std::int64_t, StackCycleDirection, const std::optional<Uuid>& target, const std::shared_ptr<DesktopProfile>&,
-                                             FocusTransitionID, const FocusTransitionOwnerMode&, LayoutManager&) override {
+                                             FocusTransitionID, const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         if (!onCycle || !target) throw std::logic_error("stack cycling is not scripted in this fake");
         cycledTargets.push_back(*target);
         return {"Cycled.", onCycle(*target)};

@@ -17,7 +17,7 @@ class RecordingWorkspaceFocusExecutor final : public WorkspaceFocusExecutor {
 public:
     WorkspaceFocusExecutionResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& target,
                                              const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                             const FocusTransitionOwnerMode&, LayoutManager&) override {
+                                             const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         calls.push_back(std::string(direction == StackCycleDirection::next ? "next " : "previous ") + std::to_string(workAreaID) + " " +
                         profile->nativeSpaceID() + (target ? " target" : ""));
         transitions.push_back(transactionID);
@@ -26,7 +26,7 @@ public:
         return {message, verifiedFocusedWindow};
     }
     WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                              WindowFocusRestoration, const FocusTransitionOwnerMode&, LayoutManager&) override {
+                                              WindowFocusRestoration, const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         calls.push_back("focusActive " + std::to_string(workAreaID) + " " + profile->nativeSpaceID());
         transitions.push_back(transactionID);
         if (onCall) onCall();
@@ -37,7 +37,7 @@ public:
     // The explicit commands never focus one window directly; the focus
     // model's fake executor covers that.
     void executeFocus(const std::shared_ptr<ManagedWindow>&, const std::shared_ptr<DesktopProfile>&, const FocusRequest&, FocusTransitionID,
-                      const FocusTransitionOwnerMode&, LayoutManager&) override {
+                      const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         throw std::logic_error("focusing one window is not scripted in this fake");
     }
 

@@ -19,6 +19,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusFailureReconciliation.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
@@ -35,6 +36,8 @@
 namespace corvane {
 
 LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
+    // First, so its attempts' queue is made before the other facets' queues.
+    const auto fullScreenFocusReturn = std::make_shared<LayoutManagerFullScreenFocusReturn>(model);
     const auto desktopManagement = std::make_shared<LayoutManagerDesktopManagement>(model);
     const auto spaceChanges = std::make_shared<LayoutManagerSpaceChanges>(model);
     auto facets = LayoutManagerFacets{
@@ -68,6 +71,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .automaticModel = std::make_shared<LayoutManagerAutomaticModel>(model),
         .focusTransitions = std::make_shared<LayoutManagerFocusTransitions>(model),
         .desktopVisits = spaceChanges,
+        .fullScreenFocusReturn = fullScreenFocusReturn,
+        .fullScreenFocusReturnShutdown = fullScreenFocusReturn,
     };
     facets.automaticUpdates = facets.automaticModel;
     facets.confirmedFocusedEnrollment = facets.fastEnrollment;
