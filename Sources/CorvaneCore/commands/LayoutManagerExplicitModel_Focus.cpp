@@ -5,6 +5,7 @@
 // WorkArea navigation do the focusing and moving.
 
 #include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/commands/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
@@ -16,7 +17,6 @@
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
-#include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/commands/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/commands/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -16,7 +17,6 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 
 namespace corvane {
 
