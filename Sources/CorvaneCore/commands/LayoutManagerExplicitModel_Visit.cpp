@@ -7,7 +7,7 @@
 #include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/DesktopVisitOperations.hpp"

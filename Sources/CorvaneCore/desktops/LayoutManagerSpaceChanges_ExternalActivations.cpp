@@ -8,7 +8,8 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
-#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"

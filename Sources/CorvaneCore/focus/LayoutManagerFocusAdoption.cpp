@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"

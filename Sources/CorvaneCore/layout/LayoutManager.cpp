@@ -5,8 +5,9 @@
 
 #include <charconv>
 
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
-#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/layout/WorkspaceLayoutController.hpp"

@@ -8,9 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
@@ -19,6 +17,8 @@ namespace corvane {
 
 class DesktopProfile;
 class ManagedWindow;
+struct FocusTransitionOwnerMode;
+struct WindowClosureFocusBaselineSnapshot;
 
 class FocusAdoptionLayoutOperations {
 public:
