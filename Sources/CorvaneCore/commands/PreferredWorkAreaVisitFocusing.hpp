@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
 
 class DesktopProfile;
+struct FocusTransitionOwnerMode;
 
 class PreferredWorkAreaVisitFocusing {
 public:
