@@ -16,7 +16,7 @@
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
 #include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
-#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
