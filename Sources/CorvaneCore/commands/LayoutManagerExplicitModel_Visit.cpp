@@ -9,9 +9,9 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/PreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/DesktopVisitOperations.hpp"
 #include "CorvaneCore/layout/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
@@ -30,7 +30,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
         const auto selected = layout.selectedSpace();
         if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         const auto profile = layout.collaborators().runtime->components().profileStore->profile(*selected);
-        layout.collaborators().focusTransitions.coordinator().advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
+        layout.collaborators().focusTransitions.advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
         if (!externalIntent && services_.spaceTransfers && services_.spaceTransfers->hasPendingVisibleSpaceTransfer(*profile)) {
             // The visit gives way to the discovery of that transfer.
             layout.collaborators().log.trace("space.visit.transfer-deferred", transactionID.traceText(), {{"profileID", profile->nativeSpaceID()}},
