@@ -22,7 +22,7 @@
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 
 namespace corvane {
 
@@ -163,7 +163,7 @@ bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(c
 }
 
 bool LayoutManagerAutoTileOperations::registerFocusTransitionIdleCallback(std::function<void()> callback) {
-    return c_.layoutManager->focusTransitions().coordinator().registerIdleCallback(std::move(callback));
+    return c_.layoutManager->focusTransitions().registerIdleCallback(std::move(callback));
 }
 
 std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::captureWorkAreaLaunchEventContext(double observedAtUptime) {

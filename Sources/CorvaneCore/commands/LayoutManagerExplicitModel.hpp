@@ -39,7 +39,7 @@ class ActiveWorkAreaLaunchDestinationPublishing;
 class DirectionalWorkAreaCommands;
 class ExplicitVisibleProfileFocusTransactionStore;
 class LayoutModelAccess;
-class WorkspaceFocusExecutor;
+class WorkAreaFocusExecuting;
 class PendingFocusedEnrollmentAdoption;
 class PendingVisibleSpaceTransfers;
 class PreferredWorkAreaVisitFocusing;
@@ -60,7 +60,7 @@ public:
         std::shared_ptr<const PendingVisibleSpaceTransfers> spaceTransfers;
         // The focus commands need both; without them they say they are not
         // available.
-        std::shared_ptr<WorkspaceFocusExecutor> focusExecutor;
+        std::shared_ptr<WorkAreaFocusExecuting> focusExecutor;
         std::shared_ptr<DirectionalWorkAreaCommands> navigation;
         // Where a command aimed at a named Desktop keeps its lease.
         std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> visibleProfileFocusTransactions;
@@ -140,7 +140,7 @@ private:
                                   const std::function<std::string(FocusTransitionID)>& work);
     std::string cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<std::string>& nativeSpaceID,
                            const Capability& capability);
-    WorkspaceFocusExecutor& focusExecutor(const std::string& command) const;
+    WorkAreaFocusExecuting& focusExecutor(const std::string& command) const;
     void adoptPendingFocusedEnrollment(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transition, const Capability& capability) const;
     void publishLaunchDestination(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& preFocusWindow,
                                   const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow) const;

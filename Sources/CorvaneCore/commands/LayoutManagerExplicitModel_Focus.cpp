@@ -5,24 +5,25 @@
 // WorkArea navigation do the focusing and moving.
 
 #include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/commands/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
+#include "CorvaneCore/commands/WorkAreaFocusExecuting.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
-#include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
-WorkspaceFocusExecutor& LayoutManagerExplicitModel::focusExecutor(const std::string& command) const {
+WorkAreaFocusExecuting& LayoutManagerExplicitModel::focusExecutor(const std::string& command) const {
     if (!services_.focusExecutor) throw std::runtime_error(command + " is not available in this build.");
     return *services_.focusExecutor;
 }
@@ -61,7 +62,7 @@ std::string LayoutManagerExplicitModel::inFocusTransition(const FocusTransitionC
 std::string LayoutManagerExplicitModel::cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<std::string>& nativeSpaceID,
                                                    const Capability& capability) {
     LayoutModelAccess& layout = model();
-    WorkspaceFocusExecutor& executor = focusExecutor("focusing the next window");
+    WorkAreaFocusExecuting& executor = focusExecutor("focusing the next window");
     // With a key, the named Desktop's availability is checked instead.
     if (!nativeSpaceID) layout.ensureManagementActive();
     layout.collaborators().launchArbiter->beginUserAuthoredFocus();
@@ -88,7 +89,7 @@ std::string LayoutManagerExplicitModel::explicitFocusPrevious(std::int64_t workA
 
 std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(StackCycleDirection direction, const Capability& capability) {
     LayoutModelAccess& layout = model();
-    WorkspaceFocusExecutor& executor = focusExecutor("cycling focus in the active WorkArea");
+    WorkAreaFocusExecuting& executor = focusExecutor("cycling focus in the active WorkArea");
     layout.ensureManagementActive();
     layout.collaborators().launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
@@ -110,7 +111,7 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
 
 std::string LayoutManagerExplicitModel::explicitFocusActive(std::int64_t workAreaID, const Capability& capability) {
     LayoutModelAccess& layout = model();
-    WorkspaceFocusExecutor& executor = focusExecutor("focusing a WorkArea");
+    WorkAreaFocusExecuting& executor = focusExecutor("focusing a WorkArea");
     layout.ensureManagementActive();
     layout.collaborators().launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {

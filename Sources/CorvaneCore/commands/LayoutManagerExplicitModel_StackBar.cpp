@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "CorvaneCore/commands/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/commands/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/commands/WorkAreaFocusExecuting.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
@@ -16,7 +18,6 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
-#include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 
 namespace corvane {
 
@@ -24,7 +25,7 @@ std::string LayoutManagerExplicitModel::selectStackHUDItem(const StackHUDItem& i
                                                            const std::optional<std::string>& expectedNativeSpaceID) {
     return gate().performReturning<std::string>([&](const Capability& capability) {
         LayoutModelAccess& layout = model();
-        WorkspaceFocusExecutor& executor = focusExecutor("selecting a stack bar window");
+        WorkAreaFocusExecuting& executor = focusExecutor("selecting a stack bar window");
         layout.ensureManagementActive();
         layout.collaborators().launchArbiter->beginUserAuthoredFocus();
         return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {

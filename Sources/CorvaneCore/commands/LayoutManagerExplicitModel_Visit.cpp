@@ -4,13 +4,14 @@
 // preferred WorkArea. Runs inside the caller's focus transition and gives
 // way to a newer one.
 
-#include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
-#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
-#include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
+#include "CorvaneCore/commands/PreferredWorkAreaVisitFocusing.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/DesktopVisitOperations.hpp"
+#include "CorvaneCore/layout/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
@@ -29,7 +30,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
         const auto selected = layout.selectedSpace();
         if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         const auto profile = layout.collaborators().runtime->components().profileStore->profile(*selected);
-        layout.collaborators().focusTransitions.coordinator().advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
+        layout.collaborators().focusTransitions.advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
         if (!externalIntent && services_.spaceTransfers && services_.spaceTransfers->hasPendingVisibleSpaceTransfer(*profile)) {
             // The visit gives way to the discovery of that transfer.
             layout.collaborators().log.trace("space.visit.transfer-deferred", transactionID.traceText(), {{"profileID", profile->nativeSpaceID()}},

@@ -8,7 +8,6 @@
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/enrollment/DesktopLayerEnrollmentOperations.hpp"
-#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"

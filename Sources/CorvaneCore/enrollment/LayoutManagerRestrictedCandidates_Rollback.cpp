@@ -19,7 +19,7 @@
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateTransactionState.hpp"
-#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"

@@ -28,7 +28,7 @@
 #include "CorvaneCore/enrollment/RestrictedWindowProposalValidator.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/AutomaticFocusedEnrollmentPublishing.hpp"
-#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"

@@ -1,13 +1,14 @@
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 
 #include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/layout/AutomaticFocusPublication.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
-#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
-#include "CorvaneCore/layout/AutomaticFocusPublication.hpp"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
+#include "CorvaneCore/commands/PreferredWorkAreaVisitFocusing.hpp"
 
 namespace corvane {
 

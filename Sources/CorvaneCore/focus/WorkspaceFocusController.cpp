@@ -57,4 +57,8 @@ bool WorkspaceFocusController::withCurrentLease(FocusTransitionID id, const std:
     return coordinator_.withCurrentTransition(id, operation);
 }
 
+bool WorkspaceFocusController::advance(FocusTransitionID id, FocusTransitionPhase phase) { return coordinator_.advance(id, phase); }
+
+bool WorkspaceFocusController::registerIdleCallback(std::function<void()> callback) { return coordinator_.registerIdleCallback(std::move(callback)); }
+
 }  // namespace corvane

@@ -60,6 +60,9 @@ public:
     void validate(FocusTransitionID id) const override;
     // Runs the operation while the transition is guaranteed to stay current.
     bool withCurrentLease(FocusTransitionID id, const std::function<void()>& operation) override;
+    // The coordinator's own phase advance and idle queue.
+    bool advance(FocusTransitionID id, FocusTransitionPhase phase) override;
+    bool registerIdleCallback(std::function<void()> callback) override;
 
 private:
     Notification onBegin_;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/commands/WorkAreaFocusExecuting.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/focus/StackCycleFocusResult.hpp"
@@ -39,15 +40,7 @@ class DesktopProfile;
 class LayoutModelAccess;
 class ManagedWindow;
 
-// The executor's message and the window it verified as focused, if any.
-struct WorkspaceFocusExecutionResult {
-    std::string message;
-    std::shared_ptr<ManagedWindow> verifiedFocusedWindow;
-    // Only the WorkArea was selected: it shows no window.
-    bool emptyWorkAreaSelected = false;
-};
-
-class WorkspaceFocusExecutor {
+class WorkspaceFocusExecutor : public WorkAreaFocusExecuting {
 public:
     using Snapshots = std::vector<DebugWindowSnapshot>;
     using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
@@ -106,21 +99,18 @@ public:
     // confirmed, throws otherwise.
     virtual void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile, const FocusRequest& request,
                               FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
-    // On the model queue: the WorkArea's front window, or only the
-    // WorkArea's selection when it shows no window.
-    virtual WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                      WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
+    // The WorkArea's front window (WorkAreaFocusExecuting).
+    WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                              WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, LayoutModelAccess& model) override;
     // On the model queue, inside the closure transaction's focus transition.
     virtual void executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
                                             std::int64_t workAreaID, const Windows& collateralFrontWindows,
                                             const Windows& prevalidatedCollateralFrontWindows, FocusTransitionID transactionID,
                                             const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
-    // On the model queue. Next after the focused window wraps to the
-    // first, previous to the last; with a target that window is focused
-    // instead. The stack's order never changes.
-    virtual WorkspaceFocusExecutionResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
-                                                     const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                                     const FocusTransitionOwnerMode& owner, LayoutModelAccess& model);
+    // A stack cycle (WorkAreaFocusExecuting).
+    WorkspaceFocusExecutionResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
+                                             const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                             const FocusTransitionOwnerMode& owner, LayoutModelAccess& model) override;
 
 protected:
     // For test doubles that answer every call themselves.

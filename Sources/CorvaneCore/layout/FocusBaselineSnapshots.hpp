@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "CorvaneCore/layout/CurrentFocusBaselines.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 
 namespace corvane {
@@ -19,7 +20,7 @@ struct VisibleDesktopTargetEvidence;
 struct WindowClosureFallbackRestorationState;
 struct WindowClosureFocusBaselineSnapshot;
 
-class FocusBaselineSnapshots {
+class FocusBaselineSnapshots : public CurrentFocusBaselines {
 public:
     virtual ~FocusBaselineSnapshots() = default;
 
@@ -32,8 +33,6 @@ public:
     // the profile another focused window.
     virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
                                                                                     const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
-    // The baseline of the profile's focused window, looked up in the active layer.
-    virtual std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const = 0;
     // The front of every WorkArea of the active layer, by window.
     virtual FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const = 0;
     // The same over every visible Desktop (ascending Desktop id), with the

@@ -1,10 +1,9 @@
 #pragma once
 
 // What the engine and its facets ask of the focus transitions: which one is
-// current, beginning, retargeting and ending one, and running an operation
-// while it stays current. The focus controller implements it over its
-// transition coordinator, which the callers that register idle work or
-// advance a transition's phase reach through it.
+// current, beginning, retargeting, advancing and ending one, running an
+// operation while it stays current, and work queued until none is. The
+// focus controller implements it over its transition coordinator.
 
 #include <functional>
 #include <optional>
@@ -53,6 +52,11 @@ public:
     virtual void validate(FocusTransitionID id) const = 0;
     // Runs the operation while the transition is guaranteed to stay current.
     virtual bool withCurrentLease(FocusTransitionID id, const std::function<void()>& operation) = 0;
+    // Only forward; false for an equal or earlier phase or another id.
+    virtual bool advance(FocusTransitionID id, FocusTransitionPhase phase) = 0;
+    // Queued while a transition is current; false when idle, and the caller
+    // then runs its work itself.
+    virtual bool registerIdleCallback(std::function<void()> callback) = 0;
 };
 
 }  // namespace corvane

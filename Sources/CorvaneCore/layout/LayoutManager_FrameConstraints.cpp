@@ -1,8 +1,8 @@
 #include <variant>
 
-#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/layout/AppKitRectangleText.hpp"
 #include "CorvaneCore/layout/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
+#include "CorvaneCore/layout/FocusTransitionLeasing.hpp"
 #include "CorvaneCore/layout/FocusTransitionServices.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
@@ -29,7 +30,7 @@ struct ManagedWindowEvent;
 struct NativeSpaceInfo;
 struct NativeWindowIdentity;
 
-class ModelFocusTransitions {
+class ModelFocusTransitions : public FocusTransitionLeasing {
 public:
     // Runs inside the begin of a focus transition (the focus controller's
     // synchronizing step).
@@ -75,12 +76,12 @@ public:
     // Called, outside its lock, whenever a current transition finishes.
     virtual void setFocusTransitionsBecameIdleHandler(std::function<void()> handler) = 0;
 
-    // Runs the effect inside the coordinator's critical section while the
-    // transition is current and its owner holds its authority; every refusal
-    // throws DesktopProfileError::focusTransitionSuperseded, and the effect's
-    // own error propagates. The effect must not call the coordinator.
-    virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
+    // The lease (FocusTransitionLeasing) runs the effect inside the
+    // coordinator's critical section while the transition is current and its
+    // owner holds its authority; every refusal throws
+    // DesktopProfileError::focusTransitionSuperseded, and the effect's own
+    // error propagates. The effect must not call the coordinator.
+
     // The rollback of an effect: an explicit owner's consumes the forward
     // effect's compensation lease (also after supersession); other owners
     // need the transition current, as above.

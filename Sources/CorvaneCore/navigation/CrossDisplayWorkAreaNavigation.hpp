@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/commands/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/layout/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/navigation/DirectionalWindowMoveSource.hpp"
-#include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaNavigation.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"

@@ -26,7 +26,7 @@
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
-#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
+#include "CorvaneCore/commands/PreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 
 namespace corvane::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
+#include "CorvaneCore/commands/DirectionalWorkAreaCommands.hpp"
 
 namespace corvane::testing {
 

@@ -19,6 +19,8 @@ namespace corvane {
 
 class DesktopProfile;
 class ManagedWindow;
+struct FocusTransitionOwnerMode;
+struct WindowClosureFocusBaselineSnapshot;
 
 class FocusAdoptionLayoutOperations {
 public:

@@ -13,6 +13,7 @@
 namespace corvane {
 
 class DesktopProfile;
+struct FocusTransitionOwnerMode;
 
 class PreferredWorkAreaVisitFocusing {
 public:
