@@ -11,7 +11,8 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/commands/WorkAreaFocusExecuting.hpp"
-#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
+#include "CorvaneCore/layout/ActiveLayerFocusLocation.hpp"
 #include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -100,7 +101,7 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
         // An empty selected WorkArea is cycled itself (the executor says it
         // has nothing to show); otherwise the one holding the focused window.
         if (!layout.selectedWorkAreaIsEmpty(*profile, snapshots)) {
-            if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
+            if (const auto location = layout.activeLayerFocusLocation().observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
         }
         const WorkspaceFocusExecutionResult result =
             executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), model());

@@ -13,7 +13,10 @@
 #include "CorvaneCore/desktops/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
@@ -143,7 +146,7 @@ void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(cons
     });
 }
 
-std::optional<DesktopManagementLease> LayoutManagerConfiguredDesktopShortcut::admitRoute(LayoutManager& layout,
+std::optional<DesktopManagementLease> LayoutManagerConfiguredDesktopShortcut::admitRoute(LayoutModelAccess& layout,
                                                                                         const ConfiguredDesktopShortcutRoutePlan& plan) const {
     WorkspaceModelRuntime& model = *layout.collaborators().runtime;
     if (model.isShuttingDown()) return std::nullopt;
@@ -165,7 +168,7 @@ std::optional<DesktopManagementLease> LayoutManagerConfiguredDesktopShortcut::ad
     return available->lease;
 }
 
-bool LayoutManagerConfiguredDesktopShortcut::runDestinationFocus(LayoutManager& layout, const ConfiguredDesktopShortcutRoutePlan& plan,
+bool LayoutManagerConfiguredDesktopShortcut::runDestinationFocus(LayoutModelAccess& layout, const ConfiguredDesktopShortcutRoutePlan& plan,
                                                                  FocusTransitionID transactionID) const {
     WorkspaceModelRuntime& model = *layout.collaborators().runtime;
     try {
@@ -190,7 +193,7 @@ bool LayoutManagerConfiguredDesktopShortcut::runDestinationFocus(LayoutManager& 
     }
 }
 
-void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutManager& layout, const ConfiguredDesktopShortcutRoutePlan& plan,
+void LayoutManagerConfiguredDesktopShortcut::focusDestination(LayoutModelAccess& layout, const ConfiguredDesktopShortcutRoutePlan& plan,
                                                               FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability) const {
     DesktopTrackingLayoutOperations& tracking = layout.collaborators().desktopTracking;
     const auto profile = layout.collaborators().runtime->components().profileStore->profile(plan.targetSpace);
@@ -271,7 +274,7 @@ void LayoutManagerConfiguredDesktopShortcut::recordArrival(const ConfiguredDeskt
 }
 
 std::optional<WorkAreaLaunchForegroundEvidence> LayoutManagerConfiguredDesktopShortcut::foregroundEvidence(
-    LayoutManager& layout, const std::shared_ptr<ManagedWindow>& window) const {
+    LayoutModelAccess& layout, const std::shared_ptr<ManagedWindow>& window) const {
     if (!window || !layout.collaborators().processServices) return std::nullopt;
     const std::optional<ProcessInstanceIdentity> identity = window->processInstanceIdentity();
     const std::string bundle = window->bundleIdentifier();
@@ -283,14 +286,14 @@ std::optional<WorkAreaLaunchForegroundEvidence> LayoutManagerConfiguredDesktopSh
 void LayoutManagerConfiguredDesktopShortcut::cancelConfiguredDesktopShortcutRoute() {
     const auto layout = collaborators_.layoutManager.lock();
     if (!layout) return;
-    const std::optional<FocusTransitionSnapshot> current = layout->focusTransitions().currentSnapshot();
+    const std::optional<FocusTransitionSnapshot> current = layout->collaborators().focusTransitions.currentSnapshot();
     if (current && current->cause == FocusTransitionCause::configuredDesktopShortcut) layout->modelFocusTransitions().finishFocusTransition(current->id);
 }
 
 bool LayoutManagerConfiguredDesktopShortcut::consumeConfiguredDesktopShortcutAuthoritativeChange(const std::optional<ActiveDesktopSelection>& selection) {
     const auto layout = collaborators_.layoutManager.lock();
     if (!layout) return false;
-    const std::optional<FocusTransitionSnapshot> current = layout->focusTransitions().currentSnapshot();
+    const std::optional<FocusTransitionSnapshot> current = layout->collaborators().focusTransitions.currentSnapshot();
     if (!current || current->cause != FocusTransitionCause::configuredDesktopShortcut) return false;
     bool owned = false;
     if (!selection) {
@@ -303,7 +306,7 @@ bool LayoutManagerConfiguredDesktopShortcut::consumeConfiguredDesktopShortcutAut
     return owned;
 }
 
-std::shared_ptr<ManagedWindow> LayoutManagerConfiguredDesktopShortcut::focusedWindowOrNone(LayoutManager& layout) {
+std::shared_ptr<ManagedWindow> LayoutManagerConfiguredDesktopShortcut::focusedWindowOrNone(LayoutModelAccess& layout) {
     try {
         return layout.collaborators().accessibility.focusedWindow();
     } catch (const std::exception&) {

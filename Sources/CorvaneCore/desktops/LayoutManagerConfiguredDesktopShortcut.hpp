@@ -31,7 +31,7 @@ namespace corvane {
 class ConfiguredDesktopShortcutLeaseCurrency;
 class DesktopProfile;
 class DispatchQueue;
-class LayoutManager;
+class LayoutModelAccess;
 class LogicalWorkAreaFocusStore;
 class ManagedWindow;
 class WorkAreaLaunchDestinationPublishing;
@@ -44,7 +44,7 @@ class LayoutManagerConfiguredDesktopShortcut final : public ConfiguredDesktopSho
 public:
     struct Collaborators {
         // Held weakly: with the manager gone a route completes with false.
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> transactions;
         std::shared_ptr<const ConfiguredDesktopShortcutLeaseCurrency> leases;
         std::shared_ptr<WorkAreaNavigationAnchorStore> anchor;
@@ -72,19 +72,19 @@ private:
 
     // Steps 1 to 4: the lease of the destination, or none when the route is
     // refused before any transition opens.
-    std::optional<DesktopManagementLease> admitRoute(LayoutManager& layout, const ConfiguredDesktopShortcutRoutePlan& plan) const;
+    std::optional<DesktopManagementLease> admitRoute(LayoutModelAccess& layout, const ConfiguredDesktopShortcutRoutePlan& plan) const;
     // On the route queue: the explicit operation; false, traced and logged,
     // when anything in it threw.
-    bool runDestinationFocus(LayoutManager& layout, const ConfiguredDesktopShortcutRoutePlan& plan, FocusTransitionID transactionID) const;
+    bool runDestinationFocus(LayoutModelAccess& layout, const ConfiguredDesktopShortcutRoutePlan& plan, FocusTransitionID transactionID) const;
     // On the model queue inside the explicit operation.
-    void focusDestination(LayoutManager& layout, const ConfiguredDesktopShortcutRoutePlan& plan, FocusTransitionID transactionID,
+    void focusDestination(LayoutModelAccess& layout, const ConfiguredDesktopShortcutRoutePlan& plan, FocusTransitionID transactionID,
                           const ExplicitWorkspaceOperationCapability& capability) const;
     void recordArrival(const ConfiguredDesktopShortcutRoutePlan& plan, const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID,
                        bool emptyWorkArea, const std::shared_ptr<ManagedWindow>& arrivalWindow,
                        const std::shared_ptr<ManagedWindow>& focusedAfterwards,
                        const std::optional<WorkAreaLaunchForegroundEvidence>& foregroundEvidence) const;
-    std::optional<WorkAreaLaunchForegroundEvidence> foregroundEvidence(LayoutManager& layout, const std::shared_ptr<ManagedWindow>& window) const;
-    static std::shared_ptr<ManagedWindow> focusedWindowOrNone(LayoutManager& layout);
+    std::optional<WorkAreaLaunchForegroundEvidence> foregroundEvidence(LayoutModelAccess& layout, const std::shared_ptr<ManagedWindow>& window) const;
+    static std::shared_ptr<ManagedWindow> focusedWindowOrNone(LayoutModelAccess& layout);
 
     Collaborators collaborators_;
     std::shared_ptr<DispatchQueue> routeQueue_;

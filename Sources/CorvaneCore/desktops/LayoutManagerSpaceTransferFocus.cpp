@@ -11,7 +11,9 @@
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -64,7 +66,7 @@ bool spaceTransferFocusLeasesHold(const LayoutManagerSpaceTransferFocus::Service
 
 // The window on the shown Desktop, in its WorkArea's stack, on exactly the
 // selected Space; none when any of it is in doubt.
-std::optional<SpaceTransferFocusPlan> spaceTransferFocusPlan(const LayoutManagerSpaceTransferFocus::Services& services, LayoutManager& manager,
+std::optional<SpaceTransferFocusPlan> spaceTransferFocusPlan(const LayoutManagerSpaceTransferFocus::Services& services, LayoutModelAccess& manager,
                                                              const RestrictedWindowCandidate& candidate) {
     const DesktopProfileStore& store = *services.runtime->components().profileStore;
     const auto& profiles = store.profilesBySpaceID();
@@ -112,7 +114,7 @@ void LayoutManagerSpaceTransferFocus::focusCommittedSpaceTransferIfCurrent(const
     const FocusTransitionTarget target{.pid = plan->window->pid(),
                                        .trackingID = plan->window->trackingID(),
                                        .descriptor = "space-transfer:" + std::to_string(plan->identity.windowID)};
-    const auto began = manager->focusTransitions().beginIfIdle(FocusTransitionCause::systemReconciliation, plan->profile->nativeSpaceID(), target);
+    const auto began = manager->collaborators().focusTransitions.beginIfIdle(FocusTransitionCause::systemReconciliation, plan->profile->nativeSpaceID(), target);
     if (!began) return;
     const FocusTransitionID transactionID = began->id;
     const auto owner = FocusTransitionOwnerMode::automatic(AutomaticFocusTransitionAuthority{operationLease, expectedKnownIntentRevision});

@@ -23,7 +23,7 @@ class AutomaticSpaceOwnershipCoordinator;
 class ClosureKnownIntentRevision;
 class DesktopTrackingLayoutOperations;
 class FocusPresentationPublisher;
-class LayoutManager;
+class LayoutModelAccess;
 class ManagementStateController;
 class VisibleTargetPresentationChecks;
 class WindowSpaceMembershipProviding;
@@ -33,7 +33,7 @@ class WorkspaceModelRuntime;
 class LayoutManagerSpaceTransferFocus final : public CommittedSpaceTransferFocusing {
 public:
     struct Services {
-        std::weak_ptr<LayoutManager> manager;
+        std::weak_ptr<LayoutModelAccess> manager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         WorkspaceOperationCoordinator& operations;
         std::shared_ptr<ClosureKnownIntentRevision> closureFocus;

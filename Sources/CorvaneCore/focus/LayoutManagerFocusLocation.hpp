@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
+#include "CorvaneCore/layout/ActiveLayerFocusLocation.hpp"
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
@@ -25,7 +26,7 @@ enum class WindowFocusRestoration;
 struct LayoutModelCollaborators;
 struct VisibleSnapshotResolution;
 
-class LayoutManagerFocusLocation {
+class LayoutManagerFocusLocation : public ActiveLayerFocusLocation {
 public:
     using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
     using Snapshots = std::vector<DebugWindowSnapshot>;
@@ -38,7 +39,7 @@ public:
     // The tracked window the focused window is (its metadata refreshed).
     std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
     // The focused wrapper itself, unless closure work withholds its focus.
-    std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots);
+    std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots) override;
     // The window the model itself would give focus to on this Desktop.
     std::shared_ptr<ManagedWindow> savedFocusTarget(const DesktopProfile& profile) const;
     bool targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
@@ -48,7 +49,7 @@ public:
                                      const Snapshots& snapshots) const;
     // The same against the WorkArea's stack the caller already resolved.
     bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const Windows& stack, const std::vector<int>& visibleIndices,
-                                     const Snapshots& snapshots) const;
+                                     const Snapshots& snapshots) const override;
     // For every other WorkArea of the Desktop, in id order, the front window
     // to raise again after focusing the window.
     Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,
@@ -58,7 +59,7 @@ public:
     std::optional<std::int64_t> untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const;
     bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
     const FrontWindowRestorer& frontWindowRestorer() const;
-    bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const;
+    bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const override;
     // How far resolving a focused wrapper may go: a unique native identity
     // only, or else the window identity cohort rules.
     enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };

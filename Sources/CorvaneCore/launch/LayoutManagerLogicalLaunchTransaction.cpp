@@ -15,7 +15,8 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/launch/LogicalLaunchPostCommitLease.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -74,9 +75,7 @@ std::shared_ptr<LayoutManagerLogicalLaunchTransaction> LayoutManagerLogicalLaunc
     return std::shared_ptr<LayoutManagerLogicalLaunchTransaction>(new LayoutManagerLogicalLaunchTransaction(std::move(collaborators)));
 }
 
-std::shared_ptr<LayoutManager> LayoutManagerLogicalLaunchTransaction::manager() const { return c_.layoutManager ? c_.layoutManager() : nullptr; }
-
-std::shared_ptr<LayoutModelAccess> LayoutManagerLogicalLaunchTransaction::model() const { return manager(); }
+std::shared_ptr<LayoutModelAccess> LayoutManagerLogicalLaunchTransaction::manager() const { return c_.layoutManager ? c_.layoutManager() : nullptr; }
 
 bool LayoutManagerLogicalLaunchTransaction::claimIsCurrent(const WorkAreaLaunchClaimLease& claim) const {
     return c_.arbiter->isCurrent(claim, c_.arbiterNow());

@@ -35,7 +35,6 @@ namespace corvane {
 
 class DesktopProfile;
 class LaunchArbiter;
-class LayoutManager;
 class LayoutModelAccess;
 class LogicalLaunchFocusTransactionStore;
 class LogicalWorkAreaFocusStore;
@@ -51,7 +50,7 @@ public:
         // The layout manager, looked up at each use: it reaches this through
         // its launch presentations, so it is made after this and a strong
         // hold would keep both alive for ever. None after its end.
-        std::function<std::shared_ptr<LayoutManager>()> layoutManager;
+        std::function<std::shared_ptr<LayoutModelAccess>()> layoutManager;
         std::shared_ptr<LaunchArbiter> arbiter;
         // The arbiter's own clock, on which every claim currency test runs.
         std::function<double()> arbiterNow;
@@ -132,9 +131,7 @@ private:
     explicit LayoutManagerLogicalLaunchTransaction(Collaborators collaborators) : c_(std::move(collaborators)) {}
 
     // The layout manager; none after its end.
-    std::shared_ptr<LayoutManager> manager() const;
-    // The same, as the model access the steps that need no more of it reach.
-    std::shared_ptr<LayoutModelAccess> model() const;
+    std::shared_ptr<LayoutModelAccess> manager() const;
     bool claimIsCurrent(const WorkAreaLaunchClaimLease& claim) const;
     template <class Body>
     auto onModelQueue(LayoutModelAccess& layout, Body&& body) const;  // in LayoutManagerLogicalLaunchTransactionQueue.hpp

@@ -336,7 +336,7 @@ void LayoutManagerLogicalLaunchTransaction::commitLogicalLaunchModels(LayoutMode
 LogicalLaunchHandoffCommit LayoutManagerLogicalLaunchTransaction::applyLogicalLaunchHandoff(const WorkAreaLaunchClaimLease& claim,
                                                                                            const RestrictedWindowCandidate& candidate,
                                                                                            const ExplicitWorkspaceOperationCapability& capability) {
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) throwMoveError(MoveError::staleGeneration);
     MovePlan plan = planLogicalLaunchMove(*layout, claim, candidate, capability);
     writeAndVerifyLogicalLaunchFrame(*layout, plan, candidate);

@@ -47,7 +47,7 @@ bool presentationOutcomeWaits(FocusPresentationOutcome outcome) {
 
 void LayoutManagerLogicalLaunchTransaction::traceContinuation(const std::string& event, FocusTransitionID transactionID, std::uint64_t attempt,
                                                               const NativeWindowIdentity& nativeIdentity, const std::string& outcome) const {
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return;
     layout->collaborators().log.trace(
         event, transactionID.rawValue,
@@ -56,12 +56,12 @@ void LayoutManagerLogicalLaunchTransaction::traceContinuation(const std::string&
 }
 
 bool LayoutManagerLogicalLaunchTransaction::isCurrentTransition(FocusTransitionID transactionID) const {
-    const auto layout = model();
+    const auto layout = manager();
     return layout && layout->collaborators().focusTransitions.currentTransitionID() == transactionID;
 }
 
 void LayoutManagerLogicalLaunchTransaction::requestAccessibilityUpdate() const {
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return;
     const auto handler = layout->collaborators().runtime->automaticUpdateRequestHandler();
     if (handler) handler(WorkspaceEventKind::accessibility);
@@ -114,13 +114,13 @@ void LayoutManagerLogicalLaunchTransaction::completeLogicalLaunchPresentationAtt
         return;
     }
     traceContinuation("workspace.logical-launch-handoff.presentation-completed", transactionID, attempt, nativeIdentity, presentationOutcomeText(outcome));
-    if (const auto layout = model()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
+    if (const auto layout = manager()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
 }
 
 void LayoutManagerLogicalLaunchTransaction::endContinuationAsFailed(FocusTransitionID transactionID, std::uint64_t attempt,
                                                                     const NativeWindowIdentity& nativeIdentity, const std::string& outcome) {
     traceContinuation("workspace.logical-launch-handoff.presentation-failed", transactionID, attempt, nativeIdentity, outcome);
-    if (const auto layout = model()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
+    if (const auto layout = manager()) layout->modelFocusTransitions().finishFocusTransition(transactionID);
     requestAccessibilityUpdate();
 }
 
@@ -147,7 +147,7 @@ void LayoutManagerLogicalLaunchTransaction::awaitLogicalLaunchPresentationEvent(
 void LayoutManagerLogicalLaunchTransaction::scheduleLogicalLaunchPresentationExpiry(FocusTransitionID transactionID, const NativeWindowIdentity& nativeIdentity,
                                                                                     double deadlineUptime) {
     const double now = c_.uptime();
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return;
     if (const auto& closure = layout->collaborators().closureFocus) {
         if (closure->state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.isShuttingDown; })) return;
@@ -162,7 +162,7 @@ void LayoutManagerLogicalLaunchTransaction::scheduleLogicalLaunchPresentationExp
 
 void LayoutManagerLogicalLaunchTransaction::expireLogicalLaunchPresentation(FocusTransitionID transactionID, const NativeWindowIdentity& nativeIdentity,
                                                                             double deadlineUptime) {
-    if (!model()) return;
+    if (!manager()) return;
     const auto lease = c_.focusTransactions->lease(transactionID);
     if (!lease || !isCurrentTransition(transactionID)) return;
     const double now = c_.uptime();
@@ -204,7 +204,7 @@ void LayoutManagerLogicalLaunchTransaction::retryLogicalLaunchPresentation(Focus
         endIfStillThisAttempt("abandonedWithoutPresentationTarget");
         return;
     }
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return;
     const auto flag = std::make_shared<CompletionFlag>();
     const bool published = onModelQueue(*layout, [&] {

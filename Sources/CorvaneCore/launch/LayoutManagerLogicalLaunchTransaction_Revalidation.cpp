@@ -75,7 +75,7 @@ std::optional<DesktopManagementLease> revalidationAvailableLease(const LayoutMod
 
 std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::revalidatedLogicalLaunchCandidate(
     const WorkAreaLaunchCandidateEvidence& evidence) {
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout || !evidence.key.windowID || !c_.membership) return std::nullopt;
     if (evidence.key.pid != evidence.nativeIdentity.process.pid || *evidence.key.windowID != evidence.nativeIdentity.windowID) return std::nullopt;
     const auto& components = layout->collaborators().runtime->components();
@@ -160,7 +160,7 @@ std::optional<RestrictedWindowCandidate> LayoutManagerLogicalLaunchTransaction::
 
 std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutManagerLogicalLaunchTransaction::logicalLaunchManagementLeases(
     const RestrictedWindowCandidate& candidate, const Uuid& destinationRevision) {
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return std::nullopt;
     const std::optional<WorkAreaLaunchDestination> destination = c_.arbiter->currentDestination();
     if (!destination || destination->revision != destinationRevision) return std::nullopt;
@@ -218,7 +218,7 @@ std::optional<LayoutManagerLogicalLaunchTransaction::ManagementLeases> LayoutMan
 }
 
 bool LayoutManagerLogicalLaunchTransaction::uniqueLogicalLaunchOwnership(const RestrictedWindowCandidate& candidate, const DesktopProfile& profile) const {
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return false;
     std::vector<std::string> owners;
     for (const auto& [key, model] : layout->collaborators().runtime->components().profileStore->profilesBySpaceID()) {

@@ -52,7 +52,7 @@ bool rollbackModelMatches(const std::map<std::string, std::shared_ptr<DesktopPro
 
 bool LayoutManagerLogicalLaunchTransaction::logicalLaunchRollbackAuthorityIsCurrent(const LogicalLaunchRollbackMemento& memento,
                                                                                     bool allowClosedWindow) const {
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return false;
     const auto& components = layout->collaborators().runtime->components();
     const NativeSpaceSnapshot snapshot = components.profileStore->spaceProvider().spaceSnapshot();
@@ -214,7 +214,7 @@ LogicalLaunchRollbackOutcome LayoutManagerLogicalLaunchTransaction::completeLogi
     const std::optional<LogicalWorkAreaFocus>& priorLogicalFocus, const std::optional<WorkAreaNavigationAnchor>& priorNavigationAnchor) {
     if (!c_.arbiter->completeFailure(claim)) return LogicalLaunchRollbackOutcome::withheld;
     if (!memento) return LogicalLaunchRollbackOutcome::noMutation;
-    const auto layout = model();
+    const auto layout = manager();
     if (!layout) return LogicalLaunchRollbackOutcome::withheld;
     const auto endWith = [&](LogicalLaunchRollbackOutcome outcome) {
         clearLogicalLaunchStateOwnedByFailedClaim(claim);

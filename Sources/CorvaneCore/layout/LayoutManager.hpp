@@ -336,6 +336,7 @@ public:
     // The transition coordinator's controller, the engine's collaborator.
     FocusTransitionControl& focusTransitions() const { return collaborators_.focusTransitions; }
     LayoutManagerFocusLocation& focusLocation() const override { return *facets_.focusLocation; }
+    ActiveLayerFocusLocation& activeLayerFocusLocation() const override { return *facets_.activeLayerFocusLocation; }
     // The system's focused window; none when it cannot be read.
     std::shared_ptr<ManagedWindow> systemFocusedWindow() const override;
     // Space changes and outside activations.

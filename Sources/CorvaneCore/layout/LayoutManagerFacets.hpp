@@ -48,6 +48,7 @@ class WindowPlacementMemoryLayoutOperations;
 class StartupWindowBootstrap;
 class LayoutManagerFullScreenFocusReturn;
 class FullScreenFocusReturnShutdown;
+class ActiveLayerFocusLocation;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -99,6 +100,8 @@ struct LayoutManagerFacets {
     // the engine ends it at shutdown.
     std::shared_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn;
     std::shared_ptr<FullScreenFocusReturnShutdown> fullScreenFocusReturnShutdown;
+    // The focus location again, as the engine and the commands ask it.
+    std::shared_ptr<ActiveLayerFocusLocation> activeLayerFocusLocation;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

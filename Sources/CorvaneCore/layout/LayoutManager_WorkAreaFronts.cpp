@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
+#include "CorvaneCore/layout/ActiveLayerFocusLocation.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -55,9 +55,9 @@ void LayoutManager::raiseCoveredWorkAreaFrontsOnModelQueue() {
             const auto visible = layoutApplier().currentDesktopStackIndices(stack, candidates, snapshots, listed);
             if (std::find(visible.begin(), visible.end(), frontIndex) == visible.end()) continue;
             const auto& front = stack[static_cast<std::size_t>(frontIndex)];
-            if (!focusLocation().frontWindowNeedsRestoration(front, stack, visible, snapshots)) continue;
+            if (!activeLayerFocusLocation().frontWindowNeedsRestoration(front, stack, visible, snapshots)) continue;
             if (!focused) focused = systemFocusedWindow();
-            const auto isFocused = [&](const ManagedWindow& window) { return *focused && focusLocation().isSameLocatedWindow(window, **focused); };
+            const auto isFocused = [&](const ManagedWindow& window) { return *focused && activeLayerFocusLocation().isSameLocatedWindow(window, **focused); };
             if (!isFocused(*front) && std::ranges::any_of(stack, [&](const auto& window) { return isFocused(*window); })) continue;
             const AXError result = collaborators_.accessibility.raise(*front);
             collaborators_.log.trace("workarea.front.raised", {},

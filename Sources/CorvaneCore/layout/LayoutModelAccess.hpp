@@ -33,6 +33,7 @@
 
 namespace corvane {
 
+class ActiveLayerFocusLocation;
 class AutomaticFocusPublication;
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
@@ -382,6 +383,10 @@ public:
     virtual ConfirmedFocusedEnrollmentModel& confirmedFocusedEnrollment() const = 0;
     virtual SpaceTransferDiscoveryModel& spaceTransferDiscoveryModel() const = 0;
     virtual WindowPlacementMemoryLayoutOperations& placementMemoryOperations() const = 0;
+
+    // What the engine's raising of the WorkArea fronts and the explicit focus commands reach of it:
+    // the focus location facet, as where the focused window sits.
+    virtual ActiveLayerFocusLocation& activeLayerFocusLocation() const = 0;
 };
 
 }  // namespace corvane

@@ -9,7 +9,8 @@
 #include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/commands/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
@@ -54,7 +55,7 @@ bool VisibleWorkAreaTopology::validDirectionalVisibleTopology(const NativeSpaceS
 CrossDisplayWorkAreaNavigation::CrossDisplayWorkAreaNavigation(Services services) : services_(std::move(services)) {}
 
 std::vector<VisibleWorkAreaNavigationCandidate> CrossDisplayWorkAreaNavigation::visibleWorkAreaCandidates(const NativeSpaceSnapshot& snapshot) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
     std::vector<VisibleWorkAreaNavigationCandidate> candidates;
     for (const NativeSpaceInfo& space : snapshot.currentSpaces) {
@@ -69,18 +70,16 @@ std::vector<VisibleWorkAreaNavigationCandidate> CrossDisplayWorkAreaNavigation::
     return candidates;
 }
 
-LayoutManager& CrossDisplayWorkAreaNavigation::manager() const {
+LayoutModelAccess& CrossDisplayWorkAreaNavigation::manager() const {
     const auto manager = services_.layoutManager.lock();
     if (!manager) throw DesktopProfileError::focusTransitionSuperseded();
     return *manager;
 }
 
-LayoutModelAccess& CrossDisplayWorkAreaNavigation::model() const { return manager(); }
-
 std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                      const ExplicitWorkspaceOperationCapability& capability,
                                                                      const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
@@ -175,13 +174,13 @@ CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::dire
 
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopWorkArea(const NativeSpaceSnapshot& snapshot,
                                                                                   const std::shared_ptr<DesktopProfile>& profile) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const auto space = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& current) {
         return current.key() == profile->nativeSpaceID() && current.displayIdentifier == profile->displayIdentifier();
     });
     if (space == snapshot.currentSpaces.end()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
 
-    const LayoutManager::Snapshots windows = layout.currentSnapshots();
+    const std::vector<DebugWindowSnapshot> windows = layout.currentSnapshots();
     std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
     if (!layout.selectedWorkAreaIsEmpty(*profile, windows)) {
         if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, windows)) workAreaID = location->workAreaID;
@@ -213,7 +212,7 @@ std::optional<std::string> CrossDisplayWorkAreaNavigation::recordDesktopRoute(co
                                                                              const VisibleWorkAreaNavigationCandidate& source,
                                                                              const std::optional<Point>& start, WorkAreaFocusDirection direction,
                                                                              FocusTransitionID transactionID) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const ConfiguredDesktopShortcutSnapshot captured{.capturedAtUptime = layout.collaborators().runtime->clock().uptime(),
                                                      .allSpaces = snapshot.allSpaces,
                                                      .currentSpaces = snapshot.currentSpaces,
@@ -268,7 +267,7 @@ std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::focusedWindowOrNo
 std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::retainedSourceForEmptyWorkAreaNavigation(
     const std::optional<LogicalWorkAreaFocus>& previousFocus, const std::optional<WorkAreaLaunchDestination>& destination,
     const NativeSpaceSnapshot& topology) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     if (!previousFocus || !destination) return nullptr;
     // Keyboard focus rests on this program's own empty-WorkArea panel.
     const auto& frontmost = layout.collaborators().accessibility.frontmostApplicationProvider();

@@ -25,7 +25,6 @@ class ActiveWorkAreaLaunchDestinationPublishing;
 class ConfiguredDesktopShortcutTransactionStore;
 class DesktopProfile;
 class DirectionalIntent;
-class LayoutManager;
 class LayoutModelAccess;
 class LogicalWorkAreaFocusStore;
 class ManagedWindow;
@@ -54,7 +53,7 @@ public:
     struct Services {
         // Held weakly: the layout manager reaches this through its explicit
         // model, so a strong hold would keep both alive for ever.
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<DirectionalIntent> intent;
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
         std::shared_ptr<WorkAreaNavigationAnchorStore> anchor;
@@ -146,9 +145,7 @@ public:
 
 private:
     // The layout manager; a command after its end finds no workspace to act on.
-    LayoutManager& manager() const;
-    // The same, as the model access the steps that need no more of it reach.
-    LayoutModelAccess& model() const;
+    LayoutModelAccess& manager() const;
     struct FocusSource;
     FocusSource directionalFocusSource(const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID,
                                        const ExplicitWorkspaceOperationCapability& capability) const;

@@ -81,7 +81,7 @@ struct CrossDisplayWorkAreaNavigation::CrossDisplayMoveState {
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedWindowAcrossVisibleSpaces(
     const CrossDisplayWindowMove& move, const NativeWindowIdentity& nativeIdentity, FocusTransitionID transactionID,
     const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutModelAccess& layout = model();
+    LayoutModelAccess& layout = manager();
     ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
     const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
@@ -228,7 +228,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
 
 void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
                                                               const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutModelAccess& layout = model();
+    LayoutModelAccess& layout = manager();
     ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     const auto& components = layout.collaborators().runtime->components();
     const CrossDisplayWindowMove& move = state.move;

@@ -42,7 +42,7 @@ FocusedWindowAssignment& CrossDisplayWorkAreaNavigation::sameDesktopAssignment()
 
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMoveSource(const NativeSpaceSnapshot& snapshot,
                                                                                        const ExplicitWorkspaceOperationCapability& capability) const {
-    LayoutModelAccess& layout = model();
+    LayoutModelAccess& layout = manager();
     const std::vector<DebugWindowSnapshot> snapshots = layout.currentSnapshots();
     const auto observed = layout.enrollment().automaticWindowObservation(snapshots, true).focusedWindow;
     if (!observed) throw WindowError::noFocusedWindow();
@@ -60,7 +60,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMov
 
 std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::trackedMoveSourceCandidate(
     const NativeSpaceInfo& space, const std::shared_ptr<ManagedWindow>& observed, const std::vector<DebugWindowSnapshot>& snapshots) const {
-    LayoutModelAccess& layout = model();
+    LayoutModelAccess& layout = manager();
     const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto profile = known.find(space.key());
     if (profile == known.end() || !profile->second->isInitialized()) return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::track
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSource(const NativeSpaceSnapshot& snapshot,
                                                                                    const std::shared_ptr<ManagedWindow>& observed,
                                                                                    const ExplicitWorkspaceOperationCapability& capability) const {
-    auto source = activeDesktopWorkArea(snapshot, model().initializedActiveProfile(capability, std::nullopt));
+    auto source = activeDesktopWorkArea(snapshot, manager().initializedActiveProfile(capability, std::nullopt));
     source.observedWindow = observed;
     return source;
 }
@@ -90,7 +90,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSou
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAssignFocusedWindow(WorkAreaFocusDirection direction,
                                                                                                  FocusTransitionID transactionID,
                                                                                                  const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutModelAccess& layout = model();
+    LayoutModelAccess& layout = manager();
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     const DirectionalWindowMoveSource source = directionalWindowMoveSource(snapshot, capability);

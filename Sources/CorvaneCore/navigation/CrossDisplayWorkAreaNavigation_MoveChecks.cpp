@@ -8,7 +8,9 @@
 
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -31,7 +33,7 @@ namespace {
 // One try each; the sleeps add up to 0.14 s.
 constexpr std::array<double, 3> kMoveMembershipPollDelays{0.0, 0.04, 0.1};
 
-std::optional<DesktopManagementLease> moveLeaseManagement(const LayoutManager& layout, const NativeSpaceInfo& space) {
+std::optional<DesktopManagementLease> moveLeaseManagement(const LayoutModelAccess& layout, const NativeSpaceInfo& space) {
     const auto availability = layout.effectiveManagementAvailability(space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     if (!available || available->info != space) return std::nullopt;
@@ -43,7 +45,7 @@ std::optional<DesktopManagementLease> moveLeaseManagement(const LayoutManager& l
 std::optional<VisibleWorkAreaMoveTransactionLease> CrossDisplayWorkAreaNavigation::visibleWorkAreaMoveLease(const NativeSpaceSnapshot& topology,
                                                                                                            const NativeSpaceInfo& sourceSpace,
                                                                                                            const NativeSpaceInfo& targetSpace) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const auto sourceManagement = moveLeaseManagement(layout, sourceSpace);
     if (!sourceManagement) return std::nullopt;
     const auto targetManagement = moveLeaseManagement(layout, targetSpace);
@@ -119,7 +121,7 @@ bool CrossDisplayWorkAreaNavigation::confirmExactWindowMembership(std::int64_t w
 bool CrossDisplayWorkAreaNavigation::crossDisplayRollbackAuthorityIsCurrent(FocusTransitionID transactionID, const ManagedWindow& window,
                                                                             const NativeWindowIdentity& nativeIdentity, const NativeSpaceInfo& sourceSpace,
                                                                             const NativeSpaceInfo& targetSpace) const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     if (layout.collaborators().focusTransitions.currentTransitionID() != transactionID) return false;
     if (window.nativeWindowIdentity() != nativeIdentity || window.processInstanceIdentity() != nativeIdentity.process) return false;
     if (window.windowID() != nativeIdentity.windowID) return false;

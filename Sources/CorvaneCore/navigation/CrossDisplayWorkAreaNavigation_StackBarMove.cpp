@@ -12,7 +12,8 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -40,7 +41,7 @@ std::shared_ptr<WorkArea> stackBarWorkArea(const DesktopProfile& profile, std::i
 }  // namespace
 
 std::vector<OverlayRenderWorkArea> CrossDisplayWorkAreaNavigation::stackHUDDropTargets() const {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     return layout.collaborators().runtime->queue()->syncResult([&] {
         std::vector<OverlayRenderWorkArea> targets;
         const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
@@ -68,7 +69,7 @@ std::vector<OverlayRenderWorkArea> CrossDisplayWorkAreaNavigation::stackHUDDropT
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::moveStackHUDItemAcrossVisibleWorkAreas(const StackHUDMoveRequest& request,
                                                                                                          FocusTransitionID transactionID,
                                                                                                          const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::activeSpaceChangedDuringObservation();

@@ -79,6 +79,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     facets.spaceTransferDiscoveryModel = facets.spaceTransferDiscovery;
     facets.placementMemoryOperations = facets.placementMemory;
     facets.startupWindowBootstrap = facets.startupBootstrap;
+    facets.activeLayerFocusLocation = facets.focusLocation;
     return facets;
 }
 
