@@ -23,6 +23,8 @@ public:
     virtual ~ConfirmedFocusedEnrollmentModel() = default;
 
     virtual FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) = 0;
+    // The text that must come out the same on a second look.
+    static std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation);
     // The message, none when withheld, or the error thrown.
     virtual std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
                                                                          const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,

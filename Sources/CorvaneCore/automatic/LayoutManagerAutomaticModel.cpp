@@ -8,7 +8,6 @@
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/automatic/ConfirmedFocusedEnrollmentModel.hpp"
 #include "CorvaneCore/automatic/SpaceTransferDiscoveryModel.hpp"
-#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -116,7 +115,7 @@ FastEnrollmentCandidateResult LayoutManagerAutomaticModel::confirmedEnrollmentCa
 
 std::string LayoutManagerAutomaticModel::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
                                                                       const AutomaticActivationToken& activation) {
-    return LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation);
+    return ConfirmedFocusedEnrollmentModel::confirmedEnrollmentSignature(candidate, activation);
 }
 
 double LayoutManagerAutomaticModel::automaticOwnershipUptime() { return model_.collaborators().automaticOwnershipUptimeProvider(); }

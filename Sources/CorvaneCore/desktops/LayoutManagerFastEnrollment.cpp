@@ -212,7 +212,7 @@ FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCa
     };
 }
 
-std::string LayoutManagerFastEnrollment::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) {
+std::string ConfirmedFocusedEnrollmentModel::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) {
     std::string membership;
     for (const std::uint64_t id : candidate.membershipSpaceIDs) membership += (membership.empty() ? "" : ",") + std::to_string(id);
     const std::vector<std::string> parts{

@@ -2,8 +2,8 @@
 // per-application event source it runs, and the focus-transition idle
 // handler that re-arms its waiting candidates.
 
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
