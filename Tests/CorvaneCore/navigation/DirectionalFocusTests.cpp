@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"
