@@ -33,7 +33,7 @@
 #include "CorvaneCore/overlays/OverlaySceneReducer.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
 #include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationGate.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
