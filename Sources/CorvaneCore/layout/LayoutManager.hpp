@@ -513,6 +513,7 @@ public:
     // (navigation/LayoutManagerWindowSearch).
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
     ModelFocusTransitions& modelFocusTransitions() const override { return *facets_.focusTransitions; }
+    LayerHiddenWindowOperations& layerHiddenWindows() const override { return *facets_.layerHiddenWindows; }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.

@@ -42,6 +42,7 @@ class DesktopResumeReconciliation;
 class LayoutManagerDesktopManagement;
 class LayoutManagerGeometryTransitions;
 class ModelFocusTransitions;
+class LayerHiddenWindowOperations;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -82,6 +83,8 @@ struct LayoutManagerFacets {
     // Held as what the engine asks of it: layout/ never names the facet.
     std::shared_ptr<ModelFocusTransitions> focusTransitions;
     std::shared_ptr<DesktopVisitOperations> desktopVisits;
+    // The layers again, as the subsystems below them ask for their hidden windows.
+    std::shared_ptr<LayerHiddenWindowOperations> layerHiddenWindows;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -378,6 +378,12 @@ public:
     // The visit of the active Desktop the commands, the layer commands and
     // the focus moves write under (the Space changes' facet).
     virtual DesktopVisitOperations& desktopVisits() const = 0;
+
+    // What LayerHiddenWindowOperations' callers reach of the engine:
+    //
+    // The Desktop layers' hidden windows as the subsystems below the layers
+    // ask them (the layers' facet).
+    virtual LayerHiddenWindowOperations& layerHiddenWindows() const = 0;
 };
 
 }  // namespace corvane

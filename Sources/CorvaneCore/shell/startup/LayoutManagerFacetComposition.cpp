@@ -70,6 +70,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
         .desktopVisits = spaceChanges,
     };
     facets.automaticUpdates = facets.automaticModel;
+    facets.layerHiddenWindows = facets.layers;
     return facets;
 }
 
