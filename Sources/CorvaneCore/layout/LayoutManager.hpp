@@ -330,7 +330,7 @@ public:
     std::string setDefaultLayout(const std::string& id);
     // A different previous id renames; no previous id refuses an id taken
     // by a custom layout; otherwise saves.
-    std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing);
+    std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing) override;
     std::string saveLayoutUnlocked(const LayoutDefinition& definition);
     static bool isBuiltInLayout(const std::string& id);
     bool isCustomLayout(const std::string& id);
@@ -557,10 +557,6 @@ private:
     // carry from one to the next (model queue only).
     std::atomic<bool> continuesBootstrap_ = false;
     AutomaticBootstrapContinuation bootstrapContinuation_;
-    // Stack reorders (in overlays/).
-    friend class StackHUDReorder;
-    // Desktop layers, part 2: the layer commands (in layers/).
-    friend class LayoutManagerLayerCommands;
     // WorkArea navigation across visible Desktops (in navigation/).
     friend class CrossDisplayWorkAreaNavigation;
     // The launch handoff transaction (in launch/).

@@ -379,11 +379,15 @@ public:
     // the focus moves write under (the Space changes' facet).
     virtual DesktopVisitOperations& desktopVisits() const = 0;
 
-    // What LayerHiddenWindowOperations' callers reach of the engine:
+    // What LayerHiddenWindowOperations' callers and CommandPaletteCommandPerformer
+    // reach of the engine:
     //
     // The Desktop layers' hidden windows as the subsystems below the layers
     // ask them (the layers' facet).
     virtual LayerHiddenWindowOperations& layerHiddenWindows() const = 0;
+    // A different previous id renames; no previous id refuses an id taken
+    // by a custom layout; otherwise saves. Enters the model queue.
+    virtual std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing) = 0;
 };
 
 }  // namespace corvane
