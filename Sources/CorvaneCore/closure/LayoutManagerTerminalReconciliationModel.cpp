@@ -15,7 +15,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
-#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
+#include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 #include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
