@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "CorvaneCore/layers/LayerCurtain.hpp"
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayersTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -24,6 +23,7 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"

@@ -8,7 +8,7 @@
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
-#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
+#include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"

@@ -7,10 +7,10 @@
 
 #include "StartupHarness.hpp"
 
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "StartupHarness.hpp"
 
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 #include <gtest/gtest.h>

@@ -13,12 +13,12 @@
 #include "Support/TestDeadlines.hpp"
 #include "Tools/LayerSwitchCrashScenario.hpp"
 
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 #include "CorvanePlatform/sim/SimWorldFile.hpp"

@@ -14,7 +14,6 @@
 #include "Support/DeterministicTest.hpp"
 
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -23,6 +22,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 

@@ -16,7 +16,7 @@
 #include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/automatic/LayerHiddenWindowOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
@@ -108,7 +108,7 @@ void PlannedAutomaticUpdate::takeInRuleDetachments(std::size_t firstDetachment) 
         touchedWindowsByTrackingID_[removal->trackingID] = *window;
         detaching.push_back(*window);
     }
-    layerHiddenDetachments_ = model_.layers().layerHiddenAmong(detaching);
+    layerHiddenDetachments_ = model_.layerHiddenWindows().layerHiddenAmong(detaching);
 }
 
 bool PlannedAutomaticUpdate::admitDesktop() {

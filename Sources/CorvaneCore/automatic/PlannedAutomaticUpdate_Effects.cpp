@@ -12,8 +12,8 @@
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
-#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/automatic/LayerHiddenWindowOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -126,7 +126,7 @@ void PlannedAutomaticUpdate::showReleasedLayerHiddenWindows(const std::vector<Au
         });
         if (removed) released.push_back(window);
     }
-    model_.layers().showReleasedLayerHiddenWindows(released, "released-by-window-rule");
+    model_.layerHiddenWindows().showReleasedLayerHiddenWindows(released, "released-by-window-rule");
 }
 
 std::optional<std::string> PlannedAutomaticUpdate::recoverFromEffectFailure(const std::vector<AutomaticMutation>& committed,

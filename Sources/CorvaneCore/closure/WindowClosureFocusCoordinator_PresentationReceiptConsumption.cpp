@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 
 namespace corvane {

@@ -22,7 +22,7 @@
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 
 namespace corvane {

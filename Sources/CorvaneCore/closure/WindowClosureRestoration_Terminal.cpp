@@ -9,8 +9,8 @@
 #include "CorvaneCore/closure/WindowClosureRestoration.hpp"
 #include "CorvaneCore/closure/WindowClosureRestorationModel.hpp"
 #include "CorvaneCore/closure/WindowClosureTraceDetails.hpp"
+#include "CorvaneCore/focus/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 namespace corvane {

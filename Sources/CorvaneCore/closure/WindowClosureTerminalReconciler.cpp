@@ -4,7 +4,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationModel.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
+#include "CorvaneCore/focus/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 namespace corvane {

@@ -11,12 +11,12 @@
 #include <string>
 #include <variant>
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"

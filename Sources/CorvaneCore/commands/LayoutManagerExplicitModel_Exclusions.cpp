@@ -10,7 +10,7 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
-#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
+#include "CorvaneCore/automatic/LayerHiddenWindowOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
@@ -91,7 +91,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     std::vector<std::shared_ptr<ManagedWindow>> hiddenLeaving;
     for (const auto& [key, windows] : detached) {
         for (const auto& window : windows) removed.insert(window->trackingID());
-        for (const auto& window : layout.layers().layerHiddenAmong(windows)) hiddenLeaving.push_back(window);
+        for (const auto& window : layout.layerHiddenWindows().layerHiddenAmong(windows)) hiddenLeaving.push_back(window);
     }
 
     const auto removal = [&] {
@@ -140,7 +140,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
         return 0;
     }
 
-    layout.layers().showReleasedLayerHiddenWindows(hiddenLeaving, "released-by-exclusion");
+    layout.layerHiddenWindows().showReleasedLayerHiddenWindows(hiddenLeaving, "released-by-exclusion");
 
     WindowEnrollmentController& enrollment = layout.enrollmentController();
     enrollment.updatePlacements(

@@ -6,9 +6,9 @@
 // left) and the presentation authorization that must stay current while it
 // is shown.
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

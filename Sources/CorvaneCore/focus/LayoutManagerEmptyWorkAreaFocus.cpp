@@ -1,5 +1,7 @@
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocus.hpp"
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationScope.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusTarget.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -8,8 +10,6 @@
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationScope.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

@@ -1,6 +1,7 @@
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusExecutionModel.hpp"
 
+#include "CorvaneCore/automatic/LayerHiddenWindowOperations.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/focus/FocusZOrderConvergence.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusCommits.hpp"
@@ -9,7 +10,6 @@
 #include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
-#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -267,15 +267,15 @@ void LayoutManagerFocusExecutionModel::commitAcceptedFocusClearUnpublished(const
 }
 
 std::vector<int> LayoutManagerFocusExecutionModel::parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) {
-    return manager_.layers().parkedStackIndices(workArea, profile);
+    return manager_.layerHiddenWindows().parkedStackIndices(workArea, profile);
 }
 
 bool LayoutManagerFocusExecutionModel::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
                                                                 const DesktopProfile& profile) {
-    return manager_.layers().restoreParkedStackWindow(window, workArea, profile);
+    return manager_.layerHiddenWindows().restoreParkedStackWindow(window, workArea, profile);
 }
 
-void LayoutManagerFocusExecutionModel::finishParkedStackWindowRestore() { manager_.layers().finishParkedStackWindowRestore(); }
+void LayoutManagerFocusExecutionModel::finishParkedStackWindowRestore() { manager_.layerHiddenWindows().finishParkedStackWindowRestore(); }
 
 bool LayoutManagerFocusExecutionModel::publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile,
                                                                 FocusTransitionID transactionID) {

@@ -15,8 +15,8 @@
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
-#include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/automatic/LayerHiddenWindowOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
@@ -221,7 +221,7 @@ LayoutManagerObservedFocus::ObservedFocusCommitResult LayoutManagerObservedFocus
     if (!committed) return rejected();
 
     model_.windowRules().clearBackLayerRulePlacements();
-    if (model_.layers().takeLayerHidingKeptFocusedWindow()) model_.layers().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
+    if (model_.layerHiddenWindows().takeLayerHidingKeptFocusedWindow()) model_.layerHiddenWindows().scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
     if (mouseEvidence) model_.mouseFocusIntent().mouseFocusIntentEvidence().consume(*mouseEvidence);
 
     if (!request.launchCorrelated) settleLaunchAfterObservedFocus(*profile, *location, tracked, preserveRecency, pendingLaunchFallback, transition);

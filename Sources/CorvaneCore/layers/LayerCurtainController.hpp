@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "CorvaneCore/layers/LayerCurtain.hpp"
-#include "CorvaneCore/layers/LayerCurtainHandlers.hpp"
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
-#include "CorvaneCore/layers/LayerCurtainSettle.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/workspace/LayerCurtainHandlers.hpp"
+#include "CorvaneCore/workspace/LayerCurtainSettle.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"

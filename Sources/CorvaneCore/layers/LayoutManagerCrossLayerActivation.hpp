@@ -18,16 +18,16 @@ class AccessibilityWindowController;
 class AppLog;
 class CrossLayerActivationRequestChecks;
 class DesktopProfile;
-class LayoutManager;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
+class LayoutModelAccess;
 class ManagedWindow;
 class WorkspaceModelRuntime;
 
 class LayoutManagerCrossLayerActivation : public std::enable_shared_from_this<LayoutManagerCrossLayerActivation> {
 public:
     struct Services {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         AccessibilityWindowController& accessibility;
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands;

@@ -9,14 +9,14 @@
 
 #include "CorvaneCore/layers/CrossLayerActivationRequestChecks.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 
 namespace corvane {
 
 class LayoutManagerCrossLayerRequestChecks final : public CrossLayerActivationRequestChecks {
 public:
-    explicit LayoutManagerCrossLayerRequestChecks(std::weak_ptr<LayoutManager> manager) : manager_(std::move(manager)) {}
+    explicit LayoutManagerCrossLayerRequestChecks(std::weak_ptr<LayoutModelAccess> manager) : manager_(std::move(manager)) {}
 
     void validateCrossLayerRequest(const CrossLayerActivationRequest& request, const DesktopProfile& profile) const override {
         const auto live = manager_.lock();
@@ -29,7 +29,7 @@ public:
     }
 
 private:
-    std::weak_ptr<LayoutManager> manager_;
+    std::weak_ptr<LayoutModelAccess> manager_;
 };
 
 }  // namespace corvane

@@ -27,15 +27,15 @@ class DesktopLayer;
 class DesktopProfile;
 struct LayerChangeMemento;
 class ExplicitVisibleProfileFocusTransactionStore;
-class LayoutManager;
 class LayoutManagerExplicitModel;
+class LayoutModelAccess;
 class NotificationCenter;
 class WorkspaceFocusExecutor;
 
 class LayoutManagerLayerCommands {
 public:
     struct Services {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         // The target Desktop of a command and its undo lease.
         std::shared_ptr<LayoutManagerExplicitModel> explicitModel;
         // Absent: the focus step after a change is left out.
@@ -109,7 +109,7 @@ public:
     std::string moveWindowActivatingLayer(const Uuid& trackingID, const Uuid& layerID, std::int64_t workAreaID, const std::string& nativeSpaceID);
 
 private:
-    LayoutManager& manager() const;
+    LayoutModelAccess& manager() const;
     // The activation body inside an explicit operation: curtain, management
     // check, launch reset, focus transition, transaction, transition end,
     // curtain dismissal.
@@ -135,7 +135,7 @@ private:
     // Dismisses a curtain that was put up once the work under it ends,
     // however it ends.
     struct DismissingCurtain {
-        LayoutManager& layout;
+        LayoutModelAccess& layout;
         bool presented;
         ~DismissingCurtain();
     };

@@ -21,7 +21,9 @@
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -49,7 +51,7 @@ bool layerActivationAreaExists(const DesktopLayer& layer, std::int64_t workAreaI
 
 }  // namespace
 
-LayoutManager& LayoutManagerLayerCommands::manager() const {
+LayoutModelAccess& LayoutManagerLayerCommands::manager() const {
     const auto manager = services_.layoutManager.lock();
     if (!manager) throw DesktopProfileError::focusTransitionSuperseded();
     return *manager;
@@ -70,8 +72,8 @@ std::string LayoutManagerLayerCommands::activateLayer(const Uuid& layerID, const
 
 std::string LayoutManagerLayerCommands::activateLayerValidating(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
                                                                 const std::optional<Uuid>& focusing, bool movesFocus, const RequestValidation& validate) {
-    LayoutManager& layout = manager();
-    std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
+    LayoutModelAccess& layout = manager();
+    std::string message = layout.collaborators().operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) {
             return activateInOperation(layerID, nativeSpaceID, focusing, movesFocus, true, capability, validate);
         });
@@ -85,8 +87,8 @@ std::string LayoutManagerLayerCommands::activateLayer(const CrossLayerActivation
 }
 
 std::string LayoutManagerLayerCommands::activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID) {
-    LayoutManager& layout = manager();
-    std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
+    LayoutModelAccess& layout = manager();
+    std::string message = layout.collaborators().operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) { return activateAdjacentLayer(offset, nativeSpaceID, capability); });
     postLayersDidChange();
     return message;
@@ -94,15 +96,15 @@ std::string LayoutManagerLayerCommands::activateAdjacentLayer(int offset, const 
 
 std::string LayoutManagerLayerCommands::activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID,
                                                               const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
-    const auto layerID = layout.collaborators_.runtime->queue()->syncResult([&] { return adjacentLayerID(offset, nativeSpaceID); });
+    LayoutModelAccess& layout = manager();
+    const auto layerID = layout.collaborators().runtime->queue()->syncResult([&] { return adjacentLayerID(offset, nativeSpaceID); });
     if (!layerID) return "This Desktop has only one layer.";
     return activateInOperation(*layerID, nativeSpaceID, std::nullopt, true, false, capability);
 }
 
 std::optional<Uuid> LayoutManagerLayerCommands::adjacentLayerID(int offset, const std::optional<std::string>& nativeSpaceID) const {
-    LayoutManager& layout = manager();
-    DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
+    LayoutModelAccess& layout = manager();
+    DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
     std::shared_ptr<DesktopProfile> profile;
     if (nativeSpaceID) {
         const auto found = profiles.profilesBySpaceID().find(*nativeSpaceID);
@@ -125,7 +127,7 @@ std::optional<Uuid> LayoutManagerLayerCommands::adjacentLayerID(int offset, cons
 std::string LayoutManagerLayerCommands::activateInOperation(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
                                                             const std::optional<Uuid>& focusing, bool movesFocus, bool showsCurtain,
                                                             const ExplicitWorkspaceOperationCapability& capability, const RequestValidation& validate) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const bool curtain = showsCurtain && layout.layers().presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, focusing, nativeSpaceID);
     std::string message;
     inLayerTransition(curtain, nativeSpaceID, "layer-activation", LayerTransitionKind::activation, [&](FocusTransitionID transition) {
@@ -140,27 +142,27 @@ LayoutManagerLayerCommands::DismissingCurtain::~DismissingCurtain() {
 
 void LayoutManagerLayerCommands::inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause,
                                                    LayerTransitionKind kind, const std::function<void(FocusTransitionID)>& work) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const DismissingCurtain dismissing{layout, curtainPresented};
 
     if (!nativeSpaceID) layout.ensureManagementActive();
-    if (kind != LayerTransitionKind::layerSet) layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
-    layout.collaborators_.launchArbiter->clearDestination();
+    if (kind != LayerTransitionKind::layerSet) layout.collaborators().launchArbiter->beginUserAuthoredFocus();
+    layout.collaborators().launchArbiter->clearDestination();
     const auto destination = kind == LayerTransitionKind::activation ? nativeSpaceID : std::nullopt;
     const FocusTransitionID transition = layout.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::other(cause), std::nullopt, destination, std::nullopt).id;
     struct FinishingTransition {
-        LayoutManager& layout;
+        LayoutModelAccess& layout;
         FocusTransitionID id;
         ~FinishingTransition() { layout.modelFocusTransitions().finishFocusTransition(id); }
     } finishing{layout, transition};
-    layout.collaborators_.runtime->queue()->sync([&] { work(transition); });
+    layout.collaborators().runtime->queue()->sync([&] { work(transition); });
 }
 
 void LayoutManagerLayerCommands::saveLayersOrRollBack(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
                                                       const LayerChangeMemento& memento) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     try {
-        layout.collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
+        layout.collaborators().runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
     } catch (...) {
         layout.layers().rollbackLayerChange(profile, capability, memento);
         throw;
@@ -171,7 +173,7 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
                                                               const std::optional<Uuid>& focusing, bool movesFocus,
                                                               const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition,
                                                               const RequestValidation& validate) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     auto target = services_.explicitModel->explicitCommandTargetProfile(nativeSpaceID, capability);
     const std::shared_ptr<DesktopProfile>& profile = target.profile;
     // A request made earlier must still describe this Desktop.
@@ -198,14 +200,14 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
         if (focusing) entering->runtimeWindowRegistry()->setFocusedTrackingID(*focusing, workAreaID);
     });
     saveLayersOrRollBack(profile, capability, memento);
-    layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
-    layout.collaborators_.runtime->noteLayerLeft(profile->nativeSpaceID(), leaving->id());
+    layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::nullopt);
+    layout.collaborators().runtime->noteLayerLeft(profile->nativeSpaceID(), leaving->id());
 
     layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(entering.get(), leaving.get()), *profile, capability);
     std::string focusMessage = bestEffortLayerFocus(workAreaID, profile, WindowFocusRestoration::layerActivation, transition, capability)
                                    .value_or("Selected WorkArea " + std::to_string(workAreaID) + ".");
     didChangeActiveLayer(profile, capability, transition);
-    layout.collaborators_.log.trace("layer.activated", {},
+    layout.collaborators().log.trace("layer.activated", {},
                                     {{"cause", "explicit"},
                                      {"layerID", layerID.uuidString()},
                                      {"profileID", profile->nativeSpaceID()},
@@ -241,7 +243,7 @@ std::int64_t LayoutManagerLayerCommands::layerActivationWorkArea(const DesktopLa
 std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile,
                                                                             WindowFocusRestoration restoration, FocusTransitionID transactionID,
                                                                             const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     if (!services_.focusExecutor) return std::nullopt;
     const auto selected = layout.selectedSpace();
     if (!selected || selected->key() != profile->nativeSpaceID()) {
@@ -256,32 +258,32 @@ std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std:
     }
     std::shared_ptr<ManagedWindow> preFocusWindow;
     try {
-        preFocusWindow = layout.collaborators_.accessibility.focusedWindow();
+        preFocusWindow = layout.collaborators().accessibility.focusedWindow();
     } catch (const std::exception&) {
         // An unreadable focus counts as none.
     }
     try {
         const WorkspaceFocusExecutionResult result = services_.focusExecutor->focusActive(
-            workAreaID, profile, transactionID, restoration, FocusTransitionOwnerMode::explicitOperation(capability), layout);
+            workAreaID, profile, transactionID, restoration, FocusTransitionOwnerMode::explicitOperation(capability), layout.explicitLayoutModel());
         if (services_.launchDestinations) services_.launchDestinations->publishActiveWorkAreaLaunchDestination(profile, workAreaID, preFocusWindow, nullptr);
         return result.message;
     } catch (const std::exception& error) {
-        layout.collaborators_.log.layout().error("[layers] Focus after a layer change on " + profile->nativeSpaceID() +
+        layout.collaborators().log.layout().error("[layers] Focus after a layer change on " + profile->nativeSpaceID() +
                                                  " was not confirmed; keeping the change: " + error.what());
-        layout.collaborators_.log.trace("layer.focus.unconfirmed", {},
+        layout.collaborators().log.trace("layer.focus.unconfirmed", {},
                                         {{"profileID", profile->nativeSpaceID()}, {"reason", error.what()}, {"workArea", std::to_string(workAreaID)}});
-        if (const auto requestUpdate = layout.collaborators_.runtime->automaticUpdateRequestHandler()) requestUpdate(WorkspaceEventKind::windowServer);
+        if (const auto requestUpdate = layout.collaborators().runtime->automaticUpdateRequestHandler()) requestUpdate(WorkspaceEventKind::windowServer);
         return "Focus could not be confirmed for " + (named ? named->displayName() : "WorkArea " + std::to_string(workAreaID)) + ".";
     }
 }
 
 void LayoutManagerLayerCommands::didChangeActiveLayer(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
                                                       FocusTransitionID) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     if (services_.noteActiveLayerDidChange) {
         services_.noteActiveLayerDidChange();
     } else {
-        layout.collaborators_.spaceOwnership->noteActiveLayerDidChange();
+        layout.collaborators().spaceOwnership->noteActiveLayerDidChange();
     }
     layout.enrollment().invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
     if (const auto navigation = layout.spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);

@@ -13,8 +13,9 @@
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DesktopVisitOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -23,7 +24,7 @@
 namespace corvane {
 
 void LayoutManagerLayerCommands::performLayerCommand(const std::function<void(const ExplicitWorkspaceOperationCapability&)>& body) {
-    manager().collaborators_.operationControllers.explicitController->perform(body);
+    manager().collaborators().operationControllers.explicitController->perform(body);
     postLayersDidChange();
 }
 
@@ -39,27 +40,27 @@ Uuid LayoutManagerLayerCommands::createLayer(const std::string& name, const std:
 
 void LayoutManagerLayerCommands::renameLayer(const Uuid& layerID, const std::string& name, const std::optional<std::string>& nativeSpaceID) {
     performLayerCommand([&](const ExplicitWorkspaceOperationCapability& capability) {
-        LayoutManager& layout = manager();
+        LayoutModelAccess& layout = manager();
         if (!nativeSpaceID) layout.ensureManagementActive();
-        layout.collaborators_.runtime->queue()->sync([&] { explicitRenameLayer(layerID, name, nativeSpaceID, capability); });
+        layout.collaborators().runtime->queue()->sync([&] { explicitRenameLayer(layerID, name, nativeSpaceID, capability); });
     });
 }
 
 void LayoutManagerLayerCommands::reorderLayers(const std::vector<Uuid>& layerIDs, const std::optional<std::string>& nativeSpaceID) {
     performLayerCommand([&](const ExplicitWorkspaceOperationCapability& capability) {
-        LayoutManager& layout = manager();
+        LayoutModelAccess& layout = manager();
         if (!nativeSpaceID) layout.ensureManagementActive();
-        layout.collaborators_.runtime->queue()->sync([&] { explicitReorderLayers(layerIDs, nativeSpaceID, capability); });
+        layout.collaborators().runtime->queue()->sync([&] { explicitReorderLayers(layerIDs, nativeSpaceID, capability); });
     });
 }
 
 std::string LayoutManagerLayerCommands::deleteLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID) {
     std::string message;
     performLayerCommand([&](const ExplicitWorkspaceOperationCapability& capability) {
-        LayoutManager& layout = manager();
+        LayoutModelAccess& layout = manager();
         // The curtain shows Main, and only when the deleted layer is the active one.
-        const auto mainLayerID = layout.collaborators_.runtime->queue()->syncResult([&]() -> std::optional<Uuid> {
-            DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
+        const auto mainLayerID = layout.collaborators().runtime->queue()->syncResult([&]() -> std::optional<Uuid> {
+            DesktopProfileStore& profiles = *layout.collaborators().runtime->components().profileStore;
             std::shared_ptr<DesktopProfile> profile;
             if (nativeSpaceID) {
                 if (const auto found = profiles.profilesBySpaceID().find(*nativeSpaceID); found != profiles.profilesBySpaceID().end()) profile = found->second;
@@ -80,9 +81,9 @@ std::string LayoutManagerLayerCommands::deleteLayer(const Uuid& layerID, const s
 }
 
 std::string LayoutManagerLayerCommands::validatedNewLayerName(const std::string& name, const std::string& nativeSpaceID) const {
-    LayoutManager& layout = manager();
-    return layout.collaborators_.runtime->queue()->syncResult([&] {
-        const auto& profiles = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    LayoutModelAccess& layout = manager();
+    return layout.collaborators().runtime->queue()->syncResult([&] {
+        const auto& profiles = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
         const auto found = profiles.find(nativeSpaceID);
         if (found == profiles.end()) throw CommandPaletteSessionError::desktopChanged();
         return found->second->validatedLayerName(name, std::nullopt);
@@ -91,7 +92,7 @@ std::string LayoutManagerLayerCommands::validatedNewLayerName(const std::string&
 
 Uuid LayoutManagerLayerCommands::explicitCreateLayer(const std::string& name, const std::optional<std::string>& nativeSpaceID,
                                                      const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const std::shared_ptr<DesktopProfile> profile = services_.explicitModel->explicitCommandTargetProfile(nativeSpaceID, capability).profile;
     const std::string checked = profile->validatedLayerName(name, std::nullopt);
     const auto previous = profile->activeLayer();
@@ -103,12 +104,12 @@ Uuid LayoutManagerLayerCommands::explicitCreateLayer(const std::string& name, co
         profile->setFocusedWindowTrackingID(std::nullopt);
     });
     saveLayersOrRollBack(profile, capability, memento);
-    layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
-    layout.collaborators_.runtime->noteLayerLeft(profile->nativeSpaceID(), previous->id());
+    layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::nullopt);
+    layout.collaborators().runtime->noteLayerLeft(profile->nativeSpaceID(), previous->id());
     layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(nullptr, previous.get()), *profile, capability);
     bestEffortLayerFocus(created->selectedWorkAreaID(), profile, WindowFocusRestoration::layerActivation, transition, capability);
     didChangeActiveLayer(profile, capability, transition);
-    layout.collaborators_.log.trace("layer.created", {},
+    layout.collaborators().log.trace("layer.created", {},
                                     {{"layerID", created->id().uuidString()},
                                      {"layerCount", std::to_string(profile->layers().size())},
                                      {"profileID", profile->nativeSpaceID()}});
@@ -117,7 +118,7 @@ Uuid LayoutManagerLayerCommands::explicitCreateLayer(const std::string& name, co
 
 void LayoutManagerLayerCommands::explicitRenameLayer(const Uuid& layerID, const std::string& name, const std::optional<std::string>& nativeSpaceID,
                                                      const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const std::shared_ptr<DesktopProfile> profile = services_.explicitModel->explicitCommandTargetProfile(nativeSpaceID, capability).profile;
     const auto layer = profile->layerWithID(layerID);
     if (!layer) throw DesktopLayerError::unknownLayer();
@@ -125,12 +126,12 @@ void LayoutManagerLayerCommands::explicitRenameLayer(const Uuid& layerID, const 
     if (checked == layer->name()) return;
     const LayerChangeMemento memento = layout.layers().commitLayerChange(profile, capability, [&] { layer->setName(checked); });
     saveLayersOrRollBack(profile, capability, memento);
-    layout.collaborators_.log.trace("layer.renamed", {}, {{"layerID", layerID.uuidString()}, {"profileID", profile->nativeSpaceID()}});
+    layout.collaborators().log.trace("layer.renamed", {}, {{"layerID", layerID.uuidString()}, {"profileID", profile->nativeSpaceID()}});
 }
 
 void LayoutManagerLayerCommands::explicitReorderLayers(const std::vector<Uuid>& layerIDs, const std::optional<std::string>& nativeSpaceID,
                                                        const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const std::shared_ptr<DesktopProfile> profile = services_.explicitModel->explicitCommandTargetProfile(nativeSpaceID, capability).profile;
     const auto current = profile->layers();
     std::set<Uuid> currentIDs;
@@ -146,12 +147,12 @@ void LayoutManagerLayerCommands::explicitReorderLayers(const std::vector<Uuid>& 
     const LayerChangeMemento memento =
         layout.layers().commitLayerChange(profile, capability, [&] { profile->installLayers(reordered, profile->activeLayerID()); });
     saveLayersOrRollBack(profile, capability, memento);
-    layout.collaborators_.log.trace("layer.reordered", {}, {{"layerCount", std::to_string(current.size())}, {"profileID", profile->nativeSpaceID()}});
+    layout.collaborators().log.trace("layer.reordered", {}, {{"layerCount", std::to_string(current.size())}, {"profileID", profile->nativeSpaceID()}});
 }
 
 std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
                                                             const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const std::shared_ptr<DesktopProfile> profile = services_.explicitModel->explicitCommandTargetProfile(nativeSpaceID, capability).profile;
     const auto deleted = profile->layerWithID(layerID);
     if (!deleted) throw DesktopLayerError::unknownLayer();
@@ -180,7 +181,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
         main->setFocusedWorkAreaID(std::nullopt);
         main->setSelectedWorkAreaID(*selectedArea);
     });
-    layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
+    layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::nullopt);
 
     std::size_t mergedCount = 0;
     LayoutManagerLayers::LayerSwitchTargets targets;
@@ -202,7 +203,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
         throw;
     }
     try {
-        layout.collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
+        layout.collaborators().runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
     } catch (...) {
         layout.layers().rollbackLayerChange(profile, capability, memento);
         layout.layers().compensateLayerFrames(effects);
@@ -223,7 +224,7 @@ std::string LayoutManagerLayerCommands::explicitDeleteLayer(const Uuid& layerID,
         layout.desktopVisits().scheduleLayoutStabilization(*profile);
         if (profile->activeLayerID() == main->id()) layout.layers().reconcileLayerHiding();
     }
-    layout.collaborators_.log.trace("layer.deleted", {},
+    layout.collaborators().log.trace("layer.deleted", {},
                                     {{"layerID", layerID.uuidString()},
                                      {"mergedWindows", std::to_string(mergedCount)},
                                      {"wasActive", wasActive ? "true" : "false"},

@@ -14,7 +14,8 @@
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DesktopVisitOperations.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopLayerError.hpp"
@@ -64,8 +65,8 @@ bool layerMoveSameWindow(const ManagedWindow& focused, const ManagedWindow& cand
 
 std::string LayoutManagerLayerCommands::moveWindow(const Uuid& trackingID, const Uuid& layerID, std::optional<std::int64_t> workAreaID,
                                                    const std::optional<std::string>& nativeSpaceID, bool clearsUndo) {
-    LayoutManager& layout = manager();
-    std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
+    LayoutModelAccess& layout = manager();
+    std::string message = layout.collaborators().operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) {
             std::string moved;
             inLayerTransition(false, nativeSpaceID, "layer-window-move", LayerTransitionKind::windowMove, [&](FocusTransitionID transition) {
@@ -78,8 +79,8 @@ std::string LayoutManagerLayerCommands::moveWindow(const Uuid& trackingID, const
 }
 
 std::string LayoutManagerLayerCommands::moveFocusedWindowToNextLayer(const std::optional<std::string>& nativeSpaceID) {
-    LayoutManager& layout = manager();
-    std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
+    LayoutModelAccess& layout = manager();
+    std::string message = layout.collaborators().operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) { return moveFocusedWindowToNextLayer(nativeSpaceID, capability); });
     postLayersDidChange();
     return message;
@@ -87,8 +88,8 @@ std::string LayoutManagerLayerCommands::moveFocusedWindowToNextLayer(const std::
 
 std::string LayoutManagerLayerCommands::moveFocusedWindowToNextLayer(const std::optional<std::string>& nativeSpaceID,
                                                                      const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
-    const auto layerID = layout.collaborators_.runtime->queue()->syncResult([&] { return adjacentLayerID(+1, nativeSpaceID); });
+    LayoutModelAccess& layout = manager();
+    const auto layerID = layout.collaborators().runtime->queue()->syncResult([&] { return adjacentLayerID(+1, nativeSpaceID); });
     if (!layerID) return "This Desktop has only one layer.";
     std::string message;
     inLayerTransition(false, nativeSpaceID, "layer-window-move", LayerTransitionKind::windowMove, [&](FocusTransitionID transition) {
@@ -99,8 +100,8 @@ std::string LayoutManagerLayerCommands::moveFocusedWindowToNextLayer(const std::
 
 std::string LayoutManagerLayerCommands::moveWindowActivatingLayer(const Uuid& trackingID, const Uuid& layerID, std::int64_t workAreaID,
                                                                   const std::string& nativeSpaceID) {
-    LayoutManager& layout = manager();
-    std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
+    LayoutModelAccess& layout = manager();
+    std::string message = layout.collaborators().operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) {
             const bool curtain = layout.layers().presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, trackingID, nativeSpaceID);
             const DismissingCurtain dismissing{layout, curtain};
@@ -128,7 +129,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
                                                            std::optional<std::int64_t> workAreaID, const std::optional<std::string>& nativeSpaceID,
                                                            bool clearsUndo, bool keepsWindowShown, const ExplicitWorkspaceOperationCapability& capability,
                                                            FocusTransitionID transition) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const std::shared_ptr<DesktopProfile> profile = services_.explicitModel->explicitCommandTargetProfile(nativeSpaceID, capability).profile;
 
     const auto target = profile->layerWithID(layerID);
@@ -156,7 +157,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
         target->setRestorationState(WorkAreaRestorationState::none, destination);
         if (intoActive) target->setSelectedWorkAreaID(destination);
     });
-    if (clearsUndo) layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
+    if (clearsUndo) layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::nullopt);
 
     const auto area = target->workAreas().at(destination);
     using Target = LayoutManagerLayers::LayerFrameTarget;
@@ -182,7 +183,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
 
     if (services_.publishStructure) services_.publishStructure(*profile, transition);
     layout.desktopVisits().scheduleLayoutStabilization(*profile);
-    layout.collaborators_.log.trace("layer.window-moved", {},
+    layout.collaborators().log.trace("layer.window-moved", {},
                                     {{"fromLayerID", source->id().uuidString()},
                                      {"profileID", profile->nativeSpaceID()},
                                      {"toLayerID", target->id().uuidString()},
@@ -192,8 +193,8 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
 }
 
 Uuid LayoutManagerLayerCommands::focusedActiveLayerTrackingID(const DesktopProfile& profile) const {
-    LayoutManager& layout = manager();
-    const std::shared_ptr<ManagedWindow> focused = layout.collaborators_.accessibility.focusedWindow();
+    LayoutModelAccess& layout = manager();
+    const std::shared_ptr<ManagedWindow> focused = layout.collaborators().accessibility.focusedWindow();
     if (!focused) throw WindowError::noFocusedWindow();
     for (const auto& [id, area] : profile.activeLayer()->workAreas()) {
         for (const auto& candidate : area->windows()) {

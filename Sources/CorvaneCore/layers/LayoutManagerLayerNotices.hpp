@@ -19,13 +19,13 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 class WorkspaceModelRuntime;
 
 class LayoutManagerLayerNotices {
 public:
     struct Services {
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         std::weak_ptr<WorkspaceModelRuntime> runtime;
     };
 

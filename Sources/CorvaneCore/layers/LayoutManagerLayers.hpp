@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorvaneCore/automatic/LayerHiddenWindowOperations.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
@@ -42,9 +43,9 @@ struct LayerCurtainSettle;
 struct LayoutModelCollaborators;
 struct ParkedClosureSuccessor;
 
-class LayoutManagerLayers {
+class LayoutManagerLayers : public LayerHiddenWindowOperations {
 public:
-    using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
+    using Windows = LayerHiddenWindowOperations::Windows;
 
     explicit LayoutManagerLayers(LayoutModelAccess& model);
 
@@ -59,7 +60,7 @@ public:
     // Any thread: queues one pass on the model queue.
     void reconcileLayerHiding();
     // Any thread: arms one pass after the delay unless one is armed already.
-    void scheduleLayerHidingReconciliation(double afterSeconds);
+    void scheduleLayerHidingReconciliation(double afterSeconds) override;
     // The window the WorkArea shows in front when its layer is shown: its
     // focused window first, then in stack order, the first that a layer hid
     // or that `minimized` does not read as minimised; none when none does.
@@ -68,10 +69,10 @@ public:
     // Prunes the hidden set to the model's windows and saves it.
     void persistLayerHiddenWindows();
     // The windows of the list that a layer or a parked stack hid.
-    Windows layerHiddenAmong(const Windows& windows) const;
+    Windows layerHiddenAmong(const Windows& windows) const override;
     // Shows windows a layer hid that no longer belong to the model and
     // forgets them, also those that refuse to come back.
-    void showReleasedLayerHiddenWindows(const Windows& released, const std::string& cause);
+    void showReleasedLayerHiddenWindows(const Windows& released, const std::string& cause) override;
     // Enrols the minimised windows the saved entries name into the layer and
     // WorkArea they had on this Desktop; how many. Throws a commit error.
     int enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
@@ -106,13 +107,13 @@ public:
     void noteLayerCurtainSettle(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& appearing, const Windows& disappearing);
     // Parked stack windows: windows a layer hid inside a stack of the shown
     // layer. Their stack positions, from 0.
-    std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) const;
+    std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) const override;
     // Before a stack cycle focuses a parked window: brings it back behind a
     // cover and waits up to 0.6 s for it; true when it came back. The cover
     // lifts at `finishParkedStackWindowRestore()`, once the focus ended.
     bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
-                                  const DesktopProfile& profile);
-    void finishParkedStackWindowRestore();
+                                  const DesktopProfile& profile) override;
+    void finishParkedStackWindowRestore() override;
     // Returns at once; the successor comes back once the closed window has
     // left the window list, or not at all after the time-out.
     void restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosureSuccessor& successor, double confirmationTimeout);
@@ -166,7 +167,7 @@ public:
     void setRuleLayerFollower(std::function<void(const CrossLayerActivationRequest&)> follower);
     // Whether a pass left a focused back-layer window shown since the last
     // call; clears it.
-    bool takeLayerHidingKeptFocusedWindow();
+    bool takeLayerHidingKeptFocusedWindow() override;
 
 private:
     // The window's Spaces as trace text: "no-window-id", "unknown", "none"

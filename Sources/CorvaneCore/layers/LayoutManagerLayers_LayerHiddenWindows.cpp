@@ -5,7 +5,6 @@
 #include <map>
 #include <unordered_set>
 
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -16,6 +15,7 @@
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 

@@ -2,7 +2,7 @@
 // set kept in step, whether a Desktop counts as showing, the front window of
 // a WorkArea, and the requests for a reconciliation pass.
 
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"

@@ -281,7 +281,7 @@ public:
     std::string setDefaultLayout(const std::string& id);
     // A different previous id renames; no previous id refuses an id taken
     // by a custom layout; otherwise saves.
-    std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing);
+    std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing) override;
     std::string saveLayoutUnlocked(const LayoutDefinition& definition);
     static bool isBuiltInLayout(const std::string& id);
     bool isCustomLayout(const std::string& id);
@@ -401,6 +401,7 @@ public:
     activeWorkAreaLaunchDestinationPublishing() const override;
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
     ModelFocusTransitions& modelFocusTransitions() const override { return *facets_.focusTransitions; }
+    LayerHiddenWindowOperations& layerHiddenWindows() const override { return *facets_.layerHiddenWindows; }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -442,10 +443,6 @@ private:
     // carry from one to the next (model queue only).
     std::atomic<bool> continuesBootstrap_ = false;
     AutomaticBootstrapContinuation bootstrapContinuation_;
-    // Stack reorders (in overlays/).
-    friend class StackHUDReorder;
-    // Desktop layers, part 2: the layer commands (in layers/).
-    friend class LayoutManagerLayerCommands;
 };
 
 }  // namespace corvane

@@ -49,6 +49,7 @@ class StartupWindowBootstrap;
 class LayoutManagerFullScreenFocusReturn;
 class FullScreenFocusReturnShutdown;
 class ActiveLayerFocusLocation;
+class LayerHiddenWindowOperations;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -102,6 +103,8 @@ struct LayoutManagerFacets {
     std::shared_ptr<FullScreenFocusReturnShutdown> fullScreenFocusReturnShutdown;
     // The focus location again, as the engine and the commands ask it.
     std::shared_ptr<ActiveLayerFocusLocation> activeLayerFocusLocation;
+    // The layers again, as the subsystems below them ask for their hidden windows.
+    std::shared_ptr<LayerHiddenWindowOperations> layerHiddenWindows;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -387,6 +387,15 @@ public:
     // What the engine's raising of the WorkArea fronts and the explicit focus commands reach of it:
     // the focus location facet, as where the focused window sits.
     virtual ActiveLayerFocusLocation& activeLayerFocusLocation() const = 0;
+    // What LayerHiddenWindowOperations' callers and CommandPaletteCommandPerformer
+    // reach of the engine:
+    //
+    // The Desktop layers' hidden windows as the subsystems below the layers
+    // ask them (the layers' facet).
+    virtual LayerHiddenWindowOperations& layerHiddenWindows() const = 0;
+    // A different previous id renames; no previous id refuses an id taken
+    // by a custom layout; otherwise saves. Enters the model queue.
+    virtual std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing) = 0;
 };
 
 }  // namespace corvane

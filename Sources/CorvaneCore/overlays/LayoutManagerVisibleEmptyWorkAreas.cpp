@@ -8,7 +8,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
-#include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
+#include "CorvaneCore/presentation/VisibleEmptyWorkAreaPresentation.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

@@ -16,7 +16,7 @@
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
-#include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
+#include "CorvaneCore/presentation/VisibleEmptyWorkAreaPresentation.hpp"
 
 namespace corvane {
 

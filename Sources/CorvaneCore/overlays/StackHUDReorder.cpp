@@ -6,7 +6,8 @@
 #include <algorithm>
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -38,37 +39,37 @@ std::vector<Uuid> stackOrderMoving(const std::vector<Uuid>& order, const Uuid& t
     return moved;
 }
 
-LayoutManager& StackHUDReorder::manager() const {
+LayoutModelAccess& StackHUDReorder::manager() const {
     const auto manager = services_.layoutManager.lock();
     if (!manager) throw DesktopProfileError::focusTransitionSuperseded();
     return *manager;
 }
 
-std::shared_ptr<DesktopProfile> StackHUDReorder::selectedProfile(LayoutManager& layout) const {
+std::shared_ptr<DesktopProfile> StackHUDReorder::selectedProfile(LayoutModelAccess& layout) const {
     const auto selected = layout.selectedSpace();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
-    return layout.collaborators_.runtime->components().profileStore->profile(*selected);
+    return layout.collaborators().runtime->components().profileStore->profile(*selected);
 }
 
 std::string StackHUDReorder::reorderStackHUDItem(const StackHUDReorderRequest& request) {
-    return manager().collaborators_.operationControllers.explicitController->performReturning<std::string>(
+    return manager().collaborators().operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) { return reorderStackHUDItem(request, capability); });
 }
 
 std::string StackHUDReorder::reorderStackHUDItem(const StackHUDReorderRequest& request, const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     layout.ensureManagementActive();
-    return layout.collaborators_.runtime->queue()->syncResult([&] { return reorderStackHUDItemOnModelQueue(request, capability); });
+    return layout.collaborators().runtime->queue()->syncResult([&] { return reorderStackHUDItemOnModelQueue(request, capability); });
 }
 
 std::string StackHUDReorder::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     layout.ensureManagementActive();
-    return layout.collaborators_.runtime->queue()->syncResult([&] { return reorderFocusedStackWindowOnModelQueue(offset, capability); });
+    return layout.collaborators().runtime->queue()->syncResult([&] { return reorderFocusedStackWindowOnModelQueue(offset, capability); });
 }
 
 std::string StackHUDReorder::reorderStackHUDItemOnModelQueue(const StackHUDReorderRequest& request, const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const auto profile = selectedProfile(layout);
     const auto& workAreas = profile->activeLayer()->workAreas();
     const auto workArea = workAreas.find(request.workAreaID);
@@ -87,7 +88,7 @@ std::string StackHUDReorder::reorderStackHUDItemOnModelQueue(const StackHUDReord
 }
 
 std::string StackHUDReorder::reorderFocusedStackWindowOnModelQueue(int offset, const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const auto profile = selectedProfile(layout);
     const auto& workAreas = profile->activeLayer()->workAreas();
     const std::int64_t workAreaID = profile->activeWorkAreaID();
@@ -106,7 +107,7 @@ std::string StackHUDReorder::reorderFocusedStackWindowOnModelQueue(int offset, c
 std::string StackHUDReorder::reorderStack(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID, const Uuid& trackingID,
                                           const std::vector<Uuid>& expectedOrder, std::int64_t destinationIndex,
                                           const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const auto& workAreas = profile->activeLayer()->workAreas();
     const auto workArea = workAreas.find(workAreaID);
     if (workArea == workAreas.end() || stackReorderTrackingIDs(*workArea->second) != expectedOrder) throw StackReorderError::staleStack();
@@ -129,7 +130,7 @@ std::string StackHUDReorder::reorderStack(const std::shared_ptr<DesktopProfile>&
     undo.captureLease = *lease;
 
     commitStackReorder(order, expectedOrder, workAreaID, profile, capability);
-    layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::move(undo));
+    layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::move(undo));
     return "Reordered window in WorkArea " + std::to_string(workAreaID) + ".";
 }
 

@@ -22,7 +22,7 @@
 namespace corvane {
 
 class DesktopProfile;
-class LayoutManager;
+class LayoutModelAccess;
 class WorkArea;
 
 // The destination of a window at `position` moved by `offset` places in a
@@ -36,7 +36,7 @@ class StackHUDReorder final : public StackReorderLayoutOperations {
 public:
     struct Services {
         // Held weakly: the manager's gate holds the undo this commit serves.
-        std::weak_ptr<LayoutManager> layoutManager;
+        std::weak_ptr<LayoutModelAccess> layoutManager;
         // Redraws the Desktop's WorkArea structure after a commit; none
         // draws nothing.
         std::function<void(const DesktopProfile&, FocusTransitionID)> publishStructure;
@@ -58,9 +58,9 @@ public:
                             const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability) override;
 
 private:
-    LayoutManager& manager() const;
+    LayoutModelAccess& manager() const;
     // The selected Space's profile; throws without a selected Space.
-    std::shared_ptr<DesktopProfile> selectedProfile(LayoutManager& layout) const;
+    std::shared_ptr<DesktopProfile> selectedProfile(LayoutModelAccess& layout) const;
     std::string reorderStackHUDItemOnModelQueue(const StackHUDReorderRequest& request, const ExplicitWorkspaceOperationCapability& capability);
     std::string reorderFocusedStackWindowOnModelQueue(int offset, const ExplicitWorkspaceOperationCapability& capability);
     std::string reorderStack(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID, const Uuid& trackingID,

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -19,9 +20,9 @@ namespace corvane {
 
 void StackHUDReorder::commitStackReorder(const std::vector<Uuid>& order, const std::vector<Uuid>& expectedOrder, std::int64_t workAreaID,
                                          const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability) {
-    LayoutManager& layout = manager();
-    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
-    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    LayoutModelAccess& layout = manager();
+    const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
 
     const auto& workAreas = profile->activeLayer()->workAreas();
     const auto workArea = workAreas.find(workAreaID);
@@ -54,7 +55,7 @@ void StackHUDReorder::commitStackReorder(const std::vector<Uuid>& order, const s
 }
 
 void StackHUDReorder::refreshOverlays(const DesktopProfile& profile) {
-    LayoutManager& layout = manager();
+    LayoutModelAccess& layout = manager();
     const FocusTransitionID transition = layout.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
     try {
         if (services_.publishStructure) services_.publishStructure(profile, transition);

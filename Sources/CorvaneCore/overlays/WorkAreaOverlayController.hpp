@@ -32,11 +32,13 @@
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlaySceneReducer.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
-#include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/VisibleEmptyWorkAreaPresentation.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationGate.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/VisibleEmptyWorkAreaSource.hpp"
+#include "CorvaneCore/presentation/WorkspaceOverlayDelivery.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {
@@ -52,14 +54,7 @@ class WindowSnapshotMemo;
 struct WorkAreaGeometry;
 struct WorkspaceNoticeState;
 
-// Where the empty-WorkArea backgrounds come from: the model queue, and the
-// layout manager's list read on it (none once the manager is gone).
-struct VisibleEmptyWorkAreaSource {
-    std::shared_ptr<DispatchQueue> modelQueue;
-    std::function<std::optional<std::vector<VisibleEmptyWorkAreaPresentation>>()> presentations;
-};
-
-class WorkAreaOverlayController : public std::enable_shared_from_this<WorkAreaOverlayController> {
+class WorkAreaOverlayController : public WorkspaceOverlayDelivery, public std::enable_shared_from_this<WorkAreaOverlayController> {
 public:
     using Validation = DesktopPresentationAuthorization::Validation;
     using FocusCompletion = std::function<void(FocusPresentationOutcome)>;
@@ -124,7 +119,7 @@ public:
     void beginPresentationAfterApplicationLaunch();
     // Advances the epoch at once, then on the main thread abandons what the
     // start-up buffer holds and hides every overlay.
-    void hide();
+    void hide() override;
     // Main thread: empties the scene and hides every host; the epoch and the
     // buffer stay as they are.
     void hideAllOnMain();
@@ -132,13 +127,13 @@ public:
     // --- Focus deliveries (any thread) ---
     // The completion receives exactly one outcome, on the main thread.
     void applyFocusPresentation(const FocusOverlayContent& content, const DesktopPresentationAuthorization& authorization, Validation validate,
-                                const FocusPresentationApplication& application, FocusCompletion completion);
+                                const FocusPresentationApplication& application, FocusCompletion completion) override;
     void applyFocusPresentationClear(const DesktopPresentationAuthorization& authorization, Validation validate,
-                                     const FocusPresentationApplication& application, FocusCompletion completion);
+                                     const FocusPresentationApplication& application, FocusCompletion completion) override;
     void applyFocusVisualIntent(const FocusVisualIntent& intent, const DesktopPresentationAuthorization& authorization, Validation validate,
-                                const FocusVisualIntentApplication& application);
-    void revokeFocusVisualIntent(const FocusTransitionPresentationAuthority& authority);
-    void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationApplication& application);
+                                const FocusVisualIntentApplication& application) override;
+    void revokeFocusVisualIntent(const FocusTransitionPresentationAuthority& authority) override;
+    void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationApplication& application) override;
 
     // --- Workspace deliveries (any thread) ---
     // `onPresented` runs once on the main thread whatever happens; a
@@ -146,14 +141,14 @@ public:
     void showWorkspace(const std::optional<WorkspaceOverlayContent>& content, double duration,
                        const DesktopPresentationAuthorization& authorization,
                        const FocusStructuralPresentationAuthorization& structuralAuthorization, Validation validate,
-                       std::function<void()> onPresented);
+                       std::function<void()> onPresented) override;
     // The layout preview.
     void show(const std::vector<WorkAreaGeometry>& geometries, std::optional<std::int64_t> selectedWorkAreaID, double duration,
-              const DesktopPresentationAuthorization& authorization, Validation validate);
+              const DesktopPresentationAuthorization& authorization, Validation validate) override;
     void showNotice(const WorkspaceNoticeState& notice, double duration, const DesktopPresentationAuthorization& authorization,
-                    Validation validate);
+                    Validation validate) override;
     // Not buffered at start-up.
-    void refreshVisibleEmptyWorkAreas(const VisibleEmptyWorkAreaSource& source);
+    void refreshVisibleEmptyWorkAreas(const VisibleEmptyWorkAreaSource& source) override;
     // Screen coordinates, origin bottom-left; neither buffered nor epoch-guarded.
     void updateExcludedWindowFrames(const std::vector<Rect>& frames);
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WorkAreaGeometry.hpp"
 #include "CorvaneCore/overlays/OverlayCompletionOnce.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolver.hpp"
 #include "CorvaneCore/overlays/OverlayStartupDeliveryBuffer.hpp"

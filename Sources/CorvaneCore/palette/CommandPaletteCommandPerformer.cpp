@@ -13,9 +13,9 @@
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
 #include "CorvaneCore/model/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/UserText.hpp"
@@ -198,7 +198,7 @@ std::string CommandPaletteCommandPerformer::excludeApplication(const WindowRuleS
 
 std::string CommandPaletteCommandPerformer::saveLayoutPreset(const std::optional<CommandPaletteSessionContext>& session) {
     const auto& context = requireSession(session);
-    LayoutManager& layout = *collaborators_.layoutManager;
+    LayoutModelAccess& layout = *collaborators_.layoutManager;
     const DesktopWorkAreaConfiguration configuration = layout.paletteEdits().desktopConfigurationForPreset(context.nativeSpaceID);
     CommandPaletteAlerts::TextAlert alert{.messageText = "Save Layout as Preset",
                                           .informativeText = "Give this layout a name to use it on other desktops.",

@@ -27,7 +27,7 @@ class DispatchQueue;
 class ExplicitLayoutController;
 class ExplicitWorkspaceModelAdapter;
 class FeedbackPresenter;
-class LayoutManager;
+class LayoutModelAccess;
 class LayerNamePrompt;
 class LayoutManagerCommandPalette;
 class LayoutManagerLayerCommands;
@@ -45,7 +45,7 @@ void logPaletteRefusal(const AppLog& log, const std::exception& error, const Des
 class CommandPaletteCommandPerformer {
 public:
     struct Collaborators {
-        std::shared_ptr<LayoutManager> layoutManager;
+        std::shared_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<LayoutManagerCommandPalette> session;
         // "corvane.layout": the session is validated there.
         std::shared_ptr<DispatchQueue> modelQueue;

@@ -21,7 +21,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
+#include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

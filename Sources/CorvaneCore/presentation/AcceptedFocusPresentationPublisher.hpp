@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"

@@ -4,8 +4,8 @@
 // Desktop authorization and the focus baseline the redraw is checked
 // against.
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 
 namespace corvane {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"

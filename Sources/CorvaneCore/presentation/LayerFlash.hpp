@@ -3,7 +3,7 @@
 // A layer notice ready to show: the message and frame on the active
 // Desktop's active layer, with the authorization it may be shown under.
 
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 
 namespace corvane {

@@ -21,7 +21,7 @@
 #include "CorvaneCore/focus/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"

@@ -16,7 +16,7 @@
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 
 namespace corvane {

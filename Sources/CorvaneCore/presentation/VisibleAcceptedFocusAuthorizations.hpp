@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/focus/VisibleTargetPresentationChecks.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 

@@ -86,14 +86,14 @@ void WorkspaceFeedbackPresenter::showWorkAreas(double duration) {
 
 void WorkspaceFeedbackPresenter::applyFocusPresentation(const FocusOverlayContent& content, const DesktopPresentationAuthorization& authorization,
                                                         const FocusPresentationApplication& application,
-                                                        WorkAreaOverlayController::FocusCompletion completion) {
+                                                        WorkspaceOverlayDelivery::FocusCompletion completion) {
     refreshEmptyWorkAreas();
     collaborators_.overlayController->applyFocusPresentation(content, authorization, validation(), application, std::move(completion));
 }
 
 void WorkspaceFeedbackPresenter::applyFocusPresentationClear(const DesktopPresentationAuthorization& authorization,
                                                              const FocusPresentationApplication& application,
-                                                             WorkAreaOverlayController::FocusCompletion completion) {
+                                                             WorkspaceOverlayDelivery::FocusCompletion completion) {
     collaborators_.overlayController->applyFocusPresentationClear(authorization, validation(), application, std::move(completion));
 }
 
@@ -132,7 +132,7 @@ void WorkspaceFeedbackPresenter::installPresentationHandlers(WorkspacePresentati
         [weak](const FocusVisualIntent& intent, const DesktopPresentationAuthorization& authorization, const FocusVisualIntentApplication& application) {
             if (const auto self = weak.lock()) self->applyFocusVisualIntent(intent, authorization, application);
         });
-    controller.setFocusVisualIntentRevocationHandler([overlay = std::weak_ptr<WorkAreaOverlayController>(collaborators_.overlayController)](
+    controller.setFocusVisualIntentRevocationHandler([overlay = std::weak_ptr<WorkspaceOverlayDelivery>(collaborators_.overlayController)](
                                                          const FocusTransitionPresentationAuthority& authority) {
         if (const auto live = overlay.lock()) live->revokeFocusVisualIntent(authority);
     });

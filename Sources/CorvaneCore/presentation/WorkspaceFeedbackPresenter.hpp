@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "CorvaneCore/autotile/FeedbackPresenter.hpp"
-#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
 #include "CorvaneCore/presentation/LayerFlash.hpp"
+#include "CorvaneCore/presentation/VisibleEmptyWorkAreaSource.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
+#include "CorvaneCore/presentation/WorkspaceOverlayDelivery.hpp"
 
 namespace corvane {
 
@@ -60,7 +61,7 @@ public:
     struct Collaborators {
         Runtime& runtime;
         const AppLog& log;
-        std::shared_ptr<WorkAreaOverlayController> overlayController;
+        std::shared_ptr<WorkspaceOverlayDelivery> overlayController;
         Model model;
         // The system alert sound.
         std::function<void()> beep;
@@ -78,9 +79,9 @@ public:
 
     // The presentation controller's handler targets.
     void applyFocusPresentation(const FocusOverlayContent& content, const DesktopPresentationAuthorization& authorization,
-                                const FocusPresentationApplication& application, WorkAreaOverlayController::FocusCompletion completion);
+                                const FocusPresentationApplication& application, WorkspaceOverlayDelivery::FocusCompletion completion);
     void applyFocusPresentationClear(const DesktopPresentationAuthorization& authorization, const FocusPresentationApplication& application,
-                                     WorkAreaOverlayController::FocusCompletion completion);
+                                     WorkspaceOverlayDelivery::FocusCompletion completion);
     void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationApplication& application);
     void applyFocusVisualIntent(const FocusVisualIntent& intent, const DesktopPresentationAuthorization& authorization,
                                 const FocusVisualIntentApplication& application);

@@ -14,17 +14,17 @@
 #include <functional>
 #include <memory>
 
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/layout/WorkspacePresentationHandlers.hpp"
-#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -113,8 +113,8 @@
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 // Desktop layers.
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerEnrollment.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 // Native Desktop tracking.
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferFocus.hpp"

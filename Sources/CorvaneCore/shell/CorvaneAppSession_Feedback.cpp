@@ -7,6 +7,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"

@@ -23,10 +23,10 @@
 #include <variant>
 #include <vector>
 
-#include "CorvaneCore/layers/LayerCurtainHandlers.hpp"
-#include "CorvaneCore/layers/LayerCurtainSettle.hpp"
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/workspace/LayerCurtainHandlers.hpp"
+#include "CorvaneCore/workspace/LayerCurtainSettle.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ClosureFlowWorld.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusProvisionalPresentationRevocationAuthorization.hpp"
 
 namespace corvane::testing {

@@ -2,7 +2,7 @@
 
 #include "ExplicitModelWorld.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"

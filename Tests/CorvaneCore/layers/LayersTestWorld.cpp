@@ -1,13 +1,13 @@
 #include "CorvaneCore/layers/LayersTestWorld.hpp"
 
-#include "CorvaneCore/layers/LayerCurtainHandlers.hpp"
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/workspace/LayerCurtainHandlers.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 
 namespace corvane::testing {

@@ -13,8 +13,8 @@
 
 #include "CorvaneCore/enrollment/EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/layers/LayerCurtain.hpp"
-#include "CorvaneCore/layers/LayerCurtainSettle.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/workspace/LayerCurtainSettle.hpp"
 
 namespace corvane {
 class DesktopLayer;

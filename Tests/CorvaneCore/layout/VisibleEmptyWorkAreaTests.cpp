@@ -5,7 +5,7 @@
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
-#include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
+#include "CorvaneCore/presentation/VisibleEmptyWorkAreaPresentation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 

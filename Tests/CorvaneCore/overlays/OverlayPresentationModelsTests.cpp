@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
-#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
+#include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 
 namespace corvane {
 namespace {

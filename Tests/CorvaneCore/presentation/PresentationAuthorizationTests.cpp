@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationGate.hpp"
 #include "Support/DeterministicTest.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"

@@ -80,6 +80,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     facets.placementMemoryOperations = facets.placementMemory;
     facets.startupWindowBootstrap = facets.startupBootstrap;
     facets.activeLayerFocusLocation = facets.focusLocation;
+    facets.layerHiddenWindows = facets.layers;
     return facets;
 }
 

@@ -1,4 +1,4 @@
-#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
+#include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "CorvaneCore/focus/VisibleTargetPresentationAuthority.hpp"
+#include "CorvaneCore/focus/VisibleWorkAreaIntentPresentationAuthority.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
-#include "CorvaneCore/presentation/VisibleWorkAreaIntentPresentationAuthority.hpp"
 
 namespace corvane {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/focus/DesktopPresentationScope.hpp"
+#include "CorvaneCore/focus/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationScope.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

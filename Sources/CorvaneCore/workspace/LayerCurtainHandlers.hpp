@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "CorvaneCore/layers/LayerCurtainSettle.hpp"
+#include "CorvaneCore/workspace/LayerCurtainSettle.hpp"
 
 namespace corvane {
 

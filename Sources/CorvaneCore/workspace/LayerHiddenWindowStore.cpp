@@ -1,4 +1,4 @@
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
+#include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
 
 #include <charconv>
 #include <vector>

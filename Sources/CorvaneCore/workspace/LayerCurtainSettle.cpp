@@ -1,4 +1,4 @@
-#include "CorvaneCore/layers/LayerCurtainSettle.hpp"
+#include "CorvaneCore/workspace/LayerCurtainSettle.hpp"
 
 #include <cmath>
 
