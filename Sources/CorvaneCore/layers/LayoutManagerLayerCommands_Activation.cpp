@@ -264,7 +264,7 @@ std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std:
     }
     try {
         const WorkspaceFocusExecutionResult result = services_.focusExecutor->focusActive(
-            workAreaID, profile, transactionID, restoration, FocusTransitionOwnerMode::explicitOperation(capability), layout.explicitLayoutModel());
+            workAreaID, profile, transactionID, restoration, FocusTransitionOwnerMode::explicitOperation(capability), layout);
         if (services_.launchDestinations) services_.launchDestinations->publishActiveWorkAreaLaunchDestination(profile, workAreaID, preFocusWindow, nullptr);
         return result.message;
     } catch (const std::exception& error) {
