@@ -12,6 +12,7 @@
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 #include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
 #include "CorvaneCore/layout/DirectionalIntentGeneration.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"

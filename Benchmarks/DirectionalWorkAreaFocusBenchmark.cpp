@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/WorkAreaNavigationAnchor.hpp"

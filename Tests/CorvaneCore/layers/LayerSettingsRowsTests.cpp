@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/layers/LayersTestWorld.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
