@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CorvaneCore/autotile/LauncherSet.hpp"
+#include "CorvaneCore/autotile/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
-#include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"

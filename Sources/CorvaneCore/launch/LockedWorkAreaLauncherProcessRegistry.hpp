@@ -7,7 +7,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
+#include "CorvaneCore/autotile/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {

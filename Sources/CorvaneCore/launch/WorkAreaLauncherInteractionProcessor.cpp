@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CorvaneCore/autotile/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneCore/autotile/WorkAreaLauncherRegistrySnapshot.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherPanelProof.hpp"
-#include "CorvaneCore/launch/WorkAreaLauncherRegistrySnapshot.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {

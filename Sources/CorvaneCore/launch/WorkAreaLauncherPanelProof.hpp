@@ -7,8 +7,8 @@
 #include <optional>
 #include <variant>
 
+#include "CorvaneCore/autotile/WorkAreaLauncherRegistrySnapshot.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInputRejectionReason.hpp"
-#include "CorvaneCore/launch/WorkAreaLauncherRegistrySnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "CorvaneCore/desktops/SpaceTransferDiscoveryCoordinator.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCoordinator.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/autotile/RecordingCandidateRetryScheduler.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
+#include "CorvaneCore/autotile/WorkAreaLauncherProcessRegistry.hpp"
 
 namespace corvane::testing {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/autotile/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"

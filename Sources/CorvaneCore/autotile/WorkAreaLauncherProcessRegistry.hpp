@@ -10,7 +10,7 @@
 #include <string>
 
 #include "CorvaneCore/autotile/LauncherSet.hpp"
-#include "CorvaneCore/launch/WorkAreaLauncherRegistrySnapshot.hpp"
+#include "CorvaneCore/autotile/WorkAreaLauncherRegistrySnapshot.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"

@@ -1,4 +1,4 @@
-#include "CorvaneCore/desktops/SpaceTransferDiscoveryCoordinator.hpp"
+#include "CorvaneCore/autotile/SpaceTransferDiscoveryCoordinator.hpp"
 
 #include <algorithm>
 #include <cmath>
