@@ -942,6 +942,11 @@ protected:
     static void installPassiveSuppression(const FocusDisplacement& displacement, const NativeWindowIdentity& destroyedNativeIdentity, State& state);
 
 private:
+    // The commit may leave the revision as it was (nothing changed) or publish
+    // exactly one step of the same incarnation; anything else means another
+    // writer got in between or the profile was replaced.
+    static bool revisionFollows(const WorkspaceProfileRevision& reported, const WorkspaceProfileRevision& source);
+
     // Model commits, under the lock.
     ModelCommitArbitrationChecks evaluateModelCommit(const ModelCommitRequest& request, const std::function<bool()>& lockedValidation, double now,
                                                      const State& state) const;

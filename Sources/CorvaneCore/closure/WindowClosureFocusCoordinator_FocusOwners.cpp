@@ -4,13 +4,9 @@
 
 namespace corvane {
 
-namespace {
-
-bool revisionFollows(const WorkspaceProfileRevision& reported, const WorkspaceProfileRevision& source) {
+bool WindowClosureFocusCoordinator::revisionFollows(const WorkspaceProfileRevision& reported, const WorkspaceProfileRevision& source) {
     return reported.incarnation == source.incarnation && (reported.sequence == source.sequence || reported.sequence == source.sequence + 1);
 }
-
-}  // namespace
 
 bool WindowClosureFocusCoordinator::activeFocusOwnerExists(const std::string& profileID, double now, const State& state) const {
     for (const auto& [trackingID, displacement] : state.displacementsByTrackingID) {

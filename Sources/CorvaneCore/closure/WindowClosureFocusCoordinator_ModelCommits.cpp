@@ -8,16 +8,6 @@
 #include <algorithm>
 
 namespace corvane {
-namespace {
-
-// The commit may leave the revision as it was (nothing changed) or publish
-// exactly one step of the same incarnation; anything else means another
-// writer got in between or the profile was replaced.
-bool revisionFollows(const WorkspaceProfileRevision& post, const WorkspaceProfileRevision& source) {
-    return post.incarnation == source.incarnation && (post.sequence == source.sequence || post.sequence == source.sequence + 1);
-}
-
-}  // namespace
 
 std::optional<WindowClosureAutomaticEffectLease> WindowClosureFocusCoordinator::commitModelMutationIfAuthorized(
     const ModelCommitRequest& request, const WorkspaceAutomaticCommitOperation<std::monostate>& commit, UuidGenerator& leaseIDs,
