@@ -306,7 +306,8 @@ public:
 
     LayoutManagerWindowRules& windowRules() const override { return *facets_.windowRules; }
     // Window enrollment's services, handed in after construction; each may
-    // be absent, and answers as if it had nothing.
+    // be absent, and answers as if it had nothing. The manager's other
+    // concerns read them too.
     using EnrollmentServices = LayoutManagerEnrollmentServices;
     void setEnrollmentServices(EnrollmentServices services);
     const EnrollmentServices& enrollmentServices() const override { return enrollmentServices_; }

@@ -45,7 +45,6 @@ namespace corvane {
 
 class AppLog;
 class CurrentAppearanceSettings;
-class DispatchQueue;
 class FocusPresentationCompletionOnce;
 class MainActorCompletionOnce;
 class OverlayStartupDeliveryBuffer;
