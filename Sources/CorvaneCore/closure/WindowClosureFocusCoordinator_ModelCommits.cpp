@@ -20,21 +20,15 @@ std::optional<WindowClosureAutomaticEffectLease> WindowClosureFocusCoordinator::
             refusal = checks;
             return std::nullopt;
         }
-        std::optional<WorkspaceAutomaticCommitResult<std::monostate>> result;
-        try {
-            result.emplace(commit.operation());
-        } catch (...) {
-            commit.rollbackOperation();
-            throw;
-        }
+        WorkspaceAutomaticCommitResult<std::monostate> result = commit.operationOrRollback();
         const ModelCommitPublicationChecks publication =
-            checkModelCommitPublication(request, result->profileRevision, result->postCommitBaseline, result->acceptedFocusIsClear, state);
+            checkModelCommitPublication(request, result.profileRevision, result.postCommitBaseline, result.acceptedFocusIsClear, state);
         if (!publication.accepts()) {
             rejection = publication;
             commit.rollbackOperation();
             return std::nullopt;
         }
-        return publishModelCommit(request, result->profileRevision, result->postCommitBaseline, leaseIDs, state);
+        return publishModelCommit(request, result.profileRevision, result.postCommitBaseline, leaseIDs, state);
     });
 }
 
@@ -47,18 +41,12 @@ std::optional<WindowClosureAutomaticEffectLease> WindowClosureFocusCoordinator::
     return state_.withLock([&](State& state) -> std::optional<WindowClosureAutomaticEffectLease> {
         if (!reservedRetirementIsCurrent(reservation, now, state) || !commit.lockedValidation()) return std::nullopt;
         const auto before = state.focusBaseline;
-        std::optional<WorkspaceAutomaticCommitResult<std::monostate>> result;
-        try {
-            result.emplace(commit.operation());
-        } catch (...) {
-            commit.rollbackOperation();
-            throw;
-        }
-        if (!reservedRetirementKeepsFocus(before, profileID, sourceProfileRevision, result->profileRevision, result->postCommitBaseline)) {
+        WorkspaceAutomaticCommitResult<std::monostate> result = commit.operationOrRollback();
+        if (!reservedRetirementKeepsFocus(before, profileID, sourceProfileRevision, result.profileRevision, result.postCommitBaseline)) {
             commit.rollbackOperation();
             return std::nullopt;
         }
-        publishReservedRetirement(profileID, reservation, std::move(result->postCommitBaseline), state);
+        publishReservedRetirement(profileID, reservation, std::move(result.postCommitBaseline), state);
         return WindowClosureAutomaticEffectLease{leaseID, {profileID}, state.focusOwnershipGeneration, reservation.operationGeneration.value_or(0),
                                                  reservation.knownIntentRevision};
     });

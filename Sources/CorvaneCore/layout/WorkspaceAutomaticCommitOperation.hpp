@@ -43,6 +43,15 @@ public:
     // May throw.
     Result operation() const { return operation_(); }
     void rollbackOperation() const { rollback_(); }
+    // The commit; when it throws, its undo runs and the error passes on.
+    Result operationOrRollback() const {
+        try {
+            return operation();
+        } catch (...) {
+            rollbackOperation();
+            throw;
+        }
+    }
 
 private:
     std::function<bool()> preflightValidation_;
