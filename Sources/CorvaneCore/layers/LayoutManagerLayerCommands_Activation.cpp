@@ -268,8 +268,8 @@ std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std:
         if (services_.launchDestinations) services_.launchDestinations->publishActiveWorkAreaLaunchDestination(profile, workAreaID, preFocusWindow, nullptr);
         return result.message;
     } catch (const std::exception& error) {
-        layout.collaborators().log.layout().error("[layers] Focus after a layer change on " + profile->nativeSpaceID() +
-                                                 " was not confirmed; keeping the change: " + error.what());
+        layout.collaborators().log.layout().info("[layers] Focus after a layer change on " + profile->nativeSpaceID() +
+                                                " was not confirmed; keeping the change: " + error.what());
         layout.collaborators().log.trace("layer.focus.unconfirmed", {},
                                         {{"profileID", profile->nativeSpaceID()}, {"reason", error.what()}, {"workArea", std::to_string(workAreaID)}});
         if (const auto requestUpdate = layout.collaborators().runtime->automaticUpdateRequestHandler()) requestUpdate(WorkspaceEventKind::windowServer);
