@@ -31,23 +31,24 @@
 #include <vector>
 
 #include "CorvaneCore/autotile/WindowClosureReservationClaim.hpp"
-#include "CorvaneCore/closure/FocusDisplacementOwner.hpp"
 #include "CorvaneCore/closure/PassiveFallbackSuppression.hpp"
 #include "CorvaneCore/closure/PendingPresentationReceipt.hpp"
 #include "CorvaneCore/layout/WindowClosureEmptyFocusLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusAuthorization.hpp"
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
-#include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
 #include "CorvaneCore/closure/WindowClosureVerifiedCommit.hpp"
 #include "CorvaneCore/focus/WindowClosureFocusCallbackDisposition.hpp"
+#include "CorvaneCore/layout/FocusDisplacement.hpp"
+#include "CorvaneCore/layout/KnownIntentBinding.hpp"
 #include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowClosureObservationHandoff.hpp"
 #include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/retirement/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliation.hpp"
@@ -56,7 +57,7 @@
 #include "CorvaneCore/focus/ReservationEmptyFocusAuthority.hpp"
 // Focus presentation receipts.
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
-#include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
+#include "CorvaneCore/layout/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
@@ -171,30 +172,7 @@ public:
     };
 
     // The record that the system's fallback focus displaced a closed window.
-    // The focus model hands in the first twelve fields; the coordinator
-    // fills the rest when it stores the record under `previousTrackingID`.
-    struct FocusDisplacement {
-        // The closed window's Desktop; empty when unknown.
-        std::string profileID;
-        WorkspaceProfileRevision sourceProfileRevision{};
-        Uuid previousTrackingID{};
-        std::optional<NativeWindowIdentity> previousNativeIdentity{};
-        std::int64_t previousWorkAreaID = 0;
-        std::optional<NativeWindowIdentity> fallbackNativeIdentity{};
-        bool fallbackWasPreexistingCanonical = false;
-        std::optional<WindowClosureFallbackRestorationState> fallbackRestorationState{};
-        double observedAtUptime = 0;
-        std::optional<std::uint64_t> operationGeneration{};
-        std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
-        bool preservesLogicalEmptyFocus = false;
-        // Filled when stored.
-        Uuid id{};
-        std::optional<std::int64_t> fallbackWorkAreaID{};
-        std::uint64_t knownIntentRevision = 0;
-        std::optional<FocusDisplacementOwner> owner{};
-        std::optional<FocusDisplacementProvenance> provenance{};
-        friend bool operator==(const FocusDisplacement&, const FocusDisplacement&) = default;
-    };
+    using FocusDisplacement = corvane::FocusDisplacement;
     using ReservationEntry = WindowClosureReservationEntry;
     using TerminalReconciliationRecord = WindowClosureTerminalReconciliationRecord;
     using PendingTerminalReconciliationStart = WindowClosurePendingTerminalReconciliationStart;
@@ -330,12 +308,8 @@ public:
 
     // Known intents, the revocation slot and shutdown.
     //
-    // An explicit operation binding itself to a known intent: its workspace
-    // authority and the known-intent revision it read before it began.
-    struct KnownIntentBinding {
-        ExplicitWorkspaceOperationAuthority workspaceAuthority{};
-        std::uint64_t expectedKnownIntentRevision = 0;
-    };
+    // An explicit operation binding itself to a known intent.
+    using KnownIntentBinding = corvane::KnownIntentBinding;
     using ProvisionalPresentationRevocationHandler = std::function<void(const FocusProvisionalPresentationRevocationAuthorization&)>;
 
     // The stored record of that explicit operation while it is the current

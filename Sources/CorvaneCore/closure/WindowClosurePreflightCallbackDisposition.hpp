@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
+#include "CorvaneCore/layout/WindowClosureObservationHandoff.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"

@@ -4,7 +4,7 @@
 
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
+#include "CorvaneCore/layout/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 
 namespace corvane {

@@ -1,7 +1,7 @@
 #include "CorvaneCore/presentation/StructuralPresentationPublisher.hpp"
 
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
+#include "CorvaneCore/layout/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 

@@ -3,7 +3,7 @@
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
+#include "CorvaneCore/layout/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 namespace corvane {

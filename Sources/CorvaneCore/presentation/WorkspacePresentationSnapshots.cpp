@@ -5,7 +5,7 @@
 
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/presentation/ClosureFocusPresentationAuthority.hpp"
+#include "CorvaneCore/layout/ClosureFocusPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/ParkedFrontRestorationScheduling.hpp"
 
 namespace corvane {

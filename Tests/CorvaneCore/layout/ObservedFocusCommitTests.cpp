@@ -2,7 +2,7 @@
 
 #include "CorvaneCore/layout/ObservedFocusTestWorld.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
-#include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
+#include "CorvaneCore/layout/WindowClosureObservationHandoff.hpp"
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"

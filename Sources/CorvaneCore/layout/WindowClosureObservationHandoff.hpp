@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/closure/FocusDisplacementOwner.hpp"
+#include "CorvaneCore/layout/FocusDisplacementOwner.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"

@@ -15,13 +15,13 @@
 
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/presentation/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
 
 class FocusTransitionPresentationCapability;
+struct FocusPresentationReceipt;
+struct FocusStructuralPresentationAuthorization;
 
 class ClosureFocusPresentationAuthority {
 public:
