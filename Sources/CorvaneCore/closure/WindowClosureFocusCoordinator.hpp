@@ -74,6 +74,7 @@
 #include "CorvaneCore/layout/FocusTransitionClosureWork.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/layout/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
@@ -89,9 +90,7 @@ struct DesktopPresentationAuthorization;
 class DesktopPresentationSupersessionAuthority;
 class FocusTransitionPresentationCapability;
 
-class WindowClosureFocusCoordinator : public ClosureFocusPresentationAuthority,
-                                      public ClosureFocusArbitration,
-                                      public FocusTransitionClosureWork,
+class WindowClosureFocusCoordinator : public WindowModelClosureFocus,
                                       public ReservationEmptyFocusAuthority,
                                       public WindowClosureReservations {
 public:
@@ -247,7 +246,7 @@ public:
     Locked<State>& state() { return state_; }
     const Locked<State>& state() const { return state_; }
     WindowClosureExplicitEffectApplicationGate& explicitEffectApplicationGate() override { return *explicitEffectApplicationGate_; }
-    const Clock& clock() const { return *clock_; }
+    const Clock& clock() const override { return *clock_; }
     const Configuration& configuration() const { return configuration_; }
 
     // Lifecycle.
@@ -256,16 +255,16 @@ public:
     // reconciliations are abandoned and their work released; the focus
     // baseline, pending receipts, passive suppressions and pointer proofs
     // go. Called when the displays, the active Desktop or management change.
-    virtual void invalidateForTopologyOrManagementChange();
+    void invalidateForTopologyOrManagementChange() override;
     // Ends all closure work for good: plans end superseded, held work is
     // released, running transactions are told superseded, and every later
     // request is refused. A second call does nothing.
-    virtual void shutdown();
+    void shutdown() override;
 
     // Closure work owns focus in that Desktop at `now`. Lock held.
     virtual bool activeFocusOwnerExists(const std::string& profileID, double now, const State& state) const;
     // The same, taking the lock at the clock's now; answers after shutdown.
-    bool hasActiveFocusOwner(const std::string& profileID) const;
+    bool hasActiveFocusOwner(const std::string& profileID) const override;
     // Closure work still needs that destroyed window at `now`. Lock held.
     virtual bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& nativeIdentity, double now, const State& state) const;
     // Not shutting down, the stored explicit intent authority is the lease's
@@ -292,7 +291,7 @@ public:
     //
     // The accepted focus of that Desktop was cleared at that revision (at
     // any revision when none is given); false while shutting down.
-    bool hasAcceptedFocusClear(const std::string& profileID, const std::optional<WorkspaceProfileRevision>& profileRevision) const;
+    bool hasAcceptedFocusClear(const std::string& profileID, const std::optional<WorkspaceProfileRevision>& profileRevision) const override;
     // The accepted focus is that Desktop's at that revision (any revision
     // when none is given); false while shutting down.
     bool hasFocusBaseline(const std::string& profileID, const std::optional<WorkspaceProfileRevision>& profileRevision) const;
@@ -310,18 +309,17 @@ public:
     //
     // An explicit operation binding itself to a known intent.
     using KnownIntentBinding = corvane::KnownIntentBinding;
-    using ProvisionalPresentationRevocationHandler = std::function<void(const FocusProvisionalPresentationRevocationAuthorization&)>;
 
     // The stored record of that explicit operation while it is the current
     // one; none while shutting down or once the revision moved on.
-    std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority(const ExplicitWorkspaceOperationAuthority& workspaceAuthority);
+    std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority(const ExplicitWorkspaceOperationAuthority& workspaceAuthority) override;
     // A known user intent arrived: closure work in flight loses its claim,
     // and a binding operation whose expected revision is still the current
     // one becomes the stored explicit authority. A stale binding changes
     // nothing.
-    virtual void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding);
+    void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) override;
     // Called with an authorization whose provisional focus highlight must go.
-    void setProvisionalPresentationRevocationHandler(ProvisionalPresentationRevocationHandler handler) {
+    void setProvisionalPresentationRevocationHandler(ProvisionalPresentationRevocationHandler handler) override {
         revocationHandler_.withLock([&](ProvisionalPresentationRevocationHandler& current) { current = std::move(handler); });
     }
     ProvisionalPresentationRevocationHandler provisionalPresentationRevocationHandler() const { return revocationHandler_.snapshot(); }
@@ -334,17 +332,17 @@ public:
                                              const std::set<std::string>& affectedProfileIDs, double now, const State& state) const;
     // The window must not be accepted as that Desktop's focus because a
     // closure withheld it; false for an absent identity. Takes the lock.
-    virtual bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
-                                         const WorkspaceProfileRevision& profileRevision) const;
+    bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
+                                 const WorkspaceProfileRevision& profileRevision) const override;
 
     // Quit applications and removals that touch no Desktop.
     //
     // The focused window of the focus baseline when it belongs to that
     // process instance; none while shutting down.
-    std::optional<NativeWindowIdentity> focusedIdentityForTerminatedProcess(const ProcessInstanceIdentity& process) const;
+    std::optional<NativeWindowIdentity> focusedIdentityForTerminatedProcess(const ProcessInstanceIdentity& process) const override;
     // Drops the passive suppressions whose fallback window belonged to that
     // process instance.
-    virtual void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process);
+    void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) override;
 
     // Observed focus changes: the closure work an observed focus change
     // settles. When a closed window's focus went to a fallback window, the
@@ -355,33 +353,31 @@ public:
     // A hand-off of exactly this callback to ordinary reconciliation, or
     // none. Hand-offs are made by the closure driver's callback disposition;
     // this asks only for one already made.
-    virtual std::optional<WindowClosureObservationHandoff> callbackHandoff(const NativeWindowIdentity& eventNativeIdentity, double observedAtUptime,
-                                                                           const std::string& profileID,
-                                                                           const WorkspaceProfileRevision& profileRevision,
-                                                                           std::uint64_t operationGeneration);
+    std::optional<WindowClosureObservationHandoff> callbackHandoff(const NativeWindowIdentity& eventNativeIdentity, double observedAtUptime,
+                                                                   const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
+                                                                   std::uint64_t operationGeneration) override;
     // Finishes the hand-off with whether the reconciliation committed: true
     // when it was still open.
-    virtual bool completeCallbackHandoff(const WindowClosureObservationHandoff& handoff, bool committed);
+    bool completeCallbackHandoff(const WindowClosureObservationHandoff& handoff, bool committed) override;
     // The fallback window was a canonical window of the closed window's
     // focused baseline.
-    virtual bool wasPresentInFocusedCanonicalBaseline(const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity);
-    virtual std::optional<WindowClosureFallbackRestorationState> fallbackRestorationStateInFocusedBaseline(
-        const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity);
+    bool wasPresentInFocusedCanonicalBaseline(const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity) override;
+    std::optional<WindowClosureFallbackRestorationState> fallbackRestorationStateInFocusedBaseline(
+        const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity) override;
     // The fallback focus was involuntary, so the WorkArea's activation order
     // must not record it.
-    virtual bool shouldPreserveActivationRecencyForInvoluntaryFallback(const std::string& profileID, const Uuid& previousTrackingID,
-                                                                       std::int64_t previousWorkAreaID,
-                                                                       const NativeWindowIdentity& fallbackNativeIdentity, double observedAtUptime,
-                                                                       std::uint64_t operationGeneration);
+    bool shouldPreserveActivationRecencyForInvoluntaryFallback(const std::string& profileID, const Uuid& previousTrackingID,
+                                                               std::int64_t previousWorkAreaID, const NativeWindowIdentity& fallbackNativeIdentity,
+                                                               double observedAtUptime, std::uint64_t operationGeneration) override;
     // The system moved focus from the closed window to the fallback window:
     // stored under the closed window, replacing an earlier record, and
     // dropped after the correlation lifetime unless closure work owns it.
-    virtual void recordFocusDisplacement(const FocusDisplacement& displacement);
+    void recordFocusDisplacement(const FocusDisplacement& displacement) override;
     // The closed window's displacement was accepted as ordinary focus.
-    virtual void markDisplacementReconciledNormally(const Uuid& previousTrackingID);
+    void markDisplacementReconciledNormally(const Uuid& previousTrackingID) override;
     // The closed window's reservation re-runs its preflight arming soon on
     // the coordinator's queue; nothing without a reservation that can.
-    virtual void scheduleArmReevaluation(const Uuid& previousTrackingID);
+    void scheduleArmReevaluation(const Uuid& previousTrackingID) override;
 
     // Fallback correlation.
     //
@@ -405,25 +401,25 @@ public:
     //
     // The lease of the closure transaction that runs under that focus
     // transition and has not signalled its end; none without one.
-    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const override;
+    std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const override;
     // The lease of a registered closure transaction, ended or not.
-    virtual std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const;
+    std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const override;
     // The focus transition a registered closure transaction runs under.
-    virtual std::optional<FocusTransitionID> transactionFocusTransitionID(const Uuid& transactionID) const;
+    std::optional<FocusTransitionID> transactionFocusTransitionID(const Uuid& transactionID) const override;
     // The lease is still the one its WorkArea holds, of that operation
     // generation and the current known-intent revision, with at least the
     // minimum remaining time (never below 0) left before its deadline at
     // `now` (absent: the arbiter's clock); the deadline itself still counts.
-    virtual bool isCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration, std::optional<double> now,
-                           double minimumRemainingTime) const;
+    bool isCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration, std::optional<double> now,
+                   double minimumRemainingTime) const override;
     // The token of the live preflight plan bound to that focus transition.
-    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const override;
+    std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const override;
     // The focus transition a live preflight plan is bound to.
-    virtual std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const;
+    std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const override;
     // Not shutting down, and the plan still registered and live, of that
     // operation generation and the current known-intent revision, before its
     // deadline.
-    virtual bool isCurrent(const WindowClosurePreflightFocusPlanToken& token, std::uint64_t operationGeneration) const;
+    bool isCurrent(const WindowClosurePreflightFocusPlanToken& token, std::uint64_t operationGeneration) const override;
     // The revision a plan or lease starts from when no accepted focus gives
     // one: made once, matching no Desktop's.
     const WorkspaceProfileRevision& legacyProfileRevision() const { return legacyProfileRevision_; }
@@ -539,7 +535,7 @@ public:
 
     // Runs the block on the arbiter's queue after the delay; the work must
     // check for itself that it is still wanted.
-    void schedule(double delaySeconds, std::function<void()> block) { scheduler_->asyncAfter(std::max(0.0, delaySeconds), std::move(block)); }
+    void schedule(double delaySeconds, std::function<void()> block) override { scheduler_->asyncAfter(std::max(0.0, delaySeconds), std::move(block)); }
     // Runs the removal under the state lock unless the arbiter is shutting
     // down or closure work still needs one of the windows: its value, or
     // absent when refused. The removal's error propagates once the lock is
@@ -555,6 +551,10 @@ public:
             }
             return commit.operation();
         });
+    }
+    std::optional<bool> commitIfNoActiveReservations(const std::vector<NativeWindowIdentity>& nativeIdentities, std::optional<double> now,
+                                                     const WindowClosureRemovalCommitOperation<bool>& commit) override {
+        return commitIfNoActiveReservations<bool>(nativeIdentities, now, commit);
     }
     // Removes the closed window under its closure lease: only while the
     // lease is its WorkArea's, its transaction registered and not ended, of
@@ -593,7 +593,7 @@ public:
 
     const std::shared_ptr<FocusPresentationApplicationGate>& presentationApplicationGate() const { return presentationApplicationGate_; }
     // The focus epoch now, for traces.
-    std::uint64_t focusEpoch() const {
+    std::uint64_t focusEpoch() const override {
         return state_.withLock([](const State& state) { return state.focusEpoch; });
     }
     // A receipt to show the accepted focus, when it is exactly that window
@@ -607,10 +607,10 @@ public:
     // authorizes that window and closure work does not withhold it; the
     // capability's revocation cancels it (at once, giving none, when the
     // capability no longer registers).
-    virtual std::optional<FocusPresentationReceipt> provisionalFocusPresentationReceipt(
+    std::optional<FocusPresentationReceipt> provisionalFocusPresentationReceipt(
         const std::string& profileID, const WorkspaceProfileRevision& profileRevision, const NativeWindowIdentity& nativeIdentity,
         const Uuid& trackingID, const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability,
-        std::uint64_t operationGeneration);
+        std::uint64_t operationGeneration) override;
     // A receipt that removes the highlight of that Desktop (and window); it
     // stays current only while the accepted focus is not that Desktop's.
     virtual std::optional<FocusPresentationReceipt> clearFocusPresentationReceipt(const std::string& profileID,
@@ -635,26 +635,26 @@ public:
     // Consumes a pending receipt for application under that Desktop
     // authorization: the right to apply it, with the claim and attempt
     // callbacks bound to it.
-    virtual TerminalFocusPresentationConsumeResult consumeFocusPresentationReceipt(
+    TerminalFocusPresentationConsumeResult consumeFocusPresentationReceipt(
         const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
         const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability,
         const std::optional<DesktopPresentationAuthorization>& desktopPresentationAuthorization,
-        const std::optional<WindowClosureTerminalReconciliationToken>& expectedTerminalReconciliation);
+        const std::optional<WindowClosureTerminalReconciliationToken>& expectedTerminalReconciliation) override;
     // Settles a receipt with the outcome of its presentation; true when the
     // acknowledgement was believed. A desktop change counts only with the
     // supersession authority the receipt was consumed under, observed.
-    virtual bool acknowledgeFocusPresentationReceipt(const FocusPresentationReceipt& receipt, FocusPresentationOutcome outcome,
-                                                     const std::shared_ptr<DesktopPresentationSupersessionAuthority>& desktopSupersessionAuthority);
+    bool acknowledgeFocusPresentationReceipt(const FocusPresentationReceipt& receipt, FocusPresentationOutcome outcome,
+                                             const std::shared_ptr<DesktopPresentationSupersessionAuthority>& desktopSupersessionAuthority) override;
     // The acknowledgement recorded for a receipt, while it is retained.
     std::optional<AcknowledgedFocusPresentationReceipt> acknowledgedFocusPresentationReceipt(const Uuid& receiptID) const;
     // After a believed releasing acknowledgement: the verified closure
     // transaction that waited for it drains until its drain deadline.
-    virtual void scheduleAcknowledgedVerifiedClosurePresentationDrain(const FocusPresentationReceipt& receipt);
+    void scheduleAcknowledgedVerifiedClosurePresentationDrain(const FocusPresentationReceipt& receipt) override;
     // Binds the accepted receipt of a verified closure successor to the
     // closure work that owns its visible authority: a transaction then waits
     // for its acknowledgement; a verified plan needs nothing stored.
-    virtual bool bindVerifiedClosurePresentationReceipt(const FocusPresentationReceipt& receipt, const VisibleTargetPresentationOwner& owner);
-    virtual void unbindVerifiedClosurePresentationReceipt(const FocusPresentationReceipt& receipt, const VisibleTargetPresentationOwner& owner);
+    bool bindVerifiedClosurePresentationReceipt(const FocusPresentationReceipt& receipt, const VisibleTargetPresentationOwner& owner) override;
+    void unbindVerifiedClosurePresentationReceipt(const FocusPresentationReceipt& receipt, const VisibleTargetPresentationOwner& owner) override;
 
     // Visible and structural presentation authority.
     //
@@ -669,8 +669,8 @@ public:
     // displacement, or a held transaction not yet verified or correcting.
     virtual bool shouldSuppressFocusPresentation(const std::string& profileID) const override;
     // Each takes the state lock once at the clock's now.
-    bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;
-    bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;
+    bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const override;
+    bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const override;
     // The closure work that owns the authority (a closure transaction,
     // preflight plan or terminal reconciliation) still authorizes it at
     // `now`; any other owner is current for a focused window and not for a
@@ -775,34 +775,34 @@ public:
     // Space ids differ, when its owner may not commit now, or when closure
     // work withholds focus from the observed window. A pointer request also
     // uses up its stored authority, which must equal the one it names.
-    virtual std::optional<OwnedFocusMutationToken> issueFocusMutationToken(
-        const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority);
+    std::optional<OwnedFocusMutationToken> issueFocusMutationToken(
+        const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority) override;
     // A token for an explicit operation's focus commit: only while the
     // capability's closure record is the stored one and current; its
     // known-intent revision is the record's.
-    virtual std::optional<OwnedFocusMutationToken> issueExplicitFocusMutationToken(
+    std::optional<OwnedFocusMutationToken> issueExplicitFocusMutationToken(
         const ExplicitWorkspaceOperationCapability& capability, const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
-        const std::string& nativeSpaceID, std::uint64_t operationGeneration, const std::optional<NativeWindowIdentity>& observedNativeIdentity);
+        const std::string& nativeSpaceID, std::uint64_t operationGeneration, const std::optional<NativeWindowIdentity>& observedNativeIdentity) override;
     // Spends the token (once, whatever follows), re-checks its owner and
     // runs the commit's check and operation under the state lock. A commit
     // is accepted only when its revision is the request's or the next one
     // and its baseline names the observed window (none when no window was
     // observed); an accepted commit becomes the accepted focus, a rejected
     // one is rolled back. True when accepted.
-    virtual bool commitClosureSensitiveMutationIfAuthorized(const OwnedFocusMutationToken& token,
-                                                            const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
-                                                            const WorkspaceClosureSensitiveCommitOperation& commit);
+    bool commitClosureSensitiveMutationIfAuthorized(const OwnedFocusMutationToken& token,
+                                                    const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
+                                                    const WorkspaceClosureSensitiveCommitOperation& commit) override;
     // The proof that a pointer click chose the Desktop's suppressed fallback
     // window itself, under the intent the suppression was admitted in; the
     // stored one while it is equal. None while closure work owns the Desktop.
-    virtual std::optional<ExactPointerFocusAuthority> exactPointerFocusAuthority(const std::string& profileID,
-                                                                                 const WorkspaceProfileRevision& profileRevision,
-                                                                                 const NativeWindowIdentity& nativeIdentity);
+    std::optional<ExactPointerFocusAuthority> exactPointerFocusAuthority(const std::string& profileID,
+                                                                         const WorkspaceProfileRevision& profileRevision,
+                                                                         const NativeWindowIdentity& nativeIdentity) override;
     std::uint64_t knownIntentRevision() const override {
         return state_.withLock([](const State& state) { return state.knownIntentRevision; });
     }
     // Shutdown began: every later request is refused.
-    bool isShuttingDown() const {
+    bool isShuttingDown() const override {
         return state_.withLock([](const State& state) { return state.isShuttingDown; });
     }
 
@@ -854,13 +854,13 @@ public:
     bool hasActiveReservation(const NativeWindowIdentity& nativeIdentity, std::optional<double> now) const;
     // The window's destruction reservation is live at `now` and of the
     // current intent; plans play no part.
-    bool hasLiveReservation(const NativeWindowIdentity& nativeIdentity, double now) const;
+    bool hasLiveReservation(const NativeWindowIdentity& nativeIdentity, double now) const override;
     // Runs the action after the delay while the reservation is still live.
     void scheduleReservationRetry(const WindowClosurePreflightReservation& reservation, double delaySeconds, std::function<void()> action);
     // The process of a reserved window ended: its end is the evidence a
     // claim awaiting corroboration waits for, so the claims of its windows
     // are retried at once instead of at their next delay. Answers how many.
-    std::size_t wakeReservationRetries(const ProcessInstanceIdentity& process);
+    std::size_t wakeReservationRetries(const ProcessInstanceIdentity& process) override;
     // The terminal reconciliation is still running and owns its displacement.
     bool hasTerminalReconciliation(const WindowClosureTerminalReconciliationToken& token) const;
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/desktops/VisibleWorkAreaMoveLeaseValidity.hpp"
+#include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/presentation/LogicalLaunchFocusTransactions.hpp"
@@ -53,7 +54,7 @@ std::optional<bool> LayoutManagerSpaceOwnership::transitionLeaseDecision(const D
 
 std::optional<bool> LayoutManagerSpaceOwnership::closureTransactionDecision(const DesktopProfile& profile, FocusTransitionID transactionID) const {
     if (!c_.closureFocus) return std::nullopt;
-    const WindowClosureFocusCoordinator& closure = *c_.closureFocus;
+    const WindowModelClosureFocus& closure = *c_.closureFocus;
     const auto lease = closure.transactionLease(transactionID);
     if (!lease || !lease->visibleTarget) return std::nullopt;
     if (!closureTargetIsCurrent(profile, lease->profileID, *lease->visibleTarget) || !c_.operations) return false;
@@ -62,7 +63,7 @@ std::optional<bool> LayoutManagerSpaceOwnership::closureTransactionDecision(cons
 
 std::optional<bool> LayoutManagerSpaceOwnership::closurePreflightDecision(const DesktopProfile& profile, FocusTransitionID transactionID) const {
     if (!c_.closureFocus) return std::nullopt;
-    const WindowClosureFocusCoordinator& closure = *c_.closureFocus;
+    const WindowModelClosureFocus& closure = *c_.closureFocus;
     const auto token = closure.preflightPlanToken(transactionID);
     if (!token || !token->visibleTarget) return std::nullopt;
     if (!closureTargetIsCurrent(profile, token->profileID, *token->visibleTarget) || !c_.operations) return false;

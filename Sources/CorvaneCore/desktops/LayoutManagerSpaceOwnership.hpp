@@ -34,7 +34,7 @@ class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class VisibleDesktopTargetCurrency;
 class VisibleWorkAreaMoveLeaseValidity;
-class WindowClosureFocusCoordinator;
+class WindowModelClosureFocus;
 class WorkspaceFocusController;
 class WorkspaceModelRuntime;
 class WorkspaceOperationCoordinator;
@@ -69,7 +69,7 @@ public:
         std::shared_ptr<const WorkspaceOperationCoordinator> operations{};
         std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         std::shared_ptr<const ModelLaunchArbitration> launchArbiter;
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<WindowModelClosureFocus> closureFocus;
         // Its model queue, profiles, enrollment intents and retirement.
         std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
         // Built after this component; none before then.

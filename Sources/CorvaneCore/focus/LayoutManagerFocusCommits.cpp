@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusCommitRollback.hpp"
 #include "CorvaneCore/focus/FocusMutationOwner.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
@@ -14,6 +13,7 @@
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/OwnedFocusMutationToken.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/layout/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/layout/VerifiedFocusCommitOutcome.hpp"
@@ -67,7 +67,7 @@ std::optional<OwnedFocusMutationToken> LayoutManagerFocusCommits::issueFocusMuta
                                                                                           const std::optional<NativeWindowIdentity>& observedNativeIdentity,
                                                                                           const std::optional<Uuid>& observedTrackingID,
                                                                                           const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability) {
-    WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
+    WindowModelClosureFocus& closure = *collaborators_.closureFocus;
     FocusMutationRequest request{.ownerKind = ownerKind,
                                  .profileID = profile.nativeSpaceID(),
                                  .profileRevision = profileRevision,

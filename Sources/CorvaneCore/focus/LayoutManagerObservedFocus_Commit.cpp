@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
@@ -17,11 +16,17 @@
 #include "CorvaneCore/focus/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/automatic/LayerHiddenWindowOperations.hpp"
+#include "CorvaneCore/layout/ExactPointerFocusAuthority.hpp"
+#include "CorvaneCore/layout/FocusDisplacement.hpp"
+#include "CorvaneCore/layout/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusClearing.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
+#include "CorvaneCore/layout/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/layout/WindowClosureObservationHandoff.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -169,7 +174,7 @@ LayoutManagerObservedFocus::ObservedFocusCommitResult LayoutManagerObservedFocus
                                                                                          collaborators_.operations.currentGeneration());
     }
     const auto displacement = [&] {
-        return WindowClosureFocusCoordinator::FocusDisplacement{.profileID = profile->nativeSpaceID(),
+        return FocusDisplacement{.profileID = profile->nativeSpaceID(),
                                                                 .sourceProfileRevision = profile->revision(),
                                                                 .previousTrackingID = *previous.trackingID,
                                                                 .previousNativeIdentity = previous.nativeIdentity,

@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/enrollment/FocusedWindowLocating.hpp"
 #include "CorvaneCore/focus/LayoutManagerExactFocusProof.hpp"
@@ -23,6 +22,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -150,7 +150,7 @@ void LayoutManagerLogicalLaunchTransaction::scheduleLogicalLaunchPresentationExp
     const auto layout = manager();
     if (!layout) return;
     if (const auto& closure = layout->collaborators().closureFocus) {
-        if (closure->state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.isShuttingDown; })) return;
+        if (closure->isShuttingDown()) return;
     }
     const double delay = deadlineUptime - now;
     std::weak_ptr<LayoutManagerLogicalLaunchTransaction> weakSelf = weak_from_this();

@@ -1,14 +1,15 @@
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
 #include "CorvaneCore/layout/FullScreenFocusReturnShutdown.hpp"
+#include "CorvaneCore/layout/KnownIntentBinding.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -32,12 +33,12 @@ void storePresentationHandler(const WorkspaceModelRuntime& runtime, WorkspacePre
 // The callbacks the manager's components need of each other. None holds
 // the manager: each holds the component it calls.
 void LayoutManager::installConstructionCallbacks() {
-    std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators_.closureFocus;
+    std::shared_ptr<WindowModelClosureFocus> closure = collaborators_.closureFocus;
     ExplicitLayoutController& explicitGate = *collaborators_.operationControllers.explicitController;
     explicitGate.setCaptureClosureIntentRevision(
         [closure] { return closure->knownIntentRevision(); });
     explicitGate.setOnExplicitOperation([closure](const ExplicitWorkspaceOperationAuthority& authority, std::uint64_t revision) {
-        closure->invalidateForKnownIntent(WindowClosureFocusCoordinator::KnownIntentBinding{authority, revision});
+        closure->invalidateForKnownIntent(KnownIntentBinding{authority, revision});
         return closure->explicitIntentAuthority(authority);
     });
 

@@ -39,8 +39,8 @@ class ProcessServices;
 class Runtime;
 class UuidGenerator;
 class VisibleTargetPresentationChecks;
-class WindowClosureFocusCoordinator;
 class WindowFrameEffectBoundary;
+class WindowModelClosureFocus;
 class WorkspaceModelRuntime;
 
 struct LayoutModelCollaborators {
@@ -88,7 +88,7 @@ struct LayoutModelCollaborators {
     // controllers with the explicit gate and the automatic coordinator).
     Runtime& dispatch;
     WorkspaceOperationControllers operationControllers;
-    std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+    std::shared_ptr<WindowModelClosureFocus> closureFocus;
     std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
     std::shared_ptr<ModelLaunchArbitration> launchArbiter;
     std::shared_ptr<LaunchPresentationContinuations> launchPresentations;

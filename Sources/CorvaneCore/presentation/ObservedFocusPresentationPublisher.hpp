@@ -36,7 +36,7 @@ class AccessibilityWindowController;
 class AppLog;
 class FocusTransitionCoordinator;
 class FocusTransitionPresentationCapability;
-class WindowClosureFocusCoordinator;
+class WindowModelClosureFocus;
 class WorkspaceOperationCoordinator;
 
 class ObservedFocusPresentationPublisher {
@@ -46,7 +46,7 @@ public:
     using Completion = FocusPresentationPublisher::Completion;
 
     struct Collaborators {
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<WindowModelClosureFocus> closureFocus;
         const WorkspaceOperationCoordinator& operations;
         const FocusTransitionCoordinator& transitions;
         const WorkspacePresentationSnapshots& snapshots;

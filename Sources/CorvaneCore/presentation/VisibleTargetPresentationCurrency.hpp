@@ -24,7 +24,7 @@ namespace corvane {
 class AccessibilityWindowController;
 class LogicalLaunchFocusTransactions;
 class LogicalWorkAreaFocusStore;
-class WindowClosureFocusCoordinator;
+class WindowModelClosureFocus;
 class WindowSpaceMembershipProviding;
 class WorkspaceFocusController;
 class WorkspaceOperationCoordinator;
@@ -39,7 +39,7 @@ public:
         std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         const WorkspaceOperationCoordinator& operations;
         const WorkspaceFocusController& focusTransitions;
-        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<WindowModelClosureFocus> closureFocus;
         // The leases of running focus transitions; absent: none is kept.
         std::shared_ptr<const VisiblePresentationTargets> transitionTargets{};
         // Launch windows being focused; absent: none.

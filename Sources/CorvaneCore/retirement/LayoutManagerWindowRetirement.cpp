@@ -8,13 +8,13 @@
 #include <map>
 #include <unordered_set>
 
-#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -192,7 +192,7 @@ std::optional<LayoutManagerWindowRetirement::ApplicationTerminationPass> LayoutM
                                  collaborators_.log.desktop());
         return std::nullopt;
     }
-    WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
+    WindowModelClosureFocus& closure = *collaborators_.closureFocus;
     ApplicationTerminationPass pass{*processIdentity, pid, collaborators_.operations.currentGeneration(), 0};
     pass.expectedKnownIntentRevision = closure.knownIntentRevision();
     closure.noteFallbackProcessTerminated(*processIdentity);
@@ -213,7 +213,7 @@ int LayoutManagerWindowRetirement::runApplicationTerminationPass(const Applicati
     WindowRetirementCoordinator& retirement = *model.windowRetirementCoordinator;
     const WorkspaceStateStore& store = *model.workspaceStateStore;
     const CanonicalWindowRegistry* registry = model.canonicalWindowRegistry.get();
-    WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
+    WindowModelClosureFocus& closure = *collaborators_.closureFocus;
     const auto canonicalIdentity = [&](const Uuid& trackingID, const ManagedWindow& window) {
         std::optional<NativeWindowIdentity> identity = registry ? registry->nativeIdentity(trackingID) : std::nullopt;
         return identity ? identity : window.nativeWindowIdentity();
@@ -367,7 +367,7 @@ void LayoutManagerWindowRetirement::deferApplicationTermination(const Applicatio
     // A retry is already scheduled for the process.
     if (!inserted) return;
     collaborators_.log.trace("window.retirement.process-cleanup-deferred", {}, {{"pid", std::to_string(pass.pid)}}, collaborators_.log.desktop());
-    WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
+    WindowModelClosureFocus& closure = *collaborators_.closureFocus;
     if (closure.isShuttingDown()) return;
     closure.schedule(kProcessTerminationRetryDelay, [this, weakModel = model_.weakModelAccess(), process = pass.process, pid = pass.pid] {
         const auto model = weakModel.lock();

@@ -283,6 +283,7 @@ public:
         return !shuttingDown && livePlan(token.id) && token.operationGeneration == operationGeneration &&
                token.knownIntentRevision == knownIntentRevision && now < token.deadlineUptime;
     }
+    using WindowClosureFocusCoordinator::closureVisiblePresentationAuthorityIsCurrent;
     bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority&, double, const State&) const override {
         return closurePresentationIsCurrent_.snapshot();
     }
