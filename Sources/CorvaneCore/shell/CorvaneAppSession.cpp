@@ -400,7 +400,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
     const bool canonicalIdentity = configuration_.canonicalIdentityEnabled;
     auto stateStore = std::make_shared<WorkspaceStateStore>(c.canonicalRegistry, canonicalIdentity, log_);
     c.identityReconciler =
-        std::make_shared<WindowIdentityReconciler>(*c.accessibility, *stateStore, c.canonicalRegistry, canonicalIdentity, *c.windowRetirement, log_);
+        std::make_shared<WindowIdentityReconciler>(*c.accessibility, stateStore, c.canonicalRegistry, canonicalIdentity, *c.windowRetirement, log_);
     c.profileStore = std::make_shared<DesktopProfileStore>(*c.layoutStore, *c.spaceLayoutStore, c.skyLight, log_);
     // Step 10: the presentation controller, with the arbiter it owns, in the model runtime.
     c.presentation = std::make_shared<WorkspacePresentationController>();
