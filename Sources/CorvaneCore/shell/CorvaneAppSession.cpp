@@ -31,6 +31,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/identity/IdentityEngineWindowMatching.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
@@ -300,6 +301,7 @@ void CorvaneAppSession::buildSystemAccess() {
     parameters.launchers = components_.launchers;
     parameters.windowRules = components_.windowRules;
     parameters.windowRulePolicy = components_.windowRulePolicy;
+    parameters.identityMatching = std::make_shared<IdentityEngineWindowMatching>();
     if (platform.answersFrameWritesOnReturn) {
         parameters.moveVerificationDelays.assign(startup_tuning::kAnsweredWriteMoveVerificationDelays.begin(),
                                                  startup_tuning::kAnsweredWriteMoveVerificationDelays.end());
