@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/model/WindowPlacement.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
@@ -12,7 +13,6 @@
 #include "CorvaneCore/workspace/AutomaticReplayModel.hpp"
 #include "CorvaneCore/workspace/AutomaticTraceReplayResult.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceTrace.hpp"
 #include "Support/FuzzCheck.hpp"

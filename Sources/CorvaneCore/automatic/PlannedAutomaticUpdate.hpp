@@ -24,6 +24,7 @@
 
 #include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
+#include "CorvaneCore/identity/WindowRetirementObservation.hpp"
 #include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
@@ -32,7 +33,6 @@
 #include "CorvaneCore/model/PlannedWindowCohortLedger.hpp"
 #include "CorvaneCore/retirement/RetiredWindowTombstone.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCommitValidation.hpp"
-#include "CorvaneCore/retirement/WindowRetirementObservation.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"

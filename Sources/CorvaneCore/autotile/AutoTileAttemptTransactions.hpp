@@ -14,8 +14,8 @@
 #include "CorvaneCore/enrollment/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/WindowCandidateHint.hpp"
 #include "CorvaneCore/layout/ClaimExactWindow.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 
 namespace corvane {
 

@@ -29,7 +29,7 @@
 #include "CorvaneCore/autotile/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 
 namespace corvane {
 

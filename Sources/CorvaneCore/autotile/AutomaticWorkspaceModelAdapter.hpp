@@ -22,7 +22,7 @@
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/workspace/AutomaticActivationToken.hpp"
 #include "CorvaneCore/workspace/AutomaticSpaceOwnershipLease.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane {

@@ -13,10 +13,10 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

@@ -9,7 +9,7 @@
 #include "CorvaneCore/closure/WindowClosurePendingContext.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightDeclineReason.hpp"
 #include "CorvaneCore/closure/WindowClosureProvisionalLaunchPlan.hpp"
-#include "CorvaneCore/retirement/WindowRetirementObservationDisposition.hpp"
+#include "CorvaneCore/identity/WindowRetirementObservationDisposition.hpp"
 
 namespace corvane {
 

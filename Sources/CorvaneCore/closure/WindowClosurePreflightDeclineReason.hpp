@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "CorvaneCore/retirement/WindowRetirementObservationDisposition.hpp"
+#include "CorvaneCore/identity/WindowRetirementObservationDisposition.hpp"
 
 namespace corvane {
 

@@ -23,7 +23,7 @@
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/focus/DesktopPresentationAuthorization.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 
 namespace corvane {
 

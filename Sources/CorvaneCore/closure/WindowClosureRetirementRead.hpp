@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneCore/identity/WindowRetirementObservation.hpp"
 #include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
-#include "CorvaneCore/retirement/WindowRetirementObservation.hpp"
 
 namespace corvane {
 

@@ -16,10 +16,10 @@
 #include "CorvaneCore/layout/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/layout/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/presentation/FocusPresentationApplicationAuthorization.hpp"
 #include "CorvaneCore/presentation/FocusPresentationReceipt.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 
 namespace corvane {
 

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/system/LauncherStore.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 
 namespace corvane {
 

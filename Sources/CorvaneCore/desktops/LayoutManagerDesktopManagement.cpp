@@ -32,7 +32,7 @@
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {

@@ -18,10 +18,10 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/WindowIdentityResolution.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

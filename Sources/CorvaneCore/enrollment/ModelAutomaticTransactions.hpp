@@ -14,9 +14,9 @@
 
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/workspace/AutomaticTransactionDetails.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 
 namespace corvane {

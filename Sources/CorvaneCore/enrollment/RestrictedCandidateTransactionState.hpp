@@ -20,7 +20,7 @@
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"

@@ -14,43 +14,11 @@
 // where the frames admit exactly one assignment. A stage only takes what
 // earlier stages left, and an association once made is never undone.
 
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
-
 #include "CorvaneCore/identity/WindowIdentityGeometryPolicy.hpp"
-#include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
-#include "CorvaneCore/system/WindowIdentityCandidate.hpp"
+#include "CorvaneCore/system/WindowIdentityCohortInput.hpp"
 #include "CorvaneCore/system/WindowIdentityResolution.hpp"
 
 namespace corvane {
-
-// A tracked window that may continue into the cohort.
-struct ExistingWindowIdentityRecord {
-    Uuid trackingID{};
-    // The Desktop profile that tracks it; carried for the caller.
-    std::string profileID{};
-    std::shared_ptr<ManagedWindow> runtimeWindow;
-    std::optional<NativeWindowIdentity> nativeIdentity{};
-};
-
-// The windows of one process.
-struct WindowIdentityCohortInput {
-    std::int32_t pid = 0;
-    // Each candidate's index must be its position in the caller's list of
-    // this process's windows.
-    std::vector<WindowIdentityCandidate> axCandidates;
-    // The window server's list as captured; it may hold every process. Only
-    // viewed: the caller keeps the list alive while the input is in use, so
-    // resolving one window does not copy the whole list.
-    std::span<const DebugWindowSnapshot> windowServerSnapshots;
-    std::vector<ExistingWindowIdentityRecord> existingRecords;
-};
 
 struct WindowIdentityEngine {
     WindowIdentityGeometryPolicy geometryPolicy = WindowIdentityGeometryPolicy::standard();

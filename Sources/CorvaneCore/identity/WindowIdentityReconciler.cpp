@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "CorvaneCore/identity/WindowIdentityFrames.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 
 namespace corvane {
 
-WindowIdentityReconciler::WindowIdentityReconciler(const AccessibilityWindowReaders& accessibility, WorkspaceStateStore workspaceStateStore,
+WindowIdentityReconciler::WindowIdentityReconciler(const AccessibilityWindowReaders& accessibility,
+                                                   std::shared_ptr<const WorkspaceProjectionCommitting> workspaceStateStore,
                                                    std::shared_ptr<CanonicalWindowRegistry> canonicalRegistry, bool canonicalIdentityEnabled,
-                                                   WindowRetirementCoordinator& windowRetirementCoordinator, const AppLog& log)
+                                                   WindowRetirementObserving& windowRetirementCoordinator, const AppLog& log)
     : accessibility_(&accessibility),
       workspaceStateStore_(std::move(workspaceStateStore)),
       canonicalRegistry_(std::move(canonicalRegistry)),

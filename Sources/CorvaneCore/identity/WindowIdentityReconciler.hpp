@@ -20,15 +20,15 @@
 
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityEngine.hpp"
+#include "CorvaneCore/identity/WindowRetirementObserving.hpp"
+#include "CorvaneCore/identity/WorkspaceProjectionCommitting.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowIdentityConfidence.hpp"
-#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/WindowFrameAccessing.hpp"
-#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
@@ -50,9 +50,9 @@ public:
     // same window when no identity engine decides.
     static constexpr double kVisibilityTolerance = 18;
 
-    WindowIdentityReconciler(const AccessibilityWindowReaders& accessibility, WorkspaceStateStore workspaceStateStore,
+    WindowIdentityReconciler(const AccessibilityWindowReaders& accessibility, std::shared_ptr<const WorkspaceProjectionCommitting> workspaceStateStore,
                              std::shared_ptr<CanonicalWindowRegistry> canonicalRegistry, bool canonicalIdentityEnabled,
-                             WindowRetirementCoordinator& windowRetirementCoordinator, const AppLog& log);
+                             WindowRetirementObserving& windowRetirementCoordinator, const AppLog& log);
 
     bool canonicalIdentityEnabled() const { return canonicalIdentityEnabled_; }
 
@@ -92,10 +92,10 @@ private:
     std::vector<WindowRetirementObservation> observations(const DesktopProfile& profile) const;
 
     const AccessibilityWindowReaders* accessibility_;
-    WorkspaceStateStore workspaceStateStore_;
+    std::shared_ptr<const WorkspaceProjectionCommitting> workspaceStateStore_;
     std::shared_ptr<CanonicalWindowRegistry> canonicalRegistry_;
     bool canonicalIdentityEnabled_;
-    WindowRetirementCoordinator* windowRetirementCoordinator_;
+    WindowRetirementObserving* windowRetirementCoordinator_;
     WindowIdentityEngine identityEngine_{WindowIdentityGeometryPolicy::standard()};
     const AppLog* log_;
 };

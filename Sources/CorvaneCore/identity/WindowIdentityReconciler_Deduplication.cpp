@@ -107,7 +107,7 @@ int WindowIdentityReconciler::deduplicateTrackedWindows(const std::shared_ptr<De
     dropped += unassigned.dropped;
 
     try {
-        workspaceStateStore_.commitProjection(workAreaWindows, focusedTrackingIDs, unassigned.survivors, publishesRevision, profile);
+        workspaceStateStore_->commitProjection(workAreaWindows, focusedTrackingIDs, unassigned.survivors, publishesRevision, profile);
     } catch (const std::exception& error) {
         log_->desktop().error(std::string("[identity] Duplicate cleanup projection failed: ") + error.what());
         return 0;

@@ -12,21 +12,10 @@
 
 #include "CorvaneCore/model/WindowIdentityConfidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
-#include "CorvaneCore/system/WindowIdentityAssociation.hpp"
+#include "CorvaneCore/system/WindowIdentityBatchMatch.hpp"
 #include "CorvaneCore/system/WindowIdentityCandidate.hpp"
 
 namespace corvane {
-
-struct WindowIdentityBatchMatch {
-    // By the row's window number, then by candidate index.
-    std::vector<WindowIdentityAssociation> associations;
-    // Row positions by window number (stable).
-    std::vector<int> unmatchedSnapshotIndices;
-    // Candidate indices, ascending.
-    std::vector<int> unmatchedCandidateIndices;
-
-    friend bool operator==(const WindowIdentityBatchMatch&, const WindowIdentityBatchMatch&) = default;
-};
 
 // The outcome of scoring one row.
 struct WindowIdentityMatch {

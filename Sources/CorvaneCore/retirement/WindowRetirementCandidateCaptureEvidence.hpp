@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneCore/identity/WindowRetirementObservation.hpp"
 #include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/retirement/WindowRetirementObservation.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {

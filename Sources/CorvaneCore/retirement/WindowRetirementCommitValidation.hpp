@@ -9,9 +9,9 @@
 #include <string>
 
 #include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementObservation.hpp"
 #include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/retirement/WindowRetirementObservation.hpp"
 
 namespace corvane {
 

@@ -34,25 +34,26 @@
 
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
 #include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WindowRetirementObservation.hpp"
+#include "CorvaneCore/identity/WindowRetirementObservationDisposition.hpp"
+#include "CorvaneCore/identity/WindowRetirementObserving.hpp"
 #include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/retirement/RetiredWindowTombstone.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCommitValidation.hpp"
 #include "CorvaneCore/retirement/WindowRetirementDiagnostics.hpp"
-#include "CorvaneCore/retirement/WindowRetirementObservation.hpp"
-#include "CorvaneCore/retirement/WindowRetirementObservationDisposition.hpp"
 #include "CorvaneCore/retirement/WindowRetirementQuarantineState.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
 
 class AppLog;
 
-class WindowRetirementCoordinator {
+class WindowRetirementCoordinator : public WindowRetirementObserving {
 public:
     static constexpr const char* kStateLockName = "corvane.window-retirement.state";
 
@@ -141,10 +142,10 @@ public:
     // Updates the evidence from one capture and answers one disposition per
     // observation, in input order. `now` absent: the uptime provider's
     // value. Never fails.
-    virtual std::vector<WindowRetirementObservationDisposition> observe(const std::vector<WindowRetirementObservation>& observations,
-                                                                        WindowRetirementCaptureHealth captureHealth,
-                                                                        const std::optional<WindowRetirementSnapshotSignature>& captureSignature,
-                                                                        WorkspaceEventKind eventKind, std::optional<double> now);
+    std::vector<WindowRetirementObservationDisposition> observe(const std::vector<WindowRetirementObservation>& observations,
+                                                                WindowRetirementCaptureHealth captureHealth,
+                                                                const std::optional<WindowRetirementSnapshotSignature>& captureSignature,
+                                                                WorkspaceEventKind eventKind, std::optional<double> now) override;
     // The window's counted corroborations, 0 when it is not suspected.
     int corroborationCount(const Uuid& trackingID) const;
     // Outside a quarantine, whether a suspected window has current
@@ -205,7 +206,7 @@ public:
 
     // The coordinator's clock: seconds of system uptime. Callers pass its
     // value as "now", so no other clock makes an authorisation look younger.
-    virtual const std::function<double()>& uptimeProvider() const { return uptimeProvider_; }
+    const std::function<double()>& uptimeProvider() const override { return uptimeProvider_; }
 
     const Parameters& parameters() const { return parameters_; }
 

@@ -31,6 +31,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/identity/IdentityEngineWindowMatching.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
@@ -300,6 +301,7 @@ void CorvaneAppSession::buildSystemAccess() {
     parameters.launchers = components_.launchers;
     parameters.windowRules = components_.windowRules;
     parameters.windowRulePolicy = components_.windowRulePolicy;
+    parameters.identityMatching = std::make_shared<IdentityEngineWindowMatching>();
     if (platform.answersFrameWritesOnReturn) {
         parameters.moveVerificationDelays.assign(startup_tuning::kAnsweredWriteMoveVerificationDelays.begin(),
                                                  startup_tuning::kAnsweredWriteMoveVerificationDelays.end());
@@ -400,7 +402,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
     const bool canonicalIdentity = configuration_.canonicalIdentityEnabled;
     auto stateStore = std::make_shared<WorkspaceStateStore>(c.canonicalRegistry, canonicalIdentity, log_);
     c.identityReconciler =
-        std::make_shared<WindowIdentityReconciler>(*c.accessibility, *stateStore, c.canonicalRegistry, canonicalIdentity, *c.windowRetirement, log_);
+        std::make_shared<WindowIdentityReconciler>(*c.accessibility, stateStore, c.canonicalRegistry, canonicalIdentity, *c.windowRetirement, log_);
     c.profileStore = std::make_shared<DesktopProfileStore>(*c.layoutStore, *c.spaceLayoutStore, c.skyLight, log_);
     // Step 10: the presentation controller, with the arbiter it owns, in the model runtime.
     c.presentation = std::make_shared<WorkspacePresentationController>();

@@ -37,7 +37,7 @@
 #include "CorvaneCore/shell/URLOpening.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 
 namespace corvane {
 

@@ -49,6 +49,7 @@ AccessibilityWindowController::AccessibilityWindowController(Services services, 
       launchers_(std::move(parameters.launchers)),
       windowRules_(std::move(parameters.windowRules)),
       windowRulePolicy_(std::move(parameters.windowRulePolicy)),
+      identityMatching_(std::move(parameters.identityMatching)),
       ruleSpaceProbe_(services.spaceFramework),
       frameAccessor_(parameters.frameAccessor ? std::move(parameters.frameAccessor)
                                               : std::make_shared<SystemAXWindowFrameAccessor>(services.accessibility)),

@@ -60,6 +60,8 @@
 
 namespace corvane {
 
+class WindowIdentityMatching;
+
 // The first window-server binding of a new record: a binding, or the record
 // of two window-number witnesses that disagree, or neither; never both.
 struct InitialCGBindingDecision {
@@ -126,6 +128,9 @@ public:
         // Built by the start-up routine over the same rule store; the
         // excluded-window observer shares it.
         std::shared_ptr<WindowRulePolicy> windowRulePolicy{};
+        // Built by the start-up routine: which window-server row each
+        // Accessibility window is, for the visible-window capture.
+        std::shared_ptr<const WindowIdentityMatching> identityMatching{};
         // Absent: SystemAXWindowFrameAccessor.
         std::shared_ptr<WindowFrameAccessing> frameAccessor{};
         // Empty: one sample without waiting.
@@ -369,6 +374,7 @@ private:
     std::shared_ptr<LauncherStore> launchers_;
     std::shared_ptr<WindowRuleStore> windowRules_;
     std::shared_ptr<WindowRulePolicy> windowRulePolicy_;
+    std::shared_ptr<const WindowIdentityMatching> identityMatching_;
     // A probe of its own, used only to find the Desktop of a window for the
     // rules that name one.
     SkyLightProbe ruleSpaceProbe_;

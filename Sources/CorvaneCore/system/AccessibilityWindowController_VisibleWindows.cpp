@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <map>
 
-#include "CorvaneCore/identity/WindowIdentityEngine.hpp"
-#include "CorvaneCore/identity/WindowIdentityResolver.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/WindowIdentityMatching.hpp"
 
 namespace corvane {
 namespace {
@@ -63,7 +62,7 @@ AccessibilityWindowController::CaptureCohort AccessibilityWindowController::capt
         // the record was built with.
         cohort.candidates.push_back(WindowIdentityCandidate{index, window, frameAccessor_->frame(window->element()), std::nullopt, std::nullopt});
     }
-    cohort.resolution = WindowIdentityEngine{}.resolve({pid, cohort.candidates, cohort.snapshots, {}});
+    cohort.resolution = identityMatching_->resolve({pid, cohort.candidates, cohort.snapshots, {}});
     return cohort;
 }
 
@@ -73,7 +72,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
     std::vector<std::shared_ptr<ManagedWindow>> result;
     for (auto& [pid, rows] : groupedByProcess(snapshots)) {
         auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
-        const auto legacy = WindowIdentityResolver::matchSnapshots(cohort.snapshots, cohort.candidates);
+        const auto legacy = identityMatching_->matchSnapshots(cohort.snapshots, cohort.candidates);
         logCanonicalIdentityShadow(pid, legacy.associations, cohort.snapshots, cohort.candidates, cohort.resolution);
 
         auto associations = cohort.resolution.associations;
@@ -110,7 +109,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::legac
         capture.cohorts[pid] = cohort.resolution;
         capture.candidateTrackingIDsByPID[pid] = trackingIDsOf(cohort.windows);
 
-        const auto match = WindowIdentityResolver::matchSnapshots(cohort.snapshots, cohort.candidates);
+        const auto match = identityMatching_->matchSnapshots(cohort.snapshots, cohort.candidates);
         logCanonicalIdentityShadow(pid, match.associations, cohort.snapshots, cohort.candidates, cohort.resolution);
 
         std::vector<bool> returned(cohort.windows.size(), false);
@@ -135,7 +134,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::legac
             if (!candidate.hasContradictoryNumbers()) comparable.push_back(candidate);
         }
         // Look-alike windows that all have a row are shown, unbound.
-        if (WindowIdentityResolver::isCompleteAmbiguousFrameCohort(unmatchedRows, comparable)) {
+        if (identityMatching_->isCompleteAmbiguousFrameCohort(unmatchedRows, comparable)) {
             for (const int index : match.unmatchedCandidateIndices) {
                 if (returned[static_cast<std::size_t>(index)]) continue;
                 result.push_back(cohort.windows[static_cast<std::size_t>(index)]);

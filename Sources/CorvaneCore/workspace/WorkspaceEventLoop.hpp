@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventSequencer.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

@@ -23,11 +23,11 @@
 #include <variant>
 #include <vector>
 
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/LayerCurtainHandlers.hpp"
 #include "CorvaneCore/workspace/LayerCurtainSettle.hpp"
 #include "CorvaneCore/workspace/LayerHiddenWindowStore.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {

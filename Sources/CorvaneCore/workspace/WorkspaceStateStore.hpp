@@ -28,6 +28,7 @@
 
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/identity/WorkspaceProjectionCommitting.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
@@ -48,7 +49,7 @@
 
 namespace corvane {
 
-class WorkspaceStateStore {
+class WorkspaceStateStore : public WorkspaceProjectionCommitting {
 public:
     using CommitError = WorkspaceStateStoreCommitError;
     using Profiles = std::vector<std::shared_ptr<DesktopProfile>>;
@@ -228,7 +229,7 @@ public:
     // unpublished one that would change nothing is not committed.
     void commitProjection(const WorkAreaWindows& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                           const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, bool publishesRevision,
-                          const std::shared_ptr<DesktopProfile>& profile) const;
+                          const std::shared_ptr<DesktopProfile>& profile) const override;
     // Puts a fresh wrapper in place of a tracked window's stale one, in the
     // active layer and, with identity enforced, in the registry.
     void commitRuntimeWrapperReplacement(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID,

@@ -10,6 +10,7 @@
 #include "CorvaneCore/identity/IdentityTestSupport.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 #include "Support/retirement/RecordingWindowRetirementCoordinator.hpp"
@@ -68,7 +69,7 @@ struct ReconcilerWorld {
     explicit ReconcilerWorld(bool canonicalIdentity = true, bool enforce = false, bool withRegistry = true) {
         testing::shape(*profile, testing::halves());
         if (!withRegistry) registry.reset();
-        reconciler.emplace(readers, WorkspaceStateStore(registry, enforce, log), registry, canonicalIdentity, coordinator, log);
+        reconciler.emplace(readers, std::make_shared<WorkspaceStateStore>(registry, enforce, log), registry, canonicalIdentity, coordinator, log);
     }
 
     DesktopLayer& active() { return *profile->activeLayer(); }

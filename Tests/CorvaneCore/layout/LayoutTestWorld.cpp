@@ -127,7 +127,7 @@ struct LayoutWorld::Parts {
                            .canonicalWindowRegistry = nullptr,
                            .windowRetirementCoordinator = nullptr,
                            .windowIdentityReconciler =
-                               std::make_shared<WindowIdentityReconciler>(owner.windows, stateStore, nullptr, false, retirement, owner.log),
+                               std::make_shared<WindowIdentityReconciler>(owner.windows, std::make_shared<WorkspaceStateStore>(stateStore), nullptr, false, retirement, owner.log),
                            .layoutStore = std::shared_ptr<LayoutStore>(std::shared_ptr<void>{}, &layoutStore),
                            .profileStore = std::make_shared<DesktopProfileStore>(
                                layoutStore, spaceLayoutStore, spaces, owner.log,

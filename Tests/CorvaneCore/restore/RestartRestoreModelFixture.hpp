@@ -23,7 +23,7 @@
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/restore/RestartRestoreWindowMoving.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
 
 namespace corvane::testing {

@@ -1,5 +1,6 @@
 #include "CorvaneCore/system/ControllerTestWorld.hpp"
 
+#include "CorvaneCore/identity/IdentityEngineWindowMatching.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/ControllerAdjustment.hpp"
 
@@ -19,6 +20,7 @@ AccessibilityWindowController& ControllerWorld::makeController(const ControllerA
         .launchers = launchers,
         .windowRules = rules,
         .windowRulePolicy = policy,
+        .identityMatching = std::make_shared<IdentityEngineWindowMatching>(),
     };
     if (adjust) adjust(parameters);
     controller = std::make_unique<AccessibilityWindowController>(

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 
 namespace corvane {
 namespace {
