@@ -16,9 +16,9 @@ class AutoTileSpaceOwnership;
 class DesktopLayerHiding;
 class DestroyedWindowClosure;
 class DispatchQueue;
-class LayoutManagerLaunchActivationRouting;
-class LayoutManagerLogicalLaunchHandoff;
 class LayoutManager;
+class LogicalLaunchAuthorizationTrace;
+class LogicalLaunchWindowEvents;
 class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class WindowClosureReservations;
@@ -48,8 +48,8 @@ public:
         // coordinator handed out; absent: none is started.
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalWindowClosureReconciliation{};
         // The launch adapters fed by window events.
-        std::shared_ptr<LayoutManagerLogicalLaunchHandoff> launchHandoff;
-        std::shared_ptr<LayoutManagerLaunchActivationRouting> launchActivationRouting;
+        std::shared_ptr<LogicalLaunchWindowEvents> launchHandoff;
+        std::shared_ptr<LogicalLaunchAuthorizationTrace> launchActivationRouting;
         // The model queue the launch adapters read the model on.
         std::shared_ptr<DispatchQueue> modelQueue;
         // The layout overlay's refresh: what the active Desktop's empty-WorkArea
