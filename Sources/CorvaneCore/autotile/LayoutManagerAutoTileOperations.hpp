@@ -16,7 +16,7 @@ class AutoTileSpaceOwnership;
 class DesktopLayerHiding;
 class DestroyedWindowClosure;
 class DispatchQueue;
-class LayoutManager;
+class LayoutModelAccess;
 class LogicalLaunchAuthorizationTrace;
 class LogicalLaunchWindowEvents;
 class ModelLaunchArbitration;
@@ -29,7 +29,7 @@ class WorkspaceOperationCoordinator;
 class LayoutManagerAutoTileOperations final : public AutoTileLayoutOperations {
 public:
     struct Collaborators {
-        std::shared_ptr<LayoutManager> layoutManager;
+        std::shared_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<AutoTileSpaceOwnership> spaceOwnership;
         std::shared_ptr<WorkspaceOperationCoordinator> operations;
         std::shared_ptr<WindowEnrollmentController> windowEnrollment;
