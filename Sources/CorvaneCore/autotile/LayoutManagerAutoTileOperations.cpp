@@ -4,16 +4,17 @@
 
 #include "CorvaneCore/autotile/AutoTileSpaceOwnership.hpp"
 #include "CorvaneCore/autotile/DestroyedWindowClosure.hpp"
+#include "CorvaneCore/autotile/ExactMouseFocusIntentReconciliation.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentFocusChecks.hpp"
+#include "CorvaneCore/autotile/LogicalLaunchAuthorizationTrace.hpp"
+#include "CorvaneCore/autotile/LogicalLaunchWindowEvents.hpp"
+#include "CorvaneCore/autotile/ObservedFocusReconciliation.hpp"
 #include "CorvaneCore/autotile/WindowClosureReservations.hpp"
-#include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
-#include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
-#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
-#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
-#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/layout/DesktopResumeReconciliation.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
-#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
@@ -21,7 +22,6 @@
 #include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
-#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 
 namespace corvane {
@@ -105,14 +105,14 @@ void LayoutManagerAutoTileOperations::enqueueAutomaticApplicationTermination(con
 // The full-screen focus return hears of every window event first.
 void LayoutManagerAutoTileOperations::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { c_.layoutManager->modelFocusTransitions().noteFullScreenReturnEvent(event); }
 
-AutomaticWorkspaceModelAdapter& LayoutManagerAutoTileOperations::automaticModel() { return c_.layoutManager->automaticModel(); }
+AutomaticWorkspaceModelAdapter& LayoutManagerAutoTileOperations::automaticModel() { return c_.layoutManager->automaticWorkspaceModel(); }
 
 void LayoutManagerAutoTileOperations::forgetRestrictedCandidate(const AutomaticWindowKey& key) { c_.spaceOwnership->forgetRestrictedCandidate(key); }
 
 void LayoutManagerAutoTileOperations::invalidateFastPath() { c_.spaceOwnership->invalidateFastPath(); }
 
 std::optional<FocusTransitionSnapshot> LayoutManagerAutoTileOperations::currentFocusTransition() {
-    return c_.layoutManager->focusTransitions().currentSnapshot();
+    return c_.layoutManager->collaborators().focusTransitions.currentSnapshot();
 }
 
 WindowClosureReservationClaim LayoutManagerAutoTileOperations::reserveWindowDestruction(
@@ -145,25 +145,26 @@ void LayoutManagerAutoTileOperations::noteAutomaticWindowDestroyed(const NativeW
 bool LayoutManagerAutoTileOperations::reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
                                                                            double observedAtUptime, FocusBusyHandler onBusy,
                                                                            FocusPresentationCompletion onPresentationCompletion) {
-    LayoutManagerObservedFocus::ObservedFocusPresentationCompletion completion;
+    ObservedFocusReconciliation::ObservedFocusPresentationCompletion completion;
     if (onPresentationCompletion) {
         completion = [onPresentationCompletion](const FocusPresentationOutcome& outcome, bool presented) { onPresentationCompletion(outcome, presented); };
     }
-    return c_.layoutManager->observedFocus().reconcileObservedFocusedWindowChange(pid, routingHint, observedAtUptime, onBusy, std::move(completion));
+    return c_.layoutManager->observedFocusReconciliation().reconcileObservedFocusedWindowChange(pid, routingHint, observedAtUptime, onBusy,
+                                                                                                std::move(completion));
 }
 
 bool LayoutManagerAutoTileOperations::reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) {
-    LayoutManagerObservedFocus::ObservedFocusPresentationCompletion completion;
+    ObservedFocusReconciliation::ObservedFocusPresentationCompletion completion;
     if (onPresentationCompletion) completion = [onPresentationCompletion](const FocusPresentationOutcome&, bool) { onPresentationCompletion(); };
-    return c_.layoutManager->observedFocus().reconcileCurrentFocusedWindow(std::move(completion));
+    return c_.layoutManager->observedFocusReconciliation().reconcileCurrentFocusedWindow(std::move(completion));
 }
 
 bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) {
-    return c_.layoutManager->mouseFocusIntent().reconcileExactMouseFocusIntentIfVerified(evidence, onBusy);
+    return c_.layoutManager->exactMouseFocusIntentReconciliation().reconcileExactMouseFocusIntentIfVerified(evidence, onBusy);
 }
 
 bool LayoutManagerAutoTileOperations::registerFocusTransitionIdleCallback(std::function<void()> callback) {
-    return c_.layoutManager->focusTransitions().registerIdleCallback(std::move(callback));
+    return c_.layoutManager->collaborators().focusTransitions.registerIdleCallback(std::move(callback));
 }
 
 std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::captureWorkAreaLaunchEventContext(double observedAtUptime) {
@@ -249,31 +250,33 @@ void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntent(const Man
 }
 
 std::shared_ptr<ManagedWindow> LayoutManagerAutoTileOperations::automaticFastFocusAnchor(std::int32_t targetPID) {
-    return c_.layoutManager->fastEnrollment().automaticFastFocusAnchor(targetPID);
+    return c_.layoutManager->fastEnrollmentFocusChecks().automaticFastFocusAnchor(targetPID);
 }
 
 bool LayoutManagerAutoTileOperations::automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) {
-    return c_.layoutManager->fastEnrollment().automaticFastFocusAnchorIsCurrent(anchor, targetPID);
+    return c_.layoutManager->fastEnrollmentFocusChecks().automaticFastFocusAnchorIsCurrent(anchor, targetPID);
 }
 
 bool LayoutManagerAutoTileOperations::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
-    return c_.layoutManager->fastEnrollment().confirmedFocusedWindowMatchesFastCandidate(candidate, targetPID);
+    return c_.layoutManager->fastEnrollmentFocusChecks().confirmedFocusedWindowMatchesFastCandidate(candidate, targetPID);
 }
 
 FastEnrollmentCandidateResult LayoutManagerAutoTileOperations::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation,
                                                                                             std::int32_t targetPID) {
-    return c_.layoutManager->fastEnrollment().confirmedEnrollmentCandidate(activation, targetPID);
+    return c_.layoutManager->automaticWorkspaceModel().confirmedEnrollmentCandidate(activation, targetPID);
 }
 
 std::string LayoutManagerAutoTileOperations::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
                                                                           const AutomaticActivationToken& activation) {
-    return LayoutManagerFastEnrollment::confirmedEnrollmentSignature(candidate, activation);
+    return c_.layoutManager->automaticWorkspaceModel().confirmedEnrollmentSignature(candidate, activation);
 }
 
-bool LayoutManagerAutoTileOperations::automaticFastPathShouldAbort() { return c_.layoutManager->fastEnrollment().automaticFastPathShouldAbort(); }
+bool LayoutManagerAutoTileOperations::automaticFastPathShouldAbort() {
+    return c_.layoutManager->fastEnrollmentFocusChecks().automaticFastPathShouldAbort();
+}
 
 FastEnrollmentRejection LayoutManagerAutoTileOperations::automaticFastPathAbortReason() {
-    return c_.layoutManager->fastEnrollment().automaticFastPathAbortReason();
+    return c_.layoutManager->fastEnrollmentFocusChecks().automaticFastPathAbortReason();
 }
 
 bool LayoutManagerAutoTileOperations::armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) {

@@ -16,9 +16,9 @@ class AutoTileSpaceOwnership;
 class DesktopLayerHiding;
 class DestroyedWindowClosure;
 class DispatchQueue;
-class LayoutManagerLaunchActivationRouting;
-class LayoutManagerLogicalLaunchHandoff;
-class LayoutManager;
+class LayoutModelAccess;
+class LogicalLaunchAuthorizationTrace;
+class LogicalLaunchWindowEvents;
 class ModelLaunchArbitration;
 class NativeSpaceProviding;
 class WindowClosureReservations;
@@ -29,7 +29,7 @@ class WorkspaceOperationCoordinator;
 class LayoutManagerAutoTileOperations final : public AutoTileLayoutOperations {
 public:
     struct Collaborators {
-        std::shared_ptr<LayoutManager> layoutManager;
+        std::shared_ptr<LayoutModelAccess> layoutManager;
         std::shared_ptr<AutoTileSpaceOwnership> spaceOwnership;
         std::shared_ptr<WorkspaceOperationCoordinator> operations;
         std::shared_ptr<WindowEnrollmentController> windowEnrollment;
@@ -48,8 +48,8 @@ public:
         // coordinator handed out; absent: none is started.
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalWindowClosureReconciliation{};
         // The launch adapters fed by window events.
-        std::shared_ptr<LayoutManagerLogicalLaunchHandoff> launchHandoff;
-        std::shared_ptr<LayoutManagerLaunchActivationRouting> launchActivationRouting;
+        std::shared_ptr<LogicalLaunchWindowEvents> launchHandoff;
+        std::shared_ptr<LogicalLaunchAuthorizationTrace> launchActivationRouting;
         // The model queue the launch adapters read the model on.
         std::shared_ptr<DispatchQueue> modelQueue;
         // The layout overlay's refresh: what the active Desktop's empty-WorkArea

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CorvaneCore/automatic/ConfirmedFocusedEnrollmentModel.hpp"
+#include "CorvaneCore/autotile/FastEnrollmentFocusChecks.hpp"
 #include "CorvaneCore/autotile/FastEnrollmentRejection.hpp"
 
 namespace corvane {
@@ -28,7 +29,7 @@ struct ConfirmedFocusedEnrollmentTransaction;
 struct LayoutModelCollaborators;
 struct WorkspaceEvent;
 
-class LayoutManagerFastEnrollment : public ConfirmedFocusedEnrollmentModel {
+class LayoutManagerFastEnrollment : public ConfirmedFocusedEnrollmentModel, public FastEnrollmentFocusChecks {
 public:
     explicit LayoutManagerFastEnrollment(LayoutModelAccess& model);
 
@@ -44,12 +45,12 @@ public:
                                                               std::int32_t targetPID);
     // The focused window of the process when the attempt starts, and whether
     // focus is still on it, or on the candidate.
-    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID);
-    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID);
-    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID);
+    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID) override;
+    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) override;
+    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) override;
     // Off the model queue: whether the fast path must stop now, and why.
-    bool automaticFastPathShouldAbort() const;
-    FastEnrollmentRejection automaticFastPathAbortReason() const;
+    bool automaticFastPathShouldAbort() const override;
+    FastEnrollmentRejection automaticFastPathAbortReason() const override;
 
     // The model's transaction: on the model queue, the leased candidate of
     // an activation is checked again, committed (bound, placed, framed and

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "CorvaneCore/autotile/ExactMouseFocusIntentReconciliation.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 
 namespace corvane {
@@ -18,7 +19,7 @@ struct LayoutModelCollaborators;
 struct MouseFocusIntentEvidence;
 struct ProcessInstanceIdentity;
 
-class LayoutManagerMouseFocusIntent {
+class LayoutManagerMouseFocusIntent : public ExactMouseFocusIntentReconciliation {
 public:
     explicit LayoutManagerMouseFocusIntent(LayoutModelAccess& model);
 
@@ -29,7 +30,7 @@ public:
     std::optional<MouseFocusIntentEvidence> recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now);
     // Off the model queue: true when the clicked window is the model's focus
     // afterwards (committed now or already). Never throws.
-    bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy = {});
+    bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy = {}) override;
 
 private:
     bool mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now);

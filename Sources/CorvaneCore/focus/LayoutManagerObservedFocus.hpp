@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "CorvaneCore/autotile/ObservedFocusReconciliation.hpp"
 #include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
@@ -28,7 +29,7 @@ struct FocusedWindowLocation;
 struct LayoutModelCollaborators;
 struct WindowCandidateRoutingHint;
 
-class LayoutManagerObservedFocus {
+class LayoutManagerObservedFocus : public ObservedFocusReconciliation {
 public:
     explicit LayoutManagerObservedFocus(LayoutModelAccess& model);
 
@@ -55,9 +56,9 @@ public:
     // every lock, when focus work already runs and the report must wait.
     bool reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
                                               std::optional<double> observedAtUptime, const std::function<void()>& onBusy,
-                                              ObservedFocusPresentationCompletion onPresentationCompletion);
+                                              ObservedFocusPresentationCompletion onPresentationCompletion) override;
     // The same for whatever window has focus now; false when none is readable.
-    bool reconcileCurrentFocusedWindow(ObservedFocusPresentationCompletion onPresentationCompletion);
+    bool reconcileCurrentFocusedWindow(ObservedFocusPresentationCompletion onPresentationCompletion) override;
     // Off the model queue: the switch to the hidden layer holding the
     // frontmost application's focused window, if any.
     std::optional<CrossLayerActivationRequest> backLayerWindowFocusActivationRequest(const ManagedWindow& window);

@@ -19,6 +19,7 @@
 #include <vector>
 #include <unordered_set>
 
+#include "CorvaneCore/autotile/LogicalLaunchAuthorizationTrace.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRoute.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -33,7 +34,7 @@ class LaunchArbiter;
 class ManagedWindow;
 class NativeSpaceProviding;
 
-class LayoutManagerLaunchActivationRouting {
+class LayoutManagerLaunchActivationRouting : public LogicalLaunchAuthorizationTrace {
 public:
     struct Collaborators {
         std::shared_ptr<LaunchArbiter> arbiter;
@@ -78,7 +79,7 @@ public:
     // With neither, whether any launch session is live.
     bool hasPendingLogicalWorkAreaLaunchHandoff(const std::optional<std::string>& bundleIdentifier, const std::optional<std::int32_t>& pid);
     // "provisional-process", "direct-window", "existing-sibling" or "nonactivating-source-window".
-    std::string logicalLaunchAuthorizationTraceValue() const;
+    std::string logicalLaunchAuthorizationTraceValue() const override;
 
 private:
     std::optional<NativeWindowIdentity> focusedIdentity(const ActivationPolicyRequest& request, std::shared_ptr<ManagedWindow>& focused) const;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CorvaneCore/autotile/LogicalLaunchHandoffCompletion.hpp"
+#include "CorvaneCore/autotile/LogicalLaunchWindowEvents.hpp"
 #include "CorvaneCore/autotile/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/events/WorkAreaLaunchEventContext.hpp"
@@ -45,7 +46,7 @@ class ManagedWindow;
 class NativeSpaceProviding;
 struct RestrictedWindowCandidate;
 
-class LayoutManagerLogicalLaunchHandoff {
+class LayoutManagerLogicalLaunchHandoff : public LogicalLaunchWindowEvents {
 public:
     struct Collaborators {
         std::shared_ptr<LaunchArbiter> arbiter;
@@ -81,20 +82,20 @@ public:
     explicit LayoutManagerLogicalLaunchHandoff(Collaborators collaborators) : c_(std::move(collaborators)) {}
 
     // Window events.
-    std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent& event);
-    bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent& event);
-    bool authorizeStagedLogicalWorkAreaLaunchCandidateFocus(const ManagedWindowEvent& event);
+    std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent& event) override;
+    bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent& event) override;
+    bool authorizeStagedLogicalWorkAreaLaunchCandidateFocus(const ManagedWindowEvent& event) override;
     std::optional<WorkAreaLaunchCandidateEvidence> stageLogicalWorkAreaLaunchCandidateIfNeeded(const RestrictedWindowCandidate& candidate,
-                                                                                             const ManagedWindowEvent& event);
-    bool authorizeStagedLogicalWorkAreaLaunchCandidateTarget(const WorkAreaLaunchCandidateEvidence& evidence);
+                                                                                             const ManagedWindowEvent& event) override;
+    bool authorizeStagedLogicalWorkAreaLaunchCandidateTarget(const WorkAreaLaunchCandidateEvidence& evidence) override;
     bool hasPendingLogicalWorkAreaLaunchHandoff(const std::optional<std::string>& targetBundleIdentifier,
-                                                const std::optional<std::int32_t>& targetProcessIdentifier);
-    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate();
-    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& candidate);
+                                                const std::optional<std::int32_t>& targetProcessIdentifier) override;
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() override;
+    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& candidate) override;
     // Focus reconciliation: a window took focus.
     void handleLogicalLaunchPresentationFocusEvent(const NativeWindowIdentity& nativeIdentity);
     // On the model queue: the candidate still sits where its enrollment put it.
-    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) const;
+    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) const override;
 
     // Target binding.
     std::optional<WorkAreaLaunchDestination> currentValidatedWorkAreaLaunchDestination();

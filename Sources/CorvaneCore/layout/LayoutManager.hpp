@@ -201,12 +201,12 @@ public:
     DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const override;
     bool isManagementPaused() const override;
     // Also true while a focus transition is under way.
-    bool shouldDeferAutomaticUpdates() const;
+    bool shouldDeferAutomaticUpdates() const override;
     // Whether an automatic pass that proposed nothing was held back by Space
     // ownership, the geometry authority or retirement, and after how long
     // ownership may have settled; native Desktop tracking answers both.
-    bool automaticOwnershipRequiresRetry() const;
-    std::optional<double> automaticSpaceOwnershipRetryDelay() const;
+    bool automaticOwnershipRequiresRetry() const override;
+    std::optional<double> automaticSpaceOwnershipRetryDelay() const override;
     // The active Desktop's own mode; the pauses do not count.
     bool isActiveDesktopManaged() const;
     DesktopManagementSnapshot activeDesktopManagementSnapshot() const override;
@@ -403,6 +403,10 @@ public:
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
     ModelFocusTransitions& modelFocusTransitions() const override { return *facets_.focusTransitions; }
     LayerHiddenWindowOperations& layerHiddenWindows() const override { return *facets_.layerHiddenWindows; }
+    AutomaticWorkspaceModelAdapter& automaticWorkspaceModel() const override { return *facets_.automaticWorkspaceModel; }
+    ObservedFocusReconciliation& observedFocusReconciliation() const override { return *facets_.observedFocusReconciliation; }
+    ExactMouseFocusIntentReconciliation& exactMouseFocusIntentReconciliation() const override { return *facets_.exactMouseFocusIntentReconciliation; }
+    FastEnrollmentFocusChecks& fastEnrollmentFocusChecks() const override { return *facets_.fastEnrollmentFocusChecks; }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.

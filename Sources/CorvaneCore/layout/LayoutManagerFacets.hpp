@@ -50,6 +50,10 @@ class LayoutManagerFullScreenFocusReturn;
 class FullScreenFocusReturnShutdown;
 class ActiveLayerFocusLocation;
 class LayerHiddenWindowOperations;
+class AutomaticWorkspaceModelAdapter;
+class ObservedFocusReconciliation;
+class ExactMouseFocusIntentReconciliation;
+class FastEnrollmentFocusChecks;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -105,6 +109,12 @@ struct LayoutManagerFacets {
     std::shared_ptr<ActiveLayerFocusLocation> activeLayerFocusLocation;
     // The layers again, as the subsystems below them ask for their hidden windows.
     std::shared_ptr<LayerHiddenWindowOperations> layerHiddenWindows;
+    // The automatic model, the observed focus, the mouse focus intent and
+    // the fast enrollment again, as the auto-tile controller asks them.
+    std::shared_ptr<AutomaticWorkspaceModelAdapter> automaticWorkspaceModel;
+    std::shared_ptr<ObservedFocusReconciliation> observedFocusReconciliation;
+    std::shared_ptr<ExactMouseFocusIntentReconciliation> exactMouseFocusIntentReconciliation;
+    std::shared_ptr<FastEnrollmentFocusChecks> fastEnrollmentFocusChecks;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -396,6 +396,22 @@ public:
     // A different previous id renames; no previous id refuses an id taken
     // by a custom layout; otherwise saves. Enters the model queue.
     virtual std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing) = 0;
+
+    // What LayoutManagerAutoTileOperations reaches of the engine:
+    //
+    // Whether automatic updates wait (also while a focus transition is under
+    // way); whether an automatic pass that proposed nothing was held back by
+    // Space ownership, the geometry authority or retirement, and after how
+    // long ownership may have settled.
+    virtual bool shouldDeferAutomaticUpdates() const = 0;
+    virtual bool automaticOwnershipRequiresRetry() const = 0;
+    virtual std::optional<double> automaticSpaceOwnershipRetryDelay() const = 0;
+    // The automatic model, the observed focus, the mouse focus intent and
+    // the fast enrollment, each as the auto-tile controller asks it.
+    virtual AutomaticWorkspaceModelAdapter& automaticWorkspaceModel() const = 0;
+    virtual ObservedFocusReconciliation& observedFocusReconciliation() const = 0;
+    virtual ExactMouseFocusIntentReconciliation& exactMouseFocusIntentReconciliation() const = 0;
+    virtual FastEnrollmentFocusChecks& fastEnrollmentFocusChecks() const = 0;
 };
 
 }  // namespace corvane

@@ -12,6 +12,8 @@
 #include "CorvaneCore/closure/WindowClosureTerminalReconciler.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
+#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"

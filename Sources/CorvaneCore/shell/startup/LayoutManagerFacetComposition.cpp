@@ -81,6 +81,10 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     facets.startupWindowBootstrap = facets.startupBootstrap;
     facets.activeLayerFocusLocation = facets.focusLocation;
     facets.layerHiddenWindows = facets.layers;
+    facets.automaticWorkspaceModel = facets.automaticModel;
+    facets.observedFocusReconciliation = facets.observedFocus;
+    facets.exactMouseFocusIntentReconciliation = facets.mouseFocusIntent;
+    facets.fastEnrollmentFocusChecks = facets.fastEnrollment;
     return facets;
 }
 
