@@ -18,8 +18,8 @@
 #include <fstream>
 
 #include "Corvane/QtMainLoop.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"

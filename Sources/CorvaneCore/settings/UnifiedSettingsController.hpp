@@ -5,7 +5,8 @@
 // shows, rebuilds General and About every 2 seconds while shown, and shows
 // "Updating Settings" in place of any page while a settings operation runs.
 // It provides the General, Backup & Diagnostics and About pages itself.
-// Main thread.
+// It sits above every subsystem whose pane it creates and drives; the menu
+// bar opens it through SettingsWindowOpening. Main thread.
 
 #include <functional>
 #include <memory>
