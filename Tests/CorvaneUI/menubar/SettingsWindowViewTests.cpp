@@ -1,6 +1,6 @@
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 
 #include <gtest/gtest.h>
 
