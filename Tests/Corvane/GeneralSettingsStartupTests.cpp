@@ -7,9 +7,9 @@
 
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/sim/SimLoginItems.hpp"
 

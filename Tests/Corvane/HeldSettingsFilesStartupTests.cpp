@@ -5,7 +5,7 @@
 
 #include "SettingsArchiveStartup.hpp"
 
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "Support/shell/RecordingAlertWindows.hpp"
 
 #include <gtest/gtest.h>

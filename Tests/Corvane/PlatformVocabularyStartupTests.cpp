@@ -13,7 +13,7 @@
 
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/menubar/SettingsPage.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"

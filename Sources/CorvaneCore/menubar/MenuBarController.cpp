@@ -8,7 +8,7 @@
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
 #include "CorvaneCore/menubar/SettingsArchiveOperations.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/menubar/SettingsWindowOpening.hpp"
 #include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"

@@ -31,8 +31,8 @@ class OnboardingStateStore;
 class OnboardingWindowController;
 class SettingsArchiveOperations;
 class SettingsArchiveWork;
+class SettingsWindowOpening;
 class SupportPresenter;
-class UnifiedSettingsController;
 class UpdateCoordinator;
 
 class MenuBarController final : public StatusItemDelegate, public std::enable_shared_from_this<MenuBarController> {
@@ -99,7 +99,7 @@ public:
         std::shared_ptr<AlertPresenter> alertPresenter;
         std::shared_ptr<UpdateCoordinator> updateCoordinator;
         std::shared_ptr<LayerNamePrompt> layerNamePrompt;
-        std::shared_ptr<UnifiedSettingsController> unifiedSettings;
+        std::shared_ptr<SettingsWindowOpening> unifiedSettings;
         StatusItemFactory makeStatusItem;
         // Whether the application's event loop runs yet.
         std::function<bool()> isApplicationRunning;
@@ -125,7 +125,7 @@ public:
     void start();
     bool hasStarted() const { return hasStarted_; }
 
-    std::shared_ptr<UnifiedSettingsController> unifiedSettings() const { return collaborators_.unifiedSettings; }
+    std::shared_ptr<SettingsWindowOpening> unifiedSettings() const { return collaborators_.unifiedSettings; }
     // The Getting Started window's controller, created on first use and kept.
     std::shared_ptr<OnboardingWindowController> onboardingController();
     // At the end of the session: an open Getting Started window closes.

@@ -18,7 +18,7 @@
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"

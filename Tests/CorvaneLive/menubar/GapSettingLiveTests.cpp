@@ -12,9 +12,9 @@
 #include <fstream>
 
 #include "Corvane/QtMainLoop.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/Accessibility.hpp"

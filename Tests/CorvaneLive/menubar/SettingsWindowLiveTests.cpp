@@ -11,10 +11,10 @@
 #include <xcb/xcb.h>
 
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "Support/DeterministicTest.hpp"

@@ -18,10 +18,10 @@
 #include <fstream>
 
 #include "Corvane/QtMainLoop.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/Accessibility.hpp"

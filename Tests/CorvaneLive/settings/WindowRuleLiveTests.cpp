@@ -18,9 +18,9 @@
 #include <fstream>
 
 #include "Corvane/QtMainLoop.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialog.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialogHost.hpp"
 #include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"

@@ -1,6 +1,6 @@
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,11 @@
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"

@@ -1,6 +1,7 @@
-#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/settings/UnifiedSettingsController.hpp"
 
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
@@ -10,10 +11,9 @@
 #include "CorvaneCore/menubar/SettingsInfoPages.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
-#include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
-#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 #include "CorvanePlatform/Storage.hpp"
 

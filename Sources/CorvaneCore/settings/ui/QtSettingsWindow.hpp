@@ -1,14 +1,15 @@
 #pragma once
 
 // The Settings window in Qt: the sidebar of pages on the left, the selected
-// page on the right. Closing it tells the delegate, which lets it go.
+// page on the right. Closing it tells the delegate, which lets it go. It
+// makes the view of each subsystem's pane, so it lives above all of them.
 
 #include <QWidget>
 #include <memory>
 #include <optional>
 
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindowFactory.hpp"
 #include "CorvaneCore/shell/ui/QtAlertSheetHost.hpp"
 
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+#include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 
 #include <algorithm>
 
@@ -11,13 +11,13 @@
 #include <QScrollArea>
 
 #include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
+#include "CorvaneCore/launch/ui/LauncherSettingsView.hpp"
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
 #include "CorvaneCore/settings/ui/AppExclusionSettingsView.hpp"
-#include "CorvaneCore/launch/ui/LauncherSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayerSettingsView.hpp"
-#include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
+#include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 
 namespace corvane {
 

@@ -5,7 +5,8 @@
 // shows, rebuilds General and About every 2 seconds while shown, and shows
 // "Updating Settings" in place of any page while a settings operation runs.
 // It provides the General, Backup & Diagnostics and About pages itself.
-// Main thread.
+// It sits above every subsystem whose pane it creates and drives; the menu
+// bar opens it through SettingsWindowOpening. Main thread.
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
+#include "CorvaneCore/menubar/SettingsWindowOpening.hpp"
 #include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/PropertyList.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -34,7 +36,9 @@ class SettingsArchiveOperations;
 class SupportPresenter;
 class UserDefaults;
 
-class UnifiedSettingsController final : public SettingsWindowDelegate, public std::enable_shared_from_this<UnifiedSettingsController> {
+class UnifiedSettingsController final : public SettingsWindowDelegate,
+                                        public SettingsWindowOpening,
+                                        public std::enable_shared_from_this<UnifiedSettingsController> {
 public:
     static constexpr double kRefreshInterval = 2.0;
     static constexpr std::string_view kRestartRestoreEnabledKey = "restartRestoreEnabled";
@@ -93,11 +97,11 @@ public:
     std::function<void(SettingsAction)> onLayoutReset;
 
     // Opens the window on `selectedPage`, restarting the refresh timer.
-    void show();
+    void show() override;
     // Makes a page current and rebuilds it; nothing while the window is closed.
     void showPage(SettingsPage page);
     // Rebuilds Backup & Diagnostics when it shows, unless an operation runs.
-    void refresh();
+    void refresh() override;
 
     SettingsPage selectedPage() const { return selectedPage_; }
     void setSelectedPage(SettingsPage page) { selectedPage_ = page; }
