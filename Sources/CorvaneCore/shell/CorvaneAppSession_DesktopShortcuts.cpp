@@ -22,6 +22,7 @@
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
