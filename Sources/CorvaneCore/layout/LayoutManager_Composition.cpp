@@ -29,26 +29,6 @@ void storePresentationHandler(const WorkspaceModelRuntime& runtime, WorkspacePre
 
 }  // namespace
 
-// The callbacks the manager's components need of each other. None holds
-// the manager: each holds the component it calls.
-void LayoutManager::installConstructionCallbacks() {
-    std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators_.closureFocus;
-    ExplicitLayoutController& explicitGate = *collaborators_.operationControllers.explicitController;
-    explicitGate.setCaptureClosureIntentRevision(
-        [closure] { return closure->knownIntentRevision(); });
-    explicitGate.setOnExplicitOperation([closure](const ExplicitWorkspaceOperationAuthority& authority, std::uint64_t revision) {
-        closure->invalidateForKnownIntent(WindowClosureFocusCoordinator::KnownIntentBinding{authority, revision});
-        return closure->explicitIntentAuthority(authority);
-    });
-
-    if (std::shared_ptr<WorkspacePresentationController> presentation = collaborators_.runtime->components().workspacePresentationController) {
-        closure->setProvisionalPresentationRevocationHandler(
-            [presentation](const FocusProvisionalPresentationRevocationAuthorization& authorization) {
-                presentation->revokeProvisionalFocusPresentation(authorization);
-            });
-    }
-}
-
 WorkspacePresentationController& LayoutManager::presentation() const {
     return *collaborators_.runtime->components().workspacePresentationController;
 }
