@@ -354,7 +354,7 @@ public:
     ConfirmedFocusedEnrollmentModel& confirmedFocusedEnrollment() const override { return *facets_.confirmedFocusedEnrollment; }
     SpaceTransferDiscoveryModel& spaceTransferDiscoveryModel() const override { return *facets_.spaceTransferDiscoveryModel; }
     WindowPlacementMemoryLayoutOperations& placementMemoryOperations() const override { return *facets_.placementMemoryOperations; }
-    LayoutManager& explicitLayoutModel() override { return *this; }
+    LayoutModelAccess& explicitLayoutModel() override { return *this; }
     std::optional<std::string> currentSpaceKey() const override;
     WorkspacePresentationController& presentation() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
@@ -403,6 +403,7 @@ public:
     LayoutManagerWindowSearch& windowSearch() const override { return *facets_.windowSearch; }
     ModelFocusTransitions& modelFocusTransitions() const override { return *facets_.focusTransitions; }
     LayerHiddenWindowOperations& layerHiddenWindows() const override { return *facets_.layerHiddenWindows; }
+    std::shared_ptr<ExplicitOperationGating> explicitOperationGate() const override { return facets_.explicitOperationGate; }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -425,7 +426,6 @@ private:
     LayoutManagerFacets facets_;
 
     // Composition, handlers and shutdown.
-    void installConstructionCallbacks();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
     WorkspaceEventSequencer workspaceEventSequencer_;
     // Window enrollment: the manager's, shared with its other concerns.

@@ -50,6 +50,7 @@ class LayoutManagerFullScreenFocusReturn;
 class FullScreenFocusReturnShutdown;
 class ActiveLayerFocusLocation;
 class LayerHiddenWindowOperations;
+class ExplicitOperationGating;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -105,6 +106,9 @@ struct LayoutManagerFacets {
     std::shared_ptr<ActiveLayerFocusLocation> activeLayerFocusLocation;
     // The layers again, as the subsystems below them ask for their hidden windows.
     std::shared_ptr<LayerHiddenWindowOperations> layerHiddenWindows;
+    // The collaborators' explicit-operation gate, as the engine and the
+    // window rules ask it (the start-up routine builds the gate).
+    std::shared_ptr<ExplicitOperationGating> explicitOperationGate;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -1,6 +1,6 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/ExplicitOperationGating.hpp"
 #include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
 #include "CorvaneCore/layout/FullScreenFocusReturnShutdown.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
@@ -93,12 +93,12 @@ std::shared_ptr<DisplayGeometryProviding> LayoutManager::displayGeometryProvider
 }
 
 void LayoutManager::invalidateUndoOperation() {
-    collaborators_.runtime->queue()->sync([&] { collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt); });
+    collaborators_.runtime->queue()->sync([&] { facets_.explicitOperationGate->replaceUndoOperation(std::nullopt); });
 }
 
 std::string LayoutManager::undoLastWindowOperation() {
     collaborators_.launchArbiter->clearDestination();
-    return collaborators_.operationControllers.explicitController->undo(*this);
+    return facets_.explicitOperationGate->undo(*this);
 }
 
 void LayoutManager::shutdown() {

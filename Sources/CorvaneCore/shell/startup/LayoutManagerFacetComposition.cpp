@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
@@ -24,6 +25,8 @@
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
@@ -81,6 +84,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     facets.startupWindowBootstrap = facets.startupBootstrap;
     facets.activeLayerFocusLocation = facets.focusLocation;
     facets.layerHiddenWindows = facets.layers;
+    facets.explicitOperationGate = model.collaborators().operationControllers.explicitController;
     return facets;
 }
 
