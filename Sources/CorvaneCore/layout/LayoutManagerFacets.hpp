@@ -51,6 +51,7 @@ class FullScreenFocusReturnShutdown;
 class ActiveLayerFocusLocation;
 class LayerHiddenWindowOperations;
 class ExplicitOperationGating;
+class LayoutManagerPresentationHandlers;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -109,6 +110,7 @@ struct LayoutManagerFacets {
     // The collaborators' explicit-operation gate, as the engine and the
     // window rules ask it (the start-up routine builds the gate).
     std::shared_ptr<ExplicitOperationGating> explicitOperationGate;
+    std::shared_ptr<LayoutManagerPresentationHandlers> presentationHandlers;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

@@ -10,45 +10,13 @@
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
-#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
-namespace {
-
-// Stores the handler on the model queue, under the presentation controller's lock.
-template <class Slot>
-void storePresentationHandler(const WorkspaceModelRuntime& runtime, WorkspacePresentationController& presentation,
-                              Slot WorkspacePresentationController::State::*slot, Slot handler) {
-    runtime.queue()->sync([&] {
-        presentation.state().withLock([&](WorkspacePresentationController::State& state) { state.*slot = std::move(handler); });
-    });
-}
-
-}  // namespace
-
 WorkspacePresentationController& LayoutManager::presentation() const {
     return *collaborators_.runtime->components().workspacePresentationController;
-}
-
-
-void LayoutManager::setFocusPresentationHandler(FocusPresentationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusHandler, std::move(handler));
-    collaborators_.launchPresentations->wakeLogicalLaunchPresentationContinuations();
-}
-
-void LayoutManager::setFocusVisualIntentHandler(FocusVisualIntentHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentHandler, std::move(handler));
-}
-
-void LayoutManager::setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentRevocationHandler, std::move(handler));
-}
-
-void LayoutManager::setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::noticeHandler, std::move(handler));
 }
 
 void LayoutManager::setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler) {

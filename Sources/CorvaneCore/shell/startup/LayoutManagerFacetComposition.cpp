@@ -32,6 +32,7 @@
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/presentation/LayoutManagerAutomaticFocusPublication.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationCurrency.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationHandlers.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
@@ -85,6 +86,7 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     facets.activeLayerFocusLocation = facets.focusLocation;
     facets.layerHiddenWindows = facets.layers;
     facets.explicitOperationGate = model.collaborators().operationControllers.explicitController;
+    facets.presentationHandlers = std::make_shared<LayoutManagerPresentationHandlers>(model);
     return facets;
 }
 
