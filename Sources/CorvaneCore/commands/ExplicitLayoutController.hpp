@@ -4,8 +4,9 @@
 // as one explicit operation, the commands that run as one (focusing a
 // WorkArea, visiting the active Desktop, undoing the last operation), the
 // single stored undo step, and the two hooks the gate calls before each
-// explicit operation. The layout manager installs the hooks when it is
-// built; the gate reads them under their own lock and calls them outside it.
+// explicit operation. The start-up routine installs the hooks as each
+// layout manager is made; the gate reads them under their own lock and calls
+// them outside it.
 
 #include <cstdint>
 #include <functional>
