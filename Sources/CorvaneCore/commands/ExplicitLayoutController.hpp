@@ -4,8 +4,9 @@
 // as one explicit operation, the commands that run as one (focusing a
 // WorkArea, visiting the active Desktop, undoing the last operation), the
 // single stored undo step, and the two hooks the gate calls before each
-// explicit operation. The layout manager installs the hooks when it is
-// built; the gate reads them under their own lock and calls them outside it.
+// explicit operation. The start-up routine installs the hooks as each
+// layout manager is made; the gate reads them under their own lock and calls
+// them outside it.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
+#include "CorvaneCore/layout/ExplicitOperationGating.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitIntentAuthority.hpp"
@@ -24,16 +26,15 @@
 
 namespace corvane {
 
-class LayoutManager;
+class LayoutModelAccess;
 
-class ExplicitLayoutController {
+class ExplicitLayoutController : public ExplicitOperationGating {
 public:
     // Reads the closure focus arbiter's known-intent revision.
     using CaptureClosureIntentRevision = std::function<std::uint64_t()>;
     // Binds the new operation to the closure focus arbiter; none refuses it.
     using OnExplicitOperation =
         std::function<std::optional<WindowClosureExplicitIntentAuthority>(const ExplicitWorkspaceOperationAuthority&, std::uint64_t revision)>;
-    using Body = std::function<void(const ExplicitWorkspaceOperationCapability&)>;
 
     struct Hooks {
         CaptureClosureIntentRevision captureClosureIntentRevision;
@@ -46,22 +47,17 @@ public:
         bool focusReconciled = false;
     };
 
-    virtual ~ExplicitLayoutController() = default;
-
-    // Runs the body as one explicit operation; its errors are passed on.
-    virtual void perform(const Body& body) = 0;
+    // Running a body as one explicit operation, undoing the stored
+    // operation and replacing the undo step are ExplicitOperationGating's,
+    // the gate as the engine uses it.
+    using ExplicitOperationGating::undo;
 
     // Focuses the WorkArea of the active Desktop; the command's message.
-    virtual std::string focusActive(std::int64_t workAreaID, LayoutManager& model) = 0;
+    virtual std::string focusActive(std::int64_t workAreaID, LayoutModelAccess& model) = 0;
     // Initialises the active Desktop's profile, adopts the outside focus or
     // focuses its preferred WorkArea, as one explicit operation.
     virtual VisitResult visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
-                                                  LayoutManager& model) = 0;
-    // Undoes the stored operation; throws when there is none or it no
-    // longer applies.
-    virtual std::string undo(LayoutManager& model) = 0;
-    // Replaces the stored undo step, under the gate's lock.
-    virtual void replaceUndoOperation(std::optional<ExplicitUndoOperation> operation) = 0;
+                                                  LayoutModelAccess& model) = 0;
 
     void setCaptureClosureIntentRevision(CaptureClosureIntentRevision hook) {
         hooks_.withLock([&](Hooks& hooks) { hooks.captureClosureIntentRevision = std::move(hook); });

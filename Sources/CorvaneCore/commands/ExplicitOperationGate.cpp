@@ -47,17 +47,17 @@ void ExplicitOperationGate::perform(const Body& body) {
     body(admission.capability);
 }
 
-std::string ExplicitOperationGate::focusActive(std::int64_t workAreaID, LayoutManager&) {
+std::string ExplicitOperationGate::focusActive(std::int64_t workAreaID, LayoutModelAccess&) {
     return ExplicitLayoutController::focusActive(workAreaID, *sharedLayoutModel_.snapshot());
 }
 
 ExplicitLayoutController::VisitResult ExplicitOperationGate::visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent,
-                                                                                      FocusTransitionID transactionID, LayoutManager&) {
+                                                                                      FocusTransitionID transactionID, LayoutModelAccess&) {
     const DesktopVisitResult visit = ExplicitLayoutController::visitActiveDesktopProfile(externalIntent, transactionID, *sharedLayoutModel_.snapshot());
     return VisitResult{visit.message, visit.externalIntentAdopted};
 }
 
-std::string ExplicitOperationGate::undo(LayoutManager&) { return ExplicitLayoutController::undo(*sharedLayoutModel_.snapshot()); }
+std::string ExplicitOperationGate::undo(LayoutModelAccess&) { return ExplicitLayoutController::undo(*sharedLayoutModel_.snapshot()); }
 
 void ExplicitOperationGate::replaceUndoOperation(std::optional<ExplicitUndoOperation> operation) {
     // The previous step is dropped outside the slot's lock.

@@ -42,10 +42,10 @@ public:
     using ExplicitLayoutController::undo;
     using ExplicitLayoutController::visitActiveDesktopProfile;
 
-    std::string focusActive(std::int64_t workAreaID, LayoutManager& model) override;
+    std::string focusActive(std::int64_t workAreaID, LayoutModelAccess& model) override;
     VisitResult visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
-                                          LayoutManager& model) override;
-    std::string undo(LayoutManager& model) override;
+                                          LayoutModelAccess& model) override;
+    std::string undo(LayoutModelAccess& model) override;
     void replaceUndoOperation(std::optional<ExplicitUndoOperation> operation) override;
 
     // The stored undo step, taken out of the slot.

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/WindowRuleEditor.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementLedger.hpp"
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeedReader.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
+#include "CorvaneCore/layout/ExplicitOperationGating.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -25,7 +25,7 @@ LayoutManagerWindowRules::~LayoutManagerWindowRules() = default;
 void LayoutManagerWindowRules::startWindowRules(WindowRuleServices services) {
     const std::function<double()> uptime = model_.collaborators().automaticOwnershipUptimeProvider;
     AccessibilityWindowController* accessibility = &model_.collaborators().accessibility;
-    std::shared_ptr<ExplicitLayoutController> explicitGate = model_.collaborators().operationControllers.explicitController;
+    std::shared_ptr<ExplicitOperationGating> explicitGate = model_.explicitOperationGate();
     DesktopProfileStore& profileStore = *model_.collaborators().runtime->components().profileStore;
 
     windowRulePlacementResolver_ = std::make_shared<WindowRulePlacementResolver>(WindowRulePlacementResolver::Collaborators{

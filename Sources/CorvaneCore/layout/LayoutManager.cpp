@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "CorvaneCore/layout/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutManagerConstructionCallbacks.hpp"
 #include "CorvaneCore/layout/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
@@ -32,7 +33,7 @@ std::string appKitRectangleText(const Rect& rect) {
 LayoutManager::LayoutManager(Collaborators collaborators)
     : collaborators_(std::move(collaborators)) {
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
-    installConstructionCallbacks();
+    installLayoutManagerConstructionCallbacks(collaborators_);
     facets_ = makeLayoutManagerFacets(*this);
 }
 

@@ -19,7 +19,8 @@
 // (the operation controllers, the closure focus arbiter, the full-screen
 // focus return, the launch and presentation arbiters); it makes the queue
 // "corvane.layer-activation" and the event sequencer of the events it makes
-// itself, and installs the callbacks its components need of each other.
+// itself, and has the start-up routine install the callbacks its components
+// need of each other.
 
 #include <atomic>
 #include <cstdint>
@@ -42,7 +43,6 @@
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
-#include "CorvaneCore/layout/WorkspacePresentationHandlers.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
@@ -245,14 +245,8 @@ public:
     DesktopPresentationCurrency& presentationCurrency() const override { return *facets_.presentationCurrency; }
     // Composition, handlers and shutdown.
     //
-    // Each setter enters the model queue and stores the handler under the
-    // presentation controller's lock; never call them from the model queue.
-    // Installing the focus handler wakes the launch presentations waiting
-    // for it.
-    void setFocusPresentationHandler(FocusPresentationHandler handler);
-    void setFocusVisualIntentHandler(FocusVisualIntentHandler handler);
-    void setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler);
-    void setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler);
+    // The presentation handlers, installed through a facet of presentation/.
+    LayoutManagerPresentationHandlers& presentationHandlers() const { return *facets_.presentationHandlers; }
     // Ignored once shutting down.
     void setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler);
     // Main thread, for display changes, wake and similar system events: the
@@ -354,7 +348,7 @@ public:
     ConfirmedFocusedEnrollmentModel& confirmedFocusedEnrollment() const override { return *facets_.confirmedFocusedEnrollment; }
     SpaceTransferDiscoveryModel& spaceTransferDiscoveryModel() const override { return *facets_.spaceTransferDiscoveryModel; }
     WindowPlacementMemoryLayoutOperations& placementMemoryOperations() const override { return *facets_.placementMemoryOperations; }
-    LayoutManager& explicitLayoutModel() override { return *this; }
+    LayoutModelAccess& explicitLayoutModel() override { return *this; }
     std::optional<std::string> currentSpaceKey() const override;
     WorkspacePresentationController& presentation() const override;
     using SpaceChangeCallback = std::function<void(bool)>;
@@ -407,6 +401,7 @@ public:
     ObservedFocusReconciliation& observedFocusReconciliation() const override { return *facets_.observedFocusReconciliation; }
     ExactMouseFocusIntentReconciliation& exactMouseFocusIntentReconciliation() const override { return *facets_.exactMouseFocusIntentReconciliation; }
     FastEnrollmentFocusChecks& fastEnrollmentFocusChecks() const override { return *facets_.fastEnrollmentFocusChecks; }
+    std::shared_ptr<ExplicitOperationGating> explicitOperationGate() const override { return facets_.explicitOperationGate; }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -429,7 +424,6 @@ private:
     LayoutManagerFacets facets_;
 
     // Composition, handlers and shutdown.
-    void installConstructionCallbacks();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
     WorkspaceEventSequencer workspaceEventSequencer_;
     // Window enrollment: the manager's, shared with its other concerns.

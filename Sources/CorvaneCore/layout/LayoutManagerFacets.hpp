@@ -54,6 +54,8 @@ class AutomaticWorkspaceModelAdapter;
 class ObservedFocusReconciliation;
 class ExactMouseFocusIntentReconciliation;
 class FastEnrollmentFocusChecks;
+class ExplicitOperationGating;
+class LayoutManagerPresentationHandlers;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -115,6 +117,10 @@ struct LayoutManagerFacets {
     std::shared_ptr<ObservedFocusReconciliation> observedFocusReconciliation;
     std::shared_ptr<ExactMouseFocusIntentReconciliation> exactMouseFocusIntentReconciliation;
     std::shared_ptr<FastEnrollmentFocusChecks> fastEnrollmentFocusChecks;
+    // The collaborators' explicit-operation gate, as the engine and the
+    // window rules ask it (the start-up routine builds the gate).
+    std::shared_ptr<ExplicitOperationGating> explicitOperationGate;
+    std::shared_ptr<LayoutManagerPresentationHandlers> presentationHandlers;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

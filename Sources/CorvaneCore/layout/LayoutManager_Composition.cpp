@@ -1,8 +1,7 @@
-#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/ExplicitOperationGating.hpp"
 #include "CorvaneCore/layout/FocusPresentationShutdown.hpp"
 #include "CorvaneCore/layout/FullScreenFocusReturnShutdown.hpp"
-#include "CorvaneCore/layout/KnownIntentBinding.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/layout/LaunchPresentationContinuations.hpp"
@@ -11,65 +10,13 @@
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
-#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
-namespace {
-
-// Stores the handler on the model queue, under the presentation controller's lock.
-template <class Slot>
-void storePresentationHandler(const WorkspaceModelRuntime& runtime, WorkspacePresentationController& presentation,
-                              Slot WorkspacePresentationController::State::*slot, Slot handler) {
-    runtime.queue()->sync([&] {
-        presentation.state().withLock([&](WorkspacePresentationController::State& state) { state.*slot = std::move(handler); });
-    });
-}
-
-}  // namespace
-
-// The callbacks the manager's components need of each other. None holds
-// the manager: each holds the component it calls.
-void LayoutManager::installConstructionCallbacks() {
-    std::shared_ptr<WindowModelClosureFocus> closure = collaborators_.closureFocus;
-    ExplicitLayoutController& explicitGate = *collaborators_.operationControllers.explicitController;
-    explicitGate.setCaptureClosureIntentRevision(
-        [closure] { return closure->knownIntentRevision(); });
-    explicitGate.setOnExplicitOperation([closure](const ExplicitWorkspaceOperationAuthority& authority, std::uint64_t revision) {
-        closure->invalidateForKnownIntent(KnownIntentBinding{authority, revision});
-        return closure->explicitIntentAuthority(authority);
-    });
-
-    if (std::shared_ptr<WorkspacePresentationController> presentation = collaborators_.runtime->components().workspacePresentationController) {
-        closure->setProvisionalPresentationRevocationHandler(
-            [presentation](const FocusProvisionalPresentationRevocationAuthorization& authorization) {
-                presentation->revokeProvisionalFocusPresentation(authorization);
-            });
-    }
-}
-
 WorkspacePresentationController& LayoutManager::presentation() const {
     return *collaborators_.runtime->components().workspacePresentationController;
-}
-
-
-void LayoutManager::setFocusPresentationHandler(FocusPresentationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusHandler, std::move(handler));
-    collaborators_.launchPresentations->wakeLogicalLaunchPresentationContinuations();
-}
-
-void LayoutManager::setFocusVisualIntentHandler(FocusVisualIntentHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentHandler, std::move(handler));
-}
-
-void LayoutManager::setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentRevocationHandler, std::move(handler));
-}
-
-void LayoutManager::setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::noticeHandler, std::move(handler));
 }
 
 void LayoutManager::setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler) {
@@ -114,12 +61,12 @@ std::shared_ptr<DisplayGeometryProviding> LayoutManager::displayGeometryProvider
 }
 
 void LayoutManager::invalidateUndoOperation() {
-    collaborators_.runtime->queue()->sync([&] { collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt); });
+    collaborators_.runtime->queue()->sync([&] { facets_.explicitOperationGate->replaceUndoOperation(std::nullopt); });
 }
 
 std::string LayoutManager::undoLastWindowOperation() {
     collaborators_.launchArbiter->clearDestination();
-    return collaborators_.operationControllers.explicitController->undo(*this);
+    return facets_.explicitOperationGate->undo(*this);
 }
 
 void LayoutManager::shutdown() {

@@ -42,10 +42,10 @@ class DesktopProfile;
 class DesktopVisitOperations;
 class DispatchQueue;
 class DisplayGeometryProviding;
+class ExplicitOperationGating;
 class FocusBaselineSnapshots;
 class FocusPresentationPublisher;
 class LayoutApplier;
-class LayoutManager;
 class LayoutManagerFullScreenFocusReturn;
 class ManagedWindow;
 class ModelFocusTransitions;
@@ -128,7 +128,7 @@ public:
     // read by the engine's other concerns too.
     virtual LayoutManagerSpaceChangeServices spaceChangeServices() const = 0;
     // The engine as the explicit controller's model: a Desktop visit runs against it.
-    virtual LayoutManager& explicitLayoutModel() = 0;
+    virtual LayoutModelAccess& explicitLayoutModel() = 0;
 
     // The model's own components.
     virtual const LayoutApplier& layoutApplier() const = 0;
@@ -412,6 +412,9 @@ public:
     virtual ObservedFocusReconciliation& observedFocusReconciliation() const = 0;
     virtual ExactMouseFocusIntentReconciliation& exactMouseFocusIntentReconciliation() const = 0;
     virtual FastEnrollmentFocusChecks& fastEnrollmentFocusChecks() const = 0;
+    // What LayoutManagerWindowRules reaches of the engine:
+    // The explicit-operation gate a rule edit runs its exclusions in.
+    virtual std::shared_ptr<ExplicitOperationGating> explicitOperationGate() const = 0;
 };
 
 }  // namespace corvane

@@ -41,19 +41,19 @@ public:
         body(capabilities.back());
     }
 
-    std::string focusActive(std::int64_t workAreaID, LayoutManager&) override {
+    std::string focusActive(std::int64_t workAreaID, LayoutModelAccess&) override {
         calls.push_back("focusActive " + std::to_string(workAreaID));
         if (error) std::rethrow_exception(error);
         return message;
     }
     VisitResult visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
-                                          LayoutManager&) override {
+                                          LayoutModelAccess&) override {
         calls.push_back("visit " + transactionID.traceText() + (externalIntent ? " external" : ""));
         if (duringVisit) duringVisit();
         if (error) std::rethrow_exception(error);
         return {message, true};
     }
-    std::string undo(LayoutManager&) override {
+    std::string undo(LayoutModelAccess&) override {
         calls.push_back("undo");
         if (onUndo) onUndo();
         if (!storedUndo) throw std::runtime_error("Nothing to undo.");

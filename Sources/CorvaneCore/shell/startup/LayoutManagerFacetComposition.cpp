@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/closure/LayoutManagerFocusBaselines.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerGeometryTransitions.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/desktops/LayoutManagerFastEnrollment.hpp"
@@ -24,11 +25,14 @@
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
+#include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearch.hpp"
 #include "CorvaneCore/overlays/LayoutManagerVisibleEmptyWorkAreas.hpp"
 #include "CorvaneCore/palette/LayoutManagerPaletteEdits.hpp"
 #include "CorvaneCore/presentation/LayoutManagerAutomaticFocusPublication.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationCurrency.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationHandlers.hpp"
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
@@ -85,6 +89,8 @@ LayoutManagerFacets makeLayoutManagerFacets(LayoutModelAccess& model) {
     facets.observedFocusReconciliation = facets.observedFocus;
     facets.exactMouseFocusIntentReconciliation = facets.mouseFocusIntent;
     facets.fastEnrollmentFocusChecks = facets.fastEnrollment;
+    facets.explicitOperationGate = model.collaborators().operationControllers.explicitController;
+    facets.presentationHandlers = std::make_shared<LayoutManagerPresentationHandlers>(model);
     return facets;
 }
 
