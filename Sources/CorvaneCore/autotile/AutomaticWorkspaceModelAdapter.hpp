@@ -1,7 +1,7 @@
 #pragma once
 
 // How the automatic workspace coordinator reaches the workspace model; the
-// layout manager implements it. Called from the automatic transaction's
+// window model's automatic facet implements it. Called from the automatic transaction's
 // thread, never from the model queue: the operations that need the model
 // queue enter it synchronously themselves.
 
