@@ -43,6 +43,7 @@
 #include "CorvaneCore/layout/LayoutManagerFacets.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/WorkAreaGeometry.hpp"
+#include "CorvaneCore/layout/WorkspacePresentationHandlerInstallation.hpp"
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
@@ -245,8 +246,16 @@ public:
     DesktopPresentationCurrency& presentationCurrency() const override { return *facets_.presentationCurrency; }
     // Composition, handlers and shutdown.
     //
-    // The presentation handlers, installed through a facet of presentation/.
-    LayoutManagerPresentationHandlers& presentationHandlers() const { return *facets_.presentationHandlers; }
+    // Each setter enters the model queue and stores the handler under the
+    // presentation controller's lock; never call them from the model queue.
+    // Installing the focus handler wakes the launch presentations waiting
+    // for it.
+    void setFocusPresentationHandler(FocusPresentationHandler handler) { facets_.presentationHandlers->setFocusPresentationHandler(std::move(handler)); }
+    void setFocusVisualIntentHandler(FocusVisualIntentHandler handler) { facets_.presentationHandlers->setFocusVisualIntentHandler(std::move(handler)); }
+    void setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler) {
+        facets_.presentationHandlers->setFocusVisualIntentRevocationHandler(std::move(handler));
+    }
+    void setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler) { facets_.presentationHandlers->setWorkspaceNoticeHandler(std::move(handler)); }
     // Ignored once shutting down.
     void setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler);
     // Main thread, for display changes, wake and similar system events: the

@@ -55,7 +55,7 @@ class ObservedFocusReconciliation;
 class ExactMouseFocusIntentReconciliation;
 class FastEnrollmentFocusChecks;
 class ExplicitOperationGating;
-class LayoutManagerPresentationHandlers;
+class WorkspacePresentationHandlerInstallation;
 
 struct LayoutManagerFacets {
     std::shared_ptr<LayoutManagerSpaceChanges> spaceChanges;
@@ -120,7 +120,7 @@ struct LayoutManagerFacets {
     // The collaborators' explicit-operation gate, as the engine and the
     // window rules ask it (the start-up routine builds the gate).
     std::shared_ptr<ExplicitOperationGating> explicitOperationGate;
-    std::shared_ptr<LayoutManagerPresentationHandlers> presentationHandlers;
+    std::shared_ptr<WorkspacePresentationHandlerInstallation> presentationHandlers;
 };
 
 // Builds every facet over the engine; called once by the manager as it is made.

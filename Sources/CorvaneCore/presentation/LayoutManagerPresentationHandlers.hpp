@@ -5,21 +5,21 @@
 // controller's lock; never call them from the model queue. Installing the
 // focus handler wakes the launch presentations waiting for it.
 
-#include "CorvaneCore/layout/WorkspacePresentationHandlers.hpp"
+#include "CorvaneCore/layout/WorkspacePresentationHandlerInstallation.hpp"
 
 namespace corvane {
 
 class LayoutModelAccess;
 struct LayoutModelCollaborators;
 
-class LayoutManagerPresentationHandlers {
+class LayoutManagerPresentationHandlers final : public WorkspacePresentationHandlerInstallation {
 public:
     explicit LayoutManagerPresentationHandlers(LayoutModelAccess& model);
 
-    void setFocusPresentationHandler(FocusPresentationHandler handler);
-    void setFocusVisualIntentHandler(FocusVisualIntentHandler handler);
-    void setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler);
-    void setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler);
+    void setFocusPresentationHandler(FocusPresentationHandler handler) override;
+    void setFocusVisualIntentHandler(FocusVisualIntentHandler handler) override;
+    void setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler) override;
+    void setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler) override;
 
 private:
     LayoutModelAccess& model_;

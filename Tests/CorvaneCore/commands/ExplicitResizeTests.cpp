@@ -12,7 +12,6 @@
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/menubar/FakeAppearanceSettingsStore.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/presentation/LayoutManagerPresentationHandlers.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 
 namespace corvane {
@@ -148,7 +147,7 @@ TEST(ExplicitResizeSession, ACommitThenOneUndoRestoresTheWorkAreasFromBeforeTheS
 TEST(ExplicitResizeSession, AWindowThatDoesNotFitCancelsTheCommitWithANotice) {
     ResizeWorld world;
     std::vector<std::string> notices;
-    world.manager->presentationHandlers().setWorkspaceNoticeHandler([&](const WorkspaceNoticeState& notice, const DesktopPresentationAuthorization&) { notices.push_back(notice.message); });
+    world.manager->setWorkspaceNoticeHandler([&](const WorkspaceNoticeState& notice, const DesktopPresentationAuthorization&) { notices.push_back(notice.message); });
     world.world().configureWindow(world.windowNumbers.at("Draft"), [](SimWindow& window) { window.clampArea = Rect{800, 0, 640, 900}; });
     const Rect draftBefore = world.frameOf("Draft");
     const auto start = world.begin();

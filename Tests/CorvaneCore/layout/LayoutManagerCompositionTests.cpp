@@ -7,7 +7,6 @@
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/presentation/LayoutManagerPresentationHandlers.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
@@ -152,9 +151,9 @@ TEST(LayoutManagerComposition, ExplicitOperationsAreBoundToTheClosureArbitersKno
 
 TEST(LayoutManagerComposition, PresentationHandlersAreStoredAndTheFocusHandlerWakesWaitingLaunches) {
     LayoutWorld world;
-    world.manager->presentationHandlers().setWorkspaceNoticeHandler([](const WorkspaceNoticeState&, const DesktopPresentationAuthorization&) {});
+    world.manager->setWorkspaceNoticeHandler([](const WorkspaceNoticeState&, const DesktopPresentationAuthorization&) {});
     EXPECT_EQ(world.launchPresentations->wakes, 0);
-    world.manager->presentationHandlers().setFocusPresentationHandler(
+    world.manager->setFocusPresentationHandler(
         [](const FocusOverlayContent&, std::uint64_t, const DesktopPresentationAuthorization&, const FocusPresentationApplication&,
            WorkspacePresentationController::PresentationReply) {});
     EXPECT_EQ(world.launchPresentations->wakes, 1);

@@ -4,7 +4,6 @@
 #include "CorvaneCore/layout/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/UserText.hpp"
-#include "CorvaneCore/presentation/LayoutManagerPresentationHandlers.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 #include "LayoutTestWorld.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
@@ -142,7 +141,7 @@ TEST(VisibleDesktop, TheVisibleSpaceLeaseIgnoresLetterCaseAndRefusesAPausedDeskt
 TEST(VisibleDesktop, ANoticeIsShownOnlyForAWorkAreaOfTheActiveDesktop) {
     VisitWorld world;
     std::vector<WorkspaceNoticeState> notices;
-    world.manager->presentationHandlers().setWorkspaceNoticeHandler([&](const WorkspaceNoticeState& notice, const DesktopPresentationAuthorization&) { notices.push_back(notice); });
+    world.manager->setWorkspaceNoticeHandler([&](const WorkspaceNoticeState& notice, const DesktopPresentationAuthorization&) { notices.push_back(notice); });
     const auto otherProfile = world.modelRuntime->components().profileStore->profile(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier));
     world.modelRuntime->queue()->sync([&] {
         world.manager->spaceChanges().publishWorkspaceNotice("Elsewhere.", *otherProfile->workAreas().begin()->second, *otherProfile);
