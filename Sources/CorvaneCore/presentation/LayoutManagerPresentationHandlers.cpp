@@ -10,38 +10,26 @@
 
 namespace corvane {
 
-namespace {
-
-// Stores the handler on the model queue, under the presentation controller's lock.
-template <class Slot>
-void storePresentationHandler(const WorkspaceModelRuntime& runtime, WorkspacePresentationController& presentation,
-                              Slot WorkspacePresentationController::State::*slot, Slot handler) {
-    runtime.queue()->sync([&] {
-        presentation.state().withLock([&](WorkspacePresentationController::State& state) { state.*slot = std::move(handler); });
-    });
-}
-
-}  // namespace
-
 LayoutManagerPresentationHandlers::LayoutManagerPresentationHandlers(LayoutModelAccess& model)
     : model_(model), collaborators_(model.collaborators()) {}
 
+// Each is stored on the model queue by the presentation controller's own
+// setter, which takes its lock.
 void LayoutManagerPresentationHandlers::setFocusPresentationHandler(FocusPresentationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, model_.presentation(), &WorkspacePresentationController::State::focusHandler, std::move(handler));
+    collaborators_.runtime->queue()->sync([&] { model_.presentation().setFocusHandler(std::move(handler)); });
     collaborators_.launchPresentations->wakeLogicalLaunchPresentationContinuations();
 }
 
 void LayoutManagerPresentationHandlers::setFocusVisualIntentHandler(FocusVisualIntentHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, model_.presentation(), &WorkspacePresentationController::State::focusVisualIntentHandler, std::move(handler));
+    collaborators_.runtime->queue()->sync([&] { model_.presentation().setFocusVisualIntentHandler(std::move(handler)); });
 }
 
 void LayoutManagerPresentationHandlers::setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, model_.presentation(), &WorkspacePresentationController::State::focusVisualIntentRevocationHandler,
-                             std::move(handler));
+    collaborators_.runtime->queue()->sync([&] { model_.presentation().setFocusVisualIntentRevocationHandler(std::move(handler)); });
 }
 
 void LayoutManagerPresentationHandlers::setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler) {
-    storePresentationHandler(*collaborators_.runtime, model_.presentation(), &WorkspacePresentationController::State::noticeHandler, std::move(handler));
+    collaborators_.runtime->queue()->sync([&] { model_.presentation().setNoticeHandler(std::move(handler)); });
 }
 
 }  // namespace corvane
