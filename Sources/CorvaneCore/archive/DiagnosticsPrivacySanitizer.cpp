@@ -1,6 +1,7 @@
 #include "CorvaneCore/archive/DiagnosticsPrivacySanitizer.hpp"
 
 #include <array>
+#include <regex>
 #include <string_view>
 
 namespace corvane {
@@ -29,7 +30,20 @@ std::string privacySanitizerText(std::string text, const std::string& home) {
     return text;
 }
 
+// A trace line's details that name a key: decimal codes and flags, never quoted.
+const std::regex& typedKeyDetails() {
+    static const std::regex details(" (keyCode|modifiers|modifierFlags)=[^ ]*");
+    return details;
+}
+
+bool isTraceLine(const std::string& text) { return text.starts_with("uptime=") && text.find(" trace event=") != std::string::npos; }
+
 }  // namespace
+
+std::string DiagnosticsPrivacySanitizer::withoutTypedKeys(const std::string& text) {
+    if (!isTraceLine(text)) return text;
+    return std::regex_replace(text, typedKeyDetails(), "");
+}
 
 bool DiagnosticsPrivacySanitizer::redactsKey(const std::string& key) {
     const std::string normalised = privacySanitizerNormalisedKey(key);
@@ -67,7 +81,7 @@ nlohmann::json DiagnosticsPrivacySanitizer::sanitize(const nlohmann::json& value
         return result;
     }
     if (value.is_string()) {
-        return privacySanitizerText(value.get<std::string>(), homeDirectory);
+        return privacySanitizerText(withoutTypedKeys(value.get<std::string>()), homeDirectory);
     }
     return value;
 }

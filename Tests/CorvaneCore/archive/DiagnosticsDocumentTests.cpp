@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "Support/DeterministicTest.hpp"
+
 namespace corvane {
 namespace {
 
@@ -76,6 +80,37 @@ TEST(DiagnosticsDocument, AnAvailablePayloadThatIsNotJSONFailsTheWholeDocument) 
 TEST(DiagnosticsDocument, IsWrittenPrettyWithSortedKeysAndUnescapedSlashes) {
     const Bytes bytes = DiagnosticsDocument::assemble(bytesOf(R"({"b": "a/b", "a": 1})"), {}, "");
     EXPECT_EQ(textOf(bytes), "{\n  \"a\": 1,\n  \"b\": \"a/b\",\n  \"collection\": {\n    \"components\": {},\n    \"partial\": false\n  }\n}\n");
+}
+
+// Keys typed into a terminal (a capital, a Ctrl chord) reach the Desktop
+// shortcut watch as trace lines with their codes; a Corvane hot key traces
+// its command. The exported document keeps the events and the command, and
+// no key code or modifier of any of them.
+TEST(DiagnosticsPrivacySanitizer, ExportedTracesKeepHotKeyCommandsAndDropTheKeysTheUserTyped) {
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    SessionHealthMonitor sessionHealth;
+    AppLog log{runtime.clock(), runtime.systemLog(), sessionHealth};
+    log.trace("workspace.desktop-shortcut-intent.evaluated", {},
+              {{"keyCode", "7"}, {"mode", "window-manager"}, {"modifiers", "131072"}, {"result", "native-cached-match-count-0-of-0"}});
+    log.trace("workspace.desktop-selection.input", {},
+              {{"eventType", "keyDown"}, {"keyCode", "8"}, {"modifierFlags", "262401"}, {"inputSource", "keyboardShortcut"}});
+    log.trace("workspace.desktop-selection.raw-input", {}, {{"deliverySource", "nsEvent"}, {"keyCode", "none"}, {"modifierFlags", "131330"}});
+    log.trace("hotkey.received", {}, {{"command", "focusWorkAreaLeft"}, {"commandID", "9"}}, log.hotkey());
+    DiagnosticsResults results = everyComponent();
+    results.at("health") = availablePayload({{"recentTransitions", log.diagnosticTraceSnapshot().lines}});
+
+    const nlohmann::json document = assembled(results);
+    const std::string exported = document.dump();
+    for (const char* detail : {"keyCode=", "modifiers=", "modifierFlags=", "131072", "262401"}) {
+        EXPECT_EQ(exported.find(detail), std::string::npos) << detail << " in " << exported;
+    }
+    const auto& lines = document.at("recentTransitions");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].get<std::string>().find("event=workspace.desktop-shortcut-intent.evaluated mode=window-manager result="), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].get<std::string>().find("eventType=keyDown inputSource=keyboardShortcut"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[3].get<std::string>().find("event=hotkey.received command=focusWorkAreaLeft commandID=9"), std::string::npos) << lines[3];
+    // A text that is no trace line keeps its words.
+    EXPECT_EQ(DiagnosticsPrivacySanitizer::withoutTypedKeys("Press keyCode=7 to continue"), "Press keyCode=7 to continue");
 }
 
 TEST(DiagnosticsPrivacySanitizer, RedactsByTheNormalisedKey) {
