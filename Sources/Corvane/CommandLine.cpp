@@ -16,8 +16,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--simulate") {
             result.simulate = true;
         } else if (argument == kResumeAccessibilitySetupArgument) {
-            // Given by the restart after the Accessibility permission was
-            // granted; the start-up reads it from the process arguments.
+            // Given by the simulated desktop's restart after its permission
+            // was granted; the start-up reads it from the process arguments.
+            // Nothing on X11 passes it, so the help does not offer it.
         } else {
             result.action = CommandLine::Action::reject;
             result.problem = "unknown option '" + argument + "'";
@@ -30,24 +31,27 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "Usage: corvane [--help | --version | --simulate]\n"
            "\n"
-           "Corvane is a keyboard-first window manager: it divides each display into\n"
+           "Corvane is a keyboard-first tiling layer for X11. It runs beside an EWMH\n"
+           "window manager (openbox, say), divides each display of each workspace into\n"
            "WorkAreas, keeps a stack of windows in each and moves focus and windows\n"
            "between them from the keyboard.\n"
            "\n"
-           "Started without options, corvane runs until it receives SIGINT or SIGTERM\n"
-           "and then exits with status 0. It logs to standard error.\n"
+           "With DISPLAY naming a reachable X11 server, corvane works on that display's\n"
+           "windows, beside its window manager. Without DISPLAY, or with --simulate, it\n"
+           "runs the simulated desktop: a demonstration and test world of its own, which\n"
+           "manages no window you can see.\n"
            "\n"
            "Options:\n"
            "  -h, --help   Show this help and exit.\n"
            "  --version    Show the version and exit.\n"
-           "  --simulate   Run on the simulated desktop even when the X11 display\n"
-           "               named by DISPLAY answers.\n"
-           "  --resume-accessibility-setup\n"
-           "               Passed by Corvane's own restart after the Accessibility\n"
-           "               permission was granted.\n"
+           "  --simulate   Run the simulated desktop even when the X11 display named\n"
+           "               by DISPLAY answers.\n"
            "\n"
-           "With DISPLAY naming a reachable X11 server (with an EWMH window manager),\n"
-           "corvane works on that display's windows; otherwise on the simulated desktop.\n";
+           "It logs to standard error and runs until it receives SIGINT or SIGTERM.\n"
+           "Exit status:\n"
+           "  0  it quit in order after SIGINT or SIGTERM\n"
+           "  1  it lost the X11 display (after quitting in order), or could not start\n"
+           "  2  an unknown option\n";
 }
 
 std::string versionText() { return "corvane " + programVersionText() + "\n"; }

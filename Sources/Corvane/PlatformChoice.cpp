@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 
 namespace corvane {
 
@@ -17,7 +18,12 @@ PlatformServices choosePlatform(Runtime& runtime, SimulatedPlatformOptions optio
     }
     const std::string reason = simulate ? "as asked" : displayName.empty() ? "no display is set" : "the display " + displayName + " does not answer";
     logger.log(LogLevel::notice, "Using the simulated desktop (" + reason + ")", false);
-    return makeLinuxPlatform(runtime, std::move(options));
+    PlatformServices simulated = makeLinuxPlatform(runtime, std::move(options));
+    // Whoever runs it sits at a Linux desktop: its texts and key names are
+    // that desktop's, though the world they describe is simulated.
+    simulated.desktopSystemNames = x11DesktopSystemNames();
+    simulated.launchers = x11PlatformLaunchers();
+    return simulated;
 }
 
 }  // namespace corvane

@@ -103,6 +103,11 @@ struct DesktopSystemNames {
     std::string thisComputer = "this Mac";
     // The first words of the alert after a run that did not end normally.
     std::string previousRunEnder = "macOS";
+    // The diagnostics document's key for the running system's version.
+    std::string diagnosticsSystemKey = "macOS";
+    // Where the Desktop-switching shortcuts a key is matched against come
+    // from, as the trace of each evaluated key names it.
+    std::string desktopShortcutsSource = "native-macOS";
     // When the system does not say which of its Desktops is shown.
     std::string unresolvedCurrentSpace = "SkyLight could not resolve the current native Space.";
     // When the shown Desktop changed while Corvane read its windows.

@@ -41,7 +41,11 @@ TEST(CorvaneCommand, AnswersItsOptions) {
     const std::vector<Case> cases{
         // The project's version, then the build it came from (git's description of it).
         {{"--version"}, 0, "corvane [0-9]+\\.[0-9]+\\.[0-9]+ \\([^()\n]+\\)\n", ""},
-        {{"--help"}, 0, "Usage: corvane \\[--help \\| --version \\| --simulate\\][\\s\\S]*SIGINT or SIGTERM[\\s\\S]*", ""},
+        // What it needs, what the simulated desktop is for, and every exit status; no word of another platform.
+        {{"--help"}, 0,
+         "Usage: corvane \\[--help \\| --version \\| --simulate\\]\n\n[^\n]*tiling layer for X11[^\n]*EWMH\n(?![\\s\\S]*(Accessibility|macOS|\\bMac\\b))"
+         "[\\s\\S]*demonstration and test world[\\s\\S]*SIGINT or SIGTERM[\\s\\S]*\n  0  [^\n]+\n  1  it lost the X11 display[^\n]+\n  2  [^\n]+\n",
+         ""},
         {{"--bogus"}, 2, "", "corvane: unknown option '--bogus'\nTry 'corvane --help'.\n"},
         {{"--version", "--bogus"}, 2, "", "corvane: unknown option '--bogus'[\\s\\S]*"},
     };
@@ -82,6 +86,8 @@ bool containsInOrder(const std::string& text, const std::vector<std::string>& li
     return true;
 }
 
+// The simulated desktop it starts on without a display speaks to the Linux
+// user who started it: the window manager's words and the X11 key names.
 TEST(CorvaneCommand, StartsOnAnEmptyDesktopAndStopsInOrderOnSigterm) {
     CorvaneProcess process({});
     ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
@@ -90,9 +96,11 @@ TEST(CorvaneCommand, StartsOnAnEmptyDesktopAndStopsInOrderOnSigterm) {
     EXPECT_EQ(process.finish(), 0) << process.errorText();
     EXPECT_TRUE(containsInOrder(process.errorText(), {"Startup bootstrap skipped because management is unavailable on the active Desktop.\n",
                                                        "Native Space could not be resolved; diagnostics will show capability status.\n",
-                                                       "Desktop switching is handled by macOS; Corvane observes native changes to update WorkArea focus.\n",
+                                                       "Desktop switching is handled by the window manager; Corvane observes native changes to update WorkArea focus.\n",
                                                        "Press Control-C to stop.\n", "Corvane started.\n", "Corvane stopped.\n"}))
         << process.errorText();
+    EXPECT_NE(process.errorText().find("Default hotkeys: Super+/ Show Command Palette, Alt+F Find Window"), std::string::npos) << process.errorText();
+    EXPECT_EQ(process.errorText().find("macOS"), std::string::npos) << process.errorText();
     EXPECT_FALSE(std::filesystem::exists(process.settingsFolder() / "run-in-progress.json"));
     EXPECT_TRUE(std::holds_alternative<ApplicationInstanceLock::Acquired>(
         ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(process.home() / "data"))));

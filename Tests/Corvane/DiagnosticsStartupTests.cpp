@@ -99,7 +99,8 @@ TEST(DiagnosticsStartup, WithoutUpdateSettingsTheCheckIsOffAndTheMenuSaysSo) {
     EXPECT_TRUE(retitlesTheMenu);
     EXPECT_EQ(title, "Update Checks Are Off in This Build…") << "a build without update settings does not offer a check";
     const auto messages = startup.app.messages("app");
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Update checks are off: The update configuration is invalid."), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Update checks are not part of this build."), 1);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const std::string& message) { return message.starts_with("Update checks are off"); }), 0);
 }
 
 }  // namespace

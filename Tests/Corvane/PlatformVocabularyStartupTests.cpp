@@ -20,6 +20,7 @@
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/x11/X11SystemNames.hpp"
+#include "Support/ForeignPlatformWords.hpp"
 #include "Support/menubar/RecordingSettingsWindow.hpp"
 #include "Support/shell/RecordingAlertWindows.hpp"
 
@@ -52,9 +53,7 @@ void collect(const SettingsPageModel& page, std::vector<std::string>& texts) {
 }
 
 std::vector<std::string> foreign(const std::vector<std::string>& texts) {
-    static const std::regex words(
-        "\\bMac\\b|macOS|SkyLight|Mission Control|\\bAccessibility\\b|native Space|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|"
-        "\u2318|\u2325|\u2303|\u21E7");
+    static const std::regex words(kForeignPlatformWords);
     std::vector<std::string> found;
     for (const std::string& text : texts) {
         if (std::regex_search(text, words)) found.push_back(text);

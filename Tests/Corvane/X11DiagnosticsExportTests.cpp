@@ -1,9 +1,11 @@
 // "Export Diagnostics…" as a user reaches it on a real X display: corvane
-// tiles three terminals, one of them titled with something private; the
-// palette's Settings row opens the Settings window, the sidebar goes to
-// "Backup & Diagnostics", its last button opens the save panel, and Return
-// saves under the proposed name in the home folder. The file describes the
-// one display and the three windows, is complete, and holds no title.
+// tiles three terminals, one of them titled with something private, and the
+// user types a capital and a Ctrl chord into one; the palette's Settings row
+// opens the Settings window, the sidebar goes to "Backup & Diagnostics", its
+// last button opens the save panel, and Return saves under the proposed name
+// in the home folder. The file describes the one display and the three
+// windows, is complete, and holds no title and no key the user typed; it
+// names the system in this platform's words.
 
 #include "X11SettingsWindowDriver.hpp"
 
@@ -45,6 +47,9 @@ TEST(DiagnosticsOnX11, ExportDiagnosticsWritesTheDisplayAndTheWindowsWithoutThei
     }
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    display.activate(terminals[0]);
+    display.typeKey(settingsDriverKey(kVirtualKeyA), {settingsDriverKey(kVirtualKeyShift)});
+    display.typeKey(settingsDriverKey(kVirtualKeyL), {settingsDriverKey(kVirtualKeyControl)});
     const auto exported = corvane.home() / "corvane-diagnostics.json";
 
     ASSERT_NE(openSettingsWindowThroughPalette(display, corvane), 0u) << corvane.errorText();
@@ -65,6 +70,7 @@ TEST(DiagnosticsOnX11, ExportDiagnosticsWritesTheDisplayAndTheWindowsWithoutThei
 
     const std::string text = diagnosticsFileText(exported);
     EXPECT_EQ(text.find(kPrivateTitle), std::string::npos) << "no window title leaves the machine";
+    for (const char* typed : {"keyCode=", "modifiers=", "modifierFlags="}) EXPECT_EQ(text.find(typed), std::string::npos) << "no typed key leaves the machine: " << typed;
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << text;
     ASSERT_EQ(document["displays"].size(), 1u) << document["displays"].dump();
@@ -72,6 +78,9 @@ TEST(DiagnosticsOnX11, ExportDiagnosticsWritesTheDisplayAndTheWindowsWithoutThei
     EXPECT_EQ(document["displays"][0]["frame"]["height"], kTestScreenHeight);
     EXPECT_EQ(document["displays"][0]["scaleFactor"], 1.0);
     EXPECT_EQ(document["collection"]["partial"], false) << document["collection"].dump();
+    EXPECT_TRUE(document.contains("operatingSystem")) << "the system's version under this platform's word";
+    EXPECT_FALSE(document.contains("macOS"));
+    EXPECT_EQ(text.find("native-macOS"), std::string::npos);
     std::size_t tracked = 0;
     for (const auto& profile : document["trackedWindows"]["profiles"]) tracked += profile["windows"].size();
     EXPECT_EQ(tracked, terminals.size()) << document["trackedWindows"].dump();

@@ -48,8 +48,7 @@ Bytes DiagnosticsDocumentExporter::baseData() const {
     const nlohmann::json base = {
         {"generatedAt", formatInternetDateTimeWholeSeconds(collaborators_.now())},
         {"app", {{"version", release.version}, {"build", release.build}}},
-        // The key keeps its name for the support tools that read it.
-        {"macOS", {{"version", collaborators_.processServices->runningSystemVersion().text}}},
+        {collaborators_.systemKey, {{"version", collaborators_.processServices->runningSystemVersion().text}}},
         {"displays", std::move(displays)},
     };
     return bytesOf(base.dump());

@@ -44,6 +44,8 @@ public:
         std::shared_ptr<AlertPresenter> alerts;
         // The "app" category.
         const Logger& log;
+        // The key of the running system's version: "macOS", or the platform's word.
+        std::string systemKey = "macOS";
     };
 
     using DocumentResult = std::expected<Bytes, std::exception_ptr>;
@@ -55,7 +57,7 @@ public:
 
     // The sanitised document, handed to `completion` on the main queue.
     void data(std::function<void(DocumentResult)> completion);
-    // The base part: "generatedAt", "app", "macOS" and "displays".
+    // The base part: "generatedAt", "app", the system's key and "displays".
     Bytes baseData() const;
 
     bool isCopying() const { return isCopying_; }

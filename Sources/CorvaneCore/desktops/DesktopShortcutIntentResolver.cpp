@@ -80,7 +80,7 @@ std::optional<ConfiguredDesktopShortcutIntent> DesktopShortcutIntentResolver::in
 void DesktopShortcutIntentResolver::traceEvaluation(const RawDesktopShortcutKeyEvent& event, const std::string& result) const {
     services_.log.trace("workspace.desktop-shortcut-intent.evaluated", {},
                         {{"keyCode", std::to_string(event.keyCode)},
-                         {"mode", "native-macOS"},
+                         {"mode", services_.shortcutsSource},
                          {"modifiers", std::to_string(event.modifierFlagsRawValue & kDesktopShortcutModifierMask)},
                          {"result", result}},
                         services_.log.desktop());

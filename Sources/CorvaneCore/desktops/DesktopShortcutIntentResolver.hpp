@@ -26,6 +26,8 @@ public:
         const AppLog& log;
         // Where the keyboard layout announces a change of input source.
         std::shared_ptr<NamedNotificationCenter> inputSourceChanges;
+        // The "mode" of each evaluation's trace: where the shortcuts come from.
+        std::string shortcutsSource = "native-macOS";
     };
 
     // Refreshes the resolver once and starts observing input-source changes.

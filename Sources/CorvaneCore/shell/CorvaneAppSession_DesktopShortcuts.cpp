@@ -39,7 +39,7 @@ namespace corvane {
 void CorvaneAppSession::buildDesktopShortcutResolvers() {
     PlatformServices& platform = services_.platform;
     components_.desktopShortcutIntents = DesktopShortcutIntentResolver::make(
-        {runtime_, log_, platform.distributedNotifications}, NativeDesktopShortcutResolver::reading(platform.systemPreferences, platform.desktopSystemNames));
+        {runtime_, log_, platform.distributedNotifications, platform.desktopSystemNames.desktopShortcutsSource}, NativeDesktopShortcutResolver::reading(platform.systemPreferences, platform.desktopSystemNames));
 }
 
 void CorvaneAppSession::refreshDesktopShortcuts() {

@@ -74,8 +74,13 @@ void CorvaneAppSession::buildUpdateCheck() {
     // A build without the update settings still runs; it just never checks.
     // It is told apart before the client would refuse it, so that its every
     // start does not throw for it.
-    if (!isOffInThisBuild) client = makeUpdateFeedClient(configuration, transport, runtime_, log_.app());
-    if (!client) log_.app().notice(std::string("Update checks are off: ") + UpdateError(UpdateError::Code::invalidConfiguration).what());
+    if (isOffInThisBuild) {
+        log_.app().info("Update checks are not part of this build.");
+    } else {
+        client = makeUpdateFeedClient(configuration, transport, runtime_, log_.app());
+        // Settings given in part, or given wrong: whoever built it should know.
+        if (!client) log_.app().notice(std::string("Update checks are off: ") + UpdateError(UpdateError::Code::invalidConfiguration).what());
+    }
     c.updateCheckState = std::make_shared<UpdateCheckStateStore>(platform.userDefaults);
     std::shared_ptr<ProcessServices> processes = platform.processServices;
     std::shared_ptr<ApplicationWorkspace> applications = platform.applications;
@@ -200,6 +205,7 @@ void CorvaneAppSession::buildDiagnosticsExporter() {
         .filePanels = panels,
         .alerts = alertPresenter(),
         .log = log_.app(),
+        .systemKey = platform.desktopSystemNames.diagnosticsSystemKey,
     });
 }
 

@@ -10,6 +10,8 @@ DesktopSystemNames x11DesktopSystemNames() {
     names.platformName = "X11";
     names.thisComputer = "this computer";
     names.previousRunEnder = "The system";
+    names.diagnosticsSystemKey = "operatingSystem";
+    names.desktopShortcutsSource = "window-manager";
     names.unresolvedCurrentSpace = "The window manager did not say which workspace is shown.";
     names.shownDesktopChangedDuringObservation = "The shown workspace changed while its windows were being read; what was read was set aside.";
     // Gestures and an overview of every desktop are no part of this

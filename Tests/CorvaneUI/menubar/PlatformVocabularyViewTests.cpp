@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 
@@ -15,6 +19,10 @@
 
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/launch/LauncherFileStore.hpp"
+#include "CorvaneCore/launch/LauncherSettingsController.hpp"
+#include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/OnboardingPages.hpp"
 #include "CorvaneCore/menubar/ui/QtOnboardingWindow.hpp"
@@ -24,9 +32,13 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/sim/SimLoginItems.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/ForeignPlatformWords.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/SimDesktopBuilder.hpp"
 #include "Support/menubar/SilentOnboardingDelegate.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
@@ -35,23 +47,38 @@ namespace {
 
 using testing::ensureOffscreenApplication;
 
-// Every text a person can read in the widget and its children.
+// Every text a person can read in the widget and its children: labels,
+// buttons, rows and column heads of lists and tables, a field's text and
+// placeholder, a menu of choices.
 QStringList readableTexts(const QWidget& root) {
     QStringList texts{root.windowTitle(), root.toolTip()};
     for (const QLabel* label : root.findChildren<QLabel*>()) texts << label->text() << label->toolTip();
     for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) texts << button->text() << button->toolTip();
-    for (const QListWidget* list : root.findChildren<QListWidget*>()) {
-        for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text();
+    for (const QAbstractItemView* view : root.findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        if (!model) continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                texts << model->index(row, column).data(Qt::DisplayRole).toString() << model->index(row, column).data(Qt::ToolTipRole).toString();
+            }
+        }
+    }
+    for (const QHeaderView* header : root.findChildren<QHeaderView*>()) {
+        if (!header->model()) continue;
+        for (int section = 0; section < header->count(); ++section) texts << header->model()->headerData(section, header->orientation()).toString();
+    }
+    for (const QLineEdit* field : root.findChildren<QLineEdit*>()) texts << field->text() << field->placeholderText();
+    for (const QComboBox* choices : root.findChildren<QComboBox*>()) {
+        for (int index = 0; index < choices->count(); ++index) texts << choices->itemText(index);
     }
     texts.removeAll(QString());
     return texts;
 }
 
-// The texts that name another platform than X11, its permission or its
-// Spaces.
+// The texts that name another platform than X11, its permission, its
+// Spaces or the identifier its applications are known by.
 QStringList foreignTexts(const QStringList& texts) {
-    static const QRegularExpression foreign(
-        "\\bMac\\b|macOS|SkyLight|Mission Control|\\bAccessibility\\b|native Space|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|[\u2318\u2325\u2303\u21E7]");
+    static const QRegularExpression foreign(QString::fromUtf8(testing::kForeignPlatformWords));
     QStringList found;
     for (const QString& text : texts) {
         if (foreign.match(text).hasMatch()) found << text;
@@ -78,7 +105,7 @@ TEST(PlatformVocabularyViews, NoGettingStartedPageNamesAnotherPlatformOnX11) {
         if (state.page.step == OnboardingStep::appearance) state.page.appearance = AppearanceSettings::defaults();
         window.show(state);
         const QStringList texts = readableTexts(window);
-        EXPECT_EQ(foreignTexts(texts), QStringList()) << "step " << static_cast<int>(page.step);
+        EXPECT_EQ(foreignTexts(texts).join(" | ").toStdString(), "") << "step " << static_cast<int>(page.step);
         everything << texts;
     }
     EXPECT_TRUE(everything.contains("Corvane runs from the system tray. You can change this later in Settings → General."))
@@ -109,6 +136,10 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
         std::make_shared<MainAppLaunchAtLoginService>(loginItems), LaunchAtLoginEligibility::unavailable(x11.loginItems.explicitOnlyReason), log.app(),
         x11.loginItems);
     testing::HotKeyManagerWorld hotKeys;
+    testing::ScratchFolder folder;
+    SimDesktopBuilder desktop{runtime};
+    const PlatformServices platform = desktop.services();
+    const auto notifications = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
     QtSettingsWindow* window = nullptr;
     auto controller = UnifiedSettingsController::make({
         .runtime = runtime,
@@ -144,6 +175,36 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
                 hotKeys.open().reconcileRegistration(true);
                 return HotKeySettingsPage::make(hotKeys.manager, keyNames);
             },
+        .makeLayoutSettingsController = {},
+        .makeLayerSettingsController = {},
+        .makeAppExclusionSettingsController =
+            [&] {
+                return AppExclusionSettingsController::make({
+                    .store = std::make_shared<UserAppExclusionFileStore>(runtime, log.desktop(), notifications, platform.applicationBundles,
+                                                                         folder / "excluded-apps.json"),
+                    .applyUserAppExclusions = [](const std::set<std::string>&) { return 0; },
+                    .managementState = managementState,
+                    .alerts = nullptr,
+                    .mainQueue = runtime.mainQueue(),
+                    .applicationsDirectory = folder.path(),
+                });
+            },
+        .makeLauncherSettingsController =
+            [&] {
+                return LauncherSettingsController::make({
+                    .store = std::make_shared<LauncherFileStore>(
+                        runtime, log.desktop(), notifications, platform.applicationBundles,
+                        LauncherFileStore::Configuration{.builtIns = {}, .fileURL = folder / "launchers.json", .ownBundleIdentifier = "corvane"}),
+                    .changeLaunchers = [](const std::function<void(LauncherStore&)>&) { return 0; },
+                    .runningApplications = [] { return std::vector<std::shared_ptr<RunningApplication>>{}; },
+                    .installedApplicationName = [](const std::string&) { return std::optional<std::string>{}; },
+                    .mainQueue = runtime.mainQueue(),
+                    .notifications = notifications,
+                    .applicationsDirectory = folder.path(),
+                    .platformLaunchers = x11PlatformLaunchers(),
+                    .texts = x11.launchers,
+                });
+            },
     });
     controller->show();
     ASSERT_TRUE(window);
@@ -153,7 +214,7 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
         controller->showPage(page);
         QApplication::processEvents();
         const QStringList texts = readableTexts(*window);
-        EXPECT_EQ(foreignTexts(texts), QStringList()) << settingsPageTitle(page);
+        EXPECT_EQ(foreignTexts(texts).join(" | ").toStdString(), "") << settingsPageTitle(page);
         if (page == SettingsPage::general) general = texts;
     }
     EXPECT_TRUE(general.contains(QString::fromStdString(x11.loginItems.explicitOnlyReason))) << general.join(" | ").toStdString();
