@@ -71,8 +71,8 @@ struct CommandPaletteAppearance {
 };
 
 // The panel material's tint over the translucent fill. It lets little
-// enough through that the ink below reads at 4.5:1 (labels) and 3:1
-// (secondary labels) whatever lies behind the panel.
+// enough through that the ink below, labels and secondary labels alike,
+// reads at 4.5:1 whatever lies behind the panel.
 OverlayColor commandPaletteMaterialTint(const CommandPaletteAppearance& appearance);
 inline constexpr double kCommandPaletteMaterialCornerRadius = 32;
 
@@ -84,7 +84,8 @@ struct CommandPaletteInk {
 
     OverlayColor withAlpha(double alpha) const { return base.withAlpha(alpha); }
     OverlayColor label() const { return withAlpha(0.85); }
-    OverlayColor secondaryLabel() const { return withAlpha(0.55); }
+    // Strong enough for 4.5:1 on the dark material over a white screen, its weakest background.
+    OverlayColor secondaryLabel() const { return withAlpha(0.62); }
     OverlayColor quaternaryLabel() const { return withAlpha(0.1); }
     OverlayColor separator() const { return withAlpha(0.1); }
     friend bool operator==(const CommandPaletteInk&, const CommandPaletteInk&) = default;

@@ -48,6 +48,7 @@
 #include "Support/settings/FakeLayoutLibrary.hpp"
 #include "Support/shell/RecordingAlertPresenter.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
+#include "CorvaneUI/RenderedTextContrast.hpp"
 
 namespace corvane {
 namespace {
@@ -532,6 +533,28 @@ TEST_F(SettingsWindowViewTest, EveryPaneFitsItsTextsAndKeepsThemReadableAtEachFo
         }
     }
     QApplication::setFont(defaultFont);
+    QApplication::setPalette(defaultPalette);
+}
+
+// The Settings window's rows of the contrast table: every page rendered in
+// the light and in the dark appearance, its sidebar with it, and every text
+// read back from the pixels it is drawn with.
+TEST_F(SettingsWindowViewTest, EveryTextOfEveryPaneReadsAtLeast4_5To1OnItsPixelsInBothAppearances) {
+    const QPalette defaultPalette = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(appearancePalette(dark));
+        for (const SettingsPage page : kSettingsPages) {
+            SCOPED_TRACE(std::string(settingsPageTitle(page)) + (dark ? ", dark" : ", light"));
+            controller->setSelectedPage(page);
+            controller->show();
+            ASSERT_TRUE(window);
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+            testing::expectEveryTextReadable("Settings > " + std::string(settingsPageTitle(page)), dark, testing::renderedTexts(*window));
+            window->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
     QApplication::setPalette(defaultPalette);
 }
 

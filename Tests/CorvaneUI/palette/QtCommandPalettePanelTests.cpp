@@ -136,7 +136,7 @@ TEST(QtCommandPalettePanel, TheContentIsInkedForTheMaterialUnderItAndFollowsACha
     QCoreApplication::sendEvent(&dynamic_cast<QtCommandPalettePanel&>(*made).window(), &themeChange);
     EXPECT_EQ(view.ink(), commandPaletteInk({.isDark = true}));
     EXPECT_EQ(textColour(view.searchField()), overlayQColor(OverlayColor::white(0.85)));
-    EXPECT_EQ(labelColour(view.contextDescription()), overlayQColor(OverlayColor::white(0.55)));
+    EXPECT_EQ(labelColour(view.contextDescription()), overlayQColor(commandPaletteInk({.isDark = true}).secondaryLabel()));
     view.render(model);
     EXPECT_EQ(titleColour(*view.rowViews().front()), overlayQColor(OverlayColor::white(0.85)));
 }

@@ -15,6 +15,7 @@
 #include "CorvaneCore/overlays/ui/WorkAreaEditOverlayView.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeGuideView.hpp"
+#include "CorvaneUI/RenderedTextContrast.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeViews.hpp"
 #include "Support/ContrastRatio.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
@@ -146,10 +147,12 @@ struct GuideBackdrop {
 
 class ResizeModeGuideInk : public ::testing::TestWithParam<GuideBackdrop> {};
 
-// The title is read where the user reads it: rendered on its panel over what
-// lies behind, the panel's colour being the one most of the title's box
-// shows, the text's the pixel there that differs most from it.
-TEST_P(ResizeModeGuideInk, TheTitleStandsOutFromItsPanelInEitherAppearance) {
+// The guide's texts are read where the user reads them: rendered on its
+// panel over what lies behind, the panel's colour being the one most of a
+// text's box shows, the text's the pixel there that differs most from it.
+// The title, the size and "Preview" below it, the Split and Merge labels
+// and the buttons all reach 4.5:1.
+TEST_P(ResizeModeGuideInk, EveryTextStandsOutFromItsPanelInEitherAppearance) {
     testing::ensureOffscreenApplication();
     const GuideBackdrop backdrop = GetParam();
     const QPalette before = QApplication::palette();
@@ -161,6 +164,7 @@ TEST_P(ResizeModeGuideInk, TheTitleStandsOutFromItsPanelInEitherAppearance) {
     QApplication::setPalette(appearance);
     {
         ResizeModeGuideView guide(OverlayColor::defaultAccent());
+        guide.configure(twoColumns());
         QImage image(guide.size(), QImage::Format_RGB32);
         image.fill(backdrop.behind);
         QPainter painter(&image);
@@ -185,6 +189,7 @@ TEST_P(ResizeModeGuideInk, TheTitleStandsOutFromItsPanelInEitherAppearance) {
         }
         EXPECT_GE(contrast, 4.5) << "panel " << int(panel.red) << "," << int(panel.green) << "," << int(panel.blue);
         EXPECT_EQ(testing::relativeLuminance(panel) > 0.3, !backdrop.darkAppearance) << "the panel's material follows the appearance";
+        testing::expectEveryTextReadable(std::string("Resize guide over ") + backdrop.name, backdrop.darkAppearance, testing::renderedTexts(guide, image));
     }
     QApplication::setPalette(before);
 }

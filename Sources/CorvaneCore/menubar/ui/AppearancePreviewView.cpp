@@ -7,6 +7,7 @@
 #include "CorvaneCore/overlays/StackHUDLayout.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
@@ -62,7 +63,7 @@ void AppearancePreviewView::paintPane(QPainter& painter, const QRectF& pane, boo
     painter.translate(pane.topLeft());
     const double width = pane.width();
     const double barHeight = pane.height() - kTitleHeight;
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.setPen(secondaryTextColour(palette()));
     painter.drawText(QRectF(4, 4, width - 8, 18), Qt::AlignLeft | Qt::AlignVCenter, compact ? "Compact" : "Expanded");
 
     // The sample lies in a bottom-left coordinate space, as the overlays' do.

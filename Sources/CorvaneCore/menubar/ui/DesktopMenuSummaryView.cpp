@@ -4,11 +4,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "CorvaneCore/shell/ui/TextTones.hpp"
+
 namespace corvane {
 
 namespace {
 
-constexpr QColor kSummaryHighlight(10, 132, 255);
+// Dark enough that the white label on it reads at 4.5:1.
+constexpr QColor kSummaryHighlight(0, 100, 220);
 
 QFont summaryFont(const QFont& base, double points, QFont::Weight weight) {
     QFont font = base;
@@ -37,15 +40,15 @@ void DesktopMenuSummaryView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double width = this->width();
     const QColor label = palette().color(QPalette::WindowText);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
     QColor faint = label;
+    faint.setAlphaF(0.07f);
+    const QColor secondary = secondaryTextColour(palette(), colourOver(faint, palette().color(QPalette::Window)));
 
     // The status pill at the top right, then the titles beside and below it.
     const QFont pillFont = summaryFont(font(), 10, QFont::Medium);
     const QString status = QString::fromStdString(summary_.status);
     const double pillWidth = QFontMetricsF(pillFont).horizontalAdvance(status) + 14;
     const QRectF pill(width - 20 - pillWidth, 13, pillWidth, 20);
-    faint.setAlphaF(0.07f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(faint);
     painter.drawRoundedRect(pill, 10, 10);

@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
@@ -38,9 +39,9 @@ void OnboardingLayoutPreviewView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(onboardingPreviewFrame(size()), 8, 8);
 
     const WorkAreaNumbers numbers = WorkAreaDisplayNumbering::spatialNumbers(definition_.workAreas);
-    QColor secondary = colours.color(QPalette::PlaceholderText);
-    QColor fill = secondary;
+    QColor fill = colours.color(QPalette::PlaceholderText);
     fill.setAlphaF(0.1f);
+    const QColor secondary = secondaryTextColour(colours, colourOver(fill, colours.color(QPalette::Window)));
     QFont font = this->font();
     font.setPointSizeF(11);
     font.setWeight(QFont::DemiBold);

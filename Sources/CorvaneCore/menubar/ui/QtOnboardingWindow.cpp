@@ -91,6 +91,7 @@ QtOnboardingWindow::QtOnboardingWindow(std::weak_ptr<OnboardingWindowDelegate> d
     setWindowTitle("Welcome to Corvane");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kWidth, kHeight);
+    setPalette(withReadableSelection(palette()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 24, 30, 24);
     layout->setSpacing(18);

@@ -23,7 +23,7 @@ QColor toneColour(SettingsTone tone, const QWidget& widget) {
         case SettingsTone::red: return statusTextColour(StatusTextTone::red, widget.palette());
         case SettingsTone::secondary: break;
     }
-    return readableTextColour(widget.palette().color(QPalette::PlaceholderText), widget.palette().color(QPalette::Window), kPrimaryTextContrast);
+    return readableTextColour(widget.palette().color(QPalette::PlaceholderText), widget.palette().color(QPalette::Window), kDrawnTextContrast);
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

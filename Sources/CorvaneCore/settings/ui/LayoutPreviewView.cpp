@@ -51,6 +51,7 @@ void LayoutPreviewView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette colours = palette();
     const QColor accent = colours.color(QPalette::Highlight);
+    const QColor window = colours.color(QPalette::Window);
     const QColor secondary = secondaryTextColour(colours);
 
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -59,7 +60,7 @@ void LayoutPreviewView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(bounds, 8, 8);
     const QRectF area = previewRect(state_.drawingArea());
     painter.setPen(QPen(previewAlpha(colours.color(QPalette::WindowText), 0.1), 1));
-    painter.setBrush(colours.color(QPalette::Window));
+    painter.setBrush(window);
     painter.drawRoundedRect(area, 6, 6);
 
     QFont messageFont = font();
@@ -74,14 +75,18 @@ void LayoutPreviewView::paintEvent(QPaintEvent*) {
         const QRectF inset = frame.adjusted(3, 3, -3, -3);
         if (!(inset.width() > 2) || !(inset.height() > 2)) continue;
         const bool selected = state_.selectedWorkAreaID() == workArea.id;
-        painter.setBrush(selected ? previewAlpha(accent, 0.18) : previewAlpha(secondary, 0.08));
+        const QColor fill = selected ? previewAlpha(accent, 0.18) : previewAlpha(secondary, 0.08);
+        painter.setBrush(fill);
         painter.setPen(selected ? QPen(accent, 2) : QPen(previewAlpha(secondary, 0.55), 1));
         painter.drawRoundedRect(inset, 5, 5);
         QFont labelFont = font();
         labelFont.setPointSize(12);
         labelFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
         const QString label = fittedWorkAreaLabel(QString::fromStdString(state_.label(workArea)), QFontMetricsF(labelFont), inset.size() - QSizeF(4, 4));
-        drawPreviewCentredText(painter, inset, label, labelFont, selected ? accent : secondary);
+        // The accent names the selected WorkArea, darkened or lightened
+        // until it reads on the tint of that accent.
+        const QColor labelColour = readableTextColour(selected ? accent : secondary, colourOver(fill, window), kDrawnTextContrast);
+        drawPreviewCentredText(painter, inset, label, labelFont, labelColour);
         if (selected && state_.isEditable) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(accent);

@@ -26,6 +26,7 @@ QtSettingsWindow::QtSettingsWindow(std::weak_ptr<SettingsWindowDelegate> delegat
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     resize(kWidth, kHeight);
     setMinimumSize(960, 720);
+    setPalette(withReadableSelection(palette()));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

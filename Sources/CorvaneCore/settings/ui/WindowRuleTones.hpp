@@ -14,7 +14,7 @@ inline QColor windowRuleToneColor(WindowRuleTone tone, const QPalette& palette) 
     switch (tone) {
         case WindowRuleTone::label: return palette.color(QPalette::WindowText);
         case WindowRuleTone::secondary: return secondaryTextColour(palette);
-        case WindowRuleTone::accent: return palette.color(QPalette::Highlight);
+        case WindowRuleTone::accent: return readableTextColour(palette.color(QPalette::Highlight), palette.color(QPalette::Window), kDrawnTextContrast);
         case WindowRuleTone::orange: return statusTextColour(StatusTextTone::orange, palette);
         case WindowRuleTone::green: return statusTextColour(StatusTextTone::green, palette);
     }

@@ -138,13 +138,18 @@ void WindowRulesSettingsView::redraw() {
         top->addWidget(name);
         auto* pill = rulesPlainLabel(row.pill.text, frame);
         const QColor pillColour = windowRuleToneColor(row.pill.tone, pill->palette());
-        // The text is drawn in its tone exactly, alpha included, as every
-        // other text of that tone on the page.
-        pill->setStyleSheet(QString("QLabel { color: rgba(%1, %2, %3, %4); background: rgba(%1, %2, %3, 38); border-radius: 8px; padding: 1px 7px; }")
+        // The pill is a faint tint of its tone; the text, in that tone,
+        // is darkened or lightened until it reads on the tint.
+        QColor tint = pillColour;
+        tint.setAlpha(38);
+        const QColor text = readableTextColour(pillColour, colourOver(tint, pill->palette().color(QPalette::Window)), kDrawnTextContrast);
+        pill->setStyleSheet(QString("QLabel { color: rgb(%1, %2, %3); background: rgba(%4, %5, %6, 38); border-radius: 8px; padding: 1px 7px; }")
+                                .arg(text.red())
+                                .arg(text.green())
+                                .arg(text.blue())
                                 .arg(pillColour.red())
                                 .arg(pillColour.green())
-                                .arg(pillColour.blue())
-                                .arg(pillColour.alpha()));
+                                .arg(pillColour.blue()));
         pill->setAccessibleName(QString::fromStdString(row.pill.text));
         top->addWidget(pill);
         top->addStretch(1);

@@ -14,17 +14,12 @@ double relativeLuminance(const QColor& colour) {
     return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF()) + 0.0722 * linearChannel(rgb.blueF());
 }
 
+// At 8 bits a channel, as the colour is drawn.
 QColor mixed(const QColor& from, const QColor& to, double amount) {
     const QColor a = from.toRgb();
     const QColor b = to.toRgb();
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * amount), static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * amount),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * amount));
-}
-
-QColor overBackground(const QColor& colour, const QColor& background) {
-    QColor opaque = colour.toRgb();
-    opaque.setAlphaF(1.0f);
-    return mixed(background, opaque, colour.alphaF());
+    const auto channel = [amount](double start, double end) { return static_cast<int>(std::lround((start + (end - start) * amount) * 255)); };
+    return QColor(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()));
 }
 
 QColor statusTone(StatusTextTone tone) {
@@ -44,8 +39,14 @@ double textContrastRatio(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor colourOver(const QColor& colour, const QColor& background) {
+    QColor opaque = colour.toRgb();
+    opaque.setAlphaF(1.0f);
+    return mixed(background, opaque, colour.alphaF());
+}
+
 QColor readableTextColour(const QColor& colour, const QColor& background, double minimumRatio) {
-    const QColor base = overBackground(colour, background);
+    const QColor base = colourOver(colour, background);
     if (textContrastRatio(base, background) >= minimumRatio) return base;
     // Towards whichever end lies farther from the background's luminance.
     const QColor end = relativeLuminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
@@ -63,13 +64,24 @@ QColor readableTextColour(const QColor& colour, const QColor& background, double
     return mixed(base, end, high);
 }
 
-QColor secondaryTextColour(const QPalette& palette) {
-    const QColor background = palette.color(QPalette::Window);
-    return readableTextColour(palette.color(QPalette::PlaceholderText), background, kSecondaryTextContrast);
+QPalette withReadableSelection(const QPalette& palette) {
+    QPalette readable = palette;
+    // A style draws a selection as a slight gradient around the Highlight:
+    // a margin keeps its lighter end readable too.
+    constexpr double kSelectionContrast = kDrawnTextContrast + 0.5;
+    readable.setColor(QPalette::Highlight,
+                      readableTextColour(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText), kSelectionContrast));
+    return readable;
+}
+
+QColor secondaryTextColour(const QPalette& palette) { return secondaryTextColour(palette, palette.color(QPalette::Window)); }
+
+QColor secondaryTextColour(const QPalette& palette, const QColor& background) {
+    return readableTextColour(palette.color(QPalette::PlaceholderText), background, kDrawnTextContrast);
 }
 
 QColor statusTextColour(StatusTextTone tone, const QPalette& palette) {
-    return readableTextColour(statusTone(tone), palette.color(QPalette::Window), kPrimaryTextContrast);
+    return readableTextColour(statusTone(tone), palette.color(QPalette::Window), kDrawnTextContrast);
 }
 
 }  // namespace corvane
