@@ -75,29 +75,6 @@ struct FreeReply {
     void operator()(T* pointer) const { std::free(pointer); }
 };
 
-// The mapped top-level windows that no window manager took in, of `pid`.
-std::vector<xcb_window_t> unmanagedWindowsOf(X11TestDisplay& display, pid_t pid) {
-    xcb_connection_t* connection = display.connection();
-    std::unique_ptr<xcb_query_tree_reply_t, FreeReply<xcb_query_tree_reply_t>> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, display.root()), nullptr));
-    std::vector<xcb_window_t> found;
-    if (!tree) return found;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
-        const xcb_window_t window = children[index];
-        std::unique_ptr<xcb_get_window_attributes_reply_t, FreeReply<xcb_get_window_attributes_reply_t>> attributes(
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
-        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        std::unique_ptr<xcb_get_property_reply_t, FreeReply<xcb_get_property_reply_t>> owner(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, display.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        if (owner && xcb_get_property_value_length(owner.get()) == 4 && *static_cast<const std::uint32_t*>(xcb_get_property_value(owner.get())) ==
-                                                                             static_cast<std::uint32_t>(pid)) {
-            found.push_back(window);
-        }
-    }
-    return found;
-}
-
 // Whether the window lies over `point` of the screen.
 bool covers(X11TestDisplay& display, xcb_window_t window, Point point) {
     std::unique_ptr<xcb_get_geometry_reply_t, FreeReply<xcb_get_geometry_reply_t>> geometry(
@@ -200,7 +177,7 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
 
     // Corvane's overlays: unmanaged, never enrolled, and those over the
     // click passing the pointer through (only the stack bar's panel takes it).
-    const auto overlays = unmanagedWindowsOf(display, corvane.pid());
+    const auto overlays = display.unmanagedWindowsOfProcess(corvane.pid());
     EXPECT_FALSE(overlays.empty());
     const auto clients = display.clientList();
     for (const auto window : overlays) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -292,6 +293,21 @@ std::vector<xcb_window_t> X11TestDisplay::clientsOfProcess(ProcessID pid) const 
     return clients;
 }
 
+std::vector<xcb_window_t> X11TestDisplay::unmanagedWindowsOfProcess(ProcessID pid) const {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    std::vector<xcb_window_t> found;
+    if (!tree) return found;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
+        const xcb_window_t window = children[index];
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        const auto named = readCardinals(connection_, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (named.size() == 1 && static_cast<ProcessID>(named.front()) == pid) found.push_back(window);
+    }
+    return found;
+}
+
 bool X11TestDisplay::waitUntil(const std::function<bool()>& condition, double seconds) const {
     const auto deadline = TestClock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     while (true) {
@@ -528,8 +544,15 @@ void X11TestDisplay::splitIntoTwoMonitors() {
     const std::string outputName(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
                                  static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
     // xrandr, as a user would; the leading '*' makes the left one primary.
-    runToCompletion({"xrandr", "--setmonitor", "*CORVANE-LEFT", "640/169x800/211+0+0", outputName});
-    runToCompletion({"xrandr", "--setmonitor", "CORVANE-RIGHT", "640/169x800/211+640+0", "none"});
+    // Each half is 96 pixels to the inch.
+    Reply<xcb_get_geometry_reply_t> screen(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
+    if (!screen) throw std::runtime_error("no root window geometry");
+    const int width = screen->width / 2;
+    const int height = screen->height;
+    const auto millimetres = [](int pixels) { return std::to_string(static_cast<int>(std::lround(pixels * 25.4 / 96))); };
+    const std::string size = std::to_string(width) + "/" + millimetres(width) + "x" + std::to_string(height) + "/" + millimetres(height);
+    runToCompletion({"xrandr", "--setmonitor", "*CORVANE-LEFT", size + "+0+0", outputName});
+    runToCompletion({"xrandr", "--setmonitor", "CORVANE-RIGHT", size + "+" + std::to_string(width) + "+0", "none"});
     waitUntil([&] { return monitorCount() == 2; });
 }
 

@@ -119,8 +119,9 @@ public:
     void setFullScreen(const X11TestWindow& window, bool fullScreen);
     // The desktop the window manager shows (0 is the first).
     std::optional<std::uint32_t> currentDesktop() const;
-    // Two monitors side by side: the left (primary) keeps the screen's
-    // output, the right has none.
+    // Two monitors side by side, each half the screen: the left (primary,
+    // "CORVANE-LEFT") keeps the screen's output, the right ("CORVANE-RIGHT")
+    // has none.
     void splitIntoTwoMonitors();
     // Back to the screen's one monitor.
     void joinMonitors();
@@ -187,6 +188,9 @@ public:
     std::vector<xcb_window_t> clientList() const;
     // The managed windows that name `pid` as their process.
     std::vector<xcb_window_t> clientsOfProcess(ProcessID pid) const;
+    // The mapped top-level windows that no window manager took in
+    // (override-redirect), of `pid`: overlays, say.
+    std::vector<xcb_window_t> unmanagedWindowsOfProcess(ProcessID pid) const;
     // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 for none.
     xcb_window_t activeWindow() const;
     // Whether the server's input focus, where typed keys go, is on the

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 
@@ -223,8 +224,13 @@ TEST_F(SettingsWindowViewTest, OpensTitledAtItsSizeWithTheTenPages) {
     controller->show();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), "Corvane Settings");
-    EXPECT_EQ(window->size(), QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight));
-    EXPECT_EQ(window->minimumSize(), QSize(960, 720));
+    // The test's display is smaller than the window: it opens sized down to
+    // it, wholly inside its work area, never larger than its own size.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_EQ(window->size().boundedTo(QSize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight)), window->size());
+    EXPECT_GT(window->width(), available.width() * 9 / 10);
+    EXPECT_GT(window->height(), available.height() * 8 / 10);
     ASSERT_EQ(window->sidebar()->count(), 10);
     EXPECT_EQ(window->sidebar()->item(8)->text(), "Backup & Diagnostics");
     EXPECT_EQ(window->sidebar()->currentRow(), 0);

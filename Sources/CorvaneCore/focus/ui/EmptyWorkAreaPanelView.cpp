@@ -4,14 +4,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QWindow>
-#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
+#include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
 #include "CorvaneCore/shell/ui/QtWindowShape.hpp"
 #include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvanePlatform/Applications.hpp"
@@ -21,12 +20,7 @@ namespace corvane {
 namespace {
 
 // Qt places windows from the top left of the primary screen.
-QRect emptyPanelQtGeometry(const Rect& frame) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double screenHeight = screen ? screen->geometry().height() : 0;
-    return QRect(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(screenHeight - frame.maxY())),
-                 static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
-}
+QRect emptyPanelQtGeometry(const Rect& frame) { return qtGeometryFromPlatform(frame, platformHeightOfPrimaryScreen()); }
 
 }  // namespace
 

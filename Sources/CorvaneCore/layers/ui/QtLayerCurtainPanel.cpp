@@ -8,6 +8,7 @@
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -23,9 +24,7 @@ QtLayerCurtainPanel::QtLayerCurtainPanel(const LayerCurtainPanelContent& content
     view_->setFocusPolicy(Qt::NoFocus);
     // A cover keeps to the cards it paints; a curtain hides everything.
     QtWindowShaper::install(*view_, nullptr, content.isCurtain ? nullptr : std::move(compositing), true);
-    const Rect& frame = content.frame;
-    view_->setGeometry(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(firstScreenMaxY - frame.maxY())),
-                       static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
+    view_->setGeometry(qtGeometryFromPlatform(content.frame, firstScreenMaxY));
 }
 
 QtLayerCurtainPanel::~QtLayerCurtainPanel() {

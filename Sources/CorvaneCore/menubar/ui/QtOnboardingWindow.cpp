@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "CorvaneCore/menubar/ui/OnboardingLayoutPreviewView.hpp"
 #include "CorvaneCore/menubar/ui/PlainLabel.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
+#include "CorvaneCore/shell/ui/QtWindowFit.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
@@ -97,14 +97,21 @@ QtOnboardingWindow::QtOnboardingWindow(std::weak_ptr<OnboardingWindowDelegate> d
     layout->setSpacing(18);
     progress_ = styledLabel("", this, 12, QFont::DemiBold, true, false);
     layout->addWidget(progress_);
-    container_ = new QWidget(this);
+    container_ = new QWidget;
     container_->setFixedSize(700, 580);
     auto* containerLayout = new QVBoxLayout(container_);
     containerLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container_);
+    // Where the display is too small for the window (a scaled-up one), the
+    // page scrolls and the buttons below it stay in view.
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setFocusPolicy(Qt::NoFocus);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setAlignment(Qt::AlignCenter);
+    pageScroll->setWidget(container_);
+    layout->addWidget(pageScroll, 1);
 
     auto* buttons = new QWidget(this);
-    buttons->setFixedWidth(700);
+    buttons->setMaximumWidth(700);
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -406,10 +413,7 @@ void QtOnboardingWindow::pickColour() {
 }
 
 void QtOnboardingWindow::present() {
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (const QScreen* screen = qtScreenOf(*this)) fitQtWindowToScreen(*this, *screen);
     QWidget::show();
     raise();
     activateWindow();

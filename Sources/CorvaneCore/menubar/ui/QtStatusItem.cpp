@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
-#include <cmath>
 
 #include "CorvaneCore/menubar/ui/DesktopMenuSummaryView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
+#include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
 
 namespace corvane {
 
@@ -104,7 +104,7 @@ void QtStatusItem::applyDeferredMenu() {
 
 void QtStatusItem::popUpMenu(const std::optional<Rect>& place) {
     QPoint at = QCursor::pos();
-    if (place && firstScreenMaxY_) at = QPoint(static_cast<int>(std::lround(place->minX())), static_cast<int>(std::lround(firstScreenMaxY_() - place->maxY())));
+    if (place && firstScreenMaxY_) at = qtPointFromPlatform(Point{place->minX(), place->maxY()}, firstScreenMaxY_());
     // A pop-up menu takes the keyboard while it is open.
     menu_->popup(at);
 }

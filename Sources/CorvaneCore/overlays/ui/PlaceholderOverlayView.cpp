@@ -10,6 +10,7 @@
 #include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
 #include "CorvaneCore/overlays/ui/OverlayEasingCurve.hpp"
 #include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPixels.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
 namespace corvane {
@@ -91,9 +92,14 @@ void PlaceholderOverlayView::updatePresentation(bool animated, bool revealsStack
     update();
 }
 
-QRectF PlaceholderOverlayView::toView(const Rect& rect) const { return QRectF(rect.minX(), height() - rect.maxY(), rect.width(), rect.height()); }
+QRectF PlaceholderOverlayView::toView(const Rect& rect) const {
+    return QRectF(rect.minX(), overlayPixelSize(*this).height() - rect.maxY(), rect.width(), rect.height());
+}
 
-Point PlaceholderOverlayView::toModel(QPointF point) const { return {point.x(), height() - point.y()}; }
+Point PlaceholderOverlayView::toModel(QPointF point) const {
+    const QPointF pixels = overlayPixelPoint(point, *this);
+    return {pixels.x(), overlayPixelSize(*this).height() - pixels.y()};
+}
 
 void PlaceholderOverlayView::followModel() {
     followLightBar();
@@ -152,11 +158,10 @@ std::optional<StackHUDTraySlide::Kind> PlaceholderOverlayView::slidingTray() con
     return traySlide_->kind;
 }
 
+// In display pixels, as the painter that draws it back paints.
 QImage PlaceholderOverlayView::pictureOfTray(const StackHUDLayout& layout, const QRectF& rect) const {
-    const double scale = devicePixelRatioF();
-    QImage picture(std::max(1, static_cast<int>(std::ceil(rect.width() * scale))), std::max(1, static_cast<int>(std::ceil(rect.height() * scale))),
+    QImage picture(std::max(1, static_cast<int>(std::ceil(rect.width()))), std::max(1, static_cast<int>(std::ceil(rect.height()))),
                    QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(scale);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -202,7 +207,9 @@ QRegion PlaceholderOverlayView::stackBarRegion() const {
     return region + QRegion(toView(traySlide_->layout.interactionRect).translated(offset * progress).toAlignedRect());
 }
 
-QRegion PlaceholderOverlayView::drawnRegion() const {
+QRegion PlaceholderOverlayView::drawnRegion() const { return overlayLogicalRegion(drawnPixels(), *this); }
+
+QRegion PlaceholderOverlayView::drawnPixels() const {
     QRegion region;
     for (const auto& empty : model_->emptyWorkAreas()) region += roundedRectRegion(toView(empty.frame), 12);
     if (const PresentedLightBar shown = presentedLightBar(); shown.opacity > 0) {
@@ -215,7 +222,7 @@ QRegion PlaceholderOverlayView::drawnRegion() const {
 }
 
 QRect PlaceholderOverlayView::paintedExtent() const {
-    QRect extent = drawnRegion().boundingRect();
+    QRect extent = drawnPixels().boundingRect();
     if (isRunning(lightBarAnimation_)) {
         for (const PresentedLightBar& end : {lightBarFrom_, lightBarTo_}) {
             if (end.opacity > 0) extent |= roundedRectRegion(toView(end.frame), 0).boundingRect();
@@ -227,7 +234,7 @@ QRect PlaceholderOverlayView::paintedExtent() const {
         QRect tray = stackBarRegion().boundingRect() | toView(traySlide_->layout.interactionRect).toAlignedRect();
         extent |= tray | tray.translated(offset);
     }
-    return extent;
+    return overlayLogicalRect(extent, *this);
 }
 
 void PlaceholderOverlayView::paintEmptyWorkAreas(QPainter& painter) {
@@ -261,6 +268,7 @@ void PlaceholderOverlayView::paintEmptyWorkAreas(QPainter& painter) {
 
 void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintInOverlayPixels(painter, *this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintEmptyWorkAreas(painter);
 

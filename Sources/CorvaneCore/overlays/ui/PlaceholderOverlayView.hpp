@@ -30,8 +30,10 @@ public:
     PlaceholderOverlayModel& model() { return *model_; }
     // Runs the model's presentation pass and repaints.
     void updatePresentation(bool animated, bool revealsStackBar);
-    // A model rectangle (origin bottom-left, view-local) in Qt's coordinates.
+    // A model rectangle (origin bottom-left, view-local, in the display's
+    // pixels) where the view paints it (y down, in the same pixels).
     QRectF toView(const Rect& rect) const;
+    // A position in the view (Qt's logical pixels) in the model's terms.
     Point toModel(QPointF point) const;
 
     // What is drawn now, mid-animation values included.
@@ -61,6 +63,8 @@ private:
     void paintStackBar(QPainter& painter);
     void paintEmptyWorkAreas(QPainter& painter);
     QRegion stackBarRegion() const;
+    // drawnRegion() in the display's pixels, as the view paints.
+    QRegion drawnPixels() const;
     QImage pictureOfTray(const StackHUDLayout& layout, const QRectF& rect) const;
 
     std::shared_ptr<PlaceholderOverlayModel> model_;

@@ -3,12 +3,12 @@
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QWindow>
-#include <cmath>
 
 #include "CorvaneCore/overlays/ui/QtContentFit.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 #include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
+#include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
 
 namespace corvane {
 
@@ -76,8 +76,7 @@ QtOverlayWindow::~QtOverlayWindow() {
 
 void QtOverlayWindow::placeWidget() {
     const double maxY = firstScreenMaxY_ ? firstScreenMaxY_() : frame_.maxY();
-    const QRect frame(static_cast<int>(std::lround(frame_.minX())), static_cast<int>(std::lround(maxY - frame_.maxY())),
-                      static_cast<int>(std::lround(frame_.width())), static_cast<int>(std::lround(frame_.height())));
+    const QRect frame = qtGeometryFromPlatform(frame_, maxY);
     if (contentFit_) {
         contentFit_->setFrame(frame);
     } else {

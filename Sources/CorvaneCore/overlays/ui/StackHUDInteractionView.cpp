@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPixels.hpp"
 #include "CorvaneCore/overlays/ui/QtDragImageShape.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
@@ -41,6 +42,7 @@ StackHUDInteractionView::StackHUDInteractionView(std::shared_ptr<StackHUDInterac
 
 void StackHUDInteractionView::setFrame(Rect frame) { frame_ = frame; }
 
+// The view paints in the display's pixels, as the stack bar lays out.
 QRectF StackHUDInteractionView::toView(const Rect& rect) const {
     const Rect global = overlay_geometry::global(rect, stackBar_->screenFrame());
     return QRectF(global.minX() - frame_.minX(), frame_.maxY() - global.maxY(), global.width(), global.height());
@@ -54,12 +56,13 @@ bool StackHUDInteractionView::drawsBar() const {
 
 QRegion StackHUDInteractionView::drawnRegion() const {
     if (!drawsBar()) return {};
-    return stackHUDRegion(stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); });
+    return overlayLogicalRegion(stackHUDRegion(stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); }), *this);
 }
 
 void StackHUDInteractionView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (drawsBar()) {
+        paintInOverlayPixels(painter, *this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintStackHUD(painter, stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); });
         return;
@@ -69,7 +72,10 @@ void StackHUDInteractionView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01f));
 }
 
-Point StackHUDInteractionView::toGlobal(QPointF local) const { return {frame_.minX() + local.x(), frame_.minY() + frame_.height() - local.y()}; }
+Point StackHUDInteractionView::toGlobal(QPointF local) const {
+    const QPointF pixels = overlayPixelPoint(local, *this);
+    return {frame_.minX() + pixels.x(), frame_.minY() + frame_.height() - pixels.y()};
+}
 
 int StackHUDInteractionView::startQDrag(const std::string& token) {
     auto* drag = new QDrag(this);
@@ -157,7 +163,7 @@ StackHUDInteraction::DragInfo StackHUDDropTargetView::dragInfo(const QDropEvent&
     const Rect frame = target_ < targets.size() ? targets[target_].workArea.frame : Rect();
     return {.sourceIsThisView = dragSourceOf(event) == dragSource_,
             .token = stackHUDDragToken(event.mimeData()),
-            .location = {frame.minX() + event.position().x(), frame.maxY() - event.position().y()}};
+            .location = {frame.minX() + overlayPixelPoint(event.position(), *this).x(), frame.maxY() - overlayPixelPoint(event.position(), *this).y()}};
 }
 
 void StackHUDDropTargetView::dragEnterEvent(QDragEnterEvent* event) {

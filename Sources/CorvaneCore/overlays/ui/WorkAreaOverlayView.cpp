@@ -7,6 +7,7 @@
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPixels.hpp"
 
 namespace corvane {
 
@@ -30,7 +31,11 @@ WorkAreaOverlayView::WorkAreaOverlayView(std::shared_ptr<const OverlayLayoutPrev
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QRectF WorkAreaOverlayView::toView(const Rect& rect) const { return QRectF(rect.minX(), height() - rect.maxY(), rect.width(), rect.height()); }
+QRectF WorkAreaOverlayView::toView(const Rect& rect) const {
+    return QRectF(rect.minX(), overlayPixelSize(*this).height() - rect.maxY(), rect.width(), rect.height());
+}
+
+QRectF WorkAreaOverlayView::pixelBounds() const { return QRectF(QPointF(), overlayPixelSize(*this)); }
 
 std::vector<WorkAreaOverlayView::Tile> WorkAreaOverlayView::tiles() const {
     const QFontMetricsF metrics(previewLabelFont());
@@ -52,7 +57,7 @@ std::optional<QRectF> WorkAreaOverlayView::lightBar() const {
 }
 
 QRegion WorkAreaOverlayView::cutouts() const {
-    const Rect bounds(0, 0, width(), height());
+    const Rect bounds(0, 0, pixelBounds().width(), pixelBounds().height());
     QRegion region;
     for (const Rect& cutout : state_->cutoutFrames) {
         const Rect local = overlay_geometry::local(cutout, state_->screenFrame);
@@ -71,21 +76,22 @@ QRegion WorkAreaOverlayView::drawnRegion() const {
         region += tile.labelRect.toAlignedRect();
     }
     if (const auto bar = lightBar()) region += roundedRectRegion(*bar, std::min(bar->width(), bar->height()) / 2);
-    return region - cutouts();
+    return overlayLogicalRegion(region - cutouts(), *this);
 }
 
 void WorkAreaOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintInOverlayPixels(painter, *this);
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Every excluded window stays clear: the bounds minus each cut-out.
     QPainterPath clip;
-    clip.addRegion(QRegion(rect()) - cutouts());
+    clip.addRegion(QRegion(pixelBounds().toAlignedRect()) - cutouts());
     painter.setClipPath(clip);
 
     // Without compositing a dimmed screen would be a black one: the tiles'
     // outlines and labels stand alone.
-    if (!drawsOpaque()) painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.12f));
+    if (!drawsOpaque()) painter.fillRect(pixelBounds(), QColor::fromRgbF(0, 0, 0, 0.12f));
     painter.setFont(previewLabelFont());
     for (const Tile& tile : tiles()) {
         if (drawsOpaque()) {

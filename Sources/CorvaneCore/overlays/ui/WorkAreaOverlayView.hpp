@@ -34,7 +34,9 @@ private:
         QRectF labelRect;
         QString label;
     };
+    // The view paints in the display's pixels, as the model lays out.
     QRectF toView(const Rect& rect) const;
+    QRectF pixelBounds() const;
     std::vector<Tile> tiles() const;
     std::optional<QRectF> lightBar() const;
     QRegion cutouts() const;

@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPixels.hpp"
+#include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
 
 namespace corvane {
 
@@ -21,15 +23,16 @@ void WorkAreaResizeDividerView::setVertical(bool vertical) {
 }
 
 void WorkAreaResizeDividerView::mousePressEvent(QMouseEvent* event) {
-    const Point local{event->position().x(), height() - event->position().y()};
-    offset_ = dividerPressOffset(vertical_, local, Rect(0, 0, width(), height()));
+    // In the display's pixels, as the strip's frame is.
+    const QPointF pixels = overlayPixelPoint(event->position(), *this);
+    const QSizeF size = overlayPixelSize(*this);
+    offset_ = dividerPressOffset(vertical_, Point{pixels.x(), size.height() - pixels.y()}, Rect(0, 0, size.width(), size.height()));
 }
 
 void WorkAreaResizeDividerView::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton) || !onDrag) return;
-    const QPointF global = event->globalPosition();
     const double maxY = firstScreenMaxY_ ? firstScreenMaxY_() : 0;
-    onDrag(dividerDragTarget(vertical_, offset_, Point{global.x(), maxY - global.y()}));
+    onDrag(dividerDragTarget(vertical_, offset_, platformPointFromQt(event->globalPosition(), maxY)));
 }
 
 void WorkAreaResizeDividerView::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPixels.hpp"
 
 namespace corvane {
 
@@ -31,20 +32,23 @@ std::optional<WorkspaceNoticeOverlayView::Layout> WorkspaceNoticeOverlayView::la
     const QString message = QString::fromStdString(state.state->message);
     const QRectF measured = QFontMetricsF(noticeFont()).boundingRect(QRectF(0, 0, kNoticeTextWidth, 1e6), Qt::TextWordWrap, message);
     const Size textSize{std::ceil(measured.width()), std::ceil(measured.height())};
-    const Rect panel = noticePanelFrame(textSize, overlay_geometry::local(state.state->frame, state.screenFrame), Rect(0, 0, width(), height()));
-    const QRectF panelRect(panel.minX(), height() - panel.maxY(), panel.width(), panel.height());
+    // In the display's pixels, as the frames are.
+    const QSizeF size = overlayPixelSize(*this);
+    const Rect panel = noticePanelFrame(textSize, overlay_geometry::local(state.state->frame, state.screenFrame), Rect(0, 0, size.width(), size.height()));
+    const QRectF panelRect(panel.minX(), size.height() - panel.maxY(), panel.width(), panel.height());
     return Layout{panelRect, QRectF(panelRect.left() + 22, panelRect.top() + 16, textSize.width, textSize.height)};
 }
 
 QRegion WorkspaceNoticeOverlayView::drawnRegion() const {
     const auto shown = layout();
-    return shown ? roundedRectRegion(shown->panel, kNoticeCornerRadius) : QRegion();
+    return shown ? overlayLogicalRegion(roundedRectRegion(shown->panel, kNoticeCornerRadius), *this) : QRegion();
 }
 
 void WorkspaceNoticeOverlayView::paintEvent(QPaintEvent*) {
     const auto shown = layout();
     if (!shown) return;
     QPainter painter(this);
+    paintInOverlayPixels(painter, *this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(drawsOpaque() ? QColor(0x1c, 0x1c, 0x1e) : QColor::fromRgbF(0, 0, 0, 0.76f));
     painter.setPen(QPen(drawsOpaque() ? QColor(0x4a, 0x4a, 0x4c) : QColor::fromRgbF(1, 1, 1, 0.16f), 1));

@@ -57,6 +57,10 @@ void paletteViewAssertMainThread() { Q_ASSERT(QThread::currentThread() == QCoreA
 
 constexpr int kPaletteDiagramHeight = 144;
 
+Rect scaledPaletteRect(const Rect& rect, double factor) {
+    return Rect(rect.minX() * factor, rect.minY() * factor, rect.width() * factor, rect.height() * factor);
+}
+
 }  // namespace
 
 CommandPaletteView::CommandPaletteView(const OverlayColor& accentColor, std::function<int()> maximumVisibleWindowResults, CommandPaletteViewWindow window,
@@ -238,12 +242,18 @@ void CommandPaletteView::makeSearchFieldFirstResponder() {
     searchField_->setFocus(Qt::OtherFocusReason);
 }
 
+// The palette lays out in Qt's logical pixels, its window and the displays
+// are in the display's pixels: the plan runs in the content's units, every
+// length divided by the display's scale, which keeps its centring and its
+// limits to the work area.
 CommandPaletteRenderEnvironment CommandPaletteView::renderEnvironment() const {
     CommandPaletteRenderEnvironment environment;
-    if (window_.frame) environment.windowFrame = window_.frame();
+    const double contentUnits = 1 / devicePixelRatioF();
+    const std::optional<Rect> frame = window_.frame ? window_.frame() : std::nullopt;
+    if (frame) environment.windowFrame = scaledPaletteRect(*frame, contentUnits);
     if (window_.screens) {
-        const auto screen = commandPaletteWindowScreen(environment.windowFrame, window_.screens->screens(), window_.screens->mainScreen());
-        if (screen) environment.visibleFrame = screen->visibleFrame;
+        const auto screen = commandPaletteWindowScreen(frame, window_.screens->screens(), window_.screens->mainScreen());
+        if (screen) environment.visibleFrame = scaledPaletteRect(screen->visibleFrame, contentUnits);
     }
     environment.maximumVisibleWindowResults = maximumVisibleWindowResults_ ? maximumVisibleWindowResults_() : 0;
     environment.commandRowsHeight = commandRowsHeight_;
@@ -262,7 +272,7 @@ void CommandPaletteView::render(const CommandPaletteModel& model) {
     applyVisibility(plan);
     if (!plan.showsContext) scrollView_->setFixedWidth(static_cast<int>(plan.resultsWidth));
     windowMap_->configure(model, accentColor_, ink_);
-    if (plan.windowFrame && window_.setFrame) window_.setFrame(*plan.windowFrame);
+    if (plan.windowFrame && window_.setFrame) window_.setFrame(scaledPaletteRect(*plan.windowFrame, devicePixelRatioF()));
     searchField_->setPlaceholderText(QString::fromStdString(plan.placeholder));
 
     clearRows();

@@ -13,7 +13,7 @@
 #include "CorvaneCore/palette/ui/CommandPaletteMaterialView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteQtEvents.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteView.hpp"
-#include "CorvanePlatform/Screens.hpp"
+#include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -65,16 +65,9 @@ QWidget& QtCommandPalettePanel::window() const { return *window_; }
 
 double QtCommandPalettePanel::firstScreenMaxY() const { return firstScreenMaxYReader(environment_.screens)(); }
 
-Rect QtCommandPalettePanel::frame() const {
-    const QRect geometry = window_->geometry();
-    return screenRectFromGlobal(Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height()), firstScreenMaxY());
-}
+Rect QtCommandPalettePanel::frame() const { return platformFrameFromQt(window_->geometry(), firstScreenMaxY()); }
 
-void QtCommandPalettePanel::setFrame(const Rect& frame) {
-    const double maxY = firstScreenMaxY();
-    window_->setGeometry(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(maxY - frame.maxY())),
-                         static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
-}
+void QtCommandPalettePanel::setFrame(const Rect& frame) { window_->setGeometry(qtGeometryFromPlatform(frame, firstScreenMaxY())); }
 
 void QtCommandPalettePanel::setFrameOrigin(const Point& origin) {
     const Rect current = frame();

@@ -9,6 +9,8 @@
 #include <QWindow>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
@@ -17,6 +19,8 @@
 #include "CorvaneCore/overlays/ui/WorkAreaResizeDividerView.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeGuideView.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeViews.hpp"
+#include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
+#include "CorvaneCore/shell/ui/QtWindowFit.hpp"
 
 namespace corvane {
 
@@ -61,16 +65,31 @@ private:
     QColor fill_;
 };
 
+// How a window of the mode takes the frame the mode gives it.
+enum class ResizeModeExtent {
+    // Over a WorkArea or along its edge: exactly the frame's pixels.
+    frame,
+    // Laid out by Qt (the guide, the edge handles): as large as its content
+    // in logical pixels, centred where the frame is, kept on screen. The
+    // mode keeps measuring it in the frame it gave.
+    content,
+};
+
 struct Shared {
     QtResizeModeWindowEnvironment environment;
     ResizeModeWindowStack stack;
+    // The frames the mode gave its windows sized by their content.
+    std::unordered_map<const QWidget*, Rect> contentFrames;
+
+    double firstScreenMaxY() const { return environment.firstScreenMaxY ? environment.firstScreenMaxY() : 0; }
 };
 
 template <class Base>
 class QtResizeModeWindow : public Base {
 public:
-    QtResizeModeWindow(std::shared_ptr<Shared> shared, std::unique_ptr<QWidget> window, ResizeModeLevel level, bool takesMouse, bool takesFocus)
-        : shared_(std::move(shared)), window_(std::move(window)), level_(level) {
+    QtResizeModeWindow(std::shared_ptr<Shared> shared, std::unique_ptr<QWidget> window, ResizeModeLevel level, bool takesMouse, bool takesFocus,
+                       ResizeModeExtent extent = ResizeModeExtent::frame)
+        : shared_(std::move(shared)), window_(std::move(window)), level_(level), extent_(extent) {
         Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
         if (!takesFocus) flags |= Qt::WindowDoesNotAcceptFocus;
         if (!takesMouse) flags |= Qt::WindowTransparentForInput;
@@ -80,16 +99,25 @@ public:
         QtWindowShaper::install(*window_, nullptr, shared_->environment.compositing, !takesMouse);
         shared_->stack.add(window_.get(), level_);
     }
-    ~QtResizeModeWindow() override { shared_->stack.remove(window_.get()); }
+    ~QtResizeModeWindow() override {
+        shared_->stack.remove(window_.get());
+        shared_->contentFrames.erase(window_.get());
+    }
 
     Rect frame() const override {
-        const QRect geometry = window_->geometry();
-        return Rect(geometry.x(), maxY() - geometry.y() - geometry.height(), geometry.width(), geometry.height());
+        if (const auto given = shared_->contentFrames.find(window_.get()); given != shared_->contentFrames.end()) return given->second;
+        return platformFrameFromQt(window_->geometry(), shared_->firstScreenMaxY());
     }
     // Moves without animating: the mode's own moves are instant.
     void setFrame(const Rect& frame, bool) override {
-        window_->setGeometry(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(maxY() - frame.maxY())),
-                             static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
+        QRect geometry = qtGeometryFromPlatform(frame, shared_->firstScreenMaxY());
+        if (extent_ == ResizeModeExtent::content) {
+            QRect content(QPoint(), QSize(static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height()))));
+            content.moveCenter(geometry.center());
+            geometry = qtGeometryKeptOnScreen(content);
+            shared_->contentFrames[window_.get()] = frame;
+        }
+        window_->setGeometry(geometry);
     }
     void orderFront() override {
         if (!window_->isVisible()) {
@@ -122,7 +150,6 @@ public:
     QWidget& window() const { return *window_; }
 
 protected:
-    double maxY() const { return shared_->environment.firstScreenMaxY ? shared_->environment.firstScreenMaxY() : 0; }
     void stopFade() {
         if (fade_) fade_->stop();
         fade_ = nullptr;
@@ -131,6 +158,7 @@ protected:
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<QWidget> window_;
     ResizeModeLevel level_;
+    ResizeModeExtent extent_;
     QPointer<QPropertyAnimation> fade_;
 };
 
@@ -146,7 +174,7 @@ std::unique_ptr<QWidget> hostOf(Content* content) {
 class QtGuideWindow final : public QtResizeModeWindow<ResizeModeGuideWindow> {
 public:
     QtGuideWindow(std::shared_ptr<Shared> shared, ResizeModeGuideView* view)
-        : QtResizeModeWindow(std::move(shared), hostOf(view), ResizeModeLevel::guide, true, true), view_(view) {}
+        : QtResizeModeWindow(std::move(shared), hostOf(view), ResizeModeLevel::guide, true, true, ResizeModeExtent::content), view_(view) {}
     void setCallbacks(ResizeModeGuideCallbacks callbacks) override { view_->setCallbacks(std::move(callbacks)); }
     void configure(const ResizeModeGuideContent& content) override { view_->configure(content); }
     void setDimensionsText(const std::string& text) override { view_->setDimensionsText(text); }
@@ -160,7 +188,7 @@ private:
 class QtHandleWindow final : public QtResizeModeWindow<ResizeModeHandleWindow> {
 public:
     QtHandleWindow(std::shared_ptr<Shared> shared, ResizeModeEdgeHandleView* view)
-        : QtResizeModeWindow(std::move(shared), hostOf(view), ResizeModeLevel::guide, false, false), view_(view) {}
+        : QtResizeModeWindow(std::move(shared), hostOf(view), ResizeModeLevel::guide, false, false, ResizeModeExtent::content), view_(view) {}
     bool isContracting() const override { return view_->isContracting(); }
     void setContracting(bool contracting, bool animated) override { view_->setContracting(contracting, animated); }
 
@@ -193,21 +221,29 @@ public:
         if (!filter || !watched->isWindowType() || event->type() != QEvent::MouseButtonPress) return false;
         const auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() != Qt::LeftButton) return false;
-        const QPointF global = press->globalPosition();
-        const double maxY = shared_->environment.firstScreenMaxY ? shared_->environment.firstScreenMaxY() : 0;
+        const Point point = contentPoint(watched, press->position()).value_or(platformPointFromQt(press->globalPosition(), shared_->firstScreenMaxY()));
         // The filter may end the mode, and remove itself, while it runs.
         const auto current = filter;
-        return current(Point{global.x(), maxY - global.y()});
+        return current(point);
     }
 
 private:
+    // A press in a window sized by its content, where the mode measures it:
+    // in the frame it gave that window, in the content's own units.
+    std::optional<Point> contentPoint(const QObject* window, QPointF local) const {
+        for (const auto& [widget, given] : shared_->contentFrames) {
+            if (widget->windowHandle() == window) return Point{given.minX() + local.x(), given.maxY() - local.y()};
+        }
+        return std::nullopt;
+    }
+
     std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace
 
 ResizeModeWindowFactory makeQtResizeModeWindowFactory(QtResizeModeWindowEnvironment environment) {
-    auto shared = std::make_shared<Shared>(Shared{std::move(environment), {}});
+    auto shared = std::make_shared<Shared>(Shared{std::move(environment), {}, {}});
     auto mouseDowns = std::make_shared<MouseDownFilter>(shared);
     return {
         .makeOutline =

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScreen>
@@ -18,6 +17,7 @@
 #include "CorvaneCore/settings/ui/LayerSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 #include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
+#include "CorvaneCore/shell/ui/QtWindowFit.hpp"
 
 namespace corvane {
 
@@ -63,6 +63,9 @@ void QtSettingsWindow::setContentView(QWidget* view) {
         old->hide();
         old->deleteLater();
     }
+    // A window sized down to a small or scaled-up display scrolls its page
+    // sideways rather than squeeze its buttons below what their words need.
+    view->setMinimumWidth(view->sizeHint().width());
     content_->setWidget(view);
 }
 
@@ -96,10 +99,8 @@ void QtSettingsWindow::showContent(SettingsPage page, const SettingsWindowConten
 }
 
 void QtSettingsWindow::present() {
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(width() / 2, height() / 2));
-    }
+    // Its pages scroll: on a small or scaled-up display it is sized down to fit.
+    if (const QScreen* screen = qtScreenOf(*this)) fitQtWindowToScreen(*this, *screen);
     show();
     raise();
     activateWindow();

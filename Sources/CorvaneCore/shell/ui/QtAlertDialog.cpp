@@ -13,6 +13,8 @@
 
 #include <utility>
 
+#include "CorvaneCore/shell/ui/QtWindowFit.hpp"
+
 namespace corvane {
 
 namespace {
@@ -71,7 +73,7 @@ void QtAlertDialog::present() {
         const QRect over = host->window()->frameGeometry();
         move(over.center() - rect().center());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        fitQtWindowToScreen(*this, *screen);
     }
     show();
     raise();
