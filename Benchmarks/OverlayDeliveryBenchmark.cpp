@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPoint>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -214,21 +215,23 @@ struct OverlayDeliveryWorld {
         });
     }
 
-    // The display's overlay (the window above application windows).
-    static bool isOverlayWindowOf(const QObject* object, int display) {
-        const auto* window = dynamic_cast<const PlaceholderOverlayView*>(object);
-        return window && window->isWindow() && window->isVisible() && !window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint) &&
-               window->geometry().x() == static_cast<int>(display * kDisplayWidth);
+    // The display's overlay view (the one above application windows). Its
+    // window covers only what the view paints, so the view, which spans the
+    // display, tells which display it is on.
+    static bool isOverlayViewOf(const QObject* object, int display) {
+        const auto* view = dynamic_cast<const PlaceholderOverlayView*>(object);
+        return view && view->isVisible() && !view->window()->windowFlags().testFlag(Qt::WindowStaysOnBottomHint) &&
+               view->mapToGlobal(QPoint(0, 0)).x() == static_cast<int>(display * kDisplayWidth);
     }
-    static const QWidget* overlayWindow(int display) {
-        for (const QWidget* window : QApplication::topLevelWidgets()) {
-            if (isOverlayWindowOf(window, display)) return window;
+    static const QWidget* overlayView(int display) {
+        for (const QWidget* widget : QApplication::allWidgets()) {
+            if (isOverlayViewOf(widget, display)) return widget;
         }
         return nullptr;
     }
     static bool everyDisplayShowsItsOverlay() {
         for (int display = 0; display < kOverlayDisplays; ++display) {
-            if (!overlayWindow(display)) return false;
+            if (!overlayView(display)) return false;
         }
         return true;
     }
@@ -258,15 +261,15 @@ void structuralPublicationToRepaint(benchmark::State& state) {
     OverlayDeliveryWorld world;
     OverlayEventWaiter waiter;
     if (!world.showEveryDisplay(waiter)) return state.SkipWithError("the overlays were not shown");
-    std::vector<const QWidget*> windows;
-    for (int display = 0; display < kOverlayDisplays; ++display) windows.push_back(OverlayDeliveryWorld::overlayWindow(display));
+    std::vector<const QWidget*> views;
+    for (int display = 0; display < kOverlayDisplays; ++display) views.push_back(OverlayDeliveryWorld::overlayView(display));
 
     std::int64_t publication = 0;
     for (auto _ : state) {
         ++publication;
         const int display = static_cast<int>(publication % kOverlayDisplays);
         world.publishStructure(display, publication / kOverlayDisplays % kWorkAreasPerDisplay + 1);
-        const QWidget* repainted = windows[display];
+        const QWidget* repainted = views[display];
         if (!waiter.waitFor([repainted](const QObject* window, QEvent::Type type) { return type == QEvent::Paint && window == repainted; })) {
             return state.SkipWithError("the overlay was not repainted");
         }

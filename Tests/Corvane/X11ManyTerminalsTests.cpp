@@ -1,8 +1,11 @@
 // Every terminal open before corvane starts ends in a WorkArea, however many
 // there are: forty of them, in a layout of one WorkArea and in one of two
-// halves, as the user sees them on the screen, and soon. A terminal keeps
-// its size to whole character cells, so no write of a WorkArea's size is
-// ever met exactly; each must still cost no more than its answered writes.
+// halves, as the user sees them on the screen, and soon; two hundred of them
+// soon too. A terminal keeps its size to whole character cells, so no write
+// of a WorkArea's size is ever met exactly; each must still cost no more
+// than its answered writes. Forty terminals launched at once into a running
+// session are each enrolled on an event of its own window, none left for the
+// next automatic pass.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -12,6 +15,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,83 @@ TEST_P(ManyTerminalsOnX11, EveryTerminalOpenAtStartEndsInAWorkArea) {
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindows(terminals);
+}
+
+// Small terminals of class CorvaneCrowd scattered over the screen.
+std::vector<X11TestWindowSpec> crowdSpecs(int count) {
+    std::vector<X11TestWindowSpec> specs;
+    for (int index = 0; index < count; ++index) {
+        specs.push_back({.title = "crowd " + std::to_string(index),
+                         .className = "CorvaneCrowd",
+                         .frame = Rect(20 + 13.0 * (index % 60), 30 + 11.0 * (index % 40), 240, 130),
+                         .background = kTerminalBackground});
+    }
+    return specs;
+}
+
+// The terminals not in the layout's one WorkArea, once all are or the deadline passed.
+std::vector<xcb_window_t> terminalsOutsideAfter(const X11TestDisplay& display, const std::vector<X11TestWindow>& terminals, double seconds) {
+    std::vector<xcb_window_t> outside;
+    display.waitUntil(
+        [&] {
+            outside.clear();
+            for (const auto& terminal : terminals) {
+                if (filledColumn(display.clientArea(terminal.id), 1) == 0) outside.push_back(terminal.id);
+            }
+            return outside.empty();
+        },
+        seconds);
+    return outside;
+}
+
+// More clients than Xvfb's default 256: the terminals, corvane, the window
+// manager and the test's own connection.
+const std::vector<std::string> kCrowdServerArguments{"-maxclients", "1024"};
+
+TEST(TerminalCrowdOnX11, TwoHundredOpenAtStartAreAllInTheirWorkAreaWithinFifteenSeconds) {
+    constexpr int kCrowd = 200;
+    // Loose for a debug build on a busy machine; an optimised build takes
+    // about 3 s.
+    constexpr double kCrowdTilingDeadlineSeconds = 15;
+    X11TestDisplay display({kTestScreenWidth, kTestScreenHeight}, kCrowdServerArguments);
+    const std::vector<X11TestWindow> terminals = display.openTerminals(crowdSpecs(kCrowd));
+
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    const auto outside = terminalsOutsideAfter(display, terminals, kCrowdTilingDeadlineSeconds);
+    EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kCrowd << " terminals not in the WorkArea, e.g. window " << outside.front() << "\n"
+                                 << corvane.errorText();
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+}
+
+TEST(TerminalCrowdOnX11, FortyLaunchedAtOnceAreEachEnrolledOnTheEventOfTheirOwnWindow) {
+    constexpr int kBurst = 40;
+    constexpr double kBurstTilingDeadlineSeconds = 15;
+    X11TestDisplay display({kTestScreenWidth, kTestScreenHeight}, kCrowdServerArguments);
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // The start-up pass over the empty desktop is over before the burst.
+    ASSERT_TRUE(corvane.waitForError("Startup observation withheld")) << corvane.errorText();
+    const std::size_t launched = corvane.readAvailableError().size();
+
+    const std::vector<X11TestWindow> terminals = display.openTerminals(crowdSpecs(kBurst));
+    const auto outside = terminalsOutsideAfter(display, terminals, kBurstTilingDeadlineSeconds);
+    EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kBurst << " terminals not in the WorkArea, e.g. window " << outside.front() << "\n"
+                                 << corvane.errorText();
+
+    // Each is enrolled on an event of its own window: its creation (an
+    // event-driven enrollment, logged) or its activation by the window
+    // manager (the focused window taken in). An automatic pass that
+    // enrolled one took a window its events missed.
+    const std::string log = corvane.readAvailableError().substr(launched);
+    EXPECT_NE(log.find("Committed event-driven enrollment for window "), std::string::npos) << log;
+    const std::regex passEnrollment("Committed automatic event [0-9]+: [1-9][0-9]* enrollment");
+    EXPECT_FALSE(std::regex_search(log, passEnrollment)) << log;
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ManyTerminalsOnX11, ::testing::Values(LayoutCase{"OneWorkArea", 1}, LayoutCase{"Halves", 2}),

@@ -78,7 +78,7 @@ std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom
 
 }  // namespace
 
-X11TestDisplay::X11TestDisplay(Size screen, const std::vector<std::string>& serverArguments) {
+X11TestDisplay::X11TestDisplay(Size screen, const std::vector<std::string>& serverArguments, bool startsWindowManager) {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> server{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
@@ -107,10 +107,11 @@ X11TestDisplay::X11TestDisplay(Size screen, const std::vector<std::string>& serv
     if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
     configFolder_ = folder;
     std::ofstream(configFolder_ + "/rc.xml") << kOpenboxConfiguration;
-    connectAndStartWindowManager();
+    connect();
+    if (startsWindowManager) startWindowManager();
 }
 
-void X11TestDisplay::connectAndStartWindowManager() {
+void X11TestDisplay::connect() {
     connection_ = xcb_connect(displayName_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_) != 0) throw std::runtime_error("cannot connect to " + displayName_);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -122,7 +123,9 @@ void X11TestDisplay::connectAndStartWindowManager() {
     const std::uint32_t autoRepeatOff = XCB_AUTO_REPEAT_MODE_OFF;
     xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &autoRepeatOff);
     xcb_flush(connection_);
+}
 
+void X11TestDisplay::startWindowManager() {
     windowManagerPID_ = spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
     // The window manager names its desktops before it writes the one shown and
     // their work areas: a test connecting in between would hear those first

@@ -79,8 +79,10 @@ public:
     // Starts the server and the window manager; throws std::runtime_error
     // when either does not come up within the deadline.
     // `serverArguments` go to Xvfb as well (say, more clients than its
-    // default 256).
-    explicit X11TestDisplay(Size screen = Size{kTestScreenWidth, kTestScreenHeight}, const std::vector<std::string>& serverArguments = {});
+    // default 256). With `startsWindowManager` false the display has none
+    // until `startWindowManager`.
+    explicit X11TestDisplay(Size screen = Size{kTestScreenWidth, kTestScreenHeight}, const std::vector<std::string>& serverArguments = {},
+                            bool startsWindowManager = true);
     ~X11TestDisplay();
     X11TestDisplay(const X11TestDisplay&) = delete;
     X11TestDisplay& operator=(const X11TestDisplay&) = delete;
@@ -180,6 +182,9 @@ public:
     // runs does nothing.
     void pauseWindowManager();
     void resumeWindowManager();
+    // Returns once the window manager has named its desktops, the one shown
+    // and their work areas.
+    void startWindowManager();
 
     xcb_atom_t atom(const std::string& name) const;
     // The client area of a window in root coordinates (without decoration);
@@ -211,7 +216,7 @@ private:
     pid_t spawnTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command);
     std::optional<xcb_window_t> managedTerminalWindow(pid_t pid, const std::string& className) const;
     void runToCompletion(const std::vector<std::string>& arguments);
-    void connectAndStartWindowManager();
+    void connect();
     int monitorCount() const;
     void sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data);
 

@@ -162,6 +162,7 @@ bool PlannedAutomaticUpdate::acquireLeases() {
     geometryWindows.insert(geometryWindows.end(), capture_.visibleWindows.begin(), capture_.visibleWindows.end());
     const auto refuse = [&] {
         model_.enrollment().rememberUnownedAutomaticCandidates(capture_.focusedWindow, capture_.visibleWindows);
+        askAgainWhenLeasesMayBeGranted();
         return false;
     };
     if (!model_.automaticGeometryIsAuthoritative(geometryWindows, capture_.snapshots, capture_.axFramesByTrackingID)) return refuse();
@@ -173,6 +174,7 @@ bool PlannedAutomaticUpdate::acquireLeases() {
     const auto signature = AutomaticUpdateStabilityGate::signature(space->key(), capture_.snapshots, collaborators.ownProcessIdentifier);
     spaceLease_ = collaborators.spaceOwnership->acquireLease(space->key(), signature, collaborators.automaticOwnershipUptimeProvider());
     if (!spaceLease_) return refuse();
+    bootstrap_.bootstrapLeaseRetries = 0;
     return true;
 }
 
@@ -269,10 +271,31 @@ void PlannedAutomaticUpdate::continueBootstrapAfterOwnWritesWithheld(const std::
     model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
 }
 
+// A start-up pass refused its leases waits for what refused them: the
+// window manager's last activation to settle, the desktop to read the same
+// twice, or the geometry to be trusted again. It is asked for again the
+// moment the Space ownership may grant its lease (a little after, once the
+// geometry is in question), rather than by the next safety tick, seconds
+// later. Only the start-up's own passes (a tick retries on its own), and a
+// dozen refusals in a row at most.
+void PlannedAutomaticUpdate::askAgainWhenLeasesMayBeGranted() const {
+    if (!isBootstrap_ || request_.event.kind != WorkspaceEventKind::startup) return;
+    if (bootstrap_.bootstrapLeaseRetries >= kMaximumBootstrapLeaseRetries || !model_.automaticOwnershipRequiresRetry()) return;
+    const auto& runtime = model_.collaborators().runtime;
+    auto askAgain = runtime->automaticUpdateRequestHandler();
+    if (!askAgain) return;
+    ++bootstrap_.bootstrapLeaseRetries;
+    constexpr double kGeometryRetryDelay = 0.1;
+    constexpr double kPastTheDeadline = 0.02;
+    const double delay = model_.automaticSpaceOwnershipRetryDelay().value_or(kGeometryRetryDelay) + kPastTheDeadline;
+    runtime->queue()->asyncAfter(delay, [askAgain = std::move(askAgain)] { askAgain(WorkspaceEventKind::startup); });
+}
+
 void PlannedAutomaticUpdate::endBootstrap() const {
     model_.clearBootstrapContinues();
     bootstrap_.bootstrapContinuations = 0;
     bootstrap_.bootstrapMayRetryAfterOwnWrites = false;
+    bootstrap_.bootstrapLeaseRetries = 0;
 }
 
 WorkspaceObservation PlannedAutomaticUpdate::makeObservation() const {

@@ -69,6 +69,9 @@ public:
     // Start-up passes that may follow one another, each taking the next
     // windows past the last one's budget (512 windows in all).
     static constexpr int kMaximumBootstrapContinuations = 64;
+    // Start-up passes refused their leases in a row that are asked for again
+    // as soon as the leases may be granted; past them the safety ticks look.
+    static constexpr int kMaximumBootstrapLeaseRetries = 12;
     // A window within this many points of its target needs no write.
     static constexpr double kFrameTolerance = 2.0;
     // The layer-follow map is emptied before an insertion beyond this size.
@@ -110,6 +113,8 @@ private:
     void continueBootstrapAfterCommit(std::int64_t writes) const;
     // After a start-up pass withheld for `reason`.
     void continueBootstrapAfterOwnWritesWithheld(const std::string& reason) const;
+    // After a start-up pass refused its leases.
+    void askAgainWhenLeasesMayBeGranted() const;
     // The start-up has taken in every window, or given up.
     void endBootstrap() const;
     WorkspaceObservation makeObservation() const;

@@ -345,6 +345,7 @@ private:
     void recordCandidateOutcome(const WindowCandidateScheduler::Attempt& attempt, AutomaticCandidateOutcome outcome,
                                 const std::optional<std::string>& reason);
     void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
+    void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
     void publish(const std::string& message);
     // The status shows the newest outcome; a refusal of automatic work
     // (`isAutomaticWorkRefusal`) is logged as information, any other

@@ -183,7 +183,10 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
     // generation would only be superseded again, without end.
     if (hint.operationGeneration != layoutManager_->currentOperationGeneration()) return;
     const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->rebaseFocusedWindowCreationIntent(hint);
-    if (!intent) return;
+    if (!intent) {
+        resubmitSupersededCreation(attempt);
+        return;
+    }
     traceDesktop("autotile.creation.activation-rebased", {{"pid", std::to_string(event.pid)}, {"windowID", windowID}});
     if (!configuration_.eventDrivenAutoTileEnabled || !isCurrentlyEnabled()) {
         layoutManager_->removeProvisionalIntent(intent->id);
@@ -196,6 +199,23 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
         return;
     }
     registerCandidate(*attemptID, event, intent->activeSpaceID);
+}
+
+// In a burst of new windows the window manager activates each as it maps
+// it, and every activation moves the Space generation on, superseding the
+// creations of the windows mapped before it that are still waiting. Each is
+// submitted again, under the generation now in force, so that it is placed
+// on its own event rather than left to the next automatic pass; only while
+// it is young, as a window still waiting to be placed is.
+void AutoTileController::resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt) {
+    const WindowCandidateHint& hint = attempt.hint;
+    const std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
+    if (spaceGeneration == hint.spaceGeneration || now() - hint.event.observedAtUptime > kAttemptLaunchSessionAge) return;
+    const std::optional<Uuid> attemptID =
+        candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, hint.operationGeneration, std::nullopt});
+    if (!attemptID) return;
+    traceDesktop("autotile.creation.resubmitted", {{"pid", std::to_string(hint.event.pid)}, {"attempt", attemptID->uuidString()}});
+    registerCandidate(*attemptID, hint.event, layoutManager_->selectedSpaceID());
 }
 
 void AutoTileController::publish(const std::string& message) {

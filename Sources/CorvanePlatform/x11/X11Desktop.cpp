@@ -71,6 +71,7 @@ X11ApplicationRecord X11Desktop::makeApplicationRecord(ProcessID pid, const std:
 
 void X11Desktop::start() {
     selectRootEvents();
+    reportWindowManagerAtStart();
     trackWindows(rootWindowList(connection().ewmh()._NET_CLIENT_LIST), false);
     scanOverrideRedirectWindows();
     const auto active = serverActiveWindow();

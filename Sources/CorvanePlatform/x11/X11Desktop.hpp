@@ -22,6 +22,7 @@
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
 #include "CorvanePlatform/x11/X11WindowLayer.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -241,6 +242,14 @@ private:
     // False when the window is no tracked override-redirect window.
     bool refreshOverrideRedirectFrame(const xcb_configure_notify_event_t& notify);
 
+    // Whether an EWMH window manager runs (X11Desktop_WindowManager.cpp):
+    // only one lists the clients, their desktops and the active window, so
+    // without one nothing would be managed; the user is told what Corvane
+    // waits for, and told again when one starts or stops.
+    bool windowManagerIsRunning();
+    void reportWindowManagerAtStart();
+    void refreshWindowManager();
+
     // Every notice (an Accessibility callback, a workspace or default
     // notification) goes out through `send`: at once, or, while an input
     // barrier waits, after it, in order.
@@ -270,6 +279,7 @@ private:
     std::uint8_t inputOpcode_ = 0;
     bool hasUserInputEvents_ = false;
     X11CompositingManagerWatch compositingWatch_;
+    std::atomic<bool> windowManagerRuns_ = false;
     mutable StateLocked<X11DesktopState> state_;
     std::shared_ptr<Thread> eventThread_;
 };

@@ -132,6 +132,8 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
         refreshCurrentDesktop();
     } else if (atom == ewmh._NET_WORKAREA) {
         refreshWorkAreas();
+    } else if (atom == ewmh._NET_SUPPORTING_WM_CHECK) {
+        refreshWindowManager();
     }
 }
 

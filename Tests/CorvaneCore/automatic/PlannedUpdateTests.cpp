@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
@@ -260,6 +261,62 @@ TEST(PlannedUpdateTrackedWindows, AStartupPassWithheldForTheWritesBeforeItAsksOn
     EXPECT_EQ(world.passRequests, (std::vector{startup, startup, startup, startup}));
     EXPECT_EQ(world.update(startup), "Repaired frame drift for 4 window(s) on Desktop " + std::to_string(world.profile->id()) + ".");
     for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << title;
+}
+
+// A start-up pass refused its leases waits for what refused them, and is
+// asked for again the moment the Space ownership says they may be granted:
+// when the window manager's last activation has settled, or once the window
+// list may read the same a second time. Not before, and not at the next
+// safety tick seconds later; a little after when only the geometry is in
+// question. A pass of any other kind is left to the ticks, which retry on
+// their own, and a start-up that never settles stops asking.
+TEST(PlannedUpdateTrackedWindows, AStartupPassRefusedItsLeasesIsAskedForAgainWhenTheyMayBeGranted) {
+    using enum WorkspaceEventKind;
+    struct Case {
+        std::string name;
+        std::function<void(PlannedUpdateWorld&)> refuse;
+        std::optional<double> retryDelay;
+        // When the next pass is asked for, after the refused one.
+        double askedAfter;
+    };
+    const Case cases[] = {
+        {"an application's activation still settling",
+         [](PlannedUpdateWorld& world) { world.spaceOwnership->noteApplicationActivation(world.space, world.now()); },
+         AutomaticSpaceOwnershipCoordinator::kActivationSettlingInterval, AutomaticSpaceOwnershipCoordinator::kActivationSettlingInterval},
+        {"the window list not yet seen twice", [](PlannedUpdateWorld& world) { world.spaceOwnership->noteActiveLayerDidChange(); },
+         AutomaticSpaceOwnershipCoordinator::kMinimumStableObservationInterval, AutomaticSpaceOwnershipCoordinator::kMinimumStableObservationInterval},
+        {"no time the ownership can name", [](PlannedUpdateWorld& world) { world.spaceOwnership->noteActiveLayerDidChange(); }, std::nullopt, 0.1},
+    };
+    for (const auto& c : cases) {
+        for (const auto kind : {startup, windowServer}) {
+            SCOPED_TRACE(c.name + (kind == startup ? ", a start-up pass" : ", a pass of the window server"));
+            PlannedUpdateWorld world;
+            driftedTerminals(world, 3);
+            c.refuse(world);
+            world.desktopTracking->ownershipRequiresRetry = true;
+            world.desktopTracking->ownershipRetryDelay = c.retryDelay;
+            world.settlesOwnership = false;
+            ASSERT_EQ(world.update(kind), std::nullopt);
+            world.runtime.advance(c.askedAfter - 0.01);
+            EXPECT_TRUE(world.passRequests.empty()) << "asked for before the lease may be granted";
+            world.runtime.advance(0.05);
+            EXPECT_EQ(world.passRequests, kind == startup ? std::vector{startup} : std::vector<WorkspaceEventKind>{});
+        }
+    }
+}
+
+TEST(PlannedUpdateTrackedWindows, AStartupThatNeverGetsItsLeasesStopsAskingAfterADozenPasses) {
+    PlannedUpdateWorld world;
+    driftedTerminals(world, 3);
+    world.desktopTracking->ownershipRequiresRetry = true;
+    world.desktopTracking->ownershipRetryDelay = AutomaticSpaceOwnershipCoordinator::kMinimumStableObservationInterval;
+    world.settlesOwnership = false;
+    for (int pass = 0; pass < 20; ++pass) {
+        world.spaceOwnership->noteActiveLayerDidChange();
+        ASSERT_EQ(world.update(WorkspaceEventKind::startup), std::nullopt);
+        world.runtime.advance(0.2);
+    }
+    EXPECT_EQ(world.passRequests.size(), static_cast<std::size_t>(PlannedAutomaticUpdate::kMaximumBootstrapLeaseRetries));
 }
 
 TEST(PlannedUpdateTrackedWindows, AWindowWhoseElementIsInvalidOrThatIsNotVisibleHereIsLeftAlone) {

@@ -35,9 +35,14 @@ public:
     }
 
     void noteAutomaticSystemDidWake() override { ++wakesNoted; }
+    bool automaticOwnershipRequiresRetry() override { return ownershipRequiresRetry; }
+    std::optional<double> automaticSpaceOwnershipRetryDelay() const override { return ownershipRetryDelay; }
 
     std::optional<std::string> activeNativeSpaceID;
     int wakesNoted = 0;
+    // What the Space ownership would answer after refusing a lease.
+    bool ownershipRequiresRetry = false;
+    std::optional<double> ownershipRetryDelay;
     std::set<std::uint64_t> supersededTransactions;
     // Called with the running count before each check, so a test can
     // switch the Space at a chosen point.

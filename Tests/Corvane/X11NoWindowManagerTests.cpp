@@ -1,0 +1,73 @@
+// Corvane started on a display where no window manager runs says so at
+// error level, in one sentence that names what it needs, soon after it
+// starts; and once a window manager starts, the terminals that were there
+// all along are tiled, as if it had been there from the start.
+
+#include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+constexpr const char* kNoWindowManagerLine =
+    "No EWMH window manager runs on this X11 display (its root window has no _NET_SUPPORTING_WM_CHECK): Corvane needs one to list and "
+    "place windows, and waits for one to start.";
+constexpr double kNoWindowManagerSentenceSeconds = 2;
+// From the window manager's start until both terminals fill the WorkArea:
+// loose for a debug build on a busy machine.
+constexpr double kWindowManagerTilingDeadlineSeconds = 15;
+
+bool fillsTheOneWorkArea(const Rect& client) {
+    return client.width() > kTestScreenWidth - 40 && client.height() > kTestScreenHeight - 80 && client.minX() >= 0 && client.minY() >= 0;
+}
+
+TEST(X11WithoutWindowManager, SaysWhatItNeedsAndTilesOnceOneStarts) {
+    X11TestDisplay display({kTestScreenWidth, kTestScreenHeight}, {}, false);
+    // Unmanaged: nothing lists them until a window manager does.
+    std::vector<pid_t> terminals;
+    for (const char* title : {"unmanaged 1", "unmanaged 2"}) {
+        terminals.push_back(display.startProgram({"xterm", "-T", title, "-class", "CorvaneNoWindowManager", "-geometry", "40x10+30+30", "-e", "cat"}));
+    }
+
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(corvane.waitForError(std::string("x11 error: ") + kNoWindowManagerLine)) << corvane.errorText();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(waited, testDeadlineSeconds(kNoWindowManagerSentenceSeconds)) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+
+    display.startWindowManager();
+    std::vector<xcb_window_t> windows;
+    ASSERT_TRUE(display.waitUntil([&] {
+        windows.clear();
+        for (const pid_t terminal : terminals) {
+            const auto clients = display.clientsOfProcess(static_cast<ProcessID>(terminal));
+            windows.insert(windows.end(), clients.begin(), clients.end());
+        }
+        return windows.size() == terminals.size();
+    })) << "the window manager did not take in the terminals";
+    const bool tiled = display.waitUntil(
+        [&] {
+            for (const auto window : windows) {
+                if (!fillsTheOneWorkArea(display.clientArea(window))) return false;
+            }
+            return true;
+        },
+        kWindowManagerTilingDeadlineSeconds);
+    EXPECT_TRUE(tiled) << corvane.errorText();
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    for (const pid_t terminal : terminals) display.stopProgram(terminal);
+}
+
+}  // namespace
+}  // namespace corvane::testing
