@@ -14,6 +14,7 @@
 #include "CorvaneCore/shell/TraceDump.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvanePlatform/DisplayClaim.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
 #include <stdexcept>
@@ -25,6 +26,11 @@ namespace corvane {
 namespace {
 
 const char* text(bool value) { return value ? "true" : "false"; }
+
+std::string displayClaimRefusalText(const DisplayClaimRefusal& refusal) {
+    const std::string holder = refusal.ownerPID ? "Another Corvane (process " + std::to_string(*refusal.ownerPID) + ")" : "Another Corvane";
+    return holder + " already manages the display " + refusal.displayName + "; this one quits.";
+}
 
 // The application's standard About panel: its name and the running release.
 Alert corvaneAboutPanel(const AppReleaseMetadata& release) {
@@ -89,6 +95,14 @@ int CorvaneApp::run(CorvaneAppServices& services) {
         return kExitedNormally;
     }
     std::unique_ptr<ApplicationInstanceLock> instanceLock = std::move(std::get<ApplicationInstanceLock::Acquired>(acquisition).lock);
+    // Another Corvane, with settings (and so a lock) of its own, may manage
+    // the display already: the two would tile the same windows.
+    if (services.platform.displayClaim) {
+        if (const auto refusal = services.platform.displayClaim->claim()) {
+            appLog.app().log(LogLevel::error, displayClaimRefusalText(*refusal), false);
+            return kRefusedManagedDisplay;
+        }
+    }
     // The other folders can be done without: one that cannot be trusted is
     // not used, and management waits until the user has seen to it.
     std::vector<std::filesystem::path> otherFolders = services.platform.privateFolders;
