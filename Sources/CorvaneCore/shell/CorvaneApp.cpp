@@ -19,6 +19,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace corvane {
@@ -26,6 +27,17 @@ namespace corvane {
 namespace {
 
 const char* text(bool value) { return value ? "true" : "false"; }
+
+// A lock that cannot be made (a read-only settings folder) ends the start
+// with what is wrong and where, not the bare error of the failed call.
+ApplicationInstanceLock::Acquisition acquireInstanceLock(const std::filesystem::path& lockFile) {
+    try {
+        return ApplicationInstanceLock::acquire(lockFile);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("The instance lock " + lockFile.string() + " could not be made (" + error.code().message() +
+                                 "); Corvane quits without managing any window.");
+    }
+}
 
 std::string displayClaimRefusalText(const DisplayClaimRefusal& refusal) {
     const std::string holder = refusal.ownerPID ? "Another Corvane (process " + std::to_string(*refusal.ownerPID) + ")" : "Another Corvane";
@@ -87,7 +99,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     }
 
     // 1. The instance lock comes before anything else is read or written.
-    auto acquisition = ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
+    auto acquisition = acquireInstanceLock(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
     if (const auto* held = std::get_if<ApplicationInstanceLock::HeldByAnotherInstance>(&acquisition)) {
         appLog.app().info("An existing Corvane instance owns the application lock; exiting duplicate launch.");
         const std::string bundleIdentifier = process.mainBundle().identifier.value_or(std::string(kDefaultBundleIdentifier));
