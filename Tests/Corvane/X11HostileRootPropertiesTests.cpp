@@ -48,7 +48,7 @@ double residentMegabytes(pid_t pid) {
     return 0;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
+std::size_t timesLogged(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
@@ -105,8 +105,8 @@ TEST(CorvaneOnX11, RootPropertiesNoDisplayHoldsLeaveItIdleSmallAndQuick) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - askedAt).count(), testDeadlineSeconds(1)) << "to quit";
     const std::string& log = corvane.errorText();
     // Read at the scans that ask for the Spaces, and logged at the first.
-    EXPECT_LE(occurrences(log, "names 100000 desktops"), 1u) << log;
-    EXPECT_EQ(occurrences(log, "_NET_CLIENT_LIST names 65536 windows"), 1u) << log;
+    EXPECT_LE(timesLogged(log, "names 100000 desktops"), 1u) << log;
+    EXPECT_EQ(timesLogged(log, "_NET_CLIENT_LIST names 65536 windows"), 1u) << log;
 }
 
 }  // namespace
