@@ -38,13 +38,26 @@ void takeOverTurnEvent([[maybe_unused]] QEvent* event) {
 #endif
 }
 
+// Every event passes here before any filter sees it: an application-wide
+// filter (the main menu's key equivalents, the hot-key recorder) reads each
+// turn event's type before its receiver does, so the turn event is taken
+// over here rather than in the receiver.
+class TurnTakingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        takeOverTurnEvent(event);
+        return QApplication::notify(receiver, event);
+    }
+};
+
 // Receives the turn events on the main thread.
 class MainQueueTurnReceiver final : public QObject {
 public:
     explicit MainQueueTurnReceiver(ProductionRuntime& runtime) : runtime_(runtime) {}
 
     bool event(QEvent* event) override {
-        takeOverTurnEvent(event);
         if (event->type() != kMainQueueTurnEvent) return QObject::event(event);
         runtime_.performMainLoopTurn();
         return true;
@@ -81,7 +94,7 @@ QtMainLoop::QtMainLoop(ProductionRuntime& runtime, const std::map<std::string, s
     qtMessageLogger = logger_.get();
     qInstallMessageHandler(logQtMessage);
     qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(qtPlatformFor(environment, simulate)));
-    application_ = std::make_unique<QApplication>(qtArgumentCount, qtArguments);
+    application_ = std::make_unique<TurnTakingApplication>(qtArgumentCount, qtArguments);
     // Overlay windows come and go; the last one closing is no reason to end.
     QApplication::setQuitOnLastWindowClosed(false);
     turnReceiver_ = std::make_unique<MainQueueTurnReceiver>(runtime);

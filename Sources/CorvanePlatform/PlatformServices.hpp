@@ -31,6 +31,7 @@
 
 namespace corvane {
 
+class DisplayClaim;
 class DisplayCompositing;
 class OwnWindows;
 class Runtime;
@@ -67,6 +68,9 @@ struct PlatformServices {
     std::shared_ptr<SystemPreferences> systemPreferences;
     // Reduce motion and reduce transparency, read when needed.
     std::shared_ptr<AccessibilityDisplayPreferences> displayPreferences;
+    // The display's record of which process manages it, which a second
+    // one on the same display reads. Null: nothing else can manage it.
+    std::shared_ptr<DisplayClaim> displayClaim;
     // Whether translucent windows are blended with what lies beneath them;
     // null reads as compositing.
     std::shared_ptr<DisplayCompositing> displayCompositing;

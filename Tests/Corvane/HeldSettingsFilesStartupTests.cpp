@@ -80,7 +80,7 @@ TEST(HeldSettingsFilesStartup, GeneralNamesEachDamagedFileWithItsWayBackAndADesk
 
     const auto logged = startup.app.allMessages();
     const auto namesRules = std::ranges::any_of(logged, [](const std::string& line) {
-        return line.find("Window rules could not be read and have no usable backup") != std::string::npos &&
+        return line.find("Window rules: ") != std::string::npos && line.find("could not be used either") != std::string::npos &&
                line.find("window-rules.corrupt-") != std::string::npos;
     });
     EXPECT_TRUE(namesRules) << "the log names the damaged rules file";

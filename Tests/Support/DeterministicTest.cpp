@@ -82,6 +82,8 @@ DeterministicRuntime::Options deterministicTestOptions(uint64_t seed) {
 
 DeterministicRuntime::Options deterministicTestOptions() { return deterministicTestOptions(testSeed()); }
 
+bool sweepsEverySeed() { return !seedFromEnvironment("CORVANE_TEST_SEED").has_value(); }
+
 void forEachSeed(int count, const std::function<void(uint64_t seed)>& body) {
     if (const auto chosen = seedFromEnvironment("CORVANE_TEST_SEED")) {
         runUnderSeed(*chosen, body);

@@ -31,5 +31,9 @@ DeterministicRuntime::Options deterministicTestOptions();
 void forEachSeed(int count, const std::function<void(DeterministicRuntime& runtime, uint64_t seed)>& body);
 // For tests whose fixture builds its own runtime from the seed.
 void forEachSeed(int count, const std::function<void(uint64_t seed)>& body);
+// False while CORVANE_TEST_SEED replays one seed: what a sweep claims of all
+// its seeds together (that some seed reached each outcome) is not asked of
+// one run alone, which then fails only on what went wrong in it.
+bool sweepsEverySeed();
 
 }  // namespace corvane

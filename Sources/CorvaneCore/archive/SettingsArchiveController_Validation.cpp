@@ -8,7 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "CorvaneCore/archive/BoundedJSON.hpp"
+#include "CorvanePlatform/BoundedJSON.hpp"
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
 #include "CorvaneCore/commands/SettingsArchiveError.hpp"

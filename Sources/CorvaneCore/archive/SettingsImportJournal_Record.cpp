@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/archive/BoundedJSON.hpp"
+#include "CorvanePlatform/BoundedJSON.hpp"
 #include "CorvaneCore/shell/Sha256.hpp"
 #include "CorvanePlatform/linux/UserDefaultsJson.hpp"
 

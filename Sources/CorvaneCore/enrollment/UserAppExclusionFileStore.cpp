@@ -84,26 +84,24 @@ UserAppExclusionFileStore::LoadResult UserAppExclusionFileStore::load() const {
         if (auto legacy = decodeLegacyExclusions(contents->bytes)) {
             return {{std::move(*legacy), UserAppExclusionRecoveryState::migratedLegacyFormat()}, true};
         }
-        return recoverFromBackup(settingsFile_.preserveInvalid(contents->bytes, fileURL_), true);
+        return recoverFromBackup(result, settingsFile_.preserveInvalid(contents->bytes, fileURL_));
     }
-    // A rejected path may be a link or a folder the user put there on
-    // purpose: it is never replaced by a write-back.
-    return recoverFromBackup(fileURL_, !std::holds_alternative<SettingsFile::Rejected>(result));
+    return recoverFromBackup(result, fileURL_);
 }
 
-UserAppExclusionFileStore::LoadResult UserAppExclusionFileStore::recoverFromBackup(const std::filesystem::path& recoveryPath,
-                                                                                   bool mayRewriteFile) const {
+UserAppExclusionFileStore::LoadResult UserAppExclusionFileStore::recoverFromBackup(const SettingsFile::ReadResult& read,
+                                                                                   const std::filesystem::path& recoveryPath) const {
+    // A rejected path may be a link or a folder the user put there on
+    // purpose: it is never replaced by a write-back.
+    const bool mayRewriteFile = !std::holds_alternative<SettingsFile::Rejected>(read);
     std::optional<std::vector<UserAppExclusion>> restored;
     try {
         restored = decodeExclusionEnvelope(BoundedFileReader::read(SettingsFile::backupPath(fileURL_), SettingsFile::kMaximumBytes));
     } catch (const std::exception&) {
         restored.reset();
     }
-    if (!restored) {
-        log_.error("[settings] Quarantined corrupt app exclusions at " + recoveryPath.string() + "; no valid backup exists.");
-        return {{{}, UserAppExclusionRecoveryState::unavailable(recoveryPath.string())}, false};
-    }
-    log_.error("[settings] Quarantined corrupt app exclusions at " + recoveryPath.string() + " and restored backup.");
+    log_.error("[settings] " + SettingsFile::recoveryText("App exclusions", read, fileURL_, recoveryPath, restored.has_value()));
+    if (!restored) return {{{}, UserAppExclusionRecoveryState::unavailable(recoveryPath.string())}, false};
     return {{std::move(*restored), UserAppExclusionRecoveryState::restoredBackup(recoveryPath.string())}, mayRewriteFile};
 }
 

@@ -82,7 +82,9 @@ private:
     };
 
     LoadResult load() const;
-    LoadResult recoverFromBackup(const std::filesystem::path& recoveryPath, bool mayRewriteFile) const;
+    // `read` is what reading the file gave; `recoveryPath` the damaged
+    // file's copy, or the file itself when none was made.
+    LoadResult recoverFromBackup(const SettingsFile::ReadResult& read, const std::filesystem::path& recoveryPath) const;
     void save(const std::vector<UserAppExclusion>& exclusions) const;
     // Runs `change` on a copy of the state under the write lock, saves the
     // copy's list and installs it; posts after the lock is released.

@@ -39,25 +39,36 @@ WindowRuleStore::State WindowRuleFileStore::load() const {
         if (auto rules = WindowRuleFile::decode(contents->bytes)) return State{std::move(*rules), std::nullopt, true};
         damaged = settingsFile_.preserveInvalid(contents->bytes, *fileURL_);
     }
-    // A rejected path (a link, not a regular file, too large) falls back to
-    // the backup like a damaged file, and stays untouched until the next
-    // replacement.
-    return recoverFromBackup(damaged);
+    return recoverFromBackup(result, damaged);
 }
 
-WindowRuleStore::State WindowRuleFileStore::recoverFromBackup(const std::filesystem::path& damaged) const {
+WindowRuleStore::State WindowRuleFileStore::recoverFromBackup(const SettingsFile::ReadResult& read, const std::filesystem::path& damaged) const {
     try {
         const Bytes bytes = BoundedFileReader::read(SettingsFile::backupPath(*fileURL_), SettingsFile::kMaximumBytes);
         if (auto rules = WindowRuleFile::decode(bytes)) {
-            log_.notice("[rules] Restored window rules from backup; damaged file: " + damaged.string() + ".");
+            log_.notice("[rules] " + SettingsFile::recoveryText("Window rules", read, *fileURL_, damaged, true));
+            writeRestoredBack(read, bytes);
             return State{std::move(*rules), kRecoveredWarning, true};
         }
     } catch (const std::exception&) {
         // Unreadable like an undecodable backup: the store is unavailable.
     }
     // Management stays withheld until the user acts, so the log names what to act on.
-    log_.error("[rules] Window rules could not be read and have no usable backup; management is paused. Damaged file: " + damaged.string() + ".");
+    log_.error("[rules] " + SettingsFile::recoveryText("Window rules", read, *fileURL_, damaged, false) + " Management is paused.");
     return State{{}, kUnavailableWarning, false};
+}
+
+// The damaged file is kept aside already; the restored rules take its place,
+// so the next start reads them rather than restoring them once more. A
+// rejected path (a link, not a regular file, too large) is the user's and
+// stays untouched until the next replacement.
+void WindowRuleFileStore::writeRestoredBack(const SettingsFile::ReadResult& read, const Bytes& restored) const {
+    if (std::holds_alternative<SettingsFile::Rejected>(read)) return;
+    try {
+        settingsFile_.write(restored, *fileURL_);
+    } catch (const std::exception& error) {
+        log_.error("[rules] Could not write the restored window rules to " + fileURL_->string() + ": " + error.what());
+    }
 }
 
 void WindowRuleFileStore::replaceAll(const std::vector<WindowRule>& rules, bool recovering,

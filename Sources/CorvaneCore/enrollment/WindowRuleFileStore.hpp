@@ -53,7 +53,10 @@ public:
 private:
     State load() const;
     // `damaged` is where the unreadable file's contents are kept.
-    State recoverFromBackup(const std::filesystem::path& damaged) const;
+    // `read` is what reading the file gave; `damaged` the damaged file's
+    // copy, or the file itself when none was made.
+    State recoverFromBackup(const SettingsFile::ReadResult& read, const std::filesystem::path& damaged) const;
+    void writeRestoredBack(const SettingsFile::ReadResult& read, const Bytes& restored) const;
 
     std::optional<std::filesystem::path> fileURL_;
     Logger log_;

@@ -72,25 +72,23 @@ LauncherFileStore::State LauncherFileStore::load() const {
     if (std::holds_alternative<SettingsFile::Missing>(result)) return {};
     if (const auto* contents = std::get_if<SettingsFile::Contents>(&result)) {
         if (auto launchers = decodeLauncherEnvelope(contents->bytes)) return {std::move(*launchers), LauncherRecoveryState::healthy()};
-        return recoverFromBackup(settingsFile_.preserveInvalid(contents->bytes, file), true);
+        return recoverFromBackup(result, settingsFile_.preserveInvalid(contents->bytes, file));
     }
-    // A rejected path may be a link or a folder the user put there on
-    // purpose: it is never replaced by a write-back.
-    return recoverFromBackup(file, !std::holds_alternative<SettingsFile::Rejected>(result));
+    return recoverFromBackup(result, file);
 }
 
-LauncherFileStore::State LauncherFileStore::recoverFromBackup(const std::filesystem::path& recoveryPath, bool mayRewriteFile) const {
+LauncherFileStore::State LauncherFileStore::recoverFromBackup(const SettingsFile::ReadResult& read, const std::filesystem::path& recoveryPath) const {
+    // A rejected path may be a link or a folder the user put there on
+    // purpose: it is never replaced by a write-back.
+    const bool mayRewriteFile = !std::holds_alternative<SettingsFile::Rejected>(read);
     std::optional<std::vector<UserLauncher>> restored;
     try {
         restored = decodeLauncherEnvelope(BoundedFileReader::read(SettingsFile::backupPath(*configuration_.fileURL), SettingsFile::kMaximumBytes));
     } catch (const std::exception&) {
         restored.reset();
     }
-    if (!restored) {
-        log_.error("[settings] Quarantined corrupt launchers at " + recoveryPath.string() + "; no valid backup exists.");
-        return {{}, LauncherRecoveryState::unavailable(recoveryPath.string())};
-    }
-    log_.error("[settings] Quarantined corrupt launchers at " + recoveryPath.string() + " and restored backup.");
+    log_.error("[settings] " + SettingsFile::recoveryText("Launchers", read, *configuration_.fileURL, recoveryPath, restored.has_value()));
+    if (!restored) return {{}, LauncherRecoveryState::unavailable(recoveryPath.string())};
     if (mayRewriteFile) {
         try {
             save(*restored);

@@ -92,7 +92,9 @@ public:
 
 private:
     State load() const;
-    State recoverFromBackup(const std::filesystem::path& recoveryPath, bool mayRewriteFile) const;
+    // `read` is what reading the file gave; `recoveryPath` the damaged
+    // file's copy, or the file itself when none was made.
+    State recoverFromBackup(const SettingsFile::ReadResult& read, const std::filesystem::path& recoveryPath) const;
     void save(const std::vector<UserLauncher>& launchers) const;
     // Runs `change` on a copy of the state under the write lock; when it
     // asks for a write, writes the copy's list and installs it. Posts after

@@ -113,12 +113,17 @@ DesktopManagementStore::Loaded DesktopManagementStore::load() const {
         if (auto decoded = decode(contents->bytes)) return {std::move(decoded->mappings), std::move(decoded->pending), {}, false};
         recoveryPath = settingsFile_.preserveInvalid(contents->bytes, fileURL_);
     }
-    if (auto backup = readBackup(fileURL_)) {
+    auto backup = readBackup(fileURL_);
+    const std::string recovery = "[settings] " + SettingsFile::recoveryText("Desktop management", result, fileURL_, recoveryPath, backup.has_value());
+    if (backup) {
+        settingsFile_.log().notice(recovery);
         // A rejected path (a link, a folder) is the user's; it is never replaced.
         const bool rewrite = !std::holds_alternative<SettingsFile::Rejected>(result);
         return {std::move(backup->mappings), std::move(backup->pending), DesktopManagementRecoveryState::restoredBackup(recoveryPath.string()),
                 rewrite};
     }
+    // Nothing is managed by it until the user acts: the log names the file.
+    settingsFile_.log().error(recovery);
     return {{}, {}, DesktopManagementRecoveryState::unavailable(recoveryPath.string()), false};
 }
 

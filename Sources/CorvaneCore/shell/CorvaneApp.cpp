@@ -14,10 +14,12 @@
 #include "CorvaneCore/shell/TraceDump.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvanePlatform/DisplayClaim.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace corvane {
@@ -25,6 +27,22 @@ namespace corvane {
 namespace {
 
 const char* text(bool value) { return value ? "true" : "false"; }
+
+// A lock that cannot be made (a read-only settings folder) ends the start
+// with what is wrong and where, not the bare error of the failed call.
+ApplicationInstanceLock::Acquisition acquireInstanceLock(const std::filesystem::path& lockFile) {
+    try {
+        return ApplicationInstanceLock::acquire(lockFile);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("The instance lock " + lockFile.string() + " could not be made (" + error.code().message() +
+                                 "); Corvane quits without managing any window.");
+    }
+}
+
+std::string displayClaimRefusalText(const DisplayClaimRefusal& refusal) {
+    const std::string holder = refusal.ownerPID ? "Another Corvane (process " + std::to_string(*refusal.ownerPID) + ")" : "Another Corvane";
+    return holder + " already manages the display " + refusal.displayName + "; this one quits.";
+}
 
 // The application's standard About panel: its name and the running release.
 Alert corvaneAboutPanel(const AppReleaseMetadata& release) {
@@ -81,7 +99,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     }
 
     // 1. The instance lock comes before anything else is read or written.
-    auto acquisition = ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
+    auto acquisition = acquireInstanceLock(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
     if (const auto* held = std::get_if<ApplicationInstanceLock::HeldByAnotherInstance>(&acquisition)) {
         appLog.app().info("An existing Corvane instance owns the application lock; exiting duplicate launch.");
         const std::string bundleIdentifier = process.mainBundle().identifier.value_or(std::string(kDefaultBundleIdentifier));
@@ -89,6 +107,14 @@ int CorvaneApp::run(CorvaneAppServices& services) {
         return kExitedNormally;
     }
     std::unique_ptr<ApplicationInstanceLock> instanceLock = std::move(std::get<ApplicationInstanceLock::Acquired>(acquisition).lock);
+    // Another Corvane, with settings (and so a lock) of its own, may manage
+    // the display already: the two would tile the same windows.
+    if (services.platform.displayClaim) {
+        if (const auto refusal = services.platform.displayClaim->claim()) {
+            appLog.app().log(LogLevel::error, displayClaimRefusalText(*refusal), false);
+            return kRefusedManagedDisplay;
+        }
+    }
     // The other folders can be done without: one that cannot be trusted is
     // not used, and management waits until the user has seen to it.
     std::vector<std::filesystem::path> otherFolders = services.platform.privateFolders;

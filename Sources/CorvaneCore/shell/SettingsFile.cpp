@@ -71,6 +71,31 @@ bool SettingsFile::isMissing(const std::exception& error) {
     return filesystemError != nullptr && filesystemError->code() == std::errc::no_such_file_or_directory;
 }
 
+namespace {
+
+// What became of the file itself; only undecodable contents are ever copied.
+std::string unusableFileFate(const SettingsFile::ReadResult& result, const std::filesystem::path& path, const std::filesystem::path& keptAs) {
+    if (std::holds_alternative<SettingsFile::Contents>(result)) {
+        if (keptAs != path) return path.string() + " could not be decoded and was kept as " + keptAs.string();
+        return path.string() + " could not be decoded and was left as it is";
+    }
+    if (std::holds_alternative<SettingsFile::Rejected>(result)) {
+        return path.string() + " is a link, not a regular file, or too large, and was left as it is";
+    }
+    std::error_code statusError;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, statusError))) return path.string() + " is missing";
+    return path.string() + " could not be read and was left as it is";
+}
+
+}  // namespace
+
+std::string SettingsFile::recoveryText(std::string_view subject, const ReadResult& result, const std::filesystem::path& path,
+                                       const std::filesystem::path& keptAs, bool backupRestored) {
+    const std::string backup = backupPath(path).string();
+    return std::string(subject) + ": " + unusableFileFate(result, path, keptAs) + "; its backup " + backup +
+           (backupRestored ? " was restored." : " could not be used either, and nothing was restored.");
+}
+
 std::filesystem::path SettingsFile::backupPath(const std::filesystem::path& path) {
     std::filesystem::path backup = path;
     backup += ".backup";

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <variant>
 
 namespace corvane {
@@ -43,6 +45,8 @@ public:
 
     static ReadResult read(const std::filesystem::path& path);
 
+    const Logger& log() const { return log_; }
+
     // Throws BoundedFileReadError(tooLarge) without touching the disk, or the
     // file system's error when the file itself could not be replaced. A
     // backup that could not be refreshed is logged, not thrown.
@@ -54,6 +58,13 @@ public:
     std::filesystem::path preserveInvalid(const Bytes& bytes, const std::filesystem::path& path) const;
 
     static bool isMissing(const std::exception& error);
+
+    // What a store did with a file it could not use and with that file's
+    // backup, for its log: "<subject>: <file> could not be decoded and was
+    // kept as <copy>; its backup <backup> was restored." `keptAs` is what
+    // preserveInvalid answered for undecodable contents.
+    static std::string recoveryText(std::string_view subject, const ReadResult& result, const std::filesystem::path& path,
+                                    const std::filesystem::path& keptAs, bool backupRestored);
 
     static std::filesystem::path backupPath(const std::filesystem::path& path);
     static std::filesystem::path quarantinePath(const Bytes& bytes, const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/AtomicFileWriter.hpp"
 #include "CorvanePlatform/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedJSON.hpp"
 #include "CorvanePlatform/Digests.hpp"
 #include "CorvanePlatform/PrivateFolderCheck.hpp"
 #include "CorvanePlatform/linux/UserDefaultsJson.hpp"
@@ -51,12 +52,12 @@ void JsonFileUserDefaults::load() {
         if (auto refusal = prepareFolder()) return leaveAlone(UserDefaultsFileProblem::Kind::unsafeFolder, *refusal);
     }
 
-    std::string bytes;
+    Bytes contents;
     try {
-        std::optional<Bytes> contents = BoundedFileReader::readIfPresent(file_, kMaximumBytes);
+        std::optional<Bytes> read = BoundedFileReader::readIfPresent(file_, kMaximumBytes);
         // Missing: nothing to read yet, and writing reports its own failure.
-        if (!contents) return;
-        bytes = textOf(*contents);
+        if (!read) return;
+        contents = std::move(*read);
     } catch (const BoundedFileReadError& error) {
         if (error.error() != BoundedFileReader::ReadError::tooLarge) return leaveAlone(UserDefaultsFileProblem::Kind::unreadable, "not a regular file");
         loadProblem_ = UserDefaultsFileProblem{UserDefaultsFileProblem::Kind::tooLarge, std::nullopt,
@@ -70,7 +71,9 @@ void JsonFileUserDefaults::load() {
     }
 
     try {
-        auto values = decodeUserDefaults(nlohmann::json::parse(bytes));
+        // The decoder walks the document a level at a time: nesting no
+        // preference needs is damage, refused before it is walked.
+        auto values = decodeUserDefaults(parseBoundedJSON(contents));
         state_.withLock([&](State& state) { state.values = std::move(values); });
         return;
     } catch (const nlohmann::json::exception& error) {
@@ -78,7 +81,7 @@ void JsonFileUserDefaults::load() {
     } catch (const UserDefaultsDecodingError& error) {
         loadProblem_ = UserDefaultsFileProblem{UserDefaultsFileProblem::Kind::corrupt, std::nullopt, error.what()};
     }
-    keepAside(bytes);
+    keepAside(textOf(contents));
 }
 
 void JsonFileUserDefaults::keepAside(std::string_view contentName) {
@@ -158,7 +161,9 @@ std::optional<std::string> JsonFileUserDefaults::persistAfterChange(State& state
 std::optional<std::string> JsonFileUserDefaults::write(const State& state) const {
     std::string contents;
     try {
-        contents = encodeUserDefaults(state.values).dump(2) + "\n";
+        // Compact: indenting would make the file grow with the square of
+        // its depth.
+        contents = encodeUserDefaults(state.values).dump() + "\n";
     } catch (const nlohmann::json::exception& error) {
         return error.what();
     }

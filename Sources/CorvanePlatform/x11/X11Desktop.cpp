@@ -142,7 +142,7 @@ std::vector<ProcessID> X11Desktop::windowPIDs(const std::vector<xcb_window_t>& w
         for (std::size_t index = 0; index < windows.size(); ++index) {
             if (auto found = state.windows.find(windows[index]); found != state.windows.end()) {
                 pids[index] = found->second.pid;
-            } else {
+            } else if (!state.goneWindows.contains(windows[index])) {
                 unknown.push_back(index);
             }
         }
@@ -173,7 +173,7 @@ std::shared_ptr<const X11WindowsByOwner> X11Desktop::windowsByOwner() {
         return value && (*value)->stacking == stackingReply ? *value : nullptr;
     });
     if (kept) return kept;
-    auto stacking = x11Items32(stackingReply.get(), XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});
+    auto stacking = rootWindowList(connection().ewmh()._NET_CLIENT_LIST_STACKING, stackingReply.get());
     std::ranges::reverse(stacking);
     const auto pids = windowPIDs(stacking);
     auto index = std::make_shared<X11WindowsByOwner>();

@@ -109,8 +109,14 @@ public:
     // Null when the server did not answer.
     X11SharedPropertyReply rootProperty(xcb_atom_t property);
     // The client list `property` names, bottom to top; empty when absent.
+    // More windows than a display holds are damage: none are named then.
     std::vector<xcb_window_t> rootWindowList(xcb_atom_t property);
+    // The same of a reply of the root's `property` read before.
+    std::vector<xcb_window_t> rootWindowList(xcb_atom_t property, const xcb_get_property_reply_t* reply);
     std::optional<std::uint32_t> rootCardinal(xcb_atom_t property);
+    // The desktops the window manager offers; one when it names none, or
+    // more than a display holds.
+    std::uint32_t desktopCount();
     std::vector<X11Monitor> monitors();
     // The same read without a copy; never null.
     X11SharedMonitors sharedMonitors();
@@ -154,6 +160,10 @@ private:
     X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options);
 
     std::shared_ptr<const X11WindowsByOwner> windowsByOwner();
+    // A root property that names more than a display holds is logged once,
+    // when it turns so, and again only after it read well in between.
+    void noteRootPropertyReadWell(xcb_atom_t property);
+    void noteDamagedRootProperty(xcb_atom_t property, const std::string& what);
 
     // Event handling, on the event thread.
     void runEventLoop();

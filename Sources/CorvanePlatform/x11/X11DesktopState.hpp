@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -228,6 +229,14 @@ struct X11DesktopState {
     // window's while it is active, else the desktop's.
     SpaceID announcedSpace = 0;
     X11ReadCache cache;
+    // Ids that answered as no window (BadWindow) and that no event named
+    // since: a client list of ids that do not exist, written by any client,
+    // would otherwise be asked about at every read of the window list. An id
+    // leaves the set when an event names it (a window made with it anew).
+    std::unordered_set<xcb_window_t> goneWindows;
+    // The root properties read as damaged (more desktops or client windows
+    // than a display holds), each logged once until it reads well again.
+    std::set<xcb_atom_t> damagedRootProperties;
     // Built from the stacking list it names; dropped whenever a window is
     // tracked or forgotten, which may change an owner.
     X11Cached<std::shared_ptr<const X11WindowsByOwner>> windowsByOwner;

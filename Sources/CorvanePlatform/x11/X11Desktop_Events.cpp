@@ -188,7 +188,7 @@ void X11Desktop::refreshClientList() {
     std::vector<xcb_window_t> removed;
     state_.withLock([&](X11DesktopState& state) {
         for (auto window : clients) {
-            if (!state.windows.contains(window)) added.push_back(window);
+            if (!state.windows.contains(window) && !state.goneWindows.contains(window)) added.push_back(window);
         }
         for (const auto& [window, tracked] : state.windows) {
             if (std::ranges::find(clients, window) == clients.end()) removed.push_back(window);
@@ -229,6 +229,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
     }
     state_.withLock([&](X11DesktopState& state) {
         for (std::size_t index = 0; index < windows.size(); ++index) {
+            if (!snapshots[index] && !state.windows.contains(windows[index])) state.goneWindows.insert(windows[index]);
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];

@@ -17,11 +17,31 @@ namespace {
 // the first time costs one round trip instead of one each.
 constexpr std::size_t kX11PrefetchLimit = 512;
 
+// What a display holds: no window manager offers more desktops, and no
+// session has more client windows. Any client may write the root's
+// properties; a longer list is not the window manager's and is read as
+// damaged, rather than asked about id by id or laid out desktop by desktop.
+constexpr std::uint32_t kX11MostDesktops = 512;
+constexpr std::size_t kX11MostClientWindows = 4096;
+
 // A structure notice names the window that heard it and the one that changed.
 template <class Notify>
 std::pair<xcb_window_t, xcb_window_t> x11StructureWindows(const xcb_generic_event_t& event) {
     const auto& notify = reinterpret_cast<const Notify&>(event);
     return {notify.event, notify.window};
+}
+
+// The window an event is about, when it is one of the events that tell of a
+// window's life: an id that once answered as no window may name a new one.
+std::optional<xcb_window_t> x11WindowNamedBy(const xcb_generic_event_t& event) {
+    switch (static_cast<std::uint8_t>(event.response_type & 0x7f)) {
+        case XCB_CREATE_NOTIFY: return reinterpret_cast<const xcb_create_notify_event_t&>(event).window;
+        case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+        case XCB_REPARENT_NOTIFY: return reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window;
+        case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(event).window;
+        default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -64,7 +84,7 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
             } else if (overrideRedirect != state.overrideRedirectWindows.end()) {
                 // Kept current by the root's notices.
                 answers[index] = std::make_shared<const X11WindowSnapshot>(overrideRedirect->second.snapshot);
-            } else {
+            } else if (!state.goneWindows.contains(windows[index])) {
                 asked.push_back(windows[index]);
             }
         }
@@ -84,8 +104,12 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
     }
     state_.withLock([&](X11DesktopState& state) {
         for (std::size_t index = 0; index < asked.size(); ++index) {
-            if (!fresh[index]) continue;
-            if (auto found = state.windows.find(asked[index]); found != state.windows.end()) found->second.snapshot.store(fresh[index], readEpoch);
+            const auto found = state.windows.find(asked[index]);
+            if (!fresh[index]) {
+                if (found == state.windows.end()) state.goneWindows.insert(asked[index]);
+                continue;
+            }
+            if (found != state.windows.end()) found->second.snapshot.store(fresh[index], readEpoch);
         }
     });
     // A scan after the windows changed asks for each of them: found by a
@@ -94,7 +118,8 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
     positions.reserve(asked.size());
     for (std::size_t position = 0; position < asked.size(); ++position) positions.emplace(asked[position], position);
     for (std::size_t index = 0; index < windows.size(); ++index) {
-        if (!answers[index]) answers[index] = fresh[positions.at(windows[index])];
+        const auto position = positions.find(windows[index]);
+        if (!answers[index] && position != positions.end()) answers[index] = fresh[position->second];
     }
     return answers;
 }
@@ -114,8 +139,42 @@ X11SharedPropertyReply X11Desktop::rootProperty(xcb_atom_t property) {
     return shared;
 }
 
-std::vector<xcb_window_t> X11Desktop::rootWindowList(xcb_atom_t property) {
-    return x11Items32(rootProperty(property).get(), XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});
+std::vector<xcb_window_t> X11Desktop::rootWindowList(xcb_atom_t property) { return rootWindowList(property, rootProperty(property).get()); }
+
+std::vector<xcb_window_t> X11Desktop::rootWindowList(xcb_atom_t property, const xcb_get_property_reply_t* reply) {
+    auto windows = x11Items32(reply, XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});
+    if (windows.size() <= kX11MostClientWindows) {
+        noteRootPropertyReadWell(property);
+        return windows;
+    }
+    noteDamagedRootProperty(property, std::to_string(windows.size()) + " windows, more than a display holds (" + std::to_string(kX11MostClientWindows) +
+                                          "); Corvane reads it as naming none");
+    return {};
+}
+
+std::uint32_t X11Desktop::desktopCount() {
+    const auto property = connection().ewmh()._NET_NUMBER_OF_DESKTOPS;
+    const auto count = rootCardinal(property).value_or(1);
+    if (count <= kX11MostDesktops) {
+        noteRootPropertyReadWell(property);
+        return count;
+    }
+    noteDamagedRootProperty(property, std::to_string(count) + " desktops, more than a display holds (" + std::to_string(kX11MostDesktops) +
+                                          "); Corvane reads it as one desktop");
+    return 1;
+}
+
+void X11Desktop::noteRootPropertyReadWell(xcb_atom_t property) {
+    state_.withLock([&](X11DesktopState& state) { state.damagedRootProperties.erase(property); });
+}
+
+void X11Desktop::noteDamagedRootProperty(xcb_atom_t property, const std::string& what) {
+    const bool newlyDamaged = state_.withLock([&](X11DesktopState& state) { return state.damagedRootProperties.insert(property).second; });
+    if (!newlyDamaged) return;
+    auto name = connection().reply(xcb_get_atom_name_reply, xcb_get_atom_name(connection().raw(), property));
+    const std::string propertyName =
+        name ? std::string(xcb_get_atom_name_name(name.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get()))) : "property";
+    Logger(runtime_, "x11").log(LogLevel::error, "The root window's " + propertyName + " names " + what + " until it is written again.", false);
 }
 
 std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
@@ -177,6 +236,7 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
     auto& ewmh = connection().ewmh();
     state_.withLock([&](X11DesktopState& state) {
         auto& cache = state.cache;
+        if (const auto named = x11WindowNamedBy(event)) state.goneWindows.erase(*named);
         const auto invalidateWindow = [&](xcb_window_t window) {
             if (auto found = state.windows.find(window); found != state.windows.end()) found->second.snapshot.invalidate(cache.epoch);
         };

@@ -15,6 +15,7 @@
 #include "CorvanePlatform/x11/X11Accessibility.hpp"
 #include "CorvanePlatform/x11/X11Applications.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11DisplayClaim.hpp"
 #include "CorvanePlatform/x11/X11DisplayCompositing.hpp"
 #include "CorvanePlatform/x11/X11HotKeys.hpp"
 #include "CorvanePlatform/x11/X11Input.hpp"
@@ -104,6 +105,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // X11 has no common accessibility setting for either: motion and
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
+    services.displayClaim = std::make_shared<X11DisplayClaim>(desktop, *displayName);
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
     services.ownWindows = std::make_shared<X11OwnWindows>(desktop);
     services.desktopSystemNames = x11DesktopSystemNames();

@@ -73,7 +73,7 @@ std::optional<MainConnectionIDFunction> X11SpaceFrameworkImage::mainConnectionID
 std::optional<CopyManagedDisplaySpacesFunction> X11SpaceFrameworkImage::copyManagedDisplaySpaces() const {
     return CopyManagedDisplaySpacesFunction([desktop = desktop_, made = managedDisplaySpaces_](SpaceConnectionID) -> std::optional<PlistValue> {
         if (!desktop->isConnected()) return std::nullopt;
-        const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
+        const auto count = desktop->desktopCount();
         std::string identifier = x11MainDisplayIdentifier(*desktop);
         const auto current = x11CurrentDesktop(*desktop);
         auto fullScreen = desktop->fullScreenWindows();
@@ -119,7 +119,7 @@ std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesFo
     return CopySpacesForWindowsFunction(
         [desktop = desktop_](SpaceConnectionID, std::int32_t, const std::vector<WindowNumber>& windows) -> std::optional<PlistValue> {
             if (!desktop->isConnected()) return std::nullopt;
-            const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
+            const auto count = desktop->desktopCount();
             const auto fullScreen = desktop->fullScreenWindows();
             const std::vector<xcb_window_t> asked(windows.begin(), windows.end());
             const auto snapshots = desktop->readSharedWindows(asked);

@@ -1,4 +1,4 @@
-#include "CorvaneCore/archive/BoundedJSON.hpp"
+#include "CorvanePlatform/BoundedJSON.hpp"
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/SettingsArchiveError.hpp"

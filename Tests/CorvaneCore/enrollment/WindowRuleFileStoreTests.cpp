@@ -198,11 +198,20 @@ TEST_F(WindowRuleFileStoreTest, LoadingFallsBackToTheBackupAndSetsTheDamagedFile
         const auto store = open();
         EXPECT_EQ(store->state(), (WindowRuleStore::State{{dontManageRule("From backup")}, WindowRuleFileStore::kRecoveredWarning, true})) << c.shows;
         EXPECT_EQ(readFile(SettingsFile::quarantinePath(bytesOf(c.contents), file)), c.contents) << c.shows;
-        EXPECT_EQ(readFile(file), c.contents) << c.shows << ": the damaged file is rewritten only by the next replacement";
+        EXPECT_EQ(readFile(file), good) << c.shows << ": the restored rules take the damaged file's place";
+        EXPECT_EQ(open()->state().warning, std::nullopt) << c.shows << ": the next start has nothing to restore";
     }
+    const auto logged = systemLog.entries();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front().message, "[rules] Window rules: " + file.string() + " could not be decoded and was kept as " +
+                                          SettingsFile::quarantinePath(bytesOf(damaged[0].contents), file).string() + "; its backup " +
+                                          backup.string() + " was restored.");
 
     std::filesystem::remove(file);
     EXPECT_EQ(open()->state().warning, WindowRuleFileStore::kRecoveredWarning) << "a missing file with a backup";
+    EXPECT_EQ(readFile(file), good) << "written from the backup";
+    EXPECT_EQ(systemLog.entries().back().message,
+              "[rules] Window rules: " + file.string() + " is missing; its backup " + backup.string() + " was restored.");
 }
 
 TEST_F(WindowRuleFileStoreTest, ARejectedPathFallsBackToTheBackupAndIsLeftAlone) {

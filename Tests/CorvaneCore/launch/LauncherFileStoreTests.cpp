@@ -182,6 +182,54 @@ TEST_F(LauncherFileStoreTest, AnUnusableFileIsPreservedAndItsBackupUsed) {
               "reset.");
 }
 
+// The log names the file it is about and says what became of it and of its
+// backup, in each way a file may be unusable.
+TEST_F(LauncherFileStoreTest, ARecoveryIsLoggedNamingTheFileAndWhatWasDoneWithIt) {
+    const std::string good = launcherFile({kNotes});
+    const std::string copy = SettingsFile::quarantinePath(bytesOf("{"), file).string();
+    const struct Case {
+        const char* shows;
+        std::function<void()> stage;
+        std::string logged;
+    } cases[] = {
+        {"a damaged file and a good backup",
+         [&] {
+             writeFile(file, "{");
+             writeFile(backup, good);
+         },
+         file.string() + " could not be decoded and was kept as " + copy + "; its backup " + backup.string() + " was restored."},
+        {"a damaged file and a damaged backup",
+         [&] {
+             writeFile(file, "{");
+             writeFile(backup, "[]");
+         },
+         file.string() + " could not be decoded and was kept as " + copy + "; its backup " + backup.string() +
+             " could not be used either, and nothing was restored."},
+        {"no file and a link for a backup",
+         [&] {
+             writeFile(folder / "elsewhere.json", good);
+             std::filesystem::create_symlink(folder / "elsewhere.json", backup);
+         },
+         file.string() + " is missing; its backup " + backup.string() + " could not be used either, and nothing was restored."},
+        {"a link for a file and a good backup",
+         [&] {
+             writeFile(folder / "elsewhere.json", good);
+             std::filesystem::create_symlink(folder / "elsewhere.json", file);
+             writeFile(backup, good);
+         },
+         file.string() + " is a link, not a regular file, or too large, and was left as it is; its backup " + backup.string() + " was restored."},
+    };
+    for (const Case& c : cases) {
+        for (const auto& path : {file, backup, folder / "elsewhere.json"}) std::filesystem::remove(path);
+        c.stage();
+        const auto before = systemLog.entries().size();
+        open();
+        const auto entries = systemLog.entries();
+        ASSERT_GT(entries.size(), before) << c.shows;
+        EXPECT_EQ(entries[before].message, "[settings] Launchers: " + c.logged) << c.shows;
+    }
+}
+
 TEST_F(LauncherFileStoreTest, AnUnavailableListChangesOnlyThroughReplaceAll) {
     writeFile(file, "{");
     const auto store = open();

@@ -120,6 +120,20 @@ TEST_F(DesktopManagementStoreTest, LoadingRecoversThroughTheBackupAndSaysHow) {
         if (row.fileContents && !row.fileIsLink && store->recovery() != DesktopManagementRecoveryState::healthy()) {
             EXPECT_EQ(readFile(quarantineOf(*row.fileContents)), *row.fileContents);
         }
+        // Every recovery says, of this file by name, what became of it and
+        // of its backup; one that restored nothing is an error to act on.
+        const auto entries = systemLog.entries();
+        if (store->recovery() == DesktopManagementRecoveryState::healthy()) {
+            EXPECT_TRUE(entries.empty());
+        } else {
+            ASSERT_EQ(entries.size(), 1u);
+            const bool restored = !store->recovery().isUnavailable();
+            EXPECT_EQ(entries.front().level, restored ? LogLevel::notice : LogLevel::error);
+            EXPECT_TRUE(entries.front().message.starts_with("[settings] Desktop management: " + file.string() + " ")) << entries.front().message;
+            EXPECT_TRUE(entries.front().message.ends_with(restored ? " was restored." : " could not be used either, and nothing was restored."))
+                << entries.front().message;
+        }
+        systemLog.clear();
     }
 }
 

@@ -92,8 +92,10 @@ TEST(NavigationRaces, aMoveRacingASpaceChangeCompletesOrRestores) {
             ++restored;
         }
     });
-    EXPECT_GT(restored, 0) << "the change never beat the move";
-    EXPECT_GT(completed, 0) << "the move never beat the change";
+    if (sweepsEverySeed()) {
+        EXPECT_GT(restored, 0) << "the change never beat the move";
+        EXPECT_GT(completed, 0) << "the move never beat the change";
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
+#include "CorvanePlatform/DisplayClaim.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
@@ -168,6 +169,37 @@ TEST_F(CorvaneAppRunTest, ADuplicateLaunchHandsOverWithoutWritingAMarker) {
     EXPECT_EQ(activationRequests(*desktop), std::vector<ProcessID>{4711});
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_TRUE(messages("desktop").empty());
+}
+
+// A display another process manages already: in one sentence that names
+// the holder, the run quits with a failure before anything is read or
+// written, and leaves the lock free again.
+TEST_F(CorvaneAppRunTest, ADisplayManagedByAnotherProcessIsRefusedBeforeAnythingIsWritten) {
+    struct HeldDisplay final : DisplayClaim {
+        std::optional<DisplayClaimRefusal> refusal;
+        std::optional<DisplayClaimRefusal> claim() override { return refusal; }
+    };
+    const struct {
+        std::optional<ProcessID> holder;
+        std::string said;
+    } cases[] = {
+        {4711, "Another Corvane (process 4711) already manages the display :3; this one quits."},
+        {std::nullopt, "Another Corvane already manages the display :3; this one quits."},
+    };
+    for (const auto& c : cases) {
+        auto held = std::make_shared<HeldDisplay>();
+        held->refusal = DisplayClaimRefusal{":3", c.holder};
+        services.platform.displayClaim = held;
+        const auto before = messages("app").size();
+
+        EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kRefusedManagedDisplay);
+
+        const auto said = messages("app");
+        EXPECT_EQ(std::vector<std::string>(said.begin() + static_cast<std::ptrdiff_t>(before), said.end()), std::vector<std::string>{c.said});
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        EXPECT_TRUE(messages("desktop").empty());
+        EXPECT_TRUE(std::holds_alternative<ApplicationInstanceLock::Acquired>(ApplicationInstanceLock::acquire(lockFile)));
+    }
 }
 
 // A composition that forgot a window would run with part of the program

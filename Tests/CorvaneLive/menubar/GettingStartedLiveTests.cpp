@@ -192,7 +192,7 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
     EXPECT_TRUE(nearPoint(rightWhileShown->origin, rightAtStart.origin));
     std::ifstream defaults(home / "config" / "Corvane" / "user-defaults.json");
     const std::string stored((std::istreambuf_iterator<char>(defaults)), std::istreambuf_iterator<char>());
-    EXPECT_NE(stored.find("\"onboardingCompletedVersion\": 4"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"onboardingCompletedVersion\":4"), std::string::npos) << stored;
     display.closeWindows(terminals);
 }
 

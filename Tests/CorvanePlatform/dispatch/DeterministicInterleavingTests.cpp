@@ -71,11 +71,15 @@ TEST(DeterministicInterleaving, KeptTurnsPassOnlyWhereAThreadWaits) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+// Both ask a sweep for the seed that failed in it; a replay of one seed
+// (CORVANE_TEST_SEED) runs no sweep to ask.
 TEST(DeterministicInterleaving, ForEachSeedNamesTheSeedOfAFailingRun) {
+    if (!sweepsEverySeed()) GTEST_SKIP() << "one seed is replayed";
     EXPECT_NONFATAL_FAILURE(forEachSeed(5, [](DeterministicRuntime&, uint64_t seed) { EXPECT_NE(seed, 3u); }), "scheduler seed 3");
 }
 
 TEST(DeterministicInterleaving, ForEachSeedNamesTheSeedOfARunThatEndsTheProcess) {
+    if (!sweepsEverySeed()) GTEST_SKIP() << "one seed is replayed";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // An exception escaping a worker thread ends the process before any
     // failure is recorded; the seed must still be named.

@@ -81,20 +81,12 @@ TEST_F(JsonFileUserDefaultsTest, EveryChangeIsWrittenThroughAndReadBackByTheNext
     EXPECT_EQ(permissionsOf(file), 0600u);
     EXPECT_EQ(permissionsOf(file.parent_path()), 0700u);
     EXPECT_EQ(permissionsOf(file.parent_path().parent_path()), 0700u);
-    EXPECT_EQ(readText(file), R"({
-  "lastSuccessfulAutomaticUpdateCheck": 1700000123.5,
-  "layerHiddenWindows": [
-    "12:40",
-    "owes-back-layer-adoption|7"
-  ],
-  "managementPaused": true,
-  "onboardingCompletedVersion": 3,
-  "settingsImportRecoveryReason": "Recovering an interrupted settings import",
-  "windowAppearanceSettings": {
-    "$data": "e30="
-  }
-}
-)");
+    // Compact, so that the file's size follows its values, never their depth.
+    EXPECT_EQ(readText(file), R"({"lastSuccessfulAutomaticUpdateCheck":1700000123.5,"layerHiddenWindows":["12:40","owes-back-layer-adoption|7"],)"
+                              R"("managementPaused":true,"onboardingCompletedVersion":3,)"
+                              R"("settingsImportRecoveryReason":"Recovering an interrupted settings import",)"
+                              R"("windowAppearanceSettings":{"$data":"e30="}})"
+                              "\n");
 
     auto reopened = open();
     EXPECT_EQ(reopened->boolValue("managementPaused"), true);
@@ -107,12 +99,29 @@ TEST_F(JsonFileUserDefaultsTest, EveryChangeIsWrittenThroughAndReadBackByTheNext
     EXPECT_TRUE(errorsLogged().empty());
 }
 
+// A document nested `levels` deep under one key, of objects or of arrays.
+std::string nestedDocument(int levels, bool objects) {
+    const std::string open = objects ? "{\"a\":" : "[";
+    const std::string close = objects ? "}" : "]";
+    std::string text = "{\"managementPaused\":";
+    for (int level = 0; level < levels; ++level) text += open;
+    text += "true";
+    for (int level = 0; level < levels; ++level) text += close;
+    return text + "}";
+}
+
 TEST_F(JsonFileUserDefaultsTest, AnUndecodableFileIsKeptAsideUnderItsDigestAndReported) {
     const std::vector<std::string> contents{
         "{\"managementPaused\": tru",
         "[true]",
         "{\"managementPaused\": null}",
         "",
+        // Deeper than any preference goes: damage, refused before the
+        // decoder walks a level of it.
+        nestedDocument(10'000, true),
+        nestedDocument(10'000, false),
+        nestedDocument(100'000, true),
+        nestedDocument(100'000, false),
     };
     for (const auto& bytes : contents) {
         fs::create_directories(file.parent_path());
@@ -120,7 +129,7 @@ TEST_F(JsonFileUserDefaultsTest, AnUndecodableFileIsKeptAsideUnderItsDigestAndRe
 
         auto defaults = open();
         const auto aside = file.parent_path() / ("user-defaults.corrupt-" + sha256Hex(bytes) + ".json");
-        ASSERT_TRUE(defaults->loadProblem()) << bytes;
+        ASSERT_TRUE(defaults->loadProblem()) << bytes.substr(0, 80);
         EXPECT_EQ(defaults->loadProblem()->kind, UserDefaultsFileProblem::Kind::corrupt);
         EXPECT_EQ(defaults->loadProblem()->keptAsideAt, aside);
         EXPECT_EQ(readText(aside), bytes) << "the original bytes are kept";
@@ -137,6 +146,7 @@ TEST_F(JsonFileUserDefaultsTest, AnUndecodableFileIsKeptAsideUnderItsDigestAndRe
     ASSERT_EQ(errors.size(), contents.size());
     EXPECT_NE(errors[0].find("could not be decoded"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("user-defaults.corrupt-"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[4].find("nesting deeper than"), std::string::npos) << errors[4];
 }
 
 TEST_F(JsonFileUserDefaultsTest, AFileThatCannotBeReadIsLeftAloneAndChangesStayInMemory) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Parses JSON that came from outside (an archive the user picked, a record
-// left by an earlier run): nesting deeper than a real settings document ever
-// goes is refused as a syntax error before the parser builds anything, so
-// hostile input cannot exhaust the stack or the memory. Ill-formed UTF-8 is refused by the parser itself. Reading takes
+// Parses JSON that came from outside (a settings file, an archive the user
+// picked, a record left by an earlier run): nesting deeper than a real
+// settings document ever goes is refused as a syntax error before the parser
+// builds anything, so that neither the parser nor a decoder that walks the
+// document level by level can exhaust the stack or the memory on hostile
+// input. Ill-formed UTF-8 is refused by the parser itself. Reading takes
 // time in proportion to the size, however wide an object is.
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "CorvaneCore/archive/BoundedJSON.hpp"
+#include "CorvanePlatform/BoundedJSON.hpp"
 
 #include <algorithm>
 #include <string>
