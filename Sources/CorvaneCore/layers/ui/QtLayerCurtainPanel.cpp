@@ -8,6 +8,7 @@
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -33,6 +34,8 @@ QtLayerCurtainPanel::~QtLayerCurtainPanel() {
 }
 
 void QtLayerCurtainPanel::show() {
+    // A switch queued before the display went may still ask for the curtain.
+    if (qtDisplayConnectionIsLost()) return;
     view_->setWindowOpacity(1.0);
     setOverlayWindowOnAllDesktops(*view_, true);
     view_->show();

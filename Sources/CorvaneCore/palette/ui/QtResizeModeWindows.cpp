@@ -17,6 +17,7 @@
 #include "CorvaneCore/overlays/ui/WorkAreaResizeDividerView.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeGuideView.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeViews.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 namespace corvane {
 
@@ -92,6 +93,8 @@ public:
                              static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
     }
     void orderFront() override {
+        // Work queued before the display went may still ask for a window.
+        if (qtDisplayConnectionIsLost()) return;
         if (!window_->isVisible()) {
             setOverlayWindowOnAllDesktops(*window_, true);
             window_->show();
