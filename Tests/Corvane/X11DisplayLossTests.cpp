@@ -112,19 +112,24 @@ const OpenWhenTheServerGoes kOpenWhenTheServerGoes[] = {
              },
              15);
      }},
-    {"Palette", false, [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return typeIntoPalette(display, corvane, ""); }},
+    {"Palette", false, [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return paletteDriverType(display, corvane, ""); }},
     {"Settings", false,
      [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return openSettingsWindowThroughPalette(display, corvane) != 0; }},
     {"ResizeMode", false,
      [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow& terminal) {
-         // Option+R over the focused terminal's WorkArea; its guide takes the keyboard.
-         if (!display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10)) return false;
-         display.typeKey(settingsDriverKey(kVirtualKeyR), {settingsDriverKey(kVirtualKeyOption)});
-         (void)corvane;
-         return display.waitUntil([&] { return display.activeWindow() != 0 && display.activeWindow() != terminal.id; }, 10);
+         // Option+R over the focused terminal's WorkArea; its guide takes the
+         // keyboard. The key is pressed again when the first press came
+         // before the program took the terminal in.
+         if (!corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - left behind.")) return false;
+         for (int attempt = 0; attempt < 3; ++attempt) {
+             display.activate(terminal);
+             display.typeKey(settingsDriverKey(kVirtualKeyR), {settingsDriverKey(kVirtualKeyOption)});
+             if (display.waitUntil([&] { return display.activeWindow() != 0 && display.activeWindow() != terminal.id; }, 5)) return true;
+         }
+         return false;
      }},
     {"LayerSwitch", false,
-     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return createLayerThroughPalette(display, corvane); }},
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return paletteDriverCreateLayer(display, corvane); }},
 };
 
 class DisplayLossWhileOpen : public ::testing::TestWithParam<OpenWhenTheServerGoes> {};

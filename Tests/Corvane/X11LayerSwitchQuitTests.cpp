@@ -26,7 +26,7 @@ namespace {
 
 // The quit waits at most 3.5 s for windows and placements; the rest is
 // room for a loaded machine.
-constexpr double kQuitDeadlineSeconds = 15;
+constexpr double kLayerSwitchQuitDeadlineSeconds = 15;
 
 // The windows the finished run saved as hidden by a layer, for the next
 // start to show or keep hidden.
@@ -42,7 +42,7 @@ std::vector<std::string> savedLayerHiddenWindows(const CorvaneProcess& corvane) 
     return hidden;
 }
 
-std::string describe(const std::vector<std::string>& entries) {
+std::string describeEntries(const std::vector<std::string>& entries) {
     std::string text;
     for (const auto& entry : entries) text += entry + " ";
     return text;
@@ -74,7 +74,7 @@ protected:
                                                         std::vector<std::string>{"DISPLAY=" + display_.displayName()});
         EXPECT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->errorText();
         EXPECT_TRUE(display_.waitUntil([&] { return terminalsViewable(); }, 10)) << corvane->errorText();
-        EXPECT_TRUE(createLayerThroughPalette(display_, *corvane)) << corvane->errorText();
+        EXPECT_TRUE(paletteDriverCreateLayer(display_, *corvane)) << corvane->errorText();
         EXPECT_TRUE(display_.waitUntil([&] { return terminalsHidden(); }, 20)) << "the new layer hides both\n" << corvane->errorText();
         return corvane;
     }
@@ -83,12 +83,12 @@ protected:
     // shown and none saved as hidden.
     void expectOrderlyQuit(CorvaneProcess& corvane, const std::string& when) {
         corvane.signal(SIGTERM);
-        const auto status = corvane.finishWithin(kQuitDeadlineSeconds);
+        const auto status = corvane.finishWithin(kLayerSwitchQuitDeadlineSeconds);
         ASSERT_TRUE(status.has_value()) << when << ": still running\n" << corvane.errorText();
         EXPECT_EQ(*status, 0) << when << "\n" << corvane.errorText();
         EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << when << "\n" << corvane.errorText();
         EXPECT_TRUE(display_.waitUntil([&] { return terminalsViewable(); }, 5)) << when << ": every terminal shown again\n" << corvane.errorText();
-        EXPECT_TRUE(savedLayerHiddenWindows(corvane).empty()) << when << ": saved as hidden: " << describe(savedLayerHiddenWindows(corvane));
+        EXPECT_TRUE(savedLayerHiddenWindows(corvane).empty()) << when << ": saved as hidden: " << describeEntries(savedLayerHiddenWindows(corvane));
     }
 
     X11TestDisplay display_;
@@ -103,7 +103,7 @@ TEST_P(LayerSwitchQuitAfter, SecondsTheQuitEndsInOrderAndShowsEveryWindow) {
     for (int run = 1; run <= kRuns && !HasFatalFailure(); ++run) {
         const std::string when = "run " + std::to_string(run) + ", SIGTERM " + std::to_string(delay) + " s into the switch";
         std::unique_ptr<CorvaneProcess> corvane = startWithANewLayer();
-        ASSERT_TRUE(typeIntoPalette(display_, *corvane, "previous layer")) << when << "\n" << corvane->errorText();
+        ASSERT_TRUE(paletteDriverType(display_, *corvane, "previous layer")) << when << "\n" << corvane->errorText();
         display_.typeKey(settingsDriverKey(kVirtualKeyReturn));
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         expectOrderlyQuit(*corvane, when);

@@ -38,7 +38,7 @@ inline xcb_window_t paletteDriverShownPalette(X11TestDisplay& display, const Cor
 // the keyboard did not reach it: right after a switch or the start the
 // window manager may still carry out an earlier activation. False when it
 // never took the keyboard.
-inline bool typeIntoPalette(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
+inline bool paletteDriverType(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
     const auto shownPalette = [&] { return paletteDriverShownPalette(display, corvane); };
     const auto typePaletteHotKey = [&] { display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)}); };
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -56,8 +56,8 @@ inline bool typeIntoPalette(X11TestDisplay& display, const CorvaneProcess& corva
 }
 
 // Runs the palette row that `typed` finds first; true once the palette is gone.
-inline bool runPaletteRow(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
-    if (!typeIntoPalette(display, corvane, typed)) return false;
+inline bool paletteDriverRunRow(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
+    if (!paletteDriverType(display, corvane, typed)) return false;
     display.typeKey(settingsDriverKey(kVirtualKeyReturn));
     return display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10);
 }
@@ -65,8 +65,8 @@ inline bool runPaletteRow(X11TestDisplay& display, const CorvaneProcess& corvane
 // A new layer made from the palette with the name its prompt offers: it
 // starts empty, so the windows shown before it are hidden. True once the
 // prompt took the Return.
-inline bool createLayerThroughPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
-    if (!runPaletteRow(display, corvane, "new layer")) return false;
+inline bool paletteDriverCreateLayer(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    if (!paletteDriverRunRow(display, corvane, "new layer")) return false;
     xcb_window_t prompt = 0;
     if (!display.waitUntil([&] { return (prompt = settingsDriverWindowTitled(display, corvane.pid(), "New Layer")) != 0 && display.inputFocusIsIn(prompt); },
                            15)) {

@@ -20,13 +20,15 @@ using StartupMemento = std::optional<StartupFocusRestorationMemento>;
 
 namespace {
 
-// A shown Desktop that changed, or a display that went, while the pass read
-// its windows: the pass has nothing to act on, and the next automatic pass
-// reads the Desktop again. Nothing for a user to act on.
+// A shown Desktop that could not be named or read whole, or that changed,
+// while the pass read it (as when the display goes): the pass has nothing
+// to act on, and the next automatic pass reads the Desktop again, as the
+// auto-tile ticks do. Nothing for a user to act on.
 bool isStaleObservation(const std::exception& error) {
     const auto* refused = dynamic_cast<const DesktopProfileError*>(&error);
     return refused != nullptr && (refused->code() == DesktopProfileError::Code::activeSpaceChangedDuringObservation ||
-                                  refused->code() == DesktopProfileError::Code::incompleteVisibleWindowObservation);
+                                  refused->code() == DesktopProfileError::Code::incompleteVisibleWindowObservation ||
+                                  refused->code() == DesktopProfileError::Code::unknownCurrentDesktopProfile);
 }
 
 // A start-up step that did not run, in the platform's words; an error only

@@ -147,13 +147,10 @@ void CorvaneAppSession::shutDown() {
     c.desktopSelection->stop();
     // Native Desktops: the shortcut resolver stops following keyboard layout changes.
     c.desktopShortcutIntents->shutdown();
-    // Auto-tile: stopped on its queue, its event source removed, before
-    // anything is shown again or saved: no automatic work starts from here
-    // on, and none reads a display that may be gone meanwhile.
-    if (c.autoTile) {
-        c.autoTile->stop(false);
-        c.autoTile->reconcileObserverLifecycleNow();
-    }
+    // Auto-tile: stopped on its queue before anything is shown again or
+    // saved: no automatic work starts from here on, and none reads a display
+    // that may be gone meanwhile.
+    if (c.autoTile) c.autoTile->stop(false);
     // No pass may hide again what the quit shows: one under way ends before
     // the restoration, which queues behind it.
     c.layerHiding->stopLayerHiding();
@@ -161,6 +158,9 @@ void CorvaneAppSession::shutDown() {
     // Placement memory: where every window sat, saved before the layout manager stops.
     c.layoutManager->placementMemory().persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
     c.layoutManager->shutdown();
+    // Its event source goes with the other observers, once the manager
+    // refuses new work.
+    if (c.autoTile) c.autoTile->reconcileObserverLifecycleNow();
     // Automatic work already running on the workspace events queue (a
     // candidate attempt reads the Accessibility controller and the window
     // rules) ends before the components it uses are released.
