@@ -12,6 +12,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would rename Qt's own words.
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 
 namespace corvane {
 
@@ -123,5 +124,21 @@ void QtDisplayConnectionGuard::gateQtEventSource(unsigned guardSourceID) {
 }
 
 bool QtDisplayConnectionGuard::isConnectionBroken() const { return connection_ != nullptr && xcb_connection_has_error(connection_) != 0; }
+
+void* QtDisplayConnectionGuard::displayQtLeavesOpen() const {
+    if (!isConnectionBroken()) return nullptr;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+void QtDisplayConnectionGuard::closeBrokenDisplay(void* display) {
+    if (display == nullptr) return;
+    auto* broken = static_cast<Display*>(display);
+    // Marked as closing already, the close skips the requests it would
+    // send first (freeing the screens' graphics contexts, a last sync),
+    // which Xlib can no longer make on a dead connection, and only frees.
+    broken->flags |= XlibDisplayClosing;
+    XCloseDisplay(broken);
+}
 
 }  // namespace corvane

@@ -106,9 +106,11 @@ QtMainLoop::~QtMainLoop() {
     runtime_.endAllWork();
     // And what that work marked for deletion as it went.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    void* const leftOpen = displayGuard_ ? displayGuard_->displayQtLeavesOpen() : nullptr;
     displayGuard_.reset();
     turnReceiver_.reset();
     application_.reset();
+    QtDisplayConnectionGuard::closeBrokenDisplay(leftOpen);
     qInstallMessageHandler(nullptr);
     qtMessageLogger = nullptr;
 }
