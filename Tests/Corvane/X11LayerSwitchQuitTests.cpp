@@ -105,6 +105,8 @@ TEST_P(LayerSwitchQuitAfter, SecondsTheQuitEndsInOrderAndShowsEveryWindow) {
         std::unique_ptr<CorvaneProcess> corvane = startWithANewLayer();
         ASSERT_TRUE(paletteDriverType(display_, *corvane, "previous layer")) << when << "\n" << corvane->errorText();
         display_.typeKey(settingsDriverKey(kVirtualKeyReturn));
+        // The moment of the quit is what the case is about, not an event to
+        // wait for: the switch runs on its own meanwhile.
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         expectOrderlyQuit(*corvane, when);
     }
