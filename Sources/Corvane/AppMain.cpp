@@ -66,6 +66,11 @@ int runCorvane(const CommandLine& commandLine) {
     // connection, which the program notices and quits on in order, not end
     // the process there and then, before it could show what a layer hid.
     std::signal(SIGPIPE, SIG_IGN);
+    // Signals a user or a tool may send for a purpose of their own end a
+    // process by default, without its quit, leaving what a layer hid
+    // hidden: they mean nothing here. While trace dumps are on, SIGUSR1 asks
+    // for one, and its listener takes the signal over for as long.
+    for (const int stray : {SIGUSR1, SIGUSR2, SIGALRM}) std::signal(stray, SIG_IGN);
     // Before the runtime starts any thread, so that every thread inherits
     // the blocked signals and only the watcher receives them.
     TerminationSignalWatcher signals;

@@ -9,9 +9,11 @@
 #include <xcb/xcb.h>
 
 #include <string_view>
+#include <utility>
 
 // Last: Xlib's macros (None, Bool, Status) would rename Qt's own words.
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 
 namespace corvane {
 
@@ -123,5 +125,34 @@ void QtDisplayConnectionGuard::gateQtEventSource(unsigned guardSourceID) {
 }
 
 bool QtDisplayConnectionGuard::isConnectionBroken() const { return connection_ != nullptr && xcb_connection_has_error(connection_) != 0; }
+
+void* QtDisplayConnectionGuard::displayQtLeavesOpen() const {
+    if (!isConnectionBroken()) return nullptr;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+void QtDisplayConnectionGuard::closeBrokenDisplay(void* display) {
+    if (display == nullptr) return;
+    auto* broken = static_cast<Display*>(display);
+    // Marked as closing already, the close skips the requests it would
+    // send first (freeing the screens' graphics contexts, a last sync),
+    // which Xlib can no longer make on a dead connection, and only frees;
+    // the extensions free their data of the display as the close would
+    // have them do.
+    broken->flags |= XlibDisplayClosing;
+    // What freeing the graphics contexts would free here, without asking
+    // the server to.
+    for (int screen = 0; screen < broken->nscreens; ++screen) {
+        GC context = std::exchange(broken->screens[screen].default_gc, nullptr);
+        if (context == nullptr) continue;
+        _XFreeExtData(context->ext_data);
+        Xfree(context);
+    }
+    for (_XExtension* extension = broken->ext_procs; extension != nullptr; extension = extension->next) {
+        if (extension->close_display != nullptr) extension->close_display(broken, &extension->codes);
+    }
+    XCloseDisplay(broken);
+}
 
 }  // namespace corvane

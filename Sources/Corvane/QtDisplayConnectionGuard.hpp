@@ -41,6 +41,14 @@ public:
     bool isConnectionBroken() const;
     void connectionBroke() const { onLoss_(); }
 
+    // Qt closes its display as the application object goes only while the
+    // connection holds: one that broke stays open, with all it holds. The
+    // display to close once the application object is gone; null when Qt
+    // closes it itself or draws offscreen.
+    void* displayQtLeavesOpen() const;
+    // Frees what is left of a broken display: nothing is sent on it.
+    static void closeBrokenDisplay(void* display);
+
 private:
     struct QtEventSourceGate;
     void gateQtEventSource(unsigned guardSourceID);

@@ -109,11 +109,21 @@ QtMainLoop::~QtMainLoop() {
     // Windows released after the loop ended were only marked for deletion;
     // without this they, and every component their views hold, would live
     // on until the process ends (the application's end drops the marks).
+    // First, while the queues those components reach as they go still run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     runtime_.adoptForeignMainLoop(nullptr);
+    // Work that never ran may hold views (a block of the main queue with an
+    // overlay's windows, queued as the quit came): it goes now, while the
+    // application object still exists, since a view destroyed after it
+    // crashes the process; and no block runs against a view destroyed below.
+    runtime_.endAllWork();
+    // And what that work marked for deletion as it went.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    void* const leftOpen = displayGuard_ ? displayGuard_->displayQtLeavesOpen() : nullptr;
     displayGuard_.reset();
     turnReceiver_.reset();
     application_.reset();
+    QtDisplayConnectionGuard::closeBrokenDisplay(leftOpen);
     qInstallMessageHandler(nullptr);
     qtMessageLogger = nullptr;
 }

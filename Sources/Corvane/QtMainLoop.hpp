@@ -5,7 +5,10 @@
 // timer events that came before it, and runMainLoop() runs Qt's loop. With
 // no display to draw on, Qt draws offscreen. Qt's own messages go to the
 // system log. Construct it on the main thread after the runtime, before
-// anything draws; it gives the main thread back when it goes.
+// anything draws, and let it go after everything that draws; it gives the
+// main thread back when it goes, and ends the runtime's work before the
+// application object goes (ProductionRuntime::endAllWork), so that no view
+// that work holds outlives it.
 //
 // When Qt's connection to the display breaks, Qt's loop ends at once (see
 // QtDisplayConnectionGuard), the loss handler is told, and the runtime's own

@@ -1,10 +1,14 @@
 // corvane on a display whose X server goes away: nothing can bring the
 // display back, so the program ends on its own, soon, after its orderly
-// quit, with a failure status and one line that names the display it lost.
-// Told to quit just as the server goes, it still quits in order.
+// quit, with a failure status and one line that names the display it lost,
+// whatever window it shows or switch it makes when the server goes. Told to
+// quit just as the server goes, with or without a compositor, it still
+// quits in order.
 
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "X11PaletteDriver.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,7 +17,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +48,16 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
+}
+
+// The lines logged at the error level.
+std::vector<std::string> errorLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.find(" error: ") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
 }
 
 // Whether the process ignores `signal`, from the mask the kernel shows.
@@ -77,32 +93,121 @@ TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
     EXPECT_LT(log.find(lost), stoppedAt) << log;
 }
 
-// The session ends: the program is told to quit as its display goes away,
-// with a compositor ending beside it and several threads still reading
-// the display. It quits in order all the same, within the quit's own time,
-// ends as a quit does, and has saved where every window sat.
-TEST(CorvaneOnX11, QuitsInOrderWhenToldToAsItsXServerGoesAway) {
-    X11TestDisplay display;
-    display.startCompositingManager();
-    std::vector<X11TestWindowSpec> terminals;
-    for (int index = 0; index < 6; ++index) terminals.push_back({.title = "ending " + std::to_string(index), .className = "CorvaneEnding"});
-    const auto windows = display.openTerminals(terminals);
-    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
-    // Every terminal is known once the start-up has initialised the
-    // Desktop; tiling them keeps the threads reading.
-    ASSERT_TRUE(corvane.waitForError("Initialized 1 visible Desktop(s).")) << corvane.errorText();
+// What is on the screen, or under way, when the server goes: each is set up
+// by a user's keys once the program has started on a display of its own
+// with one terminal, and answers whether it is there.
+struct OpenWhenTheServerGoes {
+    const char* name;
+    bool firstRun;
+    std::function<bool(X11TestDisplay&, CorvaneProcess&, const X11TestWindow& terminal)> open;
+};
 
-    corvane.signal(SIGTERM);
-    display.stopServer();
-    const auto status = corvane.finishWithin(kExitDeadlineSeconds);
+const OpenWhenTheServerGoes kOpenWhenTheServerGoes[] = {
+    {"GettingStarted", true,
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) {
+         return display.waitUntil(
+             [&] {
+                 const xcb_window_t window = settingsDriverWindowTitled(display, corvane.pid(), "Welcome to Corvane");
+                 return window != 0 && paletteDriverIsViewable(display, window);
+             },
+             15);
+     }},
+    {"Palette", false, [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return paletteDriverType(display, corvane, ""); }},
+    {"Settings", false,
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return openSettingsWindowThroughPalette(display, corvane) != 0; }},
+    {"ResizeMode", false,
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow& terminal) {
+         // Option+R over the focused terminal's WorkArea; its guide takes the
+         // keyboard. The key is pressed again when the first press came
+         // before the program took the terminal in.
+         if (!corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - left behind.")) return false;
+         for (int attempt = 0; attempt < 3; ++attempt) {
+             display.activate(terminal);
+             display.typeKey(settingsDriverKey(kVirtualKeyR), {settingsDriverKey(kVirtualKeyOption)});
+             if (display.waitUntil([&] { return display.activeWindow() != 0 && display.activeWindow() != terminal.id; }, 5)) return true;
+         }
+         return false;
+     }},
+    {"LayerSwitch", false,
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return paletteDriverCreateLayer(display, corvane); }},
+};
 
-    ASSERT_TRUE(status.has_value()) << "still running after " << kExitDeadlineSeconds << " s:\n" << corvane.errorText();
-    const std::string& log = corvane.errorText();
-    EXPECT_EQ(*status, 0) << log;
-    EXPECT_NE(log.find("Corvane stopped.\n"), std::string::npos) << "the orderly quit ran to its end:\n" << log;
-    const auto saved = savedWindowIDs(corvane.settingsFolder() / "window-placements.json");
-    for (const auto& window : windows) EXPECT_EQ(saved.count(window.id), 1u) << "window " << window.id << " saved\n" << log;
+class DisplayLossWhileOpen : public ::testing::TestWithParam<OpenWhenTheServerGoes> {};
+
+// The program cannot go on without its display whatever it shows: it ends
+// at once with the failure status, never by a crash.
+TEST_P(DisplayLossWhileOpen, EndsWithAFailureWithinTwoSeconds) {
+    const OpenWhenTheServerGoes& open = GetParam();
+    constexpr int kRuns = 5;
+    for (int run = 1; run <= kRuns && !HasFatalFailure(); ++run) {
+        const std::string when = std::string(open.name) + ", run " + std::to_string(run);
+        X11TestDisplay display;
+        const X11TestWindow terminal = display.openTerminal({.title = "left behind", .className = "CorvaneLeftBehind"});
+        // A first run has not finished Getting Started.
+        const auto stage = [&open](const std::filesystem::path& home) {
+            if (open.firstRun) std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << "{}";
+        };
+        CorvaneProcess corvane({}, stage, {"DISPLAY=" + display.displayName()});
+        ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << when << "\n" << corvane.errorText();
+        ASSERT_TRUE(open.open(display, corvane, terminal)) << when << ": not open\n" << corvane.errorText();
+
+        display.stopServer();
+        const auto status = corvane.finishWithin(testDeadlineSeconds(2));
+
+        ASSERT_TRUE(status.has_value()) << when << ": still running after 2 s\n" << corvane.errorText();
+        EXPECT_EQ(*status, 1) << when << "\n" << corvane.errorText();
+        EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << when << ": the orderly quit ran to its end\n"
+                                                                                    << corvane.errorText();
+        // One event, one line for the user to act on, which names what was lost.
+        const std::string lost = "The connection to the display " + display.displayName() + " was lost; Corvane quits.";
+        const std::vector<std::string> errors = errorLines(corvane.errorText());
+        EXPECT_TRUE(errors.size() == 1 && errors.front().find(lost) != std::string::npos) << when << "\n" << corvane.errorText();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, DisplayLossWhileOpen, ::testing::ValuesIn(kOpenWhenTheServerGoes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The session ends: the program is told to quit as its display goes away,
+// with or without a compositor ending beside it and several threads still
+// reading the display. It quits in order all the same, within the quit's
+// own time, every time, ends as a quit does, and has saved where every
+// window sat.
+class QuitAsTheXServerGoesAway : public ::testing::TestWithParam<bool> {};
+
+TEST_P(QuitAsTheXServerGoesAway, EndsInOrderEveryTime) {
+    const bool withCompositor = GetParam();
+    constexpr int kRuns = 20;
+    constexpr double kQuitDeadlineSeconds = 5;
+    for (int run = 1; run <= kRuns && !HasFatalFailure(); ++run) {
+        const std::string when = std::string(withCompositor ? "with" : "without") + " a compositor, run " + std::to_string(run);
+        X11TestDisplay display;
+        if (withCompositor) display.startCompositingManager();
+        std::vector<X11TestWindowSpec> terminals;
+        for (int index = 0; index < 6; ++index) terminals.push_back({.title = "ending " + std::to_string(index), .className = "CorvaneEnding"});
+        const auto windows = display.openTerminals(terminals);
+        CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+        // Every terminal is known once the start-up has initialised the
+        // Desktop; tiling them keeps the threads reading.
+        ASSERT_TRUE(corvane.waitForError("Initialized 1 visible Desktop(s).")) << when << "\n" << corvane.errorText();
+
+        // Both within a few milliseconds: the server is asked to end right
+        // after the signal, and takes a moment to close its clients.
+        corvane.signal(SIGTERM);
+        display.stopServer();
+        const auto status = corvane.finishWithin(testDeadlineSeconds(kQuitDeadlineSeconds));
+
+        ASSERT_TRUE(status.has_value()) << when << ": still running after " << kQuitDeadlineSeconds << " s\n" << corvane.errorText();
+        const std::string& log = corvane.errorText();
+        EXPECT_EQ(*status, 0) << when << "\n" << log;
+        EXPECT_NE(log.find("Corvane stopped.\n"), std::string::npos) << when << ": the orderly quit ran to its end\n" << log;
+        const auto saved = savedWindowIDs(corvane.settingsFolder() / "window-placements.json");
+        for (const auto& window : windows) EXPECT_EQ(saved.count(window.id), 1u) << when << ": window " << window.id << " saved\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, QuitAsTheXServerGoesAway, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithACompositor" : "WithoutACompositor"; });
 
 }  // namespace
 }  // namespace corvane::testing

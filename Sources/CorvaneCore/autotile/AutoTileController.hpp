@@ -42,6 +42,7 @@
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
 #include "CorvaneCore/events/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/events/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
@@ -116,6 +117,8 @@ public:
         // attempts are scheduled (absent: on the controller's queue).
         SpaceTransferDiscoveryCoordinator::Configuration spaceTransferDiscoveryConfiguration{};
         std::optional<CandidateRetryScheduler> spaceTransferDiscoveryRetryScheduler{};
+        // How the failures it logs name the platform's Desktops.
+        DesktopProfileErrorWords desktopWords{};
     };
 
     // The timing record of one candidate, keyed by its attempt id.
@@ -348,8 +351,9 @@ private:
     void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
     void publish(const std::string& message);
     // The status shows the newest outcome; a refusal of automatic work
-    // (`isAutomaticWorkRefusal`) is logged as information, any other
-    // failure as an error.
+    // (`isAutomaticWorkRefusal`) is logged as information, and so is work
+    // the controller's stop cut short (at a quit, or as the display goes);
+    // any other failure as an error.
     void record(const std::string& description, bool isRefusal = false);
     void record(const std::exception& error);
 

@@ -53,7 +53,7 @@ void AutoTileController::performCandidateAttempt(const WindowCandidateScheduler:
             if (auto self = weakSelf.lock()) self->handleCandidateResult(attempt, result);
         });
     } catch (const std::exception& error) {
-        const std::string description = error.what();
+        const std::string description = describeForUser(error, configuration_.desktopWords);
         const bool isRefusal = isAutomaticWorkRefusal(error);
         queue_->async([weakSelf, attempt, description, isRefusal] {
             auto self = weakSelf.lock();
@@ -231,10 +231,12 @@ void AutoTileController::publish(const std::string& message) {
 
 // The same error is logged at most once per interval; the status always
 // shows the newest.
-void AutoTileController::record(const std::exception& error) { record(error.what(), isAutomaticWorkRefusal(error)); }
+void AutoTileController::record(const std::exception& error) {
+    record(describeForUser(error, configuration_.desktopWords), isAutomaticWorkRefusal(error));
+}
 
 void AutoTileController::record(const std::string& description, bool isRefusal) {
-    if (isRefusal) {
+    if (isRefusal || !state_.withLock([](const State& state) { return state.enabled; })) {
         state_.withLock([&](State& state) { state.lastMessage = description; });
         log_.autoTile().info("[autotile] " + description);
         return;

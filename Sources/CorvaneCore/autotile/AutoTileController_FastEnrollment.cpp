@@ -232,7 +232,7 @@ void AutoTileController::performFastEnrollment(const FastAttempt& attempt, const
             self->notifyFastAttemptCompletion(attempt, message.has_value());
         });
     } catch (const std::exception& error) {
-        const std::string description = error.what();
+        const std::string description = describeForUser(error, configuration_.desktopWords);
         const bool isRefusal = isAutomaticWorkRefusal(error);
         queue_->async([weakSelf, attempt, description, isRefusal] {
             auto self = weakSelf.lock();

@@ -47,7 +47,7 @@ void AutoTileController::tick(const WorkspaceEvent& event) {
         if (error.code() == DesktopProfileError::Code::unknownCurrentDesktopProfile) {
             state_.withLock([](State& state) { state.lastOverlayVisibilityToken.reset(); });
         } else {
-            record(error.description(), isAutomaticWorkRefusal(error));
+            record(error.description(configuration_.desktopWords), isAutomaticWorkRefusal(error));
         }
         scheduleManagementResumeTick();
         return;

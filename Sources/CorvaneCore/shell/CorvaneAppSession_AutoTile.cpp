@@ -26,6 +26,7 @@
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/layout/FocusModelLayoutOperations.hpp"
@@ -176,6 +177,7 @@ void CorvaneAppSession::buildAutoTile() {
     // Space-transfer discovery after a Space change: the first attempt within
     // half a second, four quick follow-ups, the whole session over in 3 s.
     values.spaceTransferDiscoveryConfiguration = SpaceTransferDiscoveryCoordinator::Configuration::normalized(0.5, {0.05, 0.15, 0.3, 0.5}, 3.0);
+    values.desktopWords = desktopProfileErrorWords(platform.desktopSystemNames);
     c.autoTile = AutoTileController::make(
         AutoTileController::Collaborators{
             .runtime = runtime_,

@@ -4,17 +4,41 @@
 
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 
 namespace corvane {
 
 using StartupMemento = std::optional<StartupFocusRestorationMemento>;
+
+namespace {
+
+// A shown Desktop that could not be named or read whole, or that changed,
+// while the pass read it (as when the display goes): the pass has nothing
+// to act on, and the next automatic pass reads the Desktop again, as the
+// auto-tile ticks do. Nothing for a user to act on.
+bool isStaleObservation(const std::exception& error) {
+    const auto* refused = dynamic_cast<const DesktopProfileError*>(&error);
+    return refused != nullptr && (refused->code() == DesktopProfileError::Code::activeSpaceChangedDuringObservation ||
+                                  refused->code() == DesktopProfileError::Code::incompleteVisibleWindowObservation ||
+                                  refused->code() == DesktopProfileError::Code::unknownCurrentDesktopProfile);
+}
+
+// A start-up step that did not run, in the platform's words; an error only
+// when a user has something to act on.
+void logSkippedStep(const Logger& app, const std::string& step, const std::exception& error, const DesktopSystemNames& names) {
+    const std::string line = step + " skipped: " + describeForUser(error, desktopProfileErrorWords(names));
+    isSupersededOperation(error) || isStaleObservation(error) ? app.info(line) : app.error(line);
+}
+
+}  // namespace
 
 void CorvaneAppSession::submitStartupBootstrap() {
     StartupMemento memento = components_.layoutManager->startupBootstrap().captureStartupFocusRestorationMemento();
@@ -31,10 +55,7 @@ void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const S
     log_.trace("startup.bootstrap.begin");
     bool succeeded = false;
     // A user's click or key before the start-up pass ended carries on what it would do.
-    const auto skipped = [&](const std::exception& error) {
-        const std::string line = std::string("Startup bootstrap skipped: ") + error.what();
-        isSupersededOperation(error) ? app.info(line) : app.error(line);
-    };
+    const auto skipped = [&](const std::exception& error) { logSkippedStep(app, "Startup bootstrap", error, services_.platform.desktopSystemNames); };
     try {
         app.info(components_.layoutManager->startupBootstrap().bootstrapCurrentWindows(event));
         components_.layerHiding->reconcileLayerHiding();
@@ -67,7 +88,7 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
             try {
                 log_.app().info(layoutManager.startupBootstrap().restoreStartupFocus());
             } catch (const std::exception& error) {
-                log_.app().error(std::string("Startup focus restoration skipped: ") + error.what());
+                logSkippedStep(log_.app(), "Startup focus restoration", error, services_.platform.desktopSystemNames);
                 // Where the layout is, since focus is not where the user left it.
                 showLayoutIfPresenter();
                 activateManagement();

@@ -110,9 +110,10 @@ void keepForLateWork(CorvaneAppSession::Components components, const AppLog& log
 
 }  // namespace
 
-// Input stops first, so that no new work starts while windows are shown
-// again; the layout manager shuts down after that (on the main thread); then every observer, timer and
-// notification goes, and last the run marker.
+// Input and automatic work stop first, so that no new work starts while
+// windows are shown again; the layout manager shuts down after that (on the
+// main thread); then every observer, timer and notification goes, and last
+// the run marker. Views go after that, in the release, and the toolkit last.
 void CorvaneAppSession::applicationWillTerminate() {
     shutDown();
     // The application ends its run loop once the notification is handled.
@@ -146,6 +147,10 @@ void CorvaneAppSession::shutDown() {
     c.desktopSelection->stop();
     // Native Desktops: the shortcut resolver stops following keyboard layout changes.
     c.desktopShortcutIntents->shutdown();
+    // Auto-tile: stopped on its queue before anything is shown again or
+    // saved: no automatic work starts from here on, and none reads a display
+    // that may be gone meanwhile.
+    if (c.autoTile) c.autoTile->stop(false);
     // No pass may hide again what the quit shows: one under way ends before
     // the restoration, which queues behind it.
     c.layerHiding->stopLayerHiding();
@@ -153,11 +158,9 @@ void CorvaneAppSession::shutDown() {
     // Placement memory: where every window sat, saved before the layout manager stops.
     c.layoutManager->placementMemory().persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
     c.layoutManager->shutdown();
-    // Auto-tile: stopped on its queue, its event source removed.
-    if (c.autoTile) {
-        c.autoTile->stop(false);
-        c.autoTile->reconcileObserverLifecycleNow();
-    }
+    // Its event source goes with the other observers, once the manager
+    // refuses new work.
+    if (c.autoTile) c.autoTile->reconcileObserverLifecycleNow();
     // Automatic work already running on the workspace events queue (a
     // candidate attempt reads the Accessibility controller and the window
     // rules) ends before the components it uses are released.

@@ -96,10 +96,13 @@ bool ProductionQueue::isCurrent() const {
 
 void ProductionQueue::stop() {
     std::vector<std::thread> workers;
+    // Dropped once the lock is let go: what a block holds may queue more
+    // work as it goes, onto this queue too.
+    std::deque<Item> dropped;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         stopped_ = true;
-        pending_.clear();
+        dropped.swap(pending_);
         workers.swap(workers_);
         workAvailable_.notify_all();
         syncTurn_.notify_all();

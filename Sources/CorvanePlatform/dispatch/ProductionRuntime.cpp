@@ -24,7 +24,9 @@ ProductionRuntime::ProductionRuntime(Options options) {
     mainQueue_ = std::make_shared<ProductionMainQueue>(shared_, timers_, mainLoop_);
 }
 
-ProductionRuntime::~ProductionRuntime() {
+ProductionRuntime::~ProductionRuntime() { endAllWork(); }
+
+void ProductionRuntime::endAllWork() {
     timers_->stop();
     // First, so that a worker waiting in a sync onto the main queue is let
     // go (its block is dropped) before the workers are joined.

@@ -44,8 +44,7 @@ public:
 
     ProductionRuntime();
     explicit ProductionRuntime(Options options);
-    // Stops the queues and timers, dropping work that has not started, and
-    // waits for the blocks that are running.
+    // Ends all work (endAllWork).
     ~ProductionRuntime() override;
 
     ProductionRuntime(const ProductionRuntime&) = delete;
@@ -78,6 +77,14 @@ public:
     bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeconds) override;
 
     SystemLog& systemLog() override;
+
+    // Stops the timers, the main queue and every other queue: work that has
+    // not started is dropped on the calling thread, blocks that are running
+    // are waited for, and nothing queued from then on runs. Queued work may
+    // hold what a UI toolkit made, which must go before the toolkit does:
+    // the owner of such work ends it while the toolkit still exists. Once
+    // is enough; the destructor does it too.
+    void endAllWork();
 
     // Observers of the turns of runMainLoop().
     MainRunLoopObservers& mainRunLoopObservers();

@@ -49,10 +49,13 @@ std::shared_ptr<WorkHandle> TimerThread::schedule(std::weak_ptr<DispatchQueue> q
 }
 
 void TimerThread::stop() {
+    // Dropped once the lock is let go: what a block holds may cancel or
+    // schedule a timer as it goes.
+    DeadlineQueue dropped;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         stopped_ = true;
-        deadlines_ = {};
+        std::swap(dropped, deadlines_);
         changed_.notify_all();
     }
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();

@@ -135,6 +135,13 @@ std::expected<ProcessID, int> LinuxProcessServices::spawnDetached(const std::str
     if (middle == 0) {
         // Only async-signal-safe calls between fork and exec.
         ::setsid();
+        // A launched program starts with the signals as a program expects
+        // them, not as this one keeps them for itself: none blocked (the
+        // termination signals are read by a watcher here) and none ignored.
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int ignoredHere : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) ::signal(ignoredHere, SIG_DFL);
         const pid_t helper = ::fork();
         if (helper != 0) {
             const pid_t reported = helper > 0 ? helper : -errno;

@@ -227,6 +227,19 @@ TEST(AutoTileController, anUpdateTheNextPassCarriesOnIsLoggedAsInformation) {
     }
 }
 
+// A failure names the Desktops in the platform's words, as every line a
+// user reads does.
+TEST(AutoTileController, anUpdateFailureNamesTheDesktopsInThePlatformsWords) {
+    AutoTileWorld world;
+    world.configuration.desktopWords = {.desktopQualifier = "window manager",
+                                        .unresolvedCurrentSpace = "The window manager did not say which workspace is shown.",
+                                        .shownDesktopChangedDuringObservation = "The shown workspace changed while its windows were being read."};
+    world.model->updateError = std::make_exception_ptr(DesktopProfileError::activeSpaceChangedDuringObservation());
+    world.started();
+    world.run(0.2);
+    EXPECT_EQ(world.autoTileLines(), (std::vector<std::string>{"[autotile] The shown workspace changed while its windows were being read."}));
+}
+
 }  // namespace
 }  // namespace corvane::testing
 

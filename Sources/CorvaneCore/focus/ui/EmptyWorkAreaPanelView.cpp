@@ -56,6 +56,8 @@ void EmptyWorkAreaPanelView::setFrame(const Rect& frame) {
 void EmptyWorkAreaPanelView::setTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
 
 void EmptyWorkAreaPanelView::orderFrontAndMakeKey(const EmptyWorkAreaActivationIsCurrent& isCurrent) {
+    // Focus work queued before the display went may still ask for the panel.
+    if (qtDisplayConnectionIsLost()) return;
     show();
     raise();
     activateWhenShown(isCurrent);

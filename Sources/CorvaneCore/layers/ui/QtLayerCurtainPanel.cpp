@@ -9,6 +9,7 @@
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -32,6 +33,8 @@ QtLayerCurtainPanel::~QtLayerCurtainPanel() {
 }
 
 void QtLayerCurtainPanel::show() {
+    // A switch queued before the display went may still ask for the curtain.
+    if (qtDisplayConnectionIsLost()) return;
     view_->setWindowOpacity(1.0);
     setOverlayWindowOnAllDesktops(*view_, true);
     view_->show();

@@ -9,6 +9,7 @@
 #include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 namespace corvane {
 
@@ -101,6 +102,8 @@ void QtOverlayWindow::setCollectionBehavior(OverlayWindowCollectionBehavior beha
 bool QtOverlayWindow::isOnScreen() const { return window_->isVisible(); }
 
 void QtOverlayWindow::orderFront() {
+    // Work queued before the display went may still ask for a window.
+    if (qtDisplayConnectionIsLost()) return;
     if (!window_->isVisible()) {
         applyDesktopHint();
         // What the view came to paint while hidden, before the window maps.

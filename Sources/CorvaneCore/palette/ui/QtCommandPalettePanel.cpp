@@ -14,6 +14,7 @@
 #include "CorvaneCore/palette/ui/CommandPaletteQtEvents.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteView.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -125,6 +126,8 @@ void QtCommandPalettePanel::animateAlpha(double target, double seconds, std::fun
 }
 
 void QtCommandPalettePanel::orderFrontAndMakeKey() {
+    // Work queued before the display went may still ask for the panel.
+    if (qtDisplayConnectionIsLost()) return;
     if (!window_->isVisible()) {
         setOverlayWindowOnAllDesktops(*window_, true);
         window_->show();

@@ -21,6 +21,7 @@
 #include "CorvaneCore/palette/ui/ResizeModeViews.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
 #include "CorvaneCore/shell/ui/QtWindowFit.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 namespace corvane {
 
@@ -120,6 +121,8 @@ public:
         window_->setGeometry(geometry);
     }
     void orderFront() override {
+        // Work queued before the display went may still ask for a window.
+        if (qtDisplayConnectionIsLost()) return;
         if (!window_->isVisible()) {
             setOverlayWindowOnAllDesktops(*window_, true);
             window_->show();

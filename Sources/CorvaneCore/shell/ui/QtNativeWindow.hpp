@@ -12,7 +12,13 @@ class QWidget;
 
 namespace corvane {
 
-// Makes the native window if there is none yet.
+// Makes the native window if there is none yet, unless the connection to
+// the display is lost: nothing is made on it then, and the answer is the
+// window's existing native window (0 for none).
 std::uintptr_t qtNativeWindowID(QWidget& window);
+
+// The native window that shows the window now, without making one; 0 while
+// it has none (not shown yet, or being destroyed).
+std::uintptr_t qtExistingNativeWindowID(const QWidget& window);
 
 }  // namespace corvane

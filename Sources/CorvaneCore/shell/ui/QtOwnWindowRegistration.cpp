@@ -31,7 +31,11 @@ protected:
         if (event->type() != QEvent::Show && event->type() != QEvent::WinIdChange) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr || !widget->isWindow() || widget->property(kActivatesProgramProperty).toBool()) return false;
-        ownWindows_->noteOwnWindow(static_cast<WindowNumber>(qtNativeWindowID(*widget)));
+        // Only the native window the widget has: asking for one would make
+        // it anew for a window being destroyed (which is told of its id
+        // going to 0), on a display that may be gone.
+        const std::uintptr_t native = qtExistingNativeWindowID(*widget);
+        if (native != 0) ownWindows_->noteOwnWindow(static_cast<WindowNumber>(native));
         return false;
     }
 

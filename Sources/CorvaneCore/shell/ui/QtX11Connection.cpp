@@ -14,6 +14,11 @@ xcb_connection_t* qtX11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+bool qtDisplayConnectionIsLost() {
+    xcb_connection_t* connection = qtX11Connection();
+    return connection != nullptr && xcb_connection_has_error(connection) != 0;
+}
+
 xcb_atom_t qtX11Atom(xcb_connection_t* connection, std::string_view name) {
     auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
     if (!reply) return XCB_ATOM_NONE;

@@ -11,6 +11,10 @@ namespace corvane {
 
 // nullptr off X11.
 xcb_connection_t* qtX11Connection();
+// Whether Qt's connection to the display broke, which nothing mends: no
+// window can be shown on it any more, and one Qt made on it (as it does
+// when it first shows a window) would end the process inside Xlib.
+bool qtDisplayConnectionIsLost();
 // XCB_ATOM_NONE when the server does not answer.
 xcb_atom_t qtX11Atom(xcb_connection_t* connection, std::string_view name);
 

@@ -1,0 +1,79 @@
+#pragma once
+
+// The command palette on a real X display as a user reaches it: its hot key
+// (Command+/, which the key map gives as Super+/), a search typed letter by
+// letter, and Return on the row it finds first.
+
+#include "X11SettingsWindowDriver.hpp"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace corvane::testing {
+
+// Mapped and viewable: neither hidden, minimised nor withdrawn.
+inline bool paletteDriverIsViewable(const X11TestDisplay& display, xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(display.connection(), xcb_get_window_attributes(display.connection(), window), nullptr);
+    const bool viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+inline std::uint8_t paletteDriverLetterKey(char letter) {
+    static const std::map<char, std::uint32_t> keys{{'a', 0x00}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'i', 0x22}, {'l', 0x25}, {'n', 0x2D},
+                                                    {'o', 0x1F}, {'p', 0x23}, {'r', 0x0F}, {'s', 0x01}, {'t', 0x11}, {'u', 0x20}, {'v', 0x09},
+                                                    {'w', 0x0D}, {'x', 0x07}, {'y', 0x10}, {' ', 0x31}};
+    return settingsDriverKey(keys.at(letter));
+}
+
+// The palette while it is shown on the screen, or 0.
+inline xcb_window_t paletteDriverShownPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    const xcb_window_t palette = settingsDriverShownPalette(display, corvane);
+    return palette != 0 && paletteDriverIsViewable(display, palette) ? palette : 0;
+}
+
+// Opens the palette and types `typed` into it, leaving Return to the caller,
+// which may time what follows from it. The palette is asked for again when
+// the keyboard did not reach it: right after a switch or the start the
+// window manager may still carry out an earlier activation. False when it
+// never took the keyboard.
+inline bool paletteDriverType(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
+    const auto shownPalette = [&] { return paletteDriverShownPalette(display, corvane); };
+    const auto typePaletteHotKey = [&] { display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)}); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (shownPalette() != 0) {
+            typePaletteHotKey();
+            if (!display.waitUntil([&] { return shownPalette() == 0; }, 5)) return false;
+        }
+        typePaletteHotKey();
+        xcb_window_t palette = 0;
+        if (!display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) continue;
+        for (const char letter : typed) display.typeKey(paletteDriverLetterKey(letter));
+        return true;
+    }
+    return false;
+}
+
+// Runs the palette row that `typed` finds first; true once the palette is gone.
+inline bool paletteDriverRunRow(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
+    if (!paletteDriverType(display, corvane, typed)) return false;
+    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+    return display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10);
+}
+
+// A new layer made from the palette with the name its prompt offers: it
+// starts empty, so the windows shown before it are hidden. True once the
+// prompt took the Return.
+inline bool paletteDriverCreateLayer(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    if (!paletteDriverRunRow(display, corvane, "new layer")) return false;
+    xcb_window_t prompt = 0;
+    if (!display.waitUntil([&] { return (prompt = settingsDriverWindowTitled(display, corvane.pid(), "New Layer")) != 0 && display.inputFocusIsIn(prompt); },
+                           15)) {
+        return false;
+    }
+    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+    return true;
+}
+
+}  // namespace corvane::testing
