@@ -18,6 +18,7 @@
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 #include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 #include "CorvaneCore/shell/ui/QtWindowFit.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
