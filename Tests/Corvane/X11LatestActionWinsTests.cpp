@@ -1,0 +1,218 @@
+// The user's latest action wins: a window moved by its hot key stays where
+// it went when another window of the column it left is clicked or activated
+// right after, and that window has the keyboard. Four terminals in two
+// halves, once without a compositing manager and once with one. Where a
+// window is comes from the X geometry, where the keyboard is from a line
+// typed into the terminal and read back from the file it writes.
+
+#include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11FrameReader.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "X11ClosureScene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+// The letters a marker is spelled with: keys every test keyboard has.
+const std::vector<std::pair<char, std::uint32_t>>& markerLetters() {
+    static const std::vector<std::pair<char, std::uint32_t>> letters{
+        {'a', kVirtualKeyA}, {'e', kVirtualKeyE}, {'f', kVirtualKeyF}, {'h', kVirtualKeyH}, {'l', kVirtualKeyL}, {'m', kVirtualKeyM},
+        {'n', kVirtualKeyN}, {'q', kVirtualKeyQ}, {'r', kVirtualKeyR}, {'t', kVirtualKeyT}, {'u', kVirtualKeyU}, {'x', kVirtualKeyX}};
+    return letters;
+}
+
+struct Terminal {
+    X11TestWindow window;
+    std::string title;
+    std::filesystem::path typed;
+};
+
+// What a user does to the other window right after the move.
+enum class Activation { click, windowManagerRequest };
+
+class CorvaneLatestActionOnX11 : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        if (GetParam()) compositor = std::make_unique<ScopedCompositingManager>(display);
+        const std::vector<std::string> titles{"one", "two", "three", "four"};
+        for (std::size_t index = 0; index < titles.size(); ++index) {
+            const auto typed = typedFolder.path() / titles[index];
+            const double left = index < 2 ? 60 : 700;
+            terminals.push_back({{}, titles[index], typed});
+            terminals.back().window = display.openTerminal(
+                {.title = titles[index], .className = "CorvaneLatest", .frame = Rect(left + 30.0 * (index % 2), 80.0 + 40 * (index % 2), 360, 260)},
+                {"sh", "-c", "cat > \"$0\"", typed.string()});
+        }
+        corvane = std::make_unique<CorvaneProcess>(std::vector<std::string>{}, [](const std::filesystem::path& home) {
+            stageTraceDumps(home);
+            stageHalvesLayout(home);
+        }, std::vector<std::string>{"DISPLAY=" + display.displayName()});
+        ASSERT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->readAvailableError();
+        reader = std::make_unique<X11FrameReader>(display.displayName());
+        ASSERT_TRUE(display.waitUntil([&] { return inHalf(1).size() == 2 && inHalf(2).size() == 2; }, 20)) << corvane->readAvailableError();
+    }
+    void TearDown() override {
+        if (corvane) {
+            corvane->signal(SIGTERM);
+            EXPECT_EQ(corvane->finish(), 0) << corvane->readAvailableError();
+        }
+        std::vector<X11TestWindow> windows;
+        for (const auto& terminal : terminals) windows.push_back(terminal.window);
+        display.closeWindows(windows);
+    }
+
+    int halfOf(const Terminal& terminal) const {
+        const auto frame = reader->frame(terminal.window);
+        if (!frame) return 0;
+        if (fillsTestScreenHalf(*frame, 1)) return 1;
+        return fillsTestScreenHalf(*frame, 2) ? 2 : 0;
+    }
+    std::vector<const Terminal*> inHalf(int half) const {
+        std::vector<const Terminal*> found;
+        for (const auto& terminal : terminals) {
+            if (halfOf(terminal) == half) found.push_back(&terminal);
+        }
+        return found;
+    }
+    std::string placesText() const {
+        std::string text;
+        for (const auto& terminal : terminals) {
+            const auto frame = reader->frame(terminal.window);
+            text += terminal.title + " at " + (frame ? describeFrame(*frame) : std::string("nowhere")) + "; ";
+        }
+        return text;
+    }
+
+    static std::string lastLine(const Terminal& terminal) {
+        std::istringstream lines(readText(terminal.typed));
+        std::string last;
+        for (std::string line; std::getline(lines, line);) last = line;
+        return last;
+    }
+
+    // The keyboard is with `expected`: a fresh line typed now comes out of it.
+    void expectKeyboardWith(const Terminal& expected) {
+        EXPECT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(expected.window.id); }, 10))
+            << "the keyboard is not in " << expected.title << "; active " << display.activeWindow();
+        std::string marker = "flux";
+        for (int value = ++markers; value > 0; value /= static_cast<int>(markerLetters().size())) {
+            marker += markerLetters()[static_cast<std::size_t>(value) % markerLetters().size()].first;
+        }
+        for (const char letter : marker) {
+            const auto found = std::ranges::find_if(markerLetters(), [&](const auto& entry) { return entry.first == letter; });
+            display.typeKey(key(found->second));
+        }
+        display.typeKey(key(kVirtualKeyReturn));
+        EXPECT_TRUE(display.waitUntil([&] { return lastLine(expected) == marker; }, 10)) << expected.title << " last read " << lastLine(expected);
+    }
+
+    // Gives the keyboard to `terminal` through the window manager and waits
+    // until Corvane has taken it in, so that the move key moves that window.
+    // One still active from the round before was taken in while it waited.
+    void focusFirst(const Terminal& terminal) {
+        if (display.activeWindow() != terminal.window.id) {
+            const double before = latestTraceUptime();
+            display.activate(terminal.window);
+            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.window.id; }, 10));
+            ASSERT_TRUE(closureFocusSettlesOn(*corvane, terminal.window.pid, before)) << freshTraceDump(*corvane);
+        }
+        expectKeyboardWith(terminal);
+    }
+
+    double latestTraceUptime() {
+        std::istringstream lines(freshTraceDump(*corvane));
+        double latest = 0;
+        for (std::string line; std::getline(lines, line);) latest = std::max(latest, closureLineUptime(line));
+        return latest;
+    }
+
+    void activate(const Terminal& terminal, Activation how) {
+        if (how == Activation::click) {
+            const Rect area = display.clientArea(terminal.window.id);
+            display.click(Point{area.minX() + area.width() / 2, area.minY() + area.height() / 2}, 1);
+        } else {
+            display.activate(terminal.window);
+        }
+    }
+
+    X11TestDisplay& display = sharedX11TestDisplay();
+    ScratchFolder typedFolder;
+    std::unique_ptr<ScopedCompositingManager> compositor;
+    std::vector<Terminal> terminals;
+    std::unique_ptr<CorvaneProcess> corvane;
+    std::unique_ptr<X11FrameReader> reader;
+    int markers = 0;
+};
+
+TEST_P(CorvaneLatestActionOnX11, AWindowMovedByItsKeyStaysWhenAnotherWindowOfItsColumnIsActivatedRightAfter) {
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int source = inHalf(1).size() >= inHalf(2).size() ? 1 : 2;
+        const int destination = 3 - source;
+        const auto column = inHalf(source);
+        ASSERT_GE(column.size(), 2u) << placesText();
+        const Terminal& moved = *column[0];
+        const Terminal& other = *column[1];
+        const Activation how = round % 2 == 1 ? Activation::click : Activation::windowManagerRequest;
+        focusFirst(moved);
+
+        const auto pressed = std::chrono::steady_clock::now();
+        display.typeKey(key(destination == 2 ? kVirtualKeyL : kVirtualKeyH), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+        // The moved window covered the other one: a click lands on the
+        // other once the move shows, while the move still verifies it.
+        if (how == Activation::click) {
+            ASSERT_TRUE(display.waitUntil([&] { return halfOf(moved) == destination; }, 10))
+            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        }
+        std::this_thread::sleep_until(pressed + std::chrono::milliseconds(50));
+        activate(other, how);
+
+        ASSERT_TRUE(display.waitUntil([&] { return halfOf(moved) == destination; }, 10))
+            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        // Still there once a repair of the old place would have come, and
+        // after the full look at every window that follows a repair.
+        for (const double after : {2.5, startup_tuning::kAutoTileFullScanInterval + 0.5}) {
+            std::this_thread::sleep_until(pressed + std::chrono::duration<double>(after));
+            EXPECT_EQ(halfOf(moved), destination) << after << " s after the key: " << placesText() << freshTraceDump(*corvane);
+        }
+        expectKeyboardWith(other);
+    }
+    // The full look at rest comes less often: once, after the last move,
+    // every window is still where the rounds left it.
+    std::map<xcb_window_t, int> placed;
+    for (const auto& terminal : terminals) placed[terminal.window.id] = halfOf(terminal);
+    std::this_thread::sleep_for(std::chrono::duration<double>(startup_tuning::kAutoTileUnforcedUpdateSpacingAtRestWhenChangesAreReported + 1));
+    for (const auto& terminal : terminals) EXPECT_EQ(halfOf(terminal), placed[terminal.window.id]) << terminal.title << ": " << placesText();
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(display.connection(), display.root(),
+                       artefacts / (std::string("corvane-x11-latest-move-") + (GetParam() ? "composited" : "plain") + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CompositingModes, CorvaneLatestActionOnX11, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithCompositingManager" : "WithoutCompositingManager"; });
+
+}  // namespace
+}  // namespace corvane::testing
