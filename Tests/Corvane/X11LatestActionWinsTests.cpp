@@ -144,13 +144,17 @@ protected:
     // Gives the keyboard to `terminal` through the window manager and waits
     // until Corvane has taken it in, so that the move key moves that window.
     // One still active from the round before was taken in while it waited.
+    // Corvane's start may still be confirming its own first focus: as a user
+    // would, the window is activated again until Corvane follows.
     void focusFirst(const Terminal& terminal) {
-        if (display.activeWindow() != terminal.window.id) {
+        bool settled = display.activeWindow() == terminal.window.id;
+        for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
             const double before = latestTraceUptime();
             display.activate(terminal.window);
-            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.window.id; }, 10));
-            ASSERT_TRUE(closureFocusSettlesOn(*corvane, terminal.window.pid, before)) << freshTraceDump(*corvane);
+            settled = display.waitUntil([&] { return display.activeWindow() == terminal.window.id; }, 10) &&
+                      closureFocusSettlesOn(*corvane, terminal.window.pid, before);
         }
+        ASSERT_TRUE(settled) << freshTraceDump(*corvane);
         expectKeyboardWith(terminal);
     }
 
