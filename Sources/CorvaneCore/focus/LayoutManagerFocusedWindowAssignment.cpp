@@ -9,6 +9,8 @@
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/layout/FocusBaselineSnapshots.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
@@ -18,6 +20,7 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
@@ -29,6 +32,7 @@
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -37,6 +41,18 @@ namespace {
 constexpr const char* kFocusedAssignmentUndoName = "Move Window";
 constexpr const char* kFocusedAssignmentRollbackContext = "focused-window assignment rollback";
 constexpr const char* kDraggedWindowLostFocus = "dragged HUD window is no longer focused";
+
+// Once the frame is written the user has seen the window land, so a newer
+// focus transition (a click or an activation right after the key) no longer
+// refuses the move: the Desktop only has to be the one still shown.
+void validateWrittenMoveLease(DesktopTrackingLayoutOperations& desktopTracking, const DesktopProfile& profile, FocusTransitionID transactionID) {
+    try {
+        desktopTracking.validateActiveSpaceLease(profile, transactionID);
+    } catch (const DesktopProfileError& error) {
+        if (error.code() != DesktopProfileError::Code::focusTransitionSuperseded) throw;
+        desktopTracking.validateActiveSpaceLease(profile, std::nullopt);
+    }
+}
 
 }  // namespace
 
@@ -154,7 +170,9 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
     } catch (...) {
         rollBack(move, std::current_exception(), transactionID);
     }
-    publishDestination(move, transactionID);
+    // A newer transition publishes the focus it takes; the moved window's
+    // would only flash over it.
+    if (layout.collaborators().focusTransitions.currentTransitionID() == transactionID) publishDestination(move, transactionID);
     return {"Assigned " + move.window->displayName() + " to Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".",
             std::move(undo)};
 }
@@ -163,7 +181,6 @@ void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTrans
                                                           const ExplicitWorkspaceOperationCapability& capability) {
     LayoutModelAccess& layout = manager();
     ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
-    AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
     DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators().desktopTracking;
     const WorkspaceStateStore& stateStore = *layout.collaborators().runtime->components().workspaceStateStore;
     DesktopProfile& profile = *move.profile;
@@ -174,30 +191,23 @@ void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTrans
     layout.desktopVisits().writeWhileVisitIsCurrent(transactionID, capability, *move.effectLease, move.compensation, [&] {
         layout.collaborators().frameEffects.execute(window, move.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
     });
-    desktopTracking.validateActiveSpaceLease(profile, transactionID);
+    validateWrittenMoveLease(desktopTracking, profile, transactionID);
 
     std::vector<AutomaticMutation> mutations{AutomaticMutation::placeTracked(window->trackingID(), profile.nativeSpaceID(), move.destination->id())};
     if (identity) mutations.push_back(AutomaticMutation::setFocused(window->trackingID(), move.destination->id()));
     const AutomaticUpdateProposal proposal{
         .eventID = 0, .spaceDescriptor = profile.nativeSpaceID(), .mutations = std::move(mutations), .withholdingReason = std::nullopt};
-    const auto focusedIsMovedWindow = [&] {
-        try {
-            const auto focused = accessibility.focusedWindow();
-            if (!focused) return false;
-            if (identity) return focused->nativeWindowIdentity() == identity;
-            return focused->hasCompatibleProcessEpoch(*window) && focused->element() == window->element();
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
+    // The frame is written, so the commit no longer asks whether the moved
+    // window still has focus: a window the user focused since then takes
+    // focus through its own transition, on the model this commit leaves.
     const auto preflight = [&] {
         if (!layout.explicitOperationIsCurrent(capability)) return false;
         try {
-            desktopTracking.validateActiveSpaceLease(profile, transactionID);
+            validateWrittenMoveLease(desktopTracking, profile, transactionID);
         } catch (const std::exception&) {
             return false;
         }
-        return focusedIsMovedWindow();
+        return true;
     };
     const auto request = ModelCommitRequest::explicitOperation(profile.nativeSpaceID(), {profile.nativeSpaceID()}, move.sourceRevision,
                                                               capability.workspaceOperation.generation, capability.closureIntent);
@@ -230,9 +240,13 @@ void LayoutManagerFocusedWindowAssignment::rollBack(Move& move, std::exception_p
     move.profile->restoreUnpublishedRevision(move.mementoRevision);
     move.profile->activeLayer()->setSelectedWorkAreaID(move.selectedWorkAreaBefore);
     if (move.compensation) {
-        if (desktopProfileErrorHandsWindowsOver(cause)) {
-            // Superseded after the write: the frame stays where it was
-            // written, and the automatic path brings model and screen together.
+        if (isSupersededOperation(cause)) {
+            // The move did not take, so the window goes back at once: a later
+            // repair would show it in one place and keep it in another.
+            putFramesBack(move);
+        } else if (desktopProfileErrorHandsWindowsOver(cause)) {
+            // Another Desktop is shown now: the automatic path brings model
+            // and screen together there.
             layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
         } else {
             layout.desktopVisits().compensateVisitRefresh(*move.compensation, move.frames, transactionID, kFocusedAssignmentRollbackContext);
@@ -240,6 +254,26 @@ void LayoutManagerFocusedWindowAssignment::rollBack(Move& move, std::exception_p
     }
     layout.recordAutomaticFrameRejection(move.window, cause, false);
     std::rethrow_exception(cause);
+}
+
+// Without the transition's lease: the transition that refused the move may
+// already be over.
+void LayoutManagerFocusedWindowAssignment::putFramesBack(const Move& move) {
+    LayoutModelAccess& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
+    std::optional<bool> restored;
+    try {
+        restored = arbitration.effectApplicationGate().withCriticalSection([&] {
+            return arbitration.performExplicitCompensationIfAuthorized<bool>(*move.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
+                                                                               layout.restoreFrames(move.frames, kFocusedAssignmentRollbackContext, {});
+                                                                               return true;
+                                                                           }));
+        });
+    } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
+        restored.reset();
+    }
+    if (!restored) layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
 }
 
 void LayoutManagerFocusedWindowAssignment::publishDestination(const Move& move, FocusTransitionID transactionID) {

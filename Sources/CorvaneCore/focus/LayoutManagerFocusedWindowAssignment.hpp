@@ -5,10 +5,13 @@
 // transition, on the model queue: the frame is written first, then the new
 // place and focus are committed under the closure coordinator's
 // arbitration; an undo record is kept and the destination becomes the
-// launch destination and the highlight. A failure after the checks puts the
-// model back; the frames go back through the explicit compensation, or,
-// where that cannot run or the transition was superseded after the write,
-// an automatic window-server update repairs them.
+// launch destination and the highlight. Once the frame is written, a newer
+// focus transition (the user clicking another window right after the key)
+// no longer refuses the commit: the model keeps the window where the user
+// saw it go, and the newer transition takes focus on that model. A failure
+// after the checks puts the model back and the frames with it, at once,
+// through the explicit compensation; where that cannot run, or another
+// Desktop is shown by then, an automatic window-server update repairs them.
 //
 // Lock order of the write: the focus transition lease outermost, the
 // explicit operation's currency, the effect gate and lease inside.
@@ -49,6 +52,7 @@ private:
                                                   const std::vector<DebugWindowSnapshot>& snapshots) const;
     void writeAndCommit(Move& move, FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability);
     [[noreturn]] void rollBack(Move& move, std::exception_ptr cause, FocusTransitionID transactionID);
+    void putFramesBack(const Move& move);
     void publishDestination(const Move& move, FocusTransitionID transactionID);
 
     std::weak_ptr<LayoutModelAccess> layoutManager_;

@@ -102,8 +102,12 @@ std::optional<MouseFocusIntentEvidence> LayoutManagerMouseFocusIntent::recentVis
 }
 
 bool LayoutManagerMouseFocusIntent::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now) {
+    if (mouseFocusIntentEvidence_.recentVisibleWindowClick(now, evidence.clickedNativeIdentity.process) != evidence) return false;
+    return clickedWindowHoldsFocus(evidence);
+}
+
+bool LayoutManagerMouseFocusIntent::clickedWindowHoldsFocus(const MouseFocusIntentEvidence& evidence) {
     const NativeWindowIdentity& clicked = evidence.clickedNativeIdentity;
-    if (mouseFocusIntentEvidence_.recentVisibleWindowClick(now, clicked.process) != evidence) return false;
     if (!collaborators_.processServices || ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) {
         return false;
     }
@@ -115,6 +119,21 @@ bool LayoutManagerMouseFocusIntent::mouseFocusIntentIsVerified(const MouseFocusI
         rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
+}
+
+std::optional<ProcessID> LayoutManagerMouseFocusIntent::userClickChoiceOtherThan(const ManagedWindow& target) {
+    const auto click = mouseFocusIntentEvidence_.snapshot().latestVisibleWindowClick;
+    if (!click || target.nativeWindowIdentity() == click->clickedNativeIdentity) return std::nullopt;
+    if (collaborators_.dispatch.uptime() - click->observedAtUptime > kUserChoiceLifetime) return std::nullopt;
+    const NativeWindowIdentity& clicked = click->clickedNativeIdentity;
+    const std::vector<DebugWindowSnapshot> snapshots = model_.currentSnapshots();
+    const bool shown = std::ranges::any_of(snapshots, [&](const DebugWindowSnapshot& row) {
+        return row.layer == 0 && row.ownerPID == clicked.process.pid && row.windowID == clicked.windowID;
+    });
+    const bool running =
+        collaborators_.processServices && ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) == clicked.process;
+    if (!shown || !running) return std::nullopt;
+    return clicked.process.pid;
 }
 
 bool LayoutManagerMouseFocusIntent::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy) {

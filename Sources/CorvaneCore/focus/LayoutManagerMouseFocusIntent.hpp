@@ -10,10 +10,12 @@
 
 #include "CorvaneCore/autotile/ExactMouseFocusIntentReconciliation.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
+#include "CorvanePlatform/AXElement.hpp"
 
 namespace corvane {
 
 class LayoutModelAccess;
+class ManagedWindow;
 struct ActiveDesktopPointingInput;
 struct LayoutModelCollaborators;
 struct MouseFocusIntentEvidence;
@@ -31,9 +33,22 @@ public:
     // Off the model queue: true when the clicked window is the model's focus
     // afterwards (committed now or already). Never throws.
     bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy = {}) override;
+    // The process of the window the user's latest click chose, when that
+    // click came at most kUserChoiceLifetime ago, on a window of a running
+    // process that is shown now and is not `target`: focus the program
+    // restores on its own (a Desktop visit's saved front) then yields to the
+    // click. The click's own activation may not have been seen yet, so focus
+    // is not asked. Any queue but the model's.
+    std::optional<ProcessID> userClickChoiceOtherThan(const ManagedWindow& target);
+    // Longer than a click's own follow-up: the program may see the Desktop
+    // switch that the click came after only a moment later.
+    static constexpr double kUserChoiceLifetime = 2.0;
 
 private:
     bool mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now);
+    // The clicked process instance runs, is frontmost and has the clicked
+    // window focused.
+    bool clickedWindowHoldsFocus(const MouseFocusIntentEvidence& evidence);
     bool reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
     std::optional<bool> clickAlreadyReconciled(const MouseFocusIntentEvidence& evidence);
 

@@ -24,6 +24,7 @@
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -324,6 +325,14 @@ void CorvaneAppSession::buildSystemAccess() {
     // focus is not recovered over it.
     parameters.focus.shouldDeferCompletedFocusRecovery = [tracker = components_.activationIntents] {
         return tracker->hasPendingLauncherHandoff(startup_tuning::kPendingLauncherHandoffMaximumAge);
+    };
+    // A Desktop visit's saved front yields to the window the user clicked
+    // there meanwhile; the layout manager that keeps the clicks comes later.
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    parameters.focus.userChosenProcess = [session](const ManagedWindow& target) -> std::optional<ProcessID> {
+        const auto alive = session.lock();
+        const auto manager = alive ? (*alive)->components_.layoutManager : nullptr;
+        return manager ? manager->mouseFocusIntent().userClickChoiceOtherThan(target) : std::nullopt;
     };
     components_.accessibility = std::make_shared<AccessibilityWindowController>(
         AccessibilityWindowController::Services{runtime_, log_, uuids_, *platform.accessibility, *platform.applications, *platform.windowServer,

@@ -109,6 +109,9 @@ public:
         std::function<void(const ApplicationActivationRequestEvent&)> onApplicationActivationRequest{};
         // Whether a recovery after a late activation must wait for a launcher hand-off.
         std::function<bool()> shouldDeferCompletedFocusRecovery{};
+        // The process of the window the user's own click chose meanwhile,
+        // when that is another window than this target; absent: never.
+        std::function<std::optional<ProcessID>(const ManagedWindow& target)> userChosenProcess{};
         // Replace the "AXFocusedWindow" and "AXMain" writes, the focused and
         // in-front tests and the "AXRaise" action.
         std::function<std::optional<AXError>(const ManagedWindow&)> focusedWindowSetter{};
@@ -298,6 +301,10 @@ private:
     // The pending focus when it belongs to the active transition and that is `transactionID`.
     std::optional<PendingApplicationFocus> currentPendingFocus(FocusTransitionID transactionID) const;
     FocusCorrectionResult correctPendingFocusOnQueue(FocusTransitionID transactionID);
+    // Ends a Desktop visit's pending focus, failed, when the user chose
+    // another window meanwhile, and gives that window's application back
+    // the activation a correction may have taken from it; true when it did.
+    bool yieldsToUserChoiceOnQueue(const PendingApplicationFocus& pending);
     void schedulePendingFallback(FocusTransitionID transactionID, std::uint64_t serial, double delay);
     void handlePendingFallbackOnQueue(FocusTransitionID transactionID, std::uint64_t serial);
     ApplicationActivationResult requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID);

@@ -47,7 +47,7 @@ FocusCorrectionResult AccessibilityWindowController::correctPendingFocusOnQueue(
         stored->phase = PendingFocusPhase::correcting;
         return stored;
     });
-    if (!pending) return {AXError::failure, AXError::failure};
+    if (!pending || yieldsToUserChoiceOnQueue(*pending)) return {AXError::failure, AXError::failure};
     const ManagedWindow& window = *pending->window;
 
     struct Written {
@@ -83,6 +83,23 @@ FocusCorrectionResult AccessibilityWindowController::correctPendingFocusOnQueue(
         schedulePendingFallback(transactionID, pending->serial, focusParameters_.correctionRetryDelay);
     }
     return {written.focusOutcome, written.raise.combined};
+}
+
+// A Desktop visit waits for the system's own choice of window there; an
+// activation that follows the user's click on another window of that
+// Desktop is the user's choice, and the saved front must not go over it.
+bool AccessibilityWindowController::yieldsToUserChoiceOnQueue(const PendingApplicationFocus& pending) {
+    if (pending.restoration != WindowFocusRestoration::desktopVisit || !focusParameters_.userChosenProcess) return false;
+    const auto chosen = focusParameters_.userChosenProcess(*pending.window);
+    if (!chosen) return false;
+    traceFocus("focus.visit.yielded-to-user-choice", pending.transactionID,
+               {{"chosenPID", std::to_string(*chosen)}, {"targetPID", std::to_string(pending.window->pid())}});
+    finishPendingFocusOnQueue(pending.transactionID, false);
+    // A correction written before the click was seen lands after it; the
+    // activation goes back unrecorded, so it counts as the user's.
+    const auto frontmost = frontmostApplicationProvider_();
+    if (!frontmost || *frontmost != *chosen) focusParameters_.applicationActivator(*chosen);
+    return true;
 }
 
 void AccessibilityWindowController::schedulePendingFallback(FocusTransitionID transactionID, std::uint64_t serial, double delay) {
@@ -123,7 +140,7 @@ void AccessibilityWindowController::handlePendingFallbackOnQueue(FocusTransition
 
 ApplicationActivationResult AccessibilityWindowController::requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID) {
     const auto pending = currentPendingFocus(transactionID);
-    if (!pending || pending->phase == PendingFocusPhase::waitingForRequestedActivation) return {};
+    if (!pending || pending->phase == PendingFocusPhase::waitingForRequestedActivation || yieldsToUserChoiceOnQueue(*pending)) return {};
     const auto& window = pending->window;
 
     std::optional<ActivationPreselectionResult> preselection;

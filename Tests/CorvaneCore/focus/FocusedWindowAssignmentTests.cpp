@@ -8,6 +8,8 @@
 #include <string>
 
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -138,11 +140,6 @@ TEST(FocusedWindowAssignment, aFailureAfterTheChecksPutsTheModelBack) {
              }
          },
          "", true, 0},
-        {"a newer transition after the write keeps the frame and asks for a repair",
-         [](AssignmentWorld& w, int check) {
-             if (check == 3) w.desktopTracking->supersededTransactions.insert(w.transition.rawValue);
-         },
-         "error: A newer focus transition superseded this operation.", false, 1},
         {"closure work takes the Desktop before the write",
          [](AssignmentWorld& w, int check) {
              if (check == 2) w.closure.setFocusOwner(w.profile->nativeSpaceID(), true);
@@ -171,6 +168,64 @@ TEST(FocusedWindowAssignment, aFailureAfterTheChecksPutsTheModelBack) {
             EXPECT_TRUE(LayoutManager::approximatelySameFrame(world.frameOf("Draft"), world.workAreaFrame(2), 3));
         }
         EXPECT_EQ(world.updateRequests.size(), testCase.updates);
+    }
+}
+
+// A click on the other window of the left half, as the user makes it right
+// after the move key: that window takes focus, and a newer focus transition
+// begins for it. Whatever point of the move it lands at, the model ends
+// where the frames are, with no later repair needed to bring them together.
+TEST(FocusedWindowAssignment, aNewerTransitionAtAnyPointLeavesTheModelWhereTheFramesAre) {
+    struct Case {
+        const char* name;
+        // The lease check before which the click lands: 1 opens the move,
+        // 2 comes right before the write, 3 right after it, 4 in the commit.
+        int check;
+        // The click's transition has begun by then; otherwise only the
+        // system's focus has moved, the transition waiting for the move.
+        bool transitionBegins;
+        // Closure work takes the Desktop with the click, so the commit is
+        // declined after the write.
+        bool closureTakesTheDesktop;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"before the move begins", 1, true, false, false},
+        {"before the frame is written", 2, true, false, false},
+        {"right after the frame is written", 3, true, false, true},
+        {"inside the commit", 4, true, false, true},
+        {"after the write, its transition still waiting", 3, false, false, true},
+        {"after the write, with the commit declined", 3, true, true, false},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        AssignmentWorld world;
+        const auto notes = world.open("Terminal", "Notes", Rect(60, 60, 600, 800));
+        world.stack(1, {world.editor, notes});
+        world.world().focusWindow(world.windowNumbers.at("Draft"));
+        const Rect start = world.frameOf("Draft");
+        world.desktopTracking->beforeLeaseCheck = [&](int check) {
+            if (check != testCase.check) return;
+            world.world().focusWindow(world.windowNumbers.at("Notes"));
+            if (testCase.transitionBegins) {
+                world.desktopTracking->supersededTransactions.insert(world.transition.rawValue);
+                world.focusTransitions.begin(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, {}, {});
+            }
+            if (testCase.closureTakesTheDesktop) world.closure.setFocusOwner(world.profile->nativeSpaceID(), true);
+        };
+        const std::string outcome = world.assign(2);
+        const bool inRightHalf = world.stackOf(2) == std::vector<Uuid>{world.editor->trackingID()};
+        EXPECT_EQ(inRightHalf, testCase.moved) << outcome;
+        if (inRightHalf) {
+            EXPECT_TRUE(outcome.starts_with("Assigned Editor - Draft")) << outcome;
+            EXPECT_EQ(world.stackOf(1), std::vector<Uuid>{notes->trackingID()});
+            EXPECT_TRUE(LayoutManager::approximatelySameFrame(world.frameOf("Draft"), world.workAreaFrame(2), 3));
+        } else {
+            EXPECT_EQ(outcome, "error: A newer focus transition superseded this operation.");
+            EXPECT_EQ(world.stackOf(1), (std::vector<Uuid>{world.editor->trackingID(), notes->trackingID()}));
+            EXPECT_EQ(world.frameOf("Draft"), start);
+        }
+        EXPECT_TRUE(world.updateRequests.empty());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
@@ -95,6 +96,12 @@ TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinc
         {"the Space changed", [](LayoutWorld& world) { world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier)); }, false},
         {"a Space change was taken over", [](LayoutWorld& world) { world.spaceOwnership->noteActiveSpaceDidChange("another-space"); }, false},
         {"another window took focus", [](LayoutWorld& world) { world.world().focusWindow(world.windowNumbers.at("Notes")); }, false},
+        // Before the window manager moves focus for it.
+        {"the user clicked a window", [](LayoutWorld& world) {
+             world.manager->mouseFocusIntent().noteMouseFocusIntentEvidence(
+                 {.eventType = 1, .buttonNumber = 0, .location = Point{200, 200}, .eventTimestampUptime = world.now(), .callbackReceivedAtUptime = world.now()});
+             ASSERT_TRUE(world.manager->mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick);
+         }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

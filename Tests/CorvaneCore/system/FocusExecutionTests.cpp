@@ -161,6 +161,59 @@ TEST(FocusExecution, ADesktopVisitWaitsForTheSystemToActivateTheApplication) {
     }
 }
 
+// The visit waits for the system's own choice of window; a click of the
+// user's during that wait is no such choice, and the saved front must not
+// be put over the window clicked. Without a click the wait ends as before.
+TEST(FocusExecution, ADesktopVisitYieldsToTheWindowTheUserClickedDuringItsWait) {
+    struct Case {
+        std::string name;
+        // The window the user clicks 0.05 s into the wait; none for the
+        // system activating Browser by itself then.
+        std::optional<std::string> clicked;
+        bool verdict;
+        double verdictAfter;
+        Log effects;
+    };
+    const std::vector<Case> cases{
+        {"a window of another application", "Draft", false, 0.12, {}},
+        {"another window of the target's application", "Mail", false, 0.05, {}},
+        {"no click: the system's own activation", std::nullopt, true, 0.05, {"disable", "raise Docs", "re-enable"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FocusWorld world;
+        StateLocked<bool> userClicked{false, "user-clicked"};
+        auto& controller = world.makeFocusController([&](AccessibilityWindowController::FocusParameters& focus) {
+            focus.userChosenProcess = [&](const ManagedWindow& target) -> std::optional<ProcessID> {
+                if (!userClicked.snapshot() || target.title() != "Docs") return std::nullopt;
+                return world.desktop.pid(*testCase.clicked == "Draft" ? "Editor" : "Browser");
+            };
+        });
+        controller.beginFocusTransition(kExecutionSeven);
+        world.world().clearEffects();
+
+        controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::desktopVisit, kExecutionSeven);
+        world.runtime.mainQueue()->asyncAfter(0.05, [&] {
+            if (!testCase.clicked) {
+                world.world().activateApplication(world.browser());
+                return;
+            }
+            userClicked.withLock([](bool& clicked) { clicked = true; });
+            world.world().focusWindow(world.desktop.windowNumber(*testCase.clicked));
+        });
+        const auto verdict = world.verdict(kExecutionSeven);
+
+        EXPECT_EQ(verdict.value, testCase.verdict);
+        EXPECT_NEAR(verdict.after, testCase.verdictAfter, 1e-9);
+        EXPECT_EQ(world.effectLog(), testCase.effects);
+        EXPECT_EQ(world.traces("focus.visit.yielded-to-user-choice").size(), testCase.clicked ? 1u : 0u);
+        if (testCase.clicked) EXPECT_EQ(world.focusedWindowOfFrontmost(), world.desktop.windowNumber(*testCase.clicked));
+        // Nothing of the visit's comes after the click.
+        world.pass(0.5);
+        EXPECT_EQ(world.effectLog(), testCase.effects);
+    }
+}
+
 TEST(FocusExecution, AFailedCorrectionIsRetriedOnceAfterFiftyMilliseconds) {
     struct Case {
         std::string name;

@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
+#include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
@@ -54,6 +55,7 @@ std::optional<StartupFocusRestorationMemento> LayoutManagerStartupBootstrap::cap
         .spaceGeneration = collaborators_.spaceOwnership->currentGeneration(),
         .workspaceOperationGeneration = collaborators_.operationControllers.operations->currentGeneration(),
         .focusedWindow = std::move(focused),
+        .capturedAtUptime = collaborators_.dispatch.uptime(),
     };
 }
 
@@ -88,6 +90,10 @@ bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const Start
     if (model_.currentSpaceKey() != memento.activeSpaceDescriptor) return false;
     if (collaborators_.spaceOwnership->currentGeneration() != memento.spaceGeneration) return false;
     if (collaborators_.operationControllers.operations->currentGeneration() != memento.workspaceOperationGeneration) return false;
+    // The user's click is a choice of focus even before the window manager
+    // has moved focus for it: the start-up's own focus yields to it.
+    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
+    if (click && click->observedAtUptime >= memento.capturedAtUptime) return false;
     std::shared_ptr<ManagedWindow> focused;
     try {
         focused = focusedWindowOrNone();

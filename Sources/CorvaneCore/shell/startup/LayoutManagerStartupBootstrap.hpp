@@ -27,6 +27,7 @@ struct StartupFocusRestorationMemento {
     std::uint64_t spaceGeneration = 0;
     std::uint64_t workspaceOperationGeneration = 0;
     std::shared_ptr<ManagedWindow> focusedWindow;
+    double capturedAtUptime = 0;
 };
 
 class LayoutManagerStartupBootstrap : public StartupWindowBootstrap {
@@ -42,7 +43,8 @@ public:
                                         const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
                                         const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) override;
     // Same Space, no Space change taken over, no explicit operation since,
-    // and the same focused window (or none, as then).
+    // no click of the user's on a window since (its focus change may not
+    // show yet), and the same focused window (or none, as then).
     bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
     // Focuses the active Desktop's selected WorkArea; the command's message.
     // While the start-up goes on, asks for its next pass afterwards.

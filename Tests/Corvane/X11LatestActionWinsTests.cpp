@@ -1,0 +1,348 @@
+// The user's latest action wins: a window moved by its hot key stays where
+// it went when another window of the column it left is clicked or activated
+// right after, and that window has the keyboard (four terminals in two
+// halves, once without a compositing manager and once with one); a click on
+// a terminal right after a switch to its desktop, or right after Corvane
+// started, keeps the keyboard there. Where a window is comes from the X
+// geometry, what is in front from the window manager's stacking order, and
+// where the keyboard is from a line typed into the terminal and read back
+// from the file it writes.
+
+#include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11FrameReader.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "X11ClosureScene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+// The letters a marker is spelled with: keys every test keyboard has.
+const std::vector<std::pair<char, std::uint32_t>>& markerLetters() {
+    static const std::vector<std::pair<char, std::uint32_t>> letters{
+        {'a', kVirtualKeyA}, {'e', kVirtualKeyE}, {'f', kVirtualKeyF}, {'h', kVirtualKeyH}, {'l', kVirtualKeyL}, {'m', kVirtualKeyM},
+        {'n', kVirtualKeyN}, {'q', kVirtualKeyQ}, {'r', kVirtualKeyR}, {'t', kVirtualKeyT}, {'u', kVirtualKeyU}, {'x', kVirtualKeyX}};
+    return letters;
+}
+
+struct Terminal {
+    X11TestWindow window;
+    std::string title;
+    std::filesystem::path typed;
+};
+
+// What a user does to the other window right after the move.
+enum class Activation { click, windowManagerRequest };
+
+// Terminals that each write what they are typed to a file of their own, and
+// a Corvane on two halves with trace dumps on.
+class LatestActionScene : public ::testing::Test {
+protected:
+    // Pointers to the terminals stay valid while a test opens more.
+    LatestActionScene() { terminals.reserve(8); }
+    void TearDown() override {
+        if (corvane) {
+            corvane->signal(SIGTERM);
+            EXPECT_EQ(corvane->finish(), 0) << corvane->readAvailableError();
+        }
+        std::vector<X11TestWindow> windows;
+        for (const auto& terminal : terminals) windows.push_back(terminal.window);
+        display.closeWindows(windows);
+        display.showDesktop(0);
+    }
+
+    // A terminal in that half of the screen (the `offset`th there), on that desktop.
+    const Terminal& openTerminal(const std::string& title, int half, int offset, std::uint32_t desktop = 0) {
+        const auto typed = typedFolder.path() / title;
+        const double left = half == 1 ? 60 : 700;
+        terminals.push_back({{}, title, typed});
+        terminals.back().window = display.openTerminal(
+            {.title = title, .className = "CorvaneLatest", .frame = Rect(left + 30.0 * offset, 80.0 + 40 * offset, 360, 260)},
+            {"sh", "-c", "cat > \"$0\"", typed.string()});
+        if (desktop != 0) display.sendToDesktop(terminals.back().window, desktop);
+        return terminals.back();
+    }
+
+    void startCorvane() {
+        corvane = std::make_unique<CorvaneProcess>(std::vector<std::string>{}, [](const std::filesystem::path& home) {
+            stageTraceDumps(home);
+            stageHalvesLayout(home);
+        }, std::vector<std::string>{"DISPLAY=" + display.displayName()});
+        ASSERT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->readAvailableError();
+    }
+
+    void click(const Terminal& terminal) {
+        const Rect area = display.clientArea(terminal.window.id);
+        display.click(Point{area.minX() + area.width() / 2, area.minY() + area.height() / 2}, 1);
+    }
+
+    int halfOf(const Terminal& terminal) const {
+        const auto frame = reader->frame(terminal.window);
+        if (!frame) return 0;
+        if (fillsTestScreenHalf(*frame, 1)) return 1;
+        return fillsTestScreenHalf(*frame, 2) ? 2 : 0;
+    }
+    std::vector<const Terminal*> inHalf(int half) const {
+        std::vector<const Terminal*> found;
+        for (const auto& terminal : terminals) {
+            if (halfOf(terminal) == half) found.push_back(&terminal);
+        }
+        return found;
+    }
+    std::string placesText() const {
+        std::string text;
+        for (const auto& terminal : terminals) {
+            const auto frame = reader->frame(terminal.window);
+            text += terminal.title + " at " + (frame ? describeFrame(*frame) : std::string("nowhere")) + "; ";
+        }
+        return text;
+    }
+
+    static std::string lastLine(const Terminal& terminal) {
+        std::istringstream lines(readText(terminal.typed));
+        std::string last;
+        for (std::string line; std::getline(lines, line);) last = line;
+        return last;
+    }
+
+    // The keyboard is with `expected`: a fresh line typed now comes out of it.
+    void expectKeyboardWith(const Terminal& expected) {
+        EXPECT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(expected.window.id); }, 10))
+            << "the keyboard is not in " << expected.title << "; active " << display.activeWindow() << "\n" << freshTraceDump(*corvane);
+        std::string marker = "flux";
+        for (int value = ++markers; value > 0; value /= static_cast<int>(markerLetters().size())) {
+            marker += markerLetters()[static_cast<std::size_t>(value) % markerLetters().size()].first;
+        }
+        for (const char letter : marker) {
+            const auto found = std::ranges::find_if(markerLetters(), [&](const auto& entry) { return entry.first == letter; });
+            display.typeKey(key(found->second));
+        }
+        display.typeKey(key(kVirtualKeyReturn));
+        EXPECT_TRUE(display.waitUntil([&] { return lastLine(expected) == marker; }, 10)) << expected.title << " last read " << lastLine(expected);
+    }
+
+    // Gives the keyboard to `terminal` through the window manager and waits
+    // until Corvane has taken it in, so that the move key moves that window.
+    // One still active from the round before was taken in while it waited.
+    // Corvane's start may still be confirming its own first focus: as a user
+    // would, the window is activated again until Corvane follows.
+    void focusFirst(const Terminal& terminal) {
+        bool settled = display.activeWindow() == terminal.window.id;
+        for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
+            const double before = latestTraceUptime();
+            display.activate(terminal.window);
+            settled = display.waitUntil([&] { return display.activeWindow() == terminal.window.id; }, 10) &&
+                      closureFocusSettlesOn(*corvane, terminal.window.pid, before);
+        }
+        ASSERT_TRUE(settled) << freshTraceDump(*corvane);
+        expectKeyboardWith(terminal);
+    }
+
+    double latestTraceUptime() {
+        std::istringstream lines(freshTraceDump(*corvane));
+        double latest = 0;
+        for (std::string line; std::getline(lines, line);) latest = std::max(latest, closureLineUptime(line));
+        return latest;
+    }
+
+    X11TestDisplay& display = sharedX11TestDisplay();
+    ScratchFolder typedFolder;
+    std::vector<Terminal> terminals;
+    std::unique_ptr<CorvaneProcess> corvane;
+    std::unique_ptr<X11FrameReader> reader = std::make_unique<X11FrameReader>(display.displayName());
+    int markers = 0;
+};
+
+class CorvaneLatestActionOnX11 : public LatestActionScene, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        if (GetParam()) compositor = std::make_unique<ScopedCompositingManager>(display);
+        openTerminal("one", 1, 0);
+        openTerminal("two", 1, 1);
+        openTerminal("three", 2, 0);
+        openTerminal("four", 2, 1);
+        startCorvane();
+        ASSERT_TRUE(display.waitUntil([&] { return inHalf(1).size() == 2 && inHalf(2).size() == 2; }, 20)) << corvane->readAvailableError();
+    }
+
+    void activate(const Terminal& terminal, Activation how) {
+        if (how == Activation::click) {
+            click(terminal);
+        } else {
+            display.activate(terminal.window);
+        }
+    }
+
+    std::unique_ptr<ScopedCompositingManager> compositor;
+};
+
+// Pauses as a user does between two actions; the test has nothing to wait for.
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// The window manager's stacking order, bottom first.
+std::vector<xcb_window_t> stackingOrder(X11TestDisplay& display) {
+    const auto cookie = xcb_get_property(display.connection(), 0, display.root(), display.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection(), cookie, nullptr);
+    std::vector<xcb_window_t> order;
+    if (reply) {
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        order.assign(windows, windows + xcb_get_property_value_length(reply) / sizeof(xcb_window_t));
+        free(reply);
+    }
+    return order;
+}
+
+// Of these terminals, the one stacked highest; none when none is listed.
+const Terminal* stackedHighest(X11TestDisplay& display, const std::vector<const Terminal*>& among) {
+    const Terminal* front = nullptr;
+    std::ptrdiff_t frontPosition = -1;
+    const auto order = stackingOrder(display);
+    for (const Terminal* terminal : among) {
+        const auto found = std::ranges::find(order, terminal->window.id);
+        if (found != order.end() && found - order.begin() > frontPosition) {
+            front = terminal;
+            frontPosition = found - order.begin();
+        }
+    }
+    return front;
+}
+
+TEST_P(CorvaneLatestActionOnX11, AWindowMovedByItsKeyStaysWhenAnotherWindowOfItsColumnIsActivatedRightAfter) {
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int source = inHalf(1).size() >= inHalf(2).size() ? 1 : 2;
+        const int destination = 3 - source;
+        const auto column = inHalf(source);
+        ASSERT_GE(column.size(), 2u) << placesText();
+        const Terminal& moved = *column[0];
+        const Terminal& other = *column[1];
+        const Activation how = round % 2 == 1 ? Activation::click : Activation::windowManagerRequest;
+        focusFirst(moved);
+
+        const auto pressed = std::chrono::steady_clock::now();
+        display.typeKey(key(destination == 2 ? kVirtualKeyL : kVirtualKeyH), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+        // The moved window covered the other one: a click lands on the
+        // other once the move shows, while the move still verifies it.
+        if (how == Activation::click) {
+            ASSERT_TRUE(display.waitUntil([&] { return halfOf(moved) == destination; }, 10))
+            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        }
+        std::this_thread::sleep_until(pressed + std::chrono::milliseconds(50));
+        activate(other, how);
+
+        ASSERT_TRUE(display.waitUntil([&] { return halfOf(moved) == destination; }, 10))
+            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        // Still there once a repair of the old place would have come, and
+        // after the full look at every window that follows a repair.
+        for (const double after : {2.5, startup_tuning::kAutoTileFullScanInterval + 0.5}) {
+            std::this_thread::sleep_until(pressed + std::chrono::duration<double>(after));
+            EXPECT_EQ(halfOf(moved), destination) << after << " s after the key: " << placesText() << freshTraceDump(*corvane);
+        }
+        expectKeyboardWith(other);
+    }
+    // The full look at rest comes less often: once, after the last move,
+    // every window is still where the rounds left it.
+    std::map<xcb_window_t, int> placed;
+    for (const auto& terminal : terminals) placed[terminal.window.id] = halfOf(terminal);
+    std::this_thread::sleep_for(std::chrono::duration<double>(startup_tuning::kAutoTileUnforcedUpdateSpacingAtRestWhenChangesAreReported + 1));
+    for (const auto& terminal : terminals) EXPECT_EQ(halfOf(terminal), placed[terminal.window.id]) << terminal.title << ": " << placesText();
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(display.connection(), display.root(),
+                       artefacts / (std::string("corvane-x11-latest-move-") + (GetParam() ? "composited" : "plain") + ".png"));
+}
+
+using CorvaneLatestClickOnX11 = LatestActionScene;
+
+// Desktop 2 keeps "left" as its focused front; the user switches there and
+// clicks the front terminal of the right half at once, or a moment later,
+// while Corvane still follows the switch.
+TEST_F(CorvaneLatestClickOnX11, AClickRightAfterADesktopSwitchKeepsTheKeyboardAndTheFront) {
+    display.showDesktop(0);
+    const Terminal& home = openTerminal("home", 1, 0);
+    const Terminal& left = openTerminal("left", 1, 0, 1);
+    const Terminal& rightBack = openTerminal("right back", 2, 0, 1);
+    const Terminal& rightFront = openTerminal("right front", 2, 1, 1);
+    const std::vector<const Terminal*> rightHalf{&rightBack, &rightFront};
+    startCorvane();
+    display.showDesktop(1);
+    ASSERT_TRUE(display.waitUntil([&] { return halfOf(left) == 1 && halfOf(rightBack) == 2 && halfOf(rightFront) == 2; }, 20))
+        << placesText() << corvane->readAvailableError();
+
+    for (const int delayMs : {0, 20, 50}) {
+        for (int round = 1; round <= 5; ++round) {
+            SCOPED_TRACE(std::to_string(delayMs) + " ms after the switch, round " + std::to_string(round));
+            // "left" is the front Corvane brings back on the next visit.
+            display.showDesktop(1);
+            display.activate(left.window);
+            expectKeyboardWith(left);
+            pause(0.5);
+            display.showDesktop(0);
+            display.activate(home.window);
+            pause(0.5);
+
+            const Terminal* clicked = stackedHighest(display, rightHalf);
+            ASSERT_NE(clicked, nullptr);
+            const auto switched = std::chrono::steady_clock::now();
+            display.showDesktop(1);
+            std::this_thread::sleep_until(switched + std::chrono::milliseconds(delayMs));
+            click(*clicked);
+
+            // Past the visit's wait for the system's choice and its restoration.
+            pause(1);
+            EXPECT_EQ(stackedHighest(display, rightHalf), clicked) << freshTraceDump(*corvane);
+            expectKeyboardWith(*clicked);
+        }
+    }
+}
+
+// Corvane's start gives focus to its selected WorkArea's front; a click the
+// user makes on another terminal just after the start keeps the keyboard.
+TEST_F(CorvaneLatestClickOnX11, AClickJustAfterTheStartKeepsTheKeyboard) {
+    display.showDesktop(0);
+    const Terminal& left = openTerminal("start left", 1, 0);
+    const Terminal& right = openTerminal("start right", 2, 0);
+    for (const double delay : {0.1, 0.2}) {
+        SCOPED_TRACE(std::to_string(delay) + " s after the start");
+        // The right one has the keyboard as Corvane starts, the one it
+        // focuses; the user clicks the left.
+        display.activate(right.window);
+        startCorvane();
+        const auto started = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(started + std::chrono::duration<double>(delay));
+        click(left);
+        // Past the start-up's focus and its confirmation.
+        pause(1.5);
+        expectKeyboardWith(left);
+        corvane->signal(SIGTERM);
+        EXPECT_EQ(corvane->finish(), 0) << corvane->readAvailableError();
+        corvane.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CompositingModes, CorvaneLatestActionOnX11, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithCompositingManager" : "WithoutCompositingManager"; });
+
+}  // namespace
+}  // namespace corvane::testing
