@@ -122,7 +122,7 @@ std::optional<HotKeyBinding> GlobalHotKeyManager::binding(HotKeyCommand command)
 }
 
 void GlobalHotKeyManager::handle(std::uint32_t commandID) {
-    if (settingsImportInProgress_) return;
+    if (settingsImportInProgress_ || isRecordingShortcut_) return;
     const auto callIfInstalled = [](const std::function<void()>& handler) {
         if (handler) handler();
     };

@@ -117,6 +117,9 @@ public:
     std::string clear(HotKeyCommand command);
     std::string resetToDefault(HotKeyCommand command);
     bool isUsingDefaultBinding(HotKeyCommand command) const;
+    // While the settings record a shortcut, a press of one runs nothing:
+    // it is the shortcut being recorded.
+    void setRecordingShortcut(bool recording) { isRecordingShortcut_ = recording; }
     // Called after the defaults moved to a new keyboard layout.
     std::function<void()> onBindingsRefreshed;
 
@@ -249,6 +252,7 @@ private:
     std::map<std::uint32_t, std::string> layoutIDsByCommandID_;
     bool eventHandlerInstalled_ = false;
     HotKeyBindings bindings_;
+    bool isRecordingShortcut_ = false;
     std::set<HotKeyCommand> disabledCommands_;
     std::map<std::string, HotKeyBinding> layoutBindings_;
     std::set<std::string> disabledLayoutBindingIDs_;

@@ -105,7 +105,13 @@ void HotKeySettingsPage::open() {
 void HotKeySettingsPage::close() {
     rows_.clear();
     statusText_.clear();
+    conflict_.reset();
+    endRecording();
+}
+
+void HotKeySettingsPage::endRecording() {
     activeCommand_.reset();
+    manager_->setRecordingShortcut(false);
 }
 
 void HotKeySettingsPage::refreshLabels() {
@@ -120,7 +126,11 @@ void HotKeySettingsPage::refreshLabels() {
 
 void HotKeySettingsPage::startRecording(HotKeyCommand command) {
     refreshLabels();
+    conflict_.reset();
     activeCommand_ = command;
+    // The shortcut being recorded may be another command's: it must reach
+    // this row, not run that command.
+    manager_->setRecordingShortcut(true);
     if (const auto found = rows_.find(command); found != rows_.end()) {
         found->second.shortcutTitle = "Press shortcut\u2026";
         found->second.isRecording = true;
@@ -139,9 +149,16 @@ void HotKeySettingsPage::capture(const RecordedKeyEvent& event) {
     // Escape cancels whatever modifiers are held, so no shortcut on the
     // Escape key can be recorded here.
     if (event.keyCode == kEscapeKeyCode) {
-        activeCommand_.reset();
+        endRecording();
         refreshLabels();
         showStatus("", StatusTone::secondary);
+        return;
+    }
+    endRecording();
+    if (const auto holder = holderOf(event, command)) {
+        conflict_ = Conflict{command, *holder, event};
+        showStatus(shortcutDisplayTitle(hotKeyDisplayString(event), keyNames_) + " is " + hotKeyCommandTitle(*holder) + ".", StatusTone::error);
+        refreshLabels();
         return;
     }
     try {
@@ -150,12 +167,35 @@ void HotKeySettingsPage::capture(const RecordedKeyEvent& event) {
     } catch (const std::exception& error) {
         showStatus(error.what(), StatusTone::error);
     }
-    activeCommand_.reset();
+    refreshLabels();
+}
+
+std::optional<HotKeyCommand> HotKeySettingsPage::holderOf(const RecordedKeyEvent& event, HotKeyCommand recording) const {
+    const HotKeyBinding recorded{event.keyCode, hotKeyModifiers(event.modifierFlags), "", std::nullopt};
+    for (const HotKeyCommand command : hot_key_commands::all()) {
+        if (command == recording) continue;
+        if (const auto binding = manager_->binding(command); binding && binding->sameCombination(recorded)) return command;
+    }
+    return std::nullopt;
+}
+
+void HotKeySettingsPage::replaceConflictingShortcut() {
+    if (!conflict_) return;
+    const Conflict taken = *conflict_;
+    conflict_.reset();
+    try {
+        manager_->clear(taken.holder);
+        manager_->update(taken.command, taken.event);
+        showStatus("Shortcut updated; " + hotKeyCommandTitle(taken.holder) + " has no shortcut now.", StatusTone::secondary);
+    } catch (const std::exception& error) {
+        showStatus(error.what(), StatusTone::error);
+    }
     refreshLabels();
 }
 
 void HotKeySettingsPage::clearShortcut(HotKeyCommand command) {
-    activeCommand_.reset();
+    conflict_.reset();
+    endRecording();
     try {
         manager_->clear(command);
         showStatus("Shortcut cleared.", StatusTone::secondary);
@@ -166,7 +206,8 @@ void HotKeySettingsPage::clearShortcut(HotKeyCommand command) {
 }
 
 void HotKeySettingsPage::resetToDefault(HotKeyCommand command) {
-    activeCommand_.reset();
+    conflict_.reset();
+    endRecording();
     try {
         showStatus(manager_->resetToDefault(command), StatusTone::secondary);
     } catch (const std::exception& error) {

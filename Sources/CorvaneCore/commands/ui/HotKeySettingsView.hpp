@@ -36,6 +36,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct RowWidgets {
@@ -55,6 +56,11 @@ private:
     std::unique_ptr<HotKeySettingsKeyMonitor> keyMonitor_;
     std::map<HotKeyCommand, RowWidgets> rows_;
     QLabel* statusLabel_ = nullptr;
+    // Shown while a recorded shortcut is another command's.
+    QPushButton* replaceButton_ = nullptr;
+    // The keyboard is this view's while a row records, so a shortcut that
+    // is bound already reaches the row instead of its command.
+    bool grabsKeyboard_ = false;
 };
 
 }  // namespace corvane
