@@ -46,7 +46,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 entry="$prefix/share/applications/corvane.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
-for line in "Name=Corvane" "Exec=corvane" "Icon=corvane" "StartupWMClass=Corvane"; do
+for line in "Name=Corvane" "Exec=corvane" "Icon=corvane" "StartupWMClass=corvane"; do
   grep -qx "$line" "$entry" || fail "the desktop entry has no line $line"
 done
 grep -q "^Comment=." "$entry" || fail "the desktop entry has no comment"
