@@ -226,8 +226,12 @@ std::optional<MenuDesktopLayoutSnapshot> MenuBarController::appendDesktopItems(s
     // The summary drawing.
     DesktopMenuSummary summary;
     summary.desktop = title;
-    summary.status = availability.as<EffectiveManagementAvailability::DesktopResumePending>() ? "Resuming…" : managed ? "Managed" : "Not Managed";
-    summary.managed = managed;
+    const bool paused = availability.as<EffectiveManagementAvailability::SafetyPaused>() || availability.as<EffectiveManagementAvailability::GloballyPaused>();
+    if (availability.as<EffectiveManagementAvailability::DesktopResumePending>()) summary.status = "Resuming…";
+    else if (!managed) summary.status = "Not Managed";
+    else summary.status = paused ? "Paused" : "Managed";
+    // A paused Desktop shows no active WorkArea: nothing is managed in it now.
+    summary.managed = managed && !paused;
     if (layout) {
         summary.layoutTitle = layout->layerName ? *layout->layerName + " · " + layout->title : layout->title;
         summary.areas = layout->workAreas;
