@@ -11,6 +11,9 @@
 #include "CorvaneCore/menubar/SettingsWindowOpening.hpp"
 #include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/palette/LayerNamePrompt.hpp"
@@ -345,6 +348,13 @@ void MenuBarController::setLayout(const std::string& layoutID) {
         collaborators_.log.info("[menu] " + collaborators_.model.setLayout(layoutID));
     } catch (const std::exception& error) {
         logCommandFailure(collaborators_.log, "[menu] ", error, collaborators_.desktopWords);
+        // A refusal the user expects says nothing more; anything else would
+        // leave the choice unanswered.
+        if (isExpectedCommandRefusal(error) || !collaborators_.alertPresenter) return;
+        const bool outOfStep = dynamic_cast<const WorkspaceStateStoreCommitError*>(&error) != nullptr;
+        const std::string detail = outOfStep ? "Corvane's records of the windows were out of step, so nothing was changed. Try again."
+                                             : describeForUser(error, collaborators_.desktopWords);
+        collaborators_.alertPresenter->present(Alert{Alert::Style::warning, "The layout could not be set.", detail, {}}, nullptr, nullptr);
     }
 }
 

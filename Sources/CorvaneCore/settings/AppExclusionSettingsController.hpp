@@ -42,6 +42,9 @@ public:
         // One explicit operation detaching every tracked window of these
         // apps; the number detached (0 when refused).
         std::function<int(const std::set<std::string>&)> applyUserAppExclusions;
+        // Asks for the next automatic update at once: the windows of apps no
+        // longer excluded go back where they were when they were excluded.
+        std::function<void()> readmitWindows;
         std::shared_ptr<ManagementStateController> managementState;
         std::shared_ptr<AlertPresenter> alerts;
         std::shared_ptr<DispatchQueue> mainQueue;

@@ -33,6 +33,7 @@
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/settings/UnifiedSettingsController.hpp"
@@ -146,6 +147,13 @@ std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclus
     return AppExclusionSettingsController::make({
         .store = c.userAppExclusions,
         .applyUserAppExclusions = [gate, explicitModel](const std::set<std::string>& ids) { return gate->applyUserAppExclusions(ids, *explicitModel); },
+        .readmitWindows =
+            [modelRuntime = c.modelRuntime] {
+                if (!modelRuntime) return;
+                std::function<void(WorkspaceEventKind)> requestUpdate;
+                modelRuntime->queue()->sync([&] { requestUpdate = modelRuntime->automaticUpdateRequestHandler(); });
+                if (requestUpdate) requestUpdate(WorkspaceEventKind::windowServer);
+            },
         .managementState = c.managementState,
         .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),

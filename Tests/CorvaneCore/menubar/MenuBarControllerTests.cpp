@@ -400,6 +400,10 @@ TEST(MenuBar, ALayoutChoiceLogsItsMessageAndDoesNotRebuild) {
     EXPECT_TRUE(world.logged("[menu] Layout set to full."));
     EXPECT_TRUE(world.logged("[menu] No such layout."));
     EXPECT_EQ(world.item->menus.size(), menus);
+    // The failure is told, not only logged.
+    ASSERT_EQ(world.alerts->presented.size(), 1u);
+    EXPECT_EQ(world.alerts->presented[0].alert.messageText, "The layout could not be set.");
+    EXPECT_EQ(world.alerts->presented[0].alert.informativeText, "No such layout.");
 }
 
 TEST(MenuBar, NewLayerProposesTheNextNumberAndCancelCreatesNothing) {
