@@ -50,7 +50,8 @@ DesktopSystemNames x11DesktopSystemNames() {
         .identifierReason = "This copy does not have the expected Corvane identifier.",
         .malformedReason = "This copy of Corvane is not an executable program file.",
         .removableMediaReason = "Copy Corvane off the removable disk before opening it at login.",
-        .developmentBuildReason = "Install Corvane first (cmake --install) to open it at login; a copy in its build folder cannot.",
+        .developmentBuildReason = "This copy of Corvane runs from its build folder, which the next build replaces; install it (cmake --install) and start "
+                                  "the installed program to open it at login.",
         .explicitOnlyReason = "Install Corvane first (cmake --install) to open it at login; a copy in its build folder cannot.",
         .requiresInstalledCopy = true,
     };
