@@ -206,7 +206,7 @@ void MenuBarController::rebuildMenu() {
                                StatusMenuAction::checkForUpdates));
     items.push_back(actionItem(collaborators_.onboardingState->isCompleted() ? "Getting Started…" : "Continue Getting Started…",
                                StatusMenuAction::showGettingStarted));
-    items.push_back(actionItem("What's New", StatusMenuAction::openChangelog));
+    if (!collaborators_.changelogURL.empty()) items.push_back(actionItem("What's New", StatusMenuAction::openChangelog));
     items.push_back(actionItem("Support…", StatusMenuAction::openSupport));
     items.push_back(separatorItem());
     items.push_back(actionItem("Quit Corvane", StatusMenuAction::quit));

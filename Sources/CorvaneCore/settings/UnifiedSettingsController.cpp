@@ -6,7 +6,6 @@
 #include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
-#include "CorvaneCore/menubar/ProductLinks.hpp"
 #include "CorvaneCore/menubar/SettingsArchiveOperations.hpp"
 #include "CorvaneCore/menubar/SettingsInfoPages.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -218,7 +217,7 @@ void UnifiedSettingsController::perform(SettingsAction action, bool checked) {
             if (collaborators_.diagnostics) collaborators_.diagnostics->exportDocument(window_.get());
             return;
         case SettingsAction::openChangelog:
-            if (collaborators_.openURL) collaborators_.openURL(std::string(ProductLinks::changelog));
+            if (collaborators_.openURL && !collaborators_.changelogURL.empty()) collaborators_.openURL(collaborators_.changelogURL);
             return;
         case SettingsAction::contactSupport:
             if (collaborators_.support) collaborators_.support->present();

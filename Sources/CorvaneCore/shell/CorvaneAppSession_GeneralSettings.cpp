@@ -43,6 +43,11 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 
+// The build names the changelog's address.
+#ifndef CORVANE_CHANGELOG_URL
+#define CORVANE_CHANGELOG_URL ""
+#endif
+
 namespace corvane {
 
 namespace {
@@ -287,6 +292,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         .makeAppExclusionSettingsController = [this, gate, explicitModel] { return makeAppExclusionSettingsController(gate, explicitModel); },
         .makeLauncherSettingsController = [this] { return makeLauncherSettingsController(); },
         .makeWindowRulesSettingsController = [this] { return makeWindowRulesSettingsController(); },
+        .changelogURL = CORVANE_CHANGELOG_URL,
     });
 }
 

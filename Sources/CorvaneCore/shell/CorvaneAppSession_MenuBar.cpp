@@ -15,7 +15,6 @@
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
-#include "CorvaneCore/menubar/ProductLinks.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -39,6 +38,11 @@
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/model/WorkspaceEvent.hpp"
+
+// The build names the changelog's address.
+#ifndef CORVANE_CHANGELOG_URL
+#define CORVANE_CHANGELOG_URL ""
+#endif
 
 namespace corvane {
 
@@ -257,7 +261,7 @@ void CorvaneAppSession::buildMenuBar() {
                 openURLTellingWhenNothingOpens([applications](std::string_view address) { return applications && applications->openURL(address); },
                                                *alerts, url);
             },
-        .changelogURL = std::string(ProductLinks::changelog),
+        .changelogURL = CORVANE_CHANGELOG_URL,
         .quit = [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); },
         .makeOnboardingController = std::move(makeOnboarding),
         .log = log_.menu(),
