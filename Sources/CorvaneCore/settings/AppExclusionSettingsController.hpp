@@ -50,6 +50,8 @@ public:
         std::shared_ptr<DispatchQueue> mainQueue;
         // Where the applications are looked for first.
         std::filesystem::path applicationsDirectory = "/usr/share/applications";
+        // The heading of the column of what identifies each application.
+        std::string identityColumnTitle = "Bundle Identifier";
     };
 
     static std::shared_ptr<AppExclusionSettingsController> make(Services services);
@@ -67,6 +69,7 @@ public:
     const std::string& statusText() const { return statusText_; }
     StatusTone statusTone() const { return statusTone_; }
     bool removeEnabled() const { return removeEnabled_; }
+    const std::string& identityColumnTitle() const { return services_.identityColumnTitle; }
 
     void selectionChanged(std::set<std::size_t> rows);
     void chooseApplications();

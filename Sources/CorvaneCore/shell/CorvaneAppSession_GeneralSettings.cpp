@@ -162,6 +162,7 @@ std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclus
         .managementState = c.managementState,
         .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),
+        .identityColumnTitle = services_.platform.desktopSystemNames.launchers.identityColumnTitle,
     });
 }
 

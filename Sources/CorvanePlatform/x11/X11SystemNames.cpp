@@ -61,6 +61,8 @@ DesktopSystemNames x11DesktopSystemNames() {
             " shows ordinary windows, so it isn't a launcher. Launchers are programs that open a search panel; use Excluded Apps to stop managing "
             "an ordinary program.",
         .missingIdentityReason = " is neither a desktop entry nor a program.",
+        // A desktop entry's window class, or the program's name.
+        .identityColumnTitle = "Application ID",
     };
     names.keyNames = KeyNames::x11();
     return names;
