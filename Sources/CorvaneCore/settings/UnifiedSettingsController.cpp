@@ -87,7 +87,9 @@ SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
             break;
         case SettingsPage::backup:
             return makeBackupSettingsPage(collaborators_.settingsArchive && collaborators_.settingsArchive->recoveryRequired());
-        case SettingsPage::about: return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription, collaborators_.systemName);
+        case SettingsPage::about:
+            return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription, collaborators_.systemName,
+                                         !collaborators_.changelogURL.empty());
         case SettingsPage::layouts:
             if (!layoutController_ && collaborators_.makeLayoutSettingsController) layoutController_ = collaborators_.makeLayoutSettingsController();
             if (layoutController_) {
