@@ -111,7 +111,7 @@ void HotKeySettingsPage::close() {
 
 void HotKeySettingsPage::endRecording() {
     activeCommand_.reset();
-    manager_->setRecordingShortcut(false);
+    manager_->setRecordingShortcut(nullptr);
 }
 
 void HotKeySettingsPage::refreshLabels() {
@@ -128,9 +128,11 @@ void HotKeySettingsPage::startRecording(HotKeyCommand command) {
     refreshLabels();
     conflict_.reset();
     activeCommand_ = command;
-    // The shortcut being recorded may be another command's: it must reach
-    // this row, not run that command.
-    manager_->setRecordingShortcut(true);
+    // The shortcut being recorded may be one registered already: its press
+    // reaches this row instead of running its command.
+    manager_->setRecordingShortcut([weak = weak_from_this()](const HotKeyBinding& binding) {
+        if (const auto self = weak.lock()) self->captureBound(binding);
+    });
     if (const auto found = rows_.find(command); found != rows_.end()) {
         found->second.shortcutTitle = "Press shortcut\u2026";
         found->second.isRecording = true;
@@ -155,12 +157,8 @@ void HotKeySettingsPage::capture(const RecordedKeyEvent& event) {
         return;
     }
     endRecording();
-    if (const auto holder = holderOf(event, command)) {
-        conflict_ = Conflict{command, *holder, event};
-        showStatus(shortcutDisplayTitle(hotKeyDisplayString(event), keyNames_) + " is " + hotKeyCommandTitle(*holder) + ".", StatusTone::error);
-        refreshLabels();
-        return;
-    }
+    const HotKeyBinding recorded{event.keyCode, hotKeyModifiers(event.modifierFlags), hotKeyDisplayString(event), std::nullopt};
+    if (noteConflict(command, recorded)) return;
     try {
         manager_->update(command, event);
         showStatus("Shortcut updated.", StatusTone::secondary);
@@ -170,8 +168,28 @@ void HotKeySettingsPage::capture(const RecordedKeyEvent& event) {
     refreshLabels();
 }
 
-std::optional<HotKeyCommand> HotKeySettingsPage::holderOf(const RecordedKeyEvent& event, HotKeyCommand recording) const {
-    const HotKeyBinding recorded{event.keyCode, hotKeyModifiers(event.modifierFlags), "", std::nullopt};
+void HotKeySettingsPage::captureBound(const HotKeyBinding& binding) {
+    if (!activeCommand_) return;
+    const HotKeyCommand command = *activeCommand_;
+    endRecording();
+    // The row's own shortcut pressed again leaves it as it was.
+    if (!noteConflict(command, binding)) {
+        showStatus("", StatusTone::secondary);
+        refreshLabels();
+    }
+    onRefreshedByManager.notify();
+}
+
+bool HotKeySettingsPage::noteConflict(HotKeyCommand command, const HotKeyBinding& binding) {
+    const auto holder = holderOf(binding, command);
+    if (!holder) return false;
+    conflict_ = Conflict{command, *holder, binding};
+    showStatus(shortcutDisplayTitle(binding.display, keyNames_) + " is " + hotKeyCommandTitle(*holder) + ".", StatusTone::error);
+    refreshLabels();
+    return true;
+}
+
+std::optional<HotKeyCommand> HotKeySettingsPage::holderOf(const HotKeyBinding& recorded, HotKeyCommand recording) const {
     for (const HotKeyCommand command : hot_key_commands::all()) {
         if (command == recording) continue;
         if (const auto binding = manager_->binding(command); binding && binding->sameCombination(recorded)) return command;
@@ -185,7 +203,7 @@ void HotKeySettingsPage::replaceConflictingShortcut() {
     conflict_.reset();
     try {
         manager_->clear(taken.holder);
-        manager_->update(taken.command, taken.event);
+        manager_->assign(taken.command, taken.binding);
         showStatus("Shortcut updated; " + hotKeyCommandTitle(taken.holder) + " has no shortcut now.", StatusTone::secondary);
     } catch (const std::exception& error) {
         showStatus(error.what(), StatusTone::error);

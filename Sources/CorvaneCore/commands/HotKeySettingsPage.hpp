@@ -51,7 +51,7 @@ public:
     struct Conflict {
         HotKeyCommand command;
         HotKeyCommand holder;
-        RecordedKeyEvent event;
+        HotKeyBinding binding;
     };
 
     static const std::vector<Section>& sections();
@@ -93,9 +93,13 @@ private:
     HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager, KeyNames keyNames) : manager_(std::move(manager)), keyNames_(std::move(keyNames)) {}
     Row makeRow(HotKeyCommand command) const;
     void capture(const RecordedKeyEvent& event);
+    // A shortcut already registered, pressed while a row records.
+    void captureBound(const HotKeyBinding& binding);
+    // Names the conflict and returns true when another command has the combination.
+    bool noteConflict(HotKeyCommand command, const HotKeyBinding& binding);
     void endRecording();
-    // The other command whose shortcut the key is, if any.
-    std::optional<HotKeyCommand> holderOf(const RecordedKeyEvent& event, HotKeyCommand recording) const;
+    // The other command whose shortcut the combination is, if any.
+    std::optional<HotKeyCommand> holderOf(const HotKeyBinding& binding, HotKeyCommand recording) const;
     void showStatus(std::string text, StatusTone tone);
 
     std::shared_ptr<GlobalHotKeyManager> manager_;

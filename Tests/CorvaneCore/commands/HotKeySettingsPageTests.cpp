@@ -75,10 +75,9 @@ TEST_F(HotKeySettingsPageTest, RecordingTakesOneKeyAndEndsWithItsAnswer) {
 TEST_F(HotKeySettingsPageTest, RecordingABoundShortcutNamesItsCommandAndReplacesItOnRequest) {
     const HotKeyBinding left = *world.manager->binding(HotKeyCommand::focusWorkAreaLeft);
     page->startRecording(HotKeyCommand::findWindow);
+    // The registered shortcut's press reaches the row through the hot keys.
     world.press(left.keyCode, left.modifiers);
     EXPECT_TRUE(world.workspace->calls().empty()) << "no command runs while a row records";
-
-    EXPECT_TRUE(page->handleKeyDown({left.keyCode, modifier_flag::kOption, "h"}));
     EXPECT_EQ(page->statusText(), "\u2325 H is Focus WorkArea left.");
     EXPECT_EQ(page->statusTone(), Tone::error);
     ASSERT_TRUE(page->conflict());

@@ -196,12 +196,12 @@ TEST_F(HotKeySettingsViewTest, RecordingABoundShortcutShowsTheConflictAndReplace
 
     shortcutButton(view, "Find Window")->click();
     EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "Press shortcut\u2026");
-    EXPECT_EQ(QWidget::keyboardGrabber(), &view) << "a bound shortcut reaches the row, not its command";
-    pressKey(&view, 0x04, Qt::Key_H, Qt::AltModifier, "h");
+    // A registered shortcut reaches the row through the hot keys, not as a key press.
+    const HotKeyBinding left = *world.manager->binding(HotKeyCommand::focusWorkAreaLeft);
+    world.press(left.keyCode, left.modifiers);
 
     EXPECT_EQ(statusLine(view)->text().toStdString(), "\u2325 H is Focus WorkArea left.");
     EXPECT_TRUE(replace->isVisible());
-    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
     EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "Unassigned");
 
     replace->click();

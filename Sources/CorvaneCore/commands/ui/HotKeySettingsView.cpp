@@ -181,19 +181,6 @@ void HotKeySettingsView::redraw() {
     const bool error = page_->statusTone() == HotKeySettingsPage::StatusTone::error;
     setSettingsViewTextColour(statusLabel_, error ? statusTextColour(StatusTextTone::red, palette()) : settingsViewSecondaryColour(*this));
     replaceButton_->setVisible(page_->conflict().has_value());
-    const bool recording = page_->activeCommand().has_value() && isVisible();
-    if (recording != grabsKeyboard_) {
-        if (recording) grabKeyboard();
-        else releaseKeyboard();
-        grabsKeyboard_ = recording;
-    }
-}
-
-void HotKeySettingsView::hideEvent(QHideEvent* event) {
-    // A hidden page records nothing, and the keyboard goes back to the user.
-    if (grabsKeyboard_) releaseKeyboard();
-    grabsKeyboard_ = false;
-    QWidget::hideEvent(event);
 }
 
 void HotKeySettingsView::closeEvent(QCloseEvent* event) {

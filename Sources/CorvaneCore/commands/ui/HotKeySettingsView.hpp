@@ -36,7 +36,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     struct RowWidgets {
@@ -58,9 +57,6 @@ private:
     QLabel* statusLabel_ = nullptr;
     // Shown while a recorded shortcut is another command's.
     QPushButton* replaceButton_ = nullptr;
-    // The keyboard is this view's while a row records, so a shortcut that
-    // is bound already reaches the row instead of its command.
-    bool grabsKeyboard_ = false;
 };
 
 }  // namespace corvane
