@@ -88,6 +88,8 @@ struct LauncherTexts {
         "ordinary app.";
     // After the file's name: "<name> does not have a bundle identifier."
     std::string missingIdentityReason = " does not have a bundle identifier.";
+    // The heading of the column that shows what identifies an application.
+    std::string identityColumnTitle = "Bundle Identifier";
 
     friend bool operator==(const LauncherTexts&, const LauncherTexts&) = default;
 };

@@ -8,6 +8,7 @@
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace corvane::testing {
 namespace {
@@ -103,6 +105,62 @@ TEST(OnboardingStartup, AFirstLaunchHoldsManagementUntilGettingStartedIsFinished
     ASSERT_TRUE(left && right);
     EXPECT_EQ(left->minX(), 8) << "the windows on screen were tiled";
     EXPECT_EQ(right->maxX(), 1432);
+}
+
+// The Desktop is met, and given the default of start-up, while Getting
+// Started holds management; the layout chosen on its layout page is the one
+// the Desktop shows once it is finished, unless Getting Started was
+// finished before (it opens again after an update), when the Desktops have
+// been the user's to lay out.
+TEST(OnboardingStartup, TheLayoutChosenInGettingStartedIsTheOneTheDesktopMetMeanwhileShows) {
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> completedVersion;
+        bool twoColumns;
+    };
+    const Case cases[] = {
+        {"a first run", std::nullopt, true},
+        {"finished before, shown again", 3, false},
+    };
+    for (const Case& c : cases) {
+        FirstLaunch startup;
+        // Fresh layouts: the starters, Full the default.
+        std::filesystem::remove(startup.app.settingsFolder() / "layouts.json");
+        if (c.completedVersion) startup.app.userDefaults().setInteger("onboardingCompletedVersion", *c.completedVersion);
+        std::optional<std::string> shownBeforeChoosing;
+        startup.app.at(2, [&] {
+            const auto& profiles = startup.components().profileStore->profilesBySpaceID();
+            if (!profiles.empty()) shownBeforeChoosing = startup.components().profileStore->matchingPresetID(*profiles.begin()->second);
+            const auto onboarding = startup.components().menuBar->onboardingController();
+            onboarding->goForward();
+            onboarding->goForward();
+            const auto& choices = onboarding->windowState().page.layoutChoices;
+            const auto halves = std::find_if(choices.begin(), choices.end(), [](const auto& choice) { return choice.definition.id == "split-50-50"; });
+            ASSERT_NE(halves, choices.end());
+            onboarding->defaultLayoutChanged(static_cast<int>(halves - choices.begin()));
+            for (int page = 0; page < 3; ++page) onboarding->goForward();
+        });
+        std::optional<Rect> left;
+        std::optional<Rect> right;
+        startup.app.at(4, [&] {
+            left = startup.app.world()->accessibilityFrame(startup.left);
+            right = startup.app.world()->accessibilityFrame(startup.right);
+        });
+        startup.app.quitAt(5);
+        startup.app.run();
+
+        EXPECT_EQ(shownBeforeChoosing, "full") << c.name << ": the Desktop was met before the choice";
+        ASSERT_TRUE(left && right) << c.name;
+        EXPECT_EQ(left->minX(), 8) << c.name;
+        EXPECT_EQ(right->maxX(), 1432) << c.name;
+        if (c.twoColumns) {
+            EXPECT_LT(left->maxX(), 800) << c.name << ": the left half";
+            EXPECT_GT(right->minX(), 700) << c.name << ": the right half";
+        } else {
+            EXPECT_EQ(left->maxX(), 1432) << c.name << ": Full, as the Desktop was given";
+            EXPECT_EQ(right->minX(), 8) << c.name;
+        }
+    }
 }
 
 // Getting Started opens while the finished version is 3 or lower, on its

@@ -101,13 +101,17 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesTheMenusAlertsAndThe
             components.unifiedSettings->showPage(page);
             if (const auto& shown = components.unifiedSettings->shownPageModel()) collect(*shown, pages);
         }
+        // One alert is up at a time: each is read and closed before the next.
         for (const StatusMenuAction action : {StatusMenuAction::showUnexpectedTerminationNotice, StatusMenuAction::openSupport, StatusMenuAction::checkForUpdates}) {
+            const std::size_t before = alertWindows->windows.size();
             components.menuBar->perform(action, "");
-        }
-        for (const auto& window : alertWindows->windows) {
-            alerts.push_back(window->alert.messageText);
-            alerts.push_back(window->alert.informativeText);
-            alerts.insert(alerts.end(), window->alert.buttonTitles.begin(), window->alert.buttonTitles.end());
+            for (std::size_t index = before; index < alertWindows->windows.size(); ++index) {
+                const auto& window = alertWindows->windows[index];
+                alerts.push_back(window->alert.messageText);
+                alerts.push_back(window->alert.informativeText);
+                alerts.insert(alerts.end(), window->alert.buttonTitles.begin(), window->alert.buttonTitles.end());
+                window->closeByUser();
+            }
         }
     });
     app.quitAt(3);

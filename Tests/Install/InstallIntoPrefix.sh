@@ -4,8 +4,8 @@
 # images land where a desktop looks for them, and the installed program
 # names its version. Then, on a private Xvfb with openbox: the installed
 # program, with the Open-at-login wish on, writes the autostart entry that
-# starts it; the copy in the build folder is not offered the wish and logs
-# no error about it.
+# starts it, wherever it was installed; the copy in the build folder is not
+# offered the wish and logs no error about it.
 #
 #   InstallIntoPrefix.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
@@ -46,7 +46,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 entry="$prefix/share/applications/corvane.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
-for line in "Name=Corvane" "Exec=corvane" "Icon=corvane" "StartupWMClass=Corvane"; do
+for line in "Name=Corvane" "Exec=corvane" "Icon=corvane" "StartupWMClass=corvane"; do
   grep -qx "$line" "$entry" || fail "the desktop entry has no line $line"
 done
 grep -q "^Comment=." "$entry" || fail "the desktop entry has no comment"
@@ -98,6 +98,18 @@ wait_until 30 test -f "$autostart" || fail "the installed program wrote no autos
 grep -qx "Exec=\"$prefix/bin/corvane\"" "$autostart" || fail "the autostart entry does not start the installed program: $(cat "$autostart")"
 stop_corvane "$last_pid"
 if grep -q "Open at login" "$scratch/installed.log"; then fail "the installed program reported Open at login: $(grep "Open at login" "$scratch/installed.log")"; fi
+
+# The same installed into a prefix of the user's own choosing opens at login as well.
+other_prefix="$scratch/srv/apps"
+other_home="$scratch/other-home"
+cmake --install "$build" --prefix "$other_prefix" > /dev/null
+mkdir -p "$other_home/.config/Corvane"
+printf '{"launchAtLoginPreferenceState": {"$data": "%s"}, "onboardingCompletedVersion": 4}\n' "$wish" > "$other_home/.config/Corvane/user-defaults.json"
+start_corvane other-prefix "$other_prefix/bin/corvane" "$other_home"
+other_autostart="$other_home/.config/autostart/corvane.desktop"
+wait_until 30 test -f "$other_autostart" || fail "the program installed in $other_prefix wrote no autostart entry: $(cat "$scratch/other-prefix.log")"
+grep -qx "Exec=\"$other_prefix/bin/corvane\"" "$other_autostart" || fail "the autostart entry does not start the program in $other_prefix: $(cat "$other_autostart")"
+stop_corvane "$last_pid"
 
 # The build folder's copy on a first start: the wish starts off and no error is logged.
 fresh="$scratch/fresh"

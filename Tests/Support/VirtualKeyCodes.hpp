@@ -17,6 +17,7 @@ constexpr std::uint32_t kVirtualKeyT = 0x11;
 constexpr std::uint32_t kVirtualKeyU = 0x20;
 constexpr std::uint32_t kVirtualKeyReturn = 0x24;
 constexpr std::uint32_t kVirtualKeyL = 0x25;
+constexpr std::uint32_t kVirtualKeyTab = 0x30;
 constexpr std::uint32_t kVirtualKeySlash = 0x2C;
 constexpr std::uint32_t kVirtualKeyN = 0x2D;
 constexpr std::uint32_t kVirtualKeyM = 0x2E;

@@ -123,6 +123,7 @@ std::optional<HotKeyBinding> GlobalHotKeyManager::binding(HotKeyCommand command)
 
 void GlobalHotKeyManager::handle(std::uint32_t commandID) {
     if (settingsImportInProgress_) return;
+    if (recordingPress_) return recordPress(commandID);
     const auto callIfInstalled = [](const std::function<void()>& handler) {
         if (handler) handler();
     };
@@ -158,6 +159,18 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
         if (!authorization.isCurrent(*manager->workspace_, manager->workspace_->activeDesktopManagementKey())) return;
         work(*manager);
     });
+}
+
+void GlobalHotKeyManager::recordPress(std::uint32_t commandID) {
+    std::optional<HotKeyBinding> pressed;
+    if (const auto layout = layoutIDsByCommandID_.find(commandID); layout != layoutIDsByCommandID_.end()) {
+        if (const auto found = layoutBindings_.find(layout->second); found != layoutBindings_.end()) pressed = found->second;
+    } else if (const auto command = hotKeyCommandFromRawValue(commandID)) {
+        pressed = binding(*command);
+    }
+    // The callback may end the recording, and with it itself.
+    const auto recording = recordingPress_;
+    if (pressed) recording(*pressed);
 }
 
 void GlobalHotKeyManager::handleCommand(HotKeyCommand command) {

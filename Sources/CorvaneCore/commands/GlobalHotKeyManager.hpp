@@ -117,6 +117,12 @@ public:
     std::string clear(HotKeyCommand command);
     std::string resetToDefault(HotKeyCommand command);
     bool isUsingDefaultBinding(HotKeyCommand command) const;
+    // While the settings record a shortcut, a press of one runs nothing: its
+    // combination goes to `recordingPress` as the shortcut being recorded.
+    // None: presses run their commands again.
+    void setRecordingShortcut(std::function<void(const HotKeyBinding&)> recordingPress) { recordingPress_ = std::move(recordingPress); }
+    // Gives the command a combination recorded as another's shortcut.
+    std::string assign(HotKeyCommand command, const HotKeyBinding& binding);
     // Called after the defaults moved to a new keyboard layout.
     std::function<void()> onBindingsRefreshed;
 
@@ -214,6 +220,7 @@ private:
     // Editing.
     bool isLive(HotKeyCommand command) const;
     std::string applyBinding(HotKeyCommand command, HotKeyBinding binding);
+    void recordPress(std::uint32_t commandID);
     void restoreCommand(HotKeyCommand command, const std::optional<HotKeyBinding>& binding, bool wasDisabled, bool live);
     void installKeyboardInputSourceObserver();
     void refreshSemanticBindingsForCurrentKeyboardLayout();
@@ -249,6 +256,7 @@ private:
     std::map<std::uint32_t, std::string> layoutIDsByCommandID_;
     bool eventHandlerInstalled_ = false;
     HotKeyBindings bindings_;
+    std::function<void(const HotKeyBinding&)> recordingPress_;
     std::set<HotKeyCommand> disabledCommands_;
     std::map<std::string, HotKeyBinding> layoutBindings_;
     std::set<std::string> disabledLayoutBindingIDs_;

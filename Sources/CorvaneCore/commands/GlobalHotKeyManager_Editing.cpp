@@ -34,6 +34,11 @@ std::string GlobalHotKeyManager::update(HotKeyCommand command, const RecordedKey
     return applyBinding(command, HotKeyBinding{event.keyCode, modifiers, hotKeyDisplayString(event), std::nullopt});
 }
 
+std::string GlobalHotKeyManager::assign(HotKeyCommand command, const HotKeyBinding& binding) {
+    if (settingsImportInProgress_) throw SettingsArchiveError::busy();
+    return applyBinding(command, HotKeyBinding{binding.keyCode, binding.modifiers, binding.display, std::nullopt});
+}
+
 std::string GlobalHotKeyManager::applyBinding(HotKeyCommand command, HotKeyBinding binding) {
     // Recording the default's combination brings back the default itself,
     // which follows the keyboard layout.

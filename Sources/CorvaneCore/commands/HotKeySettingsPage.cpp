@@ -105,7 +105,13 @@ void HotKeySettingsPage::open() {
 void HotKeySettingsPage::close() {
     rows_.clear();
     statusText_.clear();
+    conflict_.reset();
+    endRecording();
+}
+
+void HotKeySettingsPage::endRecording() {
     activeCommand_.reset();
+    manager_->setRecordingShortcut(nullptr);
 }
 
 void HotKeySettingsPage::refreshLabels() {
@@ -120,7 +126,13 @@ void HotKeySettingsPage::refreshLabels() {
 
 void HotKeySettingsPage::startRecording(HotKeyCommand command) {
     refreshLabels();
+    conflict_.reset();
     activeCommand_ = command;
+    // The shortcut being recorded may be one registered already: its press
+    // reaches this row instead of running its command.
+    manager_->setRecordingShortcut([weak = weak_from_this()](const HotKeyBinding& binding) {
+        if (const auto self = weak.lock()) self->captureBound(binding);
+    });
     if (const auto found = rows_.find(command); found != rows_.end()) {
         found->second.shortcutTitle = "Press shortcut\u2026";
         found->second.isRecording = true;
@@ -139,23 +151,69 @@ void HotKeySettingsPage::capture(const RecordedKeyEvent& event) {
     // Escape cancels whatever modifiers are held, so no shortcut on the
     // Escape key can be recorded here.
     if (event.keyCode == kEscapeKeyCode) {
-        activeCommand_.reset();
+        endRecording();
         refreshLabels();
         showStatus("", StatusTone::secondary);
         return;
     }
+    endRecording();
+    const HotKeyBinding recorded{event.keyCode, hotKeyModifiers(event.modifierFlags), hotKeyDisplayString(event), std::nullopt};
+    if (noteConflict(command, recorded)) return;
     try {
         manager_->update(command, event);
         showStatus("Shortcut updated.", StatusTone::secondary);
     } catch (const std::exception& error) {
         showStatus(error.what(), StatusTone::error);
     }
-    activeCommand_.reset();
+    refreshLabels();
+}
+
+void HotKeySettingsPage::captureBound(const HotKeyBinding& binding) {
+    if (!activeCommand_) return;
+    const HotKeyCommand command = *activeCommand_;
+    endRecording();
+    // The row's own shortcut pressed again leaves it as it was.
+    if (!noteConflict(command, binding)) {
+        showStatus("", StatusTone::secondary);
+        refreshLabels();
+    }
+    onRefreshedByManager.notify();
+}
+
+bool HotKeySettingsPage::noteConflict(HotKeyCommand command, const HotKeyBinding& binding) {
+    const auto holder = holderOf(binding, command);
+    if (!holder) return false;
+    conflict_ = Conflict{command, *holder, binding};
+    showStatus(shortcutDisplayTitle(binding.display, keyNames_) + " is " + hotKeyCommandTitle(*holder) + ".", StatusTone::error);
+    refreshLabels();
+    return true;
+}
+
+std::optional<HotKeyCommand> HotKeySettingsPage::holderOf(const HotKeyBinding& recorded, HotKeyCommand recording) const {
+    for (const HotKeyCommand command : hot_key_commands::all()) {
+        if (command == recording) continue;
+        if (const auto binding = manager_->binding(command); binding && binding->sameCombination(recorded)) return command;
+    }
+    return std::nullopt;
+}
+
+void HotKeySettingsPage::replaceConflictingShortcut() {
+    if (!conflict_) return;
+    const Conflict taken = *conflict_;
+    conflict_.reset();
+    try {
+        manager_->clear(taken.holder);
+        manager_->assign(taken.command, taken.binding);
+        showStatus("Shortcut updated; " + hotKeyCommandTitle(taken.holder) + " has no shortcut now.", StatusTone::secondary);
+    } catch (const std::exception& error) {
+        showStatus(error.what(), StatusTone::error);
+    }
     refreshLabels();
 }
 
 void HotKeySettingsPage::clearShortcut(HotKeyCommand command) {
-    activeCommand_.reset();
+    conflict_.reset();
+    endRecording();
     try {
         manager_->clear(command);
         showStatus("Shortcut cleared.", StatusTone::secondary);
@@ -166,7 +224,8 @@ void HotKeySettingsPage::clearShortcut(HotKeyCommand command) {
 }
 
 void HotKeySettingsPage::resetToDefault(HotKeyCommand command) {
-    activeCommand_.reset();
+    conflict_.reset();
+    endRecording();
     try {
         showStatus(manager_->resetToDefault(command), StatusTone::secondary);
     } catch (const std::exception& error) {

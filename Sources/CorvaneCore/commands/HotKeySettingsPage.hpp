@@ -46,6 +46,14 @@ public:
 
     enum class StatusTone { secondary, error };
 
+    // A recorded shortcut another command has: the row keeps what it had
+    // until the user gives the shortcut to it instead.
+    struct Conflict {
+        HotKeyCommand command;
+        HotKeyCommand holder;
+        HotKeyBinding binding;
+    };
+
     static const std::vector<Section>& sections();
     static std::string settingsSymbol(HotKeyCommand command);
     static std::string settingsTitle(HotKeyCommand command);
@@ -64,6 +72,7 @@ public:
     std::optional<HotKeyCommand> activeCommand() const { return activeCommand_; }
     const std::string& statusText() const { return statusText_; }
     StatusTone statusTone() const { return statusTone_; }
+    const std::optional<Conflict>& conflict() const { return conflict_; }
 
     void refreshLabels();
     void startRecording(HotKeyCommand command);
@@ -72,6 +81,9 @@ public:
     bool handleKeyDown(const RecordedKeyEvent& event);
     void clearShortcut(HotKeyCommand command);
     void resetToDefault(HotKeyCommand command);
+    // The conflicting shortcut moves to the recorded row; the command that
+    // had it is left without one.
+    void replaceConflictingShortcut();
 
     // Called after the manager moved the defaults and the rows followed, so
     // that a view showing them redraws.
@@ -81,12 +93,20 @@ private:
     HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager, KeyNames keyNames) : manager_(std::move(manager)), keyNames_(std::move(keyNames)) {}
     Row makeRow(HotKeyCommand command) const;
     void capture(const RecordedKeyEvent& event);
+    // A shortcut already registered, pressed while a row records.
+    void captureBound(const HotKeyBinding& binding);
+    // Names the conflict and returns true when another command has the combination.
+    bool noteConflict(HotKeyCommand command, const HotKeyBinding& binding);
+    void endRecording();
+    // The other command whose shortcut the combination is, if any.
+    std::optional<HotKeyCommand> holderOf(const HotKeyBinding& binding, HotKeyCommand recording) const;
     void showStatus(std::string text, StatusTone tone);
 
     std::shared_ptr<GlobalHotKeyManager> manager_;
     const KeyNames keyNames_;
     std::map<HotKeyCommand, Row> rows_;
     std::optional<HotKeyCommand> activeCommand_;
+    std::optional<Conflict> conflict_;
     std::string statusText_;
     StatusTone statusTone_ = StatusTone::secondary;
 };

@@ -139,6 +139,9 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     } catch (const std::exception&) {
         return 0;
     }
+    // The released windows' canonical records leave with them: a command
+    // right after would otherwise find records no model owns.
+    layout.geometryTransitions().resynchronizeCanonicalRecordsIgnoringErrors();
 
     layout.layerHiddenWindows().showReleasedLayerHiddenWindows(hiddenLeaving, "released-by-exclusion");
 

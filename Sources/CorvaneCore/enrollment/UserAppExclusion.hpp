@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "CorvanePlatform/DesktopSystemNames.hpp"
+
 namespace corvane {
 
 struct UserAppExclusion {
@@ -31,8 +33,10 @@ class UserAppExclusionError : public std::exception {
 public:
     enum class Case { missingBundleIdentifier, emptyBundleIdentifier, recoveryRequired };
 
-    static UserAppExclusionError missingBundleIdentifier(const std::filesystem::path& applicationLocation) {
-        return UserAppExclusionError(Case::missingBundleIdentifier, applicationLocation.filename().string() + " does not have a bundle identifier.");
+    // The reason follows the file's name, in the platform's words.
+    static UserAppExclusionError missingBundleIdentifier(const std::filesystem::path& applicationLocation,
+                                                         const std::string& reason = LauncherTexts{}.missingIdentityReason) {
+        return UserAppExclusionError(Case::missingBundleIdentifier, applicationLocation.filename().string() + reason);
     }
     static UserAppExclusionError emptyBundleIdentifier() {
         return UserAppExclusionError(Case::emptyBundleIdentifier, "The selected app has no bundle identifier.");

@@ -56,12 +56,14 @@ std::filesystem::path UserAppExclusionFileStore::defaultFileURL(const std::files
 }
 
 UserAppExclusionFileStore::UserAppExclusionFileStore(Runtime& runtime, const Logger& desktopLog, std::shared_ptr<NotificationCenter> notifications,
-                                                     std::shared_ptr<ApplicationBundles> applicationBundles, std::filesystem::path fileURL)
+                                                     std::shared_ptr<ApplicationBundles> applicationBundles, std::filesystem::path fileURL,
+                                                     std::string missingIdentityReason)
     : fileURL_(std::move(fileURL)),
       log_(desktopLog),
       settingsFile_(desktopLog),
       notifications_(std::move(notifications)),
       applicationBundles_(std::move(applicationBundles)),
+      missingIdentityReason_(std::move(missingIdentityReason)),
       writeLock_(runtime.makeMutex("corvane.user-app-exclusions-write")),
       state_(nullptr, "corvane.user-app-exclusions-state") {
     LoadResult loaded = load();
@@ -173,7 +175,7 @@ UserAppExclusionRecoveryState UserAppExclusionFileStore::recovery() const { retu
 UserAppExclusion UserAppExclusionFileStore::addApplication(const std::filesystem::path& applicationLocation) {
     const auto bundle = applicationBundles_ ? applicationBundles_->bundle(applicationLocation) : std::nullopt;
     if (!bundle || !bundle->bundleIdentifier || bundle->bundleIdentifier->empty()) {
-        throw UserAppExclusionError::missingBundleIdentifier(applicationLocation);
+        throw UserAppExclusionError::missingBundleIdentifier(applicationLocation, missingIdentityReason_);
     }
     const std::string displayName = bundle->displayName.value_or(bundle->name.value_or(applicationLocation.stem().string()));
     UserAppExclusion exclusion{*bundle->bundleIdentifier, displayName, applicationLocation.string()};

@@ -50,8 +50,10 @@ public:
     // fails. Messages go to `desktopLog`; "corvane.user-app-exclusions-did-
     // change" is posted on `notifications` with the store, as a
     // UserAppExclusionStore, for sender.
+    // `missingIdentityReason` follows the name of a file that is no application.
     UserAppExclusionFileStore(Runtime& runtime, const Logger& desktopLog, std::shared_ptr<NotificationCenter> notifications,
-                              std::shared_ptr<ApplicationBundles> applicationBundles, std::filesystem::path fileURL);
+                              std::shared_ptr<ApplicationBundles> applicationBundles, std::filesystem::path fileURL,
+                              std::string missingIdentityReason = LauncherTexts{}.missingIdentityReason);
     UserAppExclusionFileStore(const UserAppExclusionFileStore&) = delete;
     UserAppExclusionFileStore& operator=(const UserAppExclusionFileStore&) = delete;
 
@@ -98,6 +100,7 @@ private:
     SettingsFile settingsFile_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::shared_ptr<ApplicationBundles> applicationBundles_;
+    std::string missingIdentityReason_;
     std::shared_ptr<Mutex> writeLock_;
     StateLocked<std::shared_ptr<const State>> state_;
 };

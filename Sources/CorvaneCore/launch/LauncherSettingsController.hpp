@@ -95,6 +95,7 @@ public:
     const std::string& statusText() const { return statusText_; }
     // The pane's explanation under its title.
     std::string explanation() const;
+    const std::string& identityColumnTitle() const { return services_.texts.identityColumnTitle; }
     StatusTone statusTone() const { return statusTone_; }
 
     void chooseApplications();

@@ -10,20 +10,21 @@ namespace {
 using Mode = LaunchAtLoginPreferenceState::Mode;
 using Status = LaunchAtLoginServiceStatus;
 
-// At most one group of repair buttons, the first that applies, then always
-// the way to the system's own login items.
+// Always the way to the system's own login items, then at most one group of
+// repair buttons, the first that applies: a button that comes and goes
+// moves none beside it.
 SettingsButtonRow launchAtLoginButtons(const LaunchAtLoginSnapshot& snapshot, const LoginItemTexts& texts) {
-    SettingsButtonRow row;
+    SettingsButtonRow row{{{texts.openSettingsButton, SettingsAction::openLoginItemsSettings}}};
     const bool pending = snapshot.preferenceMode == Mode::enableRequested || snapshot.preferenceMode == Mode::disableRequested;
     if (snapshot.recoveryWarning) {
-        row.buttons = {{"Keep Disabled", SettingsAction::keepLaunchAtLoginDisabled}, {"Enable", SettingsAction::enableLaunchAtLogin}};
+        row.buttons.push_back({"Keep Disabled", SettingsAction::keepLaunchAtLoginDisabled});
+        row.buttons.push_back({"Enable", SettingsAction::enableLaunchAtLogin});
     } else if (snapshot.lastError && pending) {
-        row.buttons = {{"Retry", SettingsAction::retryLaunchAtLogin}};
+        row.buttons.push_back({"Retry", SettingsAction::retryLaunchAtLogin});
     } else if (snapshot.eligibility.isExplicitOnly() && snapshot.preferenceMode == Mode::enableRequested &&
                (snapshot.systemStatus == Status::notRegistered || snapshot.systemStatus == Status::notFound)) {
-        row.buttons = {{"Enable Anyway", SettingsAction::enableLaunchAtLoginAnyway}};
+        row.buttons.push_back({"Enable Anyway", SettingsAction::enableLaunchAtLoginAnyway});
     }
-    row.buttons.push_back({texts.openSettingsButton, SettingsAction::openLoginItemsSettings});
     return row;
 }
 
@@ -96,13 +97,15 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
                                     SettingsAction::launchAtLoginToggled});
     const auto presentation = launchAtLoginPresentation(login, texts);
     rows.push_back(SettingsStatusRow{"Launch at Login", presentation.healthy, presentation.detail});
-    if (login.recoveryWarning) rows.push_back(SettingsNote{*login.recoveryWarning, SettingsTone::orange});
-    if (const auto reason = login.eligibility.reason()) rows.push_back(SettingsNote{*reason, SettingsTone::orange});
-    if (login.lastError) rows.push_back(SettingsNote{*login.lastError, SettingsTone::red});
     if (readings.restartRestoreEnabled) {
         rows.push_back(SettingsCheckBox{"Restore windows after restart", *readings.restartRestoreEnabled, SettingsAction::restartRestoreToggled});
     }
     rows.push_back(launchAtLoginButtons(login, texts));
+    // The notes follow the section's controls, so that none of those moves
+    // when a note comes or goes under the pointer that caused it.
+    if (login.recoveryWarning) rows.push_back(SettingsNote{*login.recoveryWarning, SettingsTone::orange});
+    if (const auto reason = login.eligibility.reason()) rows.push_back(SettingsNote{*reason, SettingsTone::orange});
+    if (login.lastError) rows.push_back(SettingsNote{*login.lastError, SettingsTone::red});
 
     rows.push_back(SettingsSectionTitle{"Management"});
     rows.push_back(managementRow(readings));

@@ -109,12 +109,9 @@ void LaunchAtLoginController::attemptRegister() {
 void LaunchAtLoginController::attemptUnregister() {
     const Status before = service_->status();
     if (!isRegistered(before)) {
-        if (isUnavailableHere(before)) {
-            reportError(texts_.notAvailableHere);
-        } else {
-            setMode(Mode::disabled);
-            lastError_.reset();
-        }
+        // No entry, so nothing to remove, whether or not this copy could make one.
+        setMode(Mode::disabled);
+        lastError_.reset();
         return;
     }
     if (eligibility_.isUnavailable()) {

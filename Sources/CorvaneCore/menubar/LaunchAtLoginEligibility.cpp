@@ -31,6 +31,17 @@ std::optional<std::filesystem::path> executableFile(const std::string& path) {
     return canonical;
 }
 
+// The project's build folder holds CMakeCache.txt at its top; a program
+// anywhere below one is what the next build replaces, not an installation.
+bool isInsideBuildTree(const std::filesystem::path& executable) {
+    std::error_code error;
+    for (std::filesystem::path folder = executable.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (std::filesystem::exists(folder / "CMakeCache.txt", error)) return true;
+        if (folder == folder.root_path()) break;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isInside(const std::filesystem::path& path, const std::filesystem::path& directory) {
@@ -48,11 +59,17 @@ LaunchAtLoginEligibility resolve(const LaunchAtLoginEligibilityContext& context,
     const auto executable = executableFile(*context.executablePath);
     if (!executable) return Eligibility::unavailable(texts.malformedReason);
     if (isInside(*executable, "/media") || isInside(*executable, "/run/media")) return Eligibility::unavailable(texts.removableMediaReason);
-    if (context.isDebugBuild && !texts.requiresInstalledCopy) return Eligibility::unavailable(texts.developmentBuildReason);
+    // Where login items need an installed copy, any copy installed anywhere
+    // will do, whatever kind of build it is; only one in its build folder
+    // would not start the same program at the next login.
+    if (texts.requiresInstalledCopy) {
+        return isInsideBuildTree(*executable) ? Eligibility::unavailable(texts.developmentBuildReason) : Eligibility::automatic();
+    }
+    if (context.isDebugBuild) return Eligibility::unavailable(texts.developmentBuildReason);
     const bool installed = isInside(*executable, "/usr") || isInside(*executable, "/opt") ||
                            (!context.homeDirectory.empty() && isInside(*executable, context.homeDirectory / ".local"));
     if (installed) return Eligibility::automatic();
-    return texts.requiresInstalledCopy ? Eligibility::unavailable(texts.explicitOnlyReason) : Eligibility::explicitOnly(texts.explicitOnlyReason);
+    return Eligibility::explicitOnly(texts.explicitOnlyReason);
 }
 
 LaunchAtLoginEligibility production(const MainBundle& bundle, const std::map<std::string, std::string>& environment,

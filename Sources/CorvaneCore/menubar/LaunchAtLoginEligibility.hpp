@@ -63,9 +63,10 @@ inline constexpr const char* kExpectedBundleIdentifier = "com.halvorne.corvane";
 // the program's identifier; a regular executable file behind the path
 // (symbolic links resolved); not on removable media; not a development
 // build; installed under /usr, /opt or ~/.local for automatic registration.
-// The reasons are the platform's texts; where its login items need an
-// installed copy, the kind of build does not matter and a copy anywhere
-// else is unavailable rather than explicit only.
+// The reasons are the platform's texts. Where the platform's login items
+// need an installed copy, the last two checks are one: the copy must not lie
+// in a build folder (one holding CMakeCache.txt), wherever it is installed
+// and whatever kind of build it is.
 LaunchAtLoginEligibility resolve(const LaunchAtLoginEligibilityContext& context, const LoginItemTexts& texts = {});
 
 // The running program's context: its main bundle, environment and home.

@@ -11,6 +11,9 @@
 #include "CorvaneCore/menubar/SettingsWindowOpening.hpp"
 #include "CorvaneCore/menubar/UpdateCoordinator.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/palette/LayerNamePrompt.hpp"
@@ -203,7 +206,7 @@ void MenuBarController::rebuildMenu() {
                                StatusMenuAction::checkForUpdates));
     items.push_back(actionItem(collaborators_.onboardingState->isCompleted() ? "Getting Started…" : "Continue Getting Started…",
                                StatusMenuAction::showGettingStarted));
-    items.push_back(actionItem("What's New", StatusMenuAction::openChangelog));
+    if (!collaborators_.changelogURL.empty()) items.push_back(actionItem("What's New", StatusMenuAction::openChangelog));
     items.push_back(actionItem("Support…", StatusMenuAction::openSupport));
     items.push_back(separatorItem());
     items.push_back(actionItem("Quit Corvane", StatusMenuAction::quit));
@@ -226,8 +229,12 @@ std::optional<MenuDesktopLayoutSnapshot> MenuBarController::appendDesktopItems(s
     // The summary drawing.
     DesktopMenuSummary summary;
     summary.desktop = title;
-    summary.status = availability.as<EffectiveManagementAvailability::DesktopResumePending>() ? "Resuming…" : managed ? "Managed" : "Not Managed";
-    summary.managed = managed;
+    const bool paused = availability.as<EffectiveManagementAvailability::SafetyPaused>() || availability.as<EffectiveManagementAvailability::GloballyPaused>();
+    if (availability.as<EffectiveManagementAvailability::DesktopResumePending>()) summary.status = "Resuming…";
+    else if (!managed) summary.status = "Not Managed";
+    else summary.status = paused ? "Paused" : "Managed";
+    // A paused Desktop shows no active WorkArea: nothing is managed in it now.
+    summary.managed = managed && !paused;
     if (layout) {
         summary.layoutTitle = layout->layerName ? *layout->layerName + " · " + layout->title : layout->title;
         summary.areas = layout->workAreas;
@@ -341,6 +348,13 @@ void MenuBarController::setLayout(const std::string& layoutID) {
         collaborators_.log.info("[menu] " + collaborators_.model.setLayout(layoutID));
     } catch (const std::exception& error) {
         logCommandFailure(collaborators_.log, "[menu] ", error, collaborators_.desktopWords);
+        // A refusal the user expects says nothing more; anything else would
+        // leave the choice unanswered.
+        if (isExpectedCommandRefusal(error) || !collaborators_.alertPresenter) return;
+        const bool outOfStep = dynamic_cast<const WorkspaceStateStoreCommitError*>(&error) != nullptr;
+        const std::string detail = outOfStep ? "Corvane's records of the windows were out of step, so nothing was changed. Try again."
+                                             : describeForUser(error, collaborators_.desktopWords);
+        collaborators_.alertPresenter->present(Alert{Alert::Style::warning, "The layout could not be set.", detail, {}}, nullptr, nullptr);
     }
 }
 

@@ -124,6 +124,8 @@ public:
     // 0.75 s later; a second call does nothing.
     void start();
     bool hasStarted() const { return hasStarted_; }
+    // Whether the status item's icon shows in a system tray.
+    bool hasSystemTray() const { return statusItem_ && statusItem_->showsInSystemTray(); }
 
     std::shared_ptr<SettingsWindowOpening> unifiedSettings() const { return collaborators_.unifiedSettings; }
     // The Getting Started window's controller, created on first use and kept.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
+
 namespace corvane::onboarding_pages {
 
 namespace {
@@ -18,7 +20,52 @@ const LayoutDefinition* definitionWithID(const std::vector<LayoutDefinition>& de
     return found == definitions.end() ? nullptr : &*found;
 }
 
+std::optional<std::string> defaultShortcut(HotKeyCommand command) {
+    const auto& defaults = default_hot_key_bindings::semanticDefaults();
+    const auto found = defaults.find(command);
+    if (found == defaults.end()) return std::nullopt;
+    return hotKeyDisplayText(found->second.modifiers, upperCasedHotKeyText(found->second.key));
+}
+
+// The stored words up to the key: "Option+Shift+" of "Option+Shift+H".
+std::string modifierWords(const std::string& shortcut) {
+    const auto last = shortcut.find_last_of('+', shortcut.size() >= 2 ? shortcut.size() - 2 : 0);
+    return last == std::string::npos ? std::string() : shortcut.substr(0, last + 1);
+}
+
+// A card's body: the shortcuts, then what they do; a hint where none is set.
+std::string shortcutCardBody(const std::vector<HotKeyCommand>& commands, const ControlsFacts& facts, const KeyNameFormatter& keyName,
+                             const std::string& effect) {
+    const std::string run = shortcutRun(commands, facts, keyName);
+    return run.empty() ? "No shortcut is set for this; choose one in Settings → Hotkeys." : run + " " + effect;
+}
+
+std::string startupNote(const GettingStartedSystemTexts& system, const ControlsFacts& facts, const KeyNameFormatter& keyName) {
+    if (facts.hasSystemTray) return system.startupNote;
+    // Without a tray the menu is one of the palette's rows.
+    const std::string palette = shortcutRun({HotKeyCommand::showCommandPalette}, facts, keyName);
+    return "Corvane runs in the background; its menu is the command palette's Corvane Menu" + (palette.empty() ? std::string() : " (" + palette + ")") +
+           ". You can change this later in Settings → General.";
+}
+
 }  // namespace
+
+std::string shortcutRun(const std::vector<HotKeyCommand>& commands, const ControlsFacts& facts, const KeyNameFormatter& keyName) {
+    std::vector<std::string> shortcuts;
+    for (const HotKeyCommand command : commands) {
+        if (auto shortcut = facts.shortcut ? facts.shortcut(command) : defaultShortcut(command)) shortcuts.push_back(std::move(*shortcut));
+    }
+    if (shortcuts.empty()) return "";
+    const std::string modifiers = modifierWords(shortcuts.front());
+    const bool sameModifiers = !modifiers.empty() && std::all_of(shortcuts.begin(), shortcuts.end(), [&](const std::string& shortcut) {
+        return modifierWords(shortcut) == modifiers;
+    });
+    std::string run = keyName(shortcuts.front());
+    for (std::size_t index = 1; index < shortcuts.size(); ++index) {
+        run += " / " + (sameModifiers ? shortcuts[index].substr(modifiers.size()) : keyName(shortcuts[index]));
+    }
+    return run;
+}
 
 std::string shortcutWords(const std::string& shortcut) {
     std::string words = shortcut;
@@ -87,22 +134,26 @@ OnboardingPage appearance() {
     return page;
 }
 
-OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName, const SystemAccessTexts& permission) {
+OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName, const SystemAccessTexts& permission,
+                        const ControlsFacts& facts) {
     OnboardingPage page;
     page.step = OnboardingStep::controls;
     page.title = permission.controlsPageTitle;
     page.detail = permission.controlsPageDetail;
     page.permissionRequestButton = permission.gettingStartedRequestButton;
     page.afterGrantingNote = permission.afterGrantingNote;
-    // They describe the standard bindings, not the user's, in the keys'
-    // names of the platform the user is on.
+    // The shortcuts in force, in the keys' names of the platform the user is on.
+    using C = HotKeyCommand;
     page.cards = {
-        {"Focus", keyName("Option+H") + " / J / K / L moves focus left, down, up, and right."},
-        {"Move", keyName("Option+Shift+H") + " / J / K / L moves the focused window between WorkAreas."},
-        {"Cycle a stack", keyName("Option+Shift+N") + " / P focuses the next or previous window in the active WorkArea’s stack."},
+        {"Focus", shortcutCardBody({C::focusWorkAreaLeft, C::focusWorkAreaDown, C::focusWorkAreaUp, C::focusWorkAreaRight}, facts, keyName,
+                                   "moves focus left, down, up, and right.")},
+        {"Move", shortcutCardBody({C::assignWorkAreaLeft, C::assignWorkAreaDown, C::assignWorkAreaUp, C::assignWorkAreaRight}, facts, keyName,
+                                  "moves the focused window between WorkAreas.")},
+        {"Cycle a stack", shortcutCardBody({C::focusNextActiveWorkArea, C::focusPreviousActiveWorkArea}, facts, keyName,
+                                           "focuses the next or previous window in the active WorkArea’s stack.")},
     };
     page.launchAtLoginOn = false;
-    page.startupNote = system.startupNote;
+    page.startupNote = startupNote(system, facts, keyName);
     page.accessibilityStatus = OnboardingStatusLine{};
     return page;
 }

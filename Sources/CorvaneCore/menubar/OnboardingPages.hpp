@@ -5,9 +5,11 @@
 // now is filled in by the window controller.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/commands/HotKeyCommand.hpp"
 #include "CorvaneCore/menubar/OnboardingPage.hpp"
 #include "CorvanePlatform/DesktopSystemNames.hpp"
 
@@ -27,7 +29,19 @@ OnboardingPage appearance();
 using KeyNameFormatter = std::function<std::string(const std::string& shortcut)>;
 // The stored words joined by hyphens: "Option-Shift-H".
 std::string shortcutWords(const std::string& shortcut);
-OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName, const SystemAccessTexts& permission = {});
+// What the Controls page says about this session: the shortcut of each
+// command now in its stored words (none for a command without one; absent:
+// the default shortcuts) and whether the desktop shows a system tray.
+struct ControlsFacts {
+    std::function<std::optional<std::string>(HotKeyCommand)> shortcut{};
+    bool hasSystemTray = true;
+};
+OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName, const SystemAccessTexts& permission = {},
+                        const ControlsFacts& facts = {});
+// The shortcuts of `commands` as one run of text: "Option+H / J / K / L"
+// when they differ only in their last key, else each in full; commands
+// without a shortcut are left out, and none at all gives "".
+std::string shortcutRun(const std::vector<HotKeyCommand>& commands, const ControlsFacts& facts, const KeyNameFormatter& keyName);
 
 // The layout's title, with " — Simplest" or " — Recommended" for two starters.
 std::string layoutChoiceTitle(const LayoutDefinition& definition);

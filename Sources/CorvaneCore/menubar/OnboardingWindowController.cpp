@@ -59,7 +59,9 @@ void OnboardingWindowController::showCurrentStep() {
             break;
         case OnboardingStep::controls:
             state_.page = onboarding_pages::controls(collaborators_.systemTexts, collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords,
-                                                     collaborators_.systemAccessTexts);
+                                                     collaborators_.systemAccessTexts,
+                                                     {.shortcut = collaborators_.shortcut,
+                                                      .hasSystemTray = !collaborators_.hasSystemTray || collaborators_.hasSystemTray()});
             state_.page.launchAtLoginOn = isLaunchAtLoginWished();
             break;
     }
@@ -256,6 +258,9 @@ void OnboardingWindowController::completeOnboarding() {
     publish();
     // The new title shows before the steps below, which may take a while.
     if (window_) window_->displayImmediately();
+    // Never finished before: the Desktops met meanwhile only have the
+    // default of start-up, which the layout page may have changed since.
+    if (collaborators_.stateStore->completedVersion() == 0 && collaborators_.adoptChosenDefaultLayout) collaborators_.adoptChosenDefaultLayout();
     collaborators_.stateStore->complete();
     Runtime& runtime = collaborators_.runtime;
     runtime.mainQueue()->async([launchAtLogin = collaborators_.launchAtLogin] {

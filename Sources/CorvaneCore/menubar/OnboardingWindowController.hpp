@@ -48,6 +48,9 @@ public:
         std::function<std::vector<LayoutDefinition>()> layoutDefinitions;
         std::function<std::string()> defaultLayoutID;
         std::function<std::string(const std::string& id)> setDefaultLayout;
+        // Gives the Desktops met before a first completion, whose layout no
+        // one chose, the default layout stored now; on the model queue.
+        std::function<void()> adoptChosenDefaultLayout{};
         std::function<AccessibilityHealth()> accessibilityHealth;
         std::function<void()> refreshAccessibilityHealth;
         std::function<void()> promptForAccessibility;
@@ -59,6 +62,11 @@ public:
         // How the Controls page names the keys of its shortcuts in a
         // sentence; absent: in their stored words ("Option-Shift-H").
         onboarding_pages::KeyNameFormatter keyName{};
+        // The shortcut of each command now, in its stored words; absent:
+        // the default shortcuts.
+        std::function<std::optional<std::string>(HotKeyCommand)> shortcut{};
+        // Whether the desktop shows Corvane's icon in a system tray; absent: it does.
+        std::function<bool()> hasSystemTray{};
         // How the pages name the system.
         GettingStartedSystemTexts systemTexts{};
         // How the Controls page names the permission it needs.

@@ -33,13 +33,16 @@ std::string aboutVersionLine(const PlistMap& bundleInfo) {
     return "Corvane " + textOrDevelopment(bundleInfo, "CFBundleShortVersionString") + " (" + textOrDevelopment(bundleInfo, "CFBundleVersion") + ")";
 }
 
-SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName) {
+SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName,
+                                        bool offersChangelog) {
+    SettingsButtonRow buttons{{{"Contact Support…", SettingsAction::contactSupport}}};
+    if (offersChangelog) buttons.buttons.insert(buttons.buttons.begin(), {"What's New", SettingsAction::openChangelog});
     return {"About",
             {
                 SettingsNote{aboutVersionLine(bundleInfo)},
                 SettingsNote{operatingSystemDescription},
                 SettingsNote{"A keyboard-first WorkArea window manager for " + systemName + "."},
-                SettingsButtonRow{{{"What's New", SettingsAction::openChangelog}, {"Contact Support…", SettingsAction::contactSupport}}},
+                std::move(buttons),
             }};
 }
 

@@ -17,7 +17,9 @@ SettingsPageModel makeBackupSettingsPage(bool recoveryRequired);
 // reads "development".
 std::string aboutVersionLine(const PlistMap& bundleInfo);
 // `systemName` as sentences name the running system ("macOS").
-SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName);
+// What's New is offered when the build names a changelog.
+SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName,
+                                        bool offersChangelog = true);
 
 SettingsPageModel makeUpdatingSettingsPage();
 

@@ -34,6 +34,8 @@ public:
     // where the pointer is, with the keyboard in it: the way to the menu
     // where the desktop has no tray to hold the icon.
     virtual void popUpMenu(const std::optional<Rect>& place) = 0;
+    // Whether the icon shows in the desktop's system tray.
+    virtual bool showsInSystemTray() const { return true; }
 };
 
 using StatusItemFactory = std::function<std::shared_ptr<StatusItem>(std::weak_ptr<StatusItemDelegate>)>;

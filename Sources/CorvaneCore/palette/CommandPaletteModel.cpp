@@ -9,7 +9,9 @@
 namespace corvane {
 
 CommandPaletteModel::CommandPaletteModel(CommandPaletteSnapshot snapshot, ShortcutBinding shortcutBinding)
-    : snapshot_(std::move(snapshot)), shortcutBinding_(std::move(shortcutBinding)) {}
+    : snapshot_(std::move(snapshot)), shortcutBinding_(std::move(shortcutBinding)) {
+    selectFirstRow();
+}
 
 CommandPaletteModel::CommandPaletteModel(CommandPaletteSnapshot snapshot, std::weak_ptr<const GlobalHotKeyManager> hotKeyManager)
     : CommandPaletteModel(std::move(snapshot), [hotKeyManager = std::move(hotKeyManager)](HotKeyCommand command) -> std::optional<HotKeyBinding> {
@@ -22,7 +24,7 @@ void CommandPaletteModel::replaceSnapshot(CommandPaletteSnapshot snapshot) {
     snapshot_ = std::move(snapshot);
     if (selectionFollowsActiveLayer_ && level_ == Level::layers && query.empty()) selectedIndex = firstActiveLayerIndex();
     const auto count = static_cast<std::int64_t>(visibleCommands().size());
-    selectedIndex = std::max<std::int64_t>(0, std::min(selectedIndex, count - 1));
+    selectedIndex = enabledRowFrom(std::max<std::int64_t>(0, std::min(selectedIndex, count - 1)), 1);
 }
 
 std::vector<CommandPaletteDescriptor> CommandPaletteModel::levelCommands() const {
@@ -113,7 +115,19 @@ void CommandPaletteModel::enterLevel(Level level) {
     selectionFollowsActiveLayer_ = false;
     level_ = level;
     query.clear();
-    selectedIndex = 0;
+    selectFirstRow();
+}
+
+void CommandPaletteModel::selectFirstRow() { selectedIndex = enabledRowFrom(0, 1); }
+
+std::int64_t CommandPaletteModel::enabledRowFrom(std::int64_t index, std::int64_t step) const {
+    const std::vector<CommandPaletteDescriptor> rows = visibleCommands();
+    const auto count = static_cast<std::int64_t>(rows.size());
+    for (std::int64_t tried = 0; tried < count; ++tried) {
+        const std::int64_t candidate = ((index + step * tried) % count + count) % count;
+        if (rows[static_cast<std::size_t>(candidate)].isEnabled) return candidate;
+    }
+    return index;
 }
 
 void CommandPaletteModel::pushLayouts() { enterLevel(Level::layouts); }
@@ -133,7 +147,7 @@ void CommandPaletteModel::moveSelection(std::int64_t step) {
         selectedIndex = 0;
         return;
     }
-    selectedIndex = ((selectedIndex + step) % count + count) % count;
+    selectedIndex = enabledRowFrom(((selectedIndex + step) % count + count) % count, step < 0 ? -1 : 1);
 }
 
 }  // namespace corvane

@@ -54,8 +54,10 @@ public:
     void pushLayers();
     void pushMoveToLayer();
     void pop();
-    // Wraps around at both ends.
+    // Wraps around at both ends, passing over rows that cannot run.
     void moveSelection(std::int64_t step);
+    // The first row that can run, from the top; the top row when none can.
+    void selectFirstRow();
 
     // The window search. Only the newest request of the open level may fill
     // it: results of any other request, or arriving at another level, are
@@ -99,6 +101,9 @@ private:
     std::optional<std::string> windowSubtitle(const DesktopWindowSearchItem& item, bool showsLayerNames) const;
     void enterLevel(Level level);
     std::int64_t firstActiveLayerIndex() const;
+    // From `index` on in the direction of `step`, wrapping, the first row
+    // that can run; `index` itself when none can.
+    std::int64_t enabledRowFrom(std::int64_t index, std::int64_t step) const;
 
     CommandPaletteSnapshot snapshot_;
     ShortcutBinding shortcutBinding_;

@@ -135,7 +135,7 @@ void CommandPaletteWindowController::installViewCallbacks(CommandPaletteContentV
                 const auto controller = weak.lock();
                 if (!controller || !controller->model_) return;
                 controller->model_->query = query;
-                controller->model_->selectedIndex = 0;
+                controller->model_->selectFirstRow();
                 controller->model_->setSelectionFollowsActiveLayer(false);
                 controller->render();
             },

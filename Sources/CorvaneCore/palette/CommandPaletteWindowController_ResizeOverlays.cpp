@@ -218,7 +218,7 @@ void CommandPaletteWindowController::configureEditTiles(const DesktopWorkAreaCon
         }
         std::optional<std::int64_t> number;
         if (const auto found = numbers.find(workArea.id); found != numbers.end()) number = found->second;
-        existing->second->setTile(workArea.id == editWorkAreaID_, number, "Edit Workarea " + std::to_string(number.value_or(workArea.id)));
+        existing->second->setTile(workArea.id == editWorkAreaID_, number, "Edit WorkArea " + std::to_string(number.value_or(workArea.id)));
         existing->second->setFrame(ResizeModeGeometry::tileFrame(workArea, resizeReferenceFrame_, gap), false);
         existing->second->orderFront();
     }

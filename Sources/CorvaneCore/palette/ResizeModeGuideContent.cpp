@@ -23,14 +23,14 @@ ResizeModeGuideContent ResizeModeGuideContent::make(const DesktopWorkAreaConfigu
     };
 
     ResizeModeGuideContent content;
-    content.title = "Edit Workarea " + number(selected);
+    content.title = "Edit WorkArea " + number(selected);
 
     const auto targets = WorkAreaEditPlanner::directionalMergeCandidates(configuration, selected);
     for (std::size_t index = 0; index < kDirections.size(); ++index) {
         const WorkAreaFocusDirection direction = kDirections[index].direction;
         MergeButton& button = content.merge[index];
         if (const auto target = targets.find(direction); target != targets.end()) {
-            button = {true, target->second, "Merge with Workarea " + number(target->second)};
+            button = {true, target->second, "Merge with WorkArea " + number(target->second)};
         } else {
             button = {false, std::nullopt, kNoMergeToolTip};
         }
@@ -45,7 +45,7 @@ ResizeModeGuideContent ResizeModeGuideContent::make(const DesktopWorkAreaConfigu
     content.removeEnabled = configuration.workAreas.size() > 1;
     try {
         const std::int64_t destination = WorkAreaEditPlanner::removalDestination(configuration, selected);
-        content.removeToolTip = "Remove this workarea and leave its space empty. On Done, its windows join Workarea " + number(destination) + ".";
+        content.removeToolTip = "Remove this WorkArea and leave its space empty. On Done, its windows join WorkArea " + number(destination) + ".";
     } catch (const std::exception&) {
         content.removeToolTip = kKeepOneToolTip;
     }

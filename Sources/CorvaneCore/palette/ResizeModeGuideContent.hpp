@@ -20,10 +20,10 @@ namespace corvane {
 struct ResizeModeGuideContent {
     static constexpr const char* kInitialTitle = "Edit Layout";
     static constexpr const char* kPreviewHint = "Preview";
-    static constexpr const char* kHintToolTip = "Drag a workarea edge to resize. Windows move only when you choose Done.";
-    static constexpr const char* kSplitToolTip = "Create an empty workarea on this side; keep the current stack in the other half.";
-    static constexpr const char* kNoMergeToolTip = "No workarea with a matching shared edge in this direction.";
-    static constexpr const char* kKeepOneToolTip = "Keep at least one workarea.";
+    static constexpr const char* kHintToolTip = "Drag a WorkArea edge to resize. Windows move only when you choose Done.";
+    static constexpr const char* kSplitToolTip = "Create an empty WorkArea on this side; keep the current stack in the other half.";
+    static constexpr const char* kNoMergeToolTip = "No WorkArea with a matching shared edge in this direction.";
+    static constexpr const char* kKeepOneToolTip = "Keep at least one WorkArea.";
 
     struct Direction {
         WorkAreaFocusDirection direction;

@@ -100,11 +100,13 @@ void AppExclusionSettingsController::removeSelectedApps() {
         }
     }
     reload();
+    // What was removed before a failure is removed for good: its windows come back either way.
+    if (services_.readmitWindows) services_.readmitWindows();
     if (failure) {
         showError(failure);
         return;
     }
-    statusText_ = "Exclusions updated. Newly focused windows can be tiled again.";
+    statusText_ = "Exclusions updated. Their windows are managed again.";
     changed();
 }
 
@@ -125,6 +127,7 @@ void AppExclusionSettingsController::confirmReset() {
                 return;
             }
             if (self->services_.managementState) self->services_.managementState->setSafetyPause("excluded-apps", std::nullopt);
+            if (self->services_.readmitWindows) self->services_.readmitWindows();
             self->reload();
             self->statusText_ = "Excluded-app settings were reset.";
             self->changed();

@@ -42,11 +42,16 @@ public:
         // One explicit operation detaching every tracked window of these
         // apps; the number detached (0 when refused).
         std::function<int(const std::set<std::string>&)> applyUserAppExclusions;
+        // Asks for the next automatic update at once: the windows of apps no
+        // longer excluded go back where they were when they were excluded.
+        std::function<void()> readmitWindows;
         std::shared_ptr<ManagementStateController> managementState;
         std::shared_ptr<AlertPresenter> alerts;
         std::shared_ptr<DispatchQueue> mainQueue;
         // Where the applications are looked for first.
         std::filesystem::path applicationsDirectory = "/usr/share/applications";
+        // The heading of the column of what identifies each application.
+        std::string identityColumnTitle = "Bundle Identifier";
     };
 
     static std::shared_ptr<AppExclusionSettingsController> make(Services services);
@@ -64,6 +69,7 @@ public:
     const std::string& statusText() const { return statusText_; }
     StatusTone statusTone() const { return statusTone_; }
     bool removeEnabled() const { return removeEnabled_; }
+    const std::string& identityColumnTitle() const { return services_.identityColumnTitle; }
 
     void selectionChanged(std::set<std::size_t> rows);
     void chooseApplications();

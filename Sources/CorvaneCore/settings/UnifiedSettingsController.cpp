@@ -6,7 +6,6 @@
 #include "CorvaneCore/menubar/DiagnosticsExporter.hpp"
 #include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
-#include "CorvaneCore/menubar/ProductLinks.hpp"
 #include "CorvaneCore/menubar/SettingsArchiveOperations.hpp"
 #include "CorvaneCore/menubar/SettingsInfoPages.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -88,7 +87,9 @@ SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
             break;
         case SettingsPage::backup:
             return makeBackupSettingsPage(collaborators_.settingsArchive && collaborators_.settingsArchive->recoveryRequired());
-        case SettingsPage::about: return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription, collaborators_.systemName);
+        case SettingsPage::about:
+            return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription, collaborators_.systemName,
+                                         !collaborators_.changelogURL.empty());
         case SettingsPage::layouts:
             if (!layoutController_ && collaborators_.makeLayoutSettingsController) layoutController_ = collaborators_.makeLayoutSettingsController();
             if (layoutController_) {
@@ -218,7 +219,7 @@ void UnifiedSettingsController::perform(SettingsAction action, bool checked) {
             if (collaborators_.diagnostics) collaborators_.diagnostics->exportDocument(window_.get());
             return;
         case SettingsAction::openChangelog:
-            if (collaborators_.openURL) collaborators_.openURL(std::string(ProductLinks::changelog));
+            if (collaborators_.openURL && !collaborators_.changelogURL.empty()) collaborators_.openURL(collaborators_.changelogURL);
             return;
         case SettingsAction::contactSupport:
             if (collaborators_.support) collaborators_.support->present();

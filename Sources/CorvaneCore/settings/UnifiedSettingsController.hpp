@@ -84,6 +84,8 @@ public:
         std::function<std::shared_ptr<LauncherSettingsController>()> makeLauncherSettingsController{};
         // Made the first time the Rules page shows. Absent: its title only.
         std::function<std::shared_ptr<WindowRulesSettingsController>()> makeWindowRulesSettingsController{};
+        // Where What's New leads, as the build names it; empty: nowhere.
+        std::string changelogURL{};
     };
 
     static std::shared_ptr<UnifiedSettingsController> make(Collaborators collaborators);

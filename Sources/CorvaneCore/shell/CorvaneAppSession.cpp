@@ -255,7 +255,8 @@ void CorvaneAppSession::buildSettingsStores() {
     state.setSafetyPause(safety_pause_source::kWindowRules, rules.available ? std::nullopt : rules.warning);
 
     components_.userAppExclusions = std::make_shared<UserAppExclusionFileStore>(
-        runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles, UserAppExclusionFileStore::defaultFileURL(folder));
+        runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles, UserAppExclusionFileStore::defaultFileURL(folder),
+        platform.desktopSystemNames.launchers.missingIdentityReason);
     state.setSafetyPause(safety_pause_source::kExcludedApps, unavailableWarning(components_.userAppExclusions->recovery()));
 
     LauncherSet builtInLaunchers = LauncherSet::matching(platform.launchers.identitiesIgnoreCase);

@@ -33,6 +33,7 @@
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/settings/UnifiedSettingsController.hpp"
@@ -41,6 +42,11 @@
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
+
+// The build names the changelog's address.
+#ifndef CORVANE_CHANGELOG_URL
+#define CORVANE_CHANGELOG_URL ""
+#endif
 
 namespace corvane {
 
@@ -146,9 +152,17 @@ std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclus
     return AppExclusionSettingsController::make({
         .store = c.userAppExclusions,
         .applyUserAppExclusions = [gate, explicitModel](const std::set<std::string>& ids) { return gate->applyUserAppExclusions(ids, *explicitModel); },
+        .readmitWindows =
+            [modelRuntime = c.modelRuntime] {
+                if (!modelRuntime) return;
+                std::function<void(WorkspaceEventKind)> requestUpdate;
+                modelRuntime->queue()->sync([&] { requestUpdate = modelRuntime->automaticUpdateRequestHandler(); });
+                if (requestUpdate) requestUpdate(WorkspaceEventKind::windowServer);
+            },
         .managementState = c.managementState,
         .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),
+        .identityColumnTitle = services_.platform.desktopSystemNames.launchers.identityColumnTitle,
     });
 }
 
@@ -279,6 +293,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         .makeAppExclusionSettingsController = [this, gate, explicitModel] { return makeAppExclusionSettingsController(gate, explicitModel); },
         .makeLauncherSettingsController = [this] { return makeLauncherSettingsController(); },
         .makeWindowRulesSettingsController = [this] { return makeWindowRulesSettingsController(); },
+        .changelogURL = CORVANE_CHANGELOG_URL,
     });
 }
 

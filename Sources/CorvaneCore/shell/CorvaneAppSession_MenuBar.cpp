@@ -15,7 +15,6 @@
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
-#include "CorvaneCore/menubar/ProductLinks.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -29,6 +28,7 @@
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
+#include "CorvaneCore/menubar/UnchosenDesktopLayouts.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
@@ -38,6 +38,11 @@
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/model/WorkspaceEvent.hpp"
+
+// The build names the changelog's address.
+#ifndef CORVANE_CHANGELOG_URL
+#define CORVANE_CHANGELOG_URL ""
+#endif
 
 namespace corvane {
 
@@ -62,9 +67,18 @@ void CorvaneAppSession::buildMenuBar() {
         return live && live->effectiveManagementAvailability().isAvailable();
     };
     OnboardingWindowFactory makeWindow = services_.makeOnboardingWindow;
+    // Getting Started names the shortcuts in force.
+    std::function<std::optional<std::string>(HotKeyCommand)> shortcutOfCommand;
+    if (c.hotKeyManager) {
+        shortcutOfCommand = [hotKeys = std::weak_ptr<GlobalHotKeyManager>(c.hotKeyManager)](HotKeyCommand command) -> std::optional<std::string> {
+            const auto live = hotKeys.lock();
+            const auto binding = live ? live->binding(command) : std::nullopt;
+            return binding ? std::optional<std::string>(binding->display) : std::nullopt;
+        };
+    }
 
-    auto makeOnboarding = [this, layout, gate, explicitModel, health, accessibility, isAvailable,
-                           makeWindow](std::function<void(std::function<void()>)> onFinish) {
+    auto makeOnboarding = [this, layout, gate, explicitModel, health, accessibility, isAvailable, makeWindow,
+                           shortcutOfCommand](std::function<void(std::function<void()>)> onFinish) {
         Components& c = components_;
         return OnboardingWindowController::make({
             .runtime = runtime_,
@@ -94,6 +108,12 @@ void CorvaneAppSession::buildMenuBar() {
                     if (!live) throw std::runtime_error("Corvane is shutting down.");
                     return live->setDefaultLayout(id);
                 },
+            .adoptChosenDefaultLayout =
+                [layout, profiles = c.profileStore] {
+                    const auto live = layout.lock();
+                    if (!live || !profiles) return;
+                    live->timedModelSyncResult("onboarding.default-layout", [&] { return adoptDefaultLayoutOnUnchosenDesktops(*profiles); });
+                },
             .accessibilityHealth =
                 [health] {
                     const auto live = health.lock();
@@ -111,6 +131,12 @@ void CorvaneAppSession::buildMenuBar() {
             .launchAtLogin = c.launchAtLogin,
             .onFinish = std::move(onFinish),
             .keyName = [names = services_.platform.desktopSystemNames.keyNames](const std::string& shortcut) { return names.shortcutText(shortcut); },
+            .shortcut = shortcutOfCommand,
+            .hasSystemTray =
+                [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)] {
+                    const auto alive = session.lock();
+                    return alive && (*alive)->components_.menuBar && (*alive)->components_.menuBar->hasSystemTray();
+                },
             .systemTexts = services_.platform.desktopSystemNames.gettingStarted,
             .systemAccessTexts = services_.platform.desktopSystemNames.systemAccess,
         });
@@ -235,7 +261,7 @@ void CorvaneAppSession::buildMenuBar() {
                 openURLTellingWhenNothingOpens([applications](std::string_view address) { return applications && applications->openURL(address); },
                                                *alerts, url);
             },
-        .changelogURL = std::string(ProductLinks::changelog),
+        .changelogURL = CORVANE_CHANGELOG_URL,
         .quit = [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); },
         .makeOnboardingController = std::move(makeOnboarding),
         .log = log_.menu(),

@@ -36,7 +36,7 @@ private:
         switch (error) {
             case Case::invalidPattern: return "The regular expression could not be compiled: " + detail + ".";
             case Case::duplicate: return "A rule for this window already exists: " + detail + ".";
-            case Case::invalid: return "Choose an application and enter a rule name and window title (up to 1,024 characters).";
+            case Case::invalid: return "Choose an application and enter a window title (up to 1,024 characters).";
             case Case::recoveryRequired: return "Window Rules could not be read. Restore a settings backup or reset Rules before making changes.";
             case Case::excluded: return "This window is excluded by a Window Rule.";
             case Case::changed: return "Window Rules changed while this editor was open. Reopen the rule and try again.";

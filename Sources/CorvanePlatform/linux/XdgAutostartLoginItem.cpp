@@ -47,7 +47,12 @@ void XdgAutostartLoginItem::unregisterItem() {
     if (::unlink(entry_.c_str()) != 0 && errno != ENOENT) throw failure("Could not remove", entry_, errno);
 }
 
-std::string XdgAutostartLoginItem::settingsURL() { return "file://" + folder_.string(); }
+std::string XdgAutostartLoginItem::settingsURL() {
+    // A desktop without any autostart entry yet has no such folder.
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    return "file://" + folder_.string();
+}
 
 std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultFolder(const EnvironmentLookup& environment) {
     if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty()) return std::filesystem::path(*config) / "autostart";

@@ -121,6 +121,11 @@ void X11ApplicationWorkspace::beep() {
 
 bool X11ApplicationWorkspace::openURL(std::string_view url) {
     if (!x11IsPlausibleURL(url)) return false;
+    // The opener starts whatever the URL names and reports nothing back, so
+    // a folder that is not there is told here.
+    constexpr std::string_view kFileScheme = "file://";
+    std::error_code error;
+    if (url.starts_with(kFileScheme) && !std::filesystem::exists(std::filesystem::path(url.substr(kFileScheme.size())), error)) return false;
     auto opener = x11FindInPath("xdg-open");
     if (!opener) return false;
     return processServices_->spawnDetached(*opener, {std::string(url)}).has_value();

@@ -52,7 +52,8 @@ DesktopSystemNames x11DesktopSystemNames() {
         .identifierReason = "This copy does not have the expected Corvane identifier.",
         .malformedReason = "This copy of Corvane is not an executable program file.",
         .removableMediaReason = "Copy Corvane off the removable disk before opening it at login.",
-        .developmentBuildReason = "Install Corvane first (cmake --install) to open it at login; a copy in its build folder cannot.",
+        .developmentBuildReason = "This copy of Corvane runs from its build folder, which the next build replaces; install it (cmake --install) and start "
+                                  "the installed program to open it at login.",
         .explicitOnlyReason = "Install Corvane first (cmake --install) to open it at login; a copy in its build folder cannot.",
         .requiresInstalledCopy = true,
     };
@@ -62,6 +63,8 @@ DesktopSystemNames x11DesktopSystemNames() {
             " shows ordinary windows, so it isn't a launcher. Launchers are programs that open a search panel; use Excluded Apps to stop managing "
             "an ordinary program.",
         .missingIdentityReason = " is neither a desktop entry nor a program.",
+        // A desktop entry's window class, or the program's name.
+        .identityColumnTitle = "Application ID",
     };
     names.keyNames = KeyNames::x11();
     return names;

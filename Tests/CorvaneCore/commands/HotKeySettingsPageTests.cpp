@@ -70,6 +70,36 @@ TEST_F(HotKeySettingsPageTest, RecordingTakesOneKeyAndEndsWithItsAnswer) {
     EXPECT_TRUE(page->row(HotKeyCommand::focusWorkAreaRight).resetEnabled);
 }
 
+// Option+H is Focus WorkArea left's: recording it for Find Window runs no
+// command, names the conflict and moves the shortcut only when asked.
+TEST_F(HotKeySettingsPageTest, RecordingABoundShortcutNamesItsCommandAndReplacesItOnRequest) {
+    const HotKeyBinding left = *world.manager->binding(HotKeyCommand::focusWorkAreaLeft);
+    page->startRecording(HotKeyCommand::findWindow);
+    // The registered shortcut's press reaches the row through the hot keys.
+    world.press(left.keyCode, left.modifiers);
+    EXPECT_TRUE(world.workspace->calls().empty()) << "no command runs while a row records";
+    EXPECT_EQ(page->statusText(), "\u2325 H is Focus WorkArea left.");
+    EXPECT_EQ(page->statusTone(), Tone::error);
+    ASSERT_TRUE(page->conflict());
+    EXPECT_EQ(page->conflict()->holder, HotKeyCommand::focusWorkAreaLeft);
+    EXPECT_FALSE(page->activeCommand());
+    EXPECT_EQ(page->row(HotKeyCommand::findWindow).shortcutTitle, "Unassigned") << "nothing changes before the user chooses";
+    EXPECT_EQ(page->row(HotKeyCommand::focusWorkAreaLeft).shortcutTitle, "\u2325 H");
+
+    page->replaceConflictingShortcut();
+    EXPECT_EQ(page->statusText(), "Shortcut updated; Focus WorkArea left has no shortcut now.");
+    EXPECT_FALSE(page->conflict());
+    EXPECT_EQ(page->row(HotKeyCommand::findWindow).shortcutTitle, "\u2325 H");
+    EXPECT_EQ(page->row(HotKeyCommand::focusWorkAreaLeft).shortcutTitle, "Unassigned");
+    EXPECT_TRUE(world.holds(left.keyCode, left.modifiers, hotKeyCommandID(HotKeyCommand::findWindow)));
+
+    // Recorded over again, its own shortcut is no conflict.
+    page->startRecording(HotKeyCommand::findWindow);
+    EXPECT_TRUE(page->handleKeyDown({left.keyCode, modifier_flag::kOption, "h"}));
+    EXPECT_FALSE(page->conflict());
+    EXPECT_EQ(page->statusText(), "Shortcut updated.");
+}
+
 TEST_F(HotKeySettingsPageTest, EscapeCancelsEvenWithModifiersHeld) {
     for (const std::uint64_t flags : {std::uint64_t{0}, modifier_flag::kOption | modifier_flag::kCommand}) {
         page->startRecording(HotKeyCommand::focusWorkAreaLeft);

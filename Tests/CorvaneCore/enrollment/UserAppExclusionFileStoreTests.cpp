@@ -1,4 +1,6 @@
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvanePlatform/linux/DesktopEntryBundles.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
@@ -188,6 +190,26 @@ TEST_F(UserAppExclusionStoreTest, AddingAnApplicationReadsItsBundle) {
     }
     EXPECT_EQ(refusal([&] { store->addApplication("/Applications/Missing.app"); }), UserAppExclusionError::Case::missingBundleIdentifier);
     EXPECT_EQ(store->bundleIdentifiers().size(), 3u);
+}
+
+// On X11 Add App… takes what the Launchers pane takes, a desktop entry or a
+// program, and refuses any other file in the same words.
+TEST_F(UserAppExclusionStoreTest, OnX11OnlyADesktopEntryOrAProgramIsAnApplication) {
+    const LauncherTexts x11 = x11DesktopSystemNames().launchers;
+    const auto store = std::make_unique<UserAppExclusionFileStore>(runtime, log, notifications, std::make_shared<DesktopEntryBundles>(), file,
+                                                                   x11.missingIdentityReason);
+    const auto entry = folder / "xterm.desktop";
+    testing::writeFile(entry, "[Desktop Entry]\nName=XTerm\nExec=xterm\nStartupWMClass=XTerm\n");
+    const auto plainFile = folder / "hostname";
+    testing::writeFile(plainFile, "corvane-test\n");
+    EXPECT_EQ(store->addApplication(entry).bundleIdentifier, "XTerm");
+    try {
+        store->addApplication(plainFile);
+        ADD_FAILURE() << "a file that is no application was added";
+    } catch (const UserAppExclusionError& error) {
+        EXPECT_EQ(error.description(), "hostname is neither a desktop entry nor a program.");
+    }
+    EXPECT_EQ(store->bundleIdentifiers(), std::set<std::string>{"XTerm"});
 }
 
 TEST_F(UserAppExclusionStoreTest, AFailedWriteDuringRemovalKeepsTheEntryAndPostsNothing) {

@@ -66,7 +66,7 @@ TEST(GeneralSettingsPage, LaunchAtLoginRowFollowsTheFirstMatchingCondition) {
     }
 }
 
-TEST(GeneralSettingsPage, OffersAtMostOneRepairGroupBeforeTheLoginItemsButton) {
+TEST(GeneralSettingsPage, OffersAtMostOneRepairGroupAfterTheLoginItemsButton) {
     struct Case {
         const char* name;
         LaunchAtLoginSnapshot snapshot;
@@ -80,16 +80,32 @@ TEST(GeneralSettingsPage, OffersAtMostOneRepairGroupBeforeTheLoginItemsButton) {
     auto failedRegistered = snapshot(Mode::registered, Status::enabled);
     failedRegistered.lastError = "stale";
     const std::vector<Case> cases = {
-        {"recovery beats everything", warned, {"Keep Disabled", "Enable", "Open Login Items Settings…"}},
-        {"a failed wish retries", failedDisable, {"Retry", "Open Login Items Settings…"}},
+        {"recovery beats everything", warned, {"Open Login Items Settings…", "Keep Disabled", "Enable"}},
+        {"a failed wish retries", failedDisable, {"Open Login Items Settings…", "Retry"}},
         {"explicit-only copy waiting", snapshot(Mode::enableRequested, Status::notRegistered, LaunchAtLoginEligibility::explicitOnly("Move it.")),
-         {"Enable Anyway", "Open Login Items Settings…"}},
+         {"Open Login Items Settings…", "Enable Anyway"}},
         {"an error without a pending wish", failedRegistered, {"Open Login Items Settings…"}},
         {"all well", snapshot(Mode::registered, Status::enabled), {"Open Login Items Settings…"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(loginButtons(makeGeneralSettingsPage({.launchAtLogin = c.snapshot})), c.buttons) << c.name;
     }
+
+    // An error that comes with a click moves none of the Startup controls
+    // around the pointer: its note and its Retry come after them.
+    const auto controlRows = [](const LaunchAtLoginSnapshot& login) {
+        const SettingsPageModel page = makeGeneralSettingsPage({.launchAtLogin = login, .restartRestoreEnabled = true});
+        std::vector<std::size_t> at;
+        for (std::size_t index = 0; index < page.rows.size(); ++index) {
+            // The Startup section ends where the next begins.
+            if (index > 0 && std::holds_alternative<SettingsSectionTitle>(page.rows[index])) break;
+            if (std::holds_alternative<SettingsCheckBox>(page.rows[index]) || std::holds_alternative<SettingsButtonRow>(page.rows[index])) at.push_back(index);
+        }
+        return at;
+    };
+    auto failedEnable = snapshot(Mode::enableRequested, Status::notRegistered);
+    failedEnable.lastError = "The autostart entry for Corvane was not created.";
+    EXPECT_EQ(controlRows(failedEnable), controlRows(snapshot(Mode::disabled, Status::notRegistered)));
 }
 
 TEST(GeneralSettingsPage, ShowsWarningsReasonsAndErrorsInTheirColours) {

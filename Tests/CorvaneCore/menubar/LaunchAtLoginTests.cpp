@@ -206,6 +206,22 @@ TEST(LaunchAtLoginController, AnUnavailableCopyReportsItsReasonInsteadOfUnregist
     EXPECT_TRUE(world.log.messages("app").empty());
 }
 
+// A build folder's copy on X11: ticking keeps the wish with its reason,
+// and unticking has no entry to remove, which is no failure.
+TEST(LaunchAtLoginController, UntickingAnEntryThatNeverExistedIsNoError) {
+    const LoginItemTexts x11 = x11DesktopSystemNames().loginItems;
+    for (const Status status : {Status::notFound, Status::notRegistered}) {
+        LoginWorld world(LaunchAtLoginEligibility::unavailable(x11.developmentBuildReason), Mode::disabled, std::nullopt, x11);
+        world.loginItems->setStatus(status);
+        world.controller->setDesiredEnabledFromSettings(true);
+        world.controller->setDesiredEnabledFromSettings(false);
+        EXPECT_EQ(world.mode(), Mode::disabled);
+        EXPECT_EQ(world.controller->lastError(), std::nullopt);
+        for (const std::string& line : world.log.messages("app")) EXPECT_EQ(line.find("Open at login: "), std::string::npos) << "no failure logged: " << line;
+        EXPECT_EQ(world.loginItems->script().unregisterCalls, 0);
+    }
+}
+
 TEST(LaunchAtLoginController, AnUnfoundUnavailableCopyCannotBeRegistered) {
     LoginWorld world(kUnavailable, Mode::enableRequested);
     world.loginItems->setStatus(Status::notFound);
@@ -318,13 +334,19 @@ TEST_F(LaunchAtLoginEligibilityTest, OnX11OnlyWhereTheCopyLiesDecides) {
             x11);
     };
     const auto installed = executable("home/.local/bin/corvane");
+    const auto otherPrefix = executable("srv/apps/bin/corvane");
     const auto buildTree = executable("src/corvane/build/corvane");
-    const auto installFirst = LaunchAtLoginEligibility::unavailable(x11.explicitOnlyReason);
+    const auto deepInBuildTree = executable("src/corvane/build/Tests/tools/corvane");
+    std::ofstream(scratch.path() / "src/corvane/build/CMakeCache.txt") << "CMAKE_BUILD_TYPE:STRING=Debug\n";
+    const auto fromBuildFolder = LaunchAtLoginEligibility::unavailable(x11.developmentBuildReason);
     EXPECT_EQ(x11Resolve(installed, true), kAutomatic) << "an installed development build";
     EXPECT_EQ(x11Resolve(installed, false), kAutomatic);
-    EXPECT_EQ(x11Resolve(buildTree, false), installFirst) << "a release build in its build folder";
-    EXPECT_EQ(x11Resolve(buildTree, true), installFirst) << "a development build in its build folder";
-    EXPECT_NE(x11.explicitOnlyReason.find("cmake --install"), std::string::npos) << "the reason says how to install";
+    EXPECT_EQ(x11Resolve(otherPrefix, false), kAutomatic) << "installed into a prefix of the user's own choosing";
+    EXPECT_EQ(x11Resolve(buildTree, false), fromBuildFolder) << "a release build in its build folder";
+    EXPECT_EQ(x11Resolve(buildTree, true), fromBuildFolder) << "a development build in its build folder";
+    EXPECT_EQ(x11Resolve(deepInBuildTree, false), fromBuildFolder) << "anywhere below the build folder";
+    EXPECT_NE(x11.developmentBuildReason.find("build folder"), std::string::npos) << "the reason is where the copy lies";
+    EXPECT_NE(x11.developmentBuildReason.find("cmake --install"), std::string::npos) << "and says how to install";
 }
 
 TEST(LaunchAtLoginController, OnX11ACopyThatNeedsInstallingLogsNoErrorAtEachStart) {
@@ -415,6 +437,13 @@ TEST_F(OpenAtLoginAutostartTest, TheFolderAndTheEntryGiveTheStatus) {
     EXPECT_EQ(item.status(), Status::notRegistered);
     EXPECT_NO_THROW(item.unregisterItem());
     EXPECT_EQ(item.settingsURL(), "file://" + autostart().string());
+}
+
+TEST_F(OpenAtLoginAutostartTest, TheFolderIsMadeBeforeItIsShown) {
+    XdgAutostartLoginItem item(autostart(), "/usr/bin/corvane");
+    ASSERT_FALSE(std::filesystem::exists(autostart()));
+    EXPECT_EQ(item.settingsURL(), "file://" + autostart().string());
+    EXPECT_TRUE(std::filesystem::is_directory(autostart())) << "a desktop with no autostart entry yet has no such folder to show";
 }
 
 TEST_F(OpenAtLoginAutostartTest, TheDefaultFolderFollowsTheXdgConfigHome) {

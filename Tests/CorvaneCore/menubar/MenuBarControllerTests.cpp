@@ -338,6 +338,13 @@ TEST(MenuBar, TheSummaryDescribesTheDesktop) {
          "Desktop 1, Not Managed, Split", 150},
         {"a resume pending", [](MenuWorld& w) { w.availability = EffectiveManagementAvailability{EffectiveManagementAvailability::DesktopResumePending{}}; },
          "Resuming…", "Split", "Desktop 1, Resuming…, Split, Workarea 1 active", 150},
+        {"held by Getting Started",
+         [](MenuWorld& w) {
+             w.availability = EffectiveManagementAvailability{EffectiveManagementAvailability::SafetyPaused{"Finish Getting Started before window management begins"}};
+         },
+         "Paused", "Split", "Desktop 1, Paused, Split, Workarea 1 active", 150},
+        {"paused by the user", [](MenuWorld& w) { w.availability = EffectiveManagementAvailability{EffectiveManagementAvailability::GloballyPaused{}}; },
+         "Paused", "Split", "Desktop 1, Paused, Split, Workarea 1 active", 150},
         {"another Space: no snapshot", [](MenuWorld& w) { w.desktop.nativeSpaceID = std::string("space-2"); }, "Managed", "Layout unavailable",
          "Desktop 1, Managed, Layout unavailable", 64},
     };
@@ -393,6 +400,10 @@ TEST(MenuBar, ALayoutChoiceLogsItsMessageAndDoesNotRebuild) {
     EXPECT_TRUE(world.logged("[menu] Layout set to full."));
     EXPECT_TRUE(world.logged("[menu] No such layout."));
     EXPECT_EQ(world.item->menus.size(), menus);
+    // The failure is told, not only logged.
+    ASSERT_EQ(world.alerts->presented.size(), 1u);
+    EXPECT_EQ(world.alerts->presented[0].alert.messageText, "The layout could not be set.");
+    EXPECT_EQ(world.alerts->presented[0].alert.informativeText, "No such layout.");
 }
 
 TEST(MenuBar, NewLayerProposesTheNextNumberAndCancelCreatesNothing) {

@@ -70,6 +70,7 @@ struct SettingsWorld {
                     });
                 },
             .makeLayerSettingsController = [] { return LayerSettingsController::make({}); },
+            .changelogURL = "https://corvane.app/changelog",
         });
         controller->onToggleManagement = [this] { managementState->setPaused(!managementState->isUserPaused()); };
         archive->onChange = [this] { controller->showPage(controller->selectedPage()); };

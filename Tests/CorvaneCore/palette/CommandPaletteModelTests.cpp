@@ -125,6 +125,31 @@ TEST(CommandPaletteModel, RowsThatCannotRunAreDisabledWithTheirReason) {
     EXPECT_EQ(model.visibleCommands().front().disabledReason, std::nullopt) << "layout rows carry no default reason";
 }
 
+// While management is held, Find Window and the other workspace rows at the
+// top cannot run: the selection starts on, and moves between, rows that can.
+TEST(CommandPaletteModel, TheSelectionPassesOverRowsThatCannotRun) {
+    auto held = managedSnapshot();
+    held.management = ManagementSnapshot{.safetyPaused = true};
+    auto model = modelOf(held);
+    const auto rows = model.visibleCommands();
+    ASSERT_FALSE(rows.front().isEnabled) << rows.front().id;
+    const auto selected = [&] { return model.visibleCommands()[static_cast<std::size_t>(model.selectedIndex)]; };
+    EXPECT_TRUE(selected().isEnabled) << selected().id;
+    const std::int64_t first = model.selectedIndex;
+
+    model.moveSelection(1);
+    EXPECT_TRUE(selected().isEnabled) << selected().id;
+    EXPECT_GT(model.selectedIndex, first);
+    model.moveSelection(-1);
+    EXPECT_EQ(model.selectedIndex, first) << "back over the rows it passed";
+    model.moveSelection(-1);
+    EXPECT_TRUE(selected().isEnabled) << "wrapping past the disabled top: " << selected().id;
+
+    // A level where nothing can run keeps the top row.
+    model.pushLayouts();
+    EXPECT_EQ(model.selectedIndex, 0);
+}
+
 TEST(CommandPaletteModel, LayerRowsFollowTheLayersOfTheDesktop) {
     auto mainOnly = modelOf(managedSnapshot()).visibleCommands();
     EXPECT_EQ(row(mainOnly, "layer-new")->action, CommandPaletteAction(action::NewLayer{"Layer 2"}));

@@ -116,21 +116,21 @@ TEST(ResizeModeGuide, ItNamesWorkAreasByTheirNumbersAndSaysWhatEachButtonWouldDo
     // Two quarters on top (5, 7), one wide half below (9).
     const auto thirds = configuration({area(5, 0, 0, 0.5, 0.5), area(7, 0.5, 0, 0.5, 0.5), area(9, 0, 0.5, 1, 0.5)});
     const auto content = ResizeModeGuideContent::make(thirds, 7, WorkAreaNumbers{{5, 1}, {7, 2}, {9, 3}});
-    EXPECT_EQ(content.title, "Edit Workarea 2");
+    EXPECT_EQ(content.title, "Edit WorkArea 2");
     EXPECT_TRUE(content.merge[0].isEnabled);
-    EXPECT_EQ(content.merge[0].toolTip, "Merge with Workarea 1") << "by number, not id";
+    EXPECT_EQ(content.merge[0].toolTip, "Merge with WorkArea 1") << "by number, not id";
     EXPECT_EQ(content.merge[0].target, 5);
     EXPECT_FALSE(content.merge[1].isEnabled);
-    EXPECT_EQ(content.merge[1].toolTip, "No workarea with a matching shared edge in this direction.");
+    EXPECT_EQ(content.merge[1].toolTip, "No WorkArea with a matching shared edge in this direction.");
     EXPECT_FALSE(content.merge[3].isEnabled) << "the half below shares only part of the edge";
     EXPECT_TRUE(content.removeEnabled);
-    EXPECT_EQ(content.removeToolTip, "Remove this workarea and leave its space empty. On Done, its windows join Workarea 1.");
+    EXPECT_EQ(content.removeToolTip, "Remove this WorkArea and leave its space empty. On Done, its windows join WorkArea 1.");
     EXPECT_TRUE(content.splitEnabled[0]);
 
     const auto single = ResizeModeGuideContent::make(configuration({area(1, 0, 0, 1, 1)}), 1, std::nullopt);
-    EXPECT_EQ(single.title, "Edit Workarea 1");
+    EXPECT_EQ(single.title, "Edit WorkArea 1");
     EXPECT_FALSE(single.removeEnabled);
-    EXPECT_EQ(single.removeToolTip, "Keep at least one workarea.");
+    EXPECT_EQ(single.removeToolTip, "Keep at least one WorkArea.");
     for (const auto& merge : single.merge) EXPECT_FALSE(merge.isEnabled);
 }
 

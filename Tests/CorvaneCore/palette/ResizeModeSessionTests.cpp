@@ -257,13 +257,13 @@ TEST(ResizeModeSession, EnteringShowsTheOutlineGuideHandlesAndTilesOfTheEditedWo
     EXPECT_EQ(world.windows.outlineAccent, (OverlayColor{0.1, 0.2, 0.3, 1}));
     ASSERT_NE(world.windows.guide, nullptr);
     EXPECT_TRUE(world.windows.guide->isKey);
-    EXPECT_EQ(world.windows.guide->content.title, "Edit Workarea 1");
+    EXPECT_EQ(world.windows.guide->content.title, "Edit WorkArea 1");
     EXPECT_EQ(world.windows.guide->dimensions, "49% \u00d7 98%");
     EXPECT_EQ(world.windows.guide->currentFrame, Rect(ResizeModeGeometry::guideOrigin(frame, Rect(0, 0, 1000, 800)), Size{320, 264}));
     ASSERT_EQ(world.windows.tiles.size(), 2u);
     EXPECT_TRUE(world.windows.tiles.at(1)->selected);
     EXPECT_FALSE(world.windows.tiles.at(2)->selected);
-    EXPECT_EQ(world.windows.tiles.at(2)->accessibilityLabel, "Edit Workarea 2");
+    EXPECT_EQ(world.windows.tiles.at(2)->accessibilityLabel, "Edit WorkArea 2");
     EXPECT_EQ(world.windows.tiles.at(2)->currentFrame, Rect(504, 8, 488, 784));
     EXPECT_EQ(world.windows.backdrop->currentFrame, Rect(0, 0, 1000, 800));
     EXPECT_TRUE(world.windows.handles.at(Direction::right)->visible) << "the shared divider can expand";
@@ -358,7 +358,7 @@ TEST(ResizeModeSession, ARefusedEditBeepsAndKeepsTheSessionWhileSelectingMovesTh
     world.enter();
     ASSERT_TRUE(world.controller->isResizeSessionOpen());
     EXPECT_FALSE(world.windows.guide->content.removeEnabled);
-    EXPECT_EQ(world.windows.guide->content.removeToolTip, "Keep at least one workarea.");
+    EXPECT_EQ(world.windows.guide->content.removeToolTip, "Keep at least one WorkArea.");
     world.controller->editLayout(WorkAreaEditAction::remove());
     EXPECT_EQ(world.beeps, 1);
     const std::string description = WorkAreaEditError::lastWorkArea().what();
@@ -387,7 +387,7 @@ TEST(ResizeModeSession, AnEditWhileAStepRunsWaitsForIt) {
     EXPECT_EQ(world.controller->editWorkAreaID(), 1);
     world.runStep();
     EXPECT_EQ(world.controller->editWorkAreaID(), 2);
-    EXPECT_EQ(world.windows.guide->content.title, "Edit Workarea 2");
+    EXPECT_EQ(world.windows.guide->content.title, "Edit WorkArea 2");
 }
 
 TEST(ResizeModeSession, ShiftHidesTheHandlesOfEdgesThatCannotContractAndKeepsTheDividers) {

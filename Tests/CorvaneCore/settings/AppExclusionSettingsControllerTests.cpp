@@ -34,6 +34,7 @@ protected:
                     applied.push_back(ids);
                     return trackedWindows;
                 },
+            .readmitWindows = [this] { ++readmissions; },
             .managementState = managementState,
             .alerts = alerts,
             .mainQueue = runtime.mainQueue(),
@@ -56,6 +57,7 @@ protected:
     std::shared_ptr<UserAppExclusionFileStore> store;
     std::vector<std::set<std::string>> applied;
     int trackedWindows = 0;
+    int readmissions = 0;
 };
 
 TEST_F(AppExclusionSettingsControllerTest, AddingSavesDetachesAndReplacesAnEntry) {
@@ -91,10 +93,12 @@ TEST_F(AppExclusionSettingsControllerTest, RemovingSelectedRowsFromTheBottomUp) 
     pane->addApplications({"/apps/notes.desktop", "/apps/atlas.desktop", "/apps/zed.desktop"});
     pane->selectionChanged({0, 2});
     EXPECT_TRUE(pane->removeEnabled());
+    EXPECT_EQ(readmissions, 0) << "adding takes nothing back";
     pane->removeSelectedApps();
     ASSERT_EQ(pane->exclusions().size(), 1u);
     EXPECT_EQ(pane->exclusions()[0].bundleIdentifier, "notes");
-    EXPECT_EQ(pane->statusText(), "Exclusions updated. Newly focused windows can be tiled again.");
+    EXPECT_EQ(pane->statusText(), "Exclusions updated. Their windows are managed again.");
+    EXPECT_EQ(readmissions, 1) << "the windows of the apps removed come back without a click";
     EXPECT_FALSE(pane->removeEnabled());
 }
 

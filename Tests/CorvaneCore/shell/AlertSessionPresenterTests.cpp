@@ -74,36 +74,47 @@ TEST_F(AlertSessionFixture, ASheetGoesOnlyOnAHostThatCanCarryOne) {
     windows->sheetCapableHosts = {&free};
 
     present({"OK"}, &free);
+    ASSERT_EQ(windows->windows.size(), 1u);
+    EXPECT_EQ(windows->windows[0]->sheetHost, &free);
+    // A sheet ends like any alert: its button's response, once.
+    windows->windows[0]->click(0);
+    windows->windows[0]->closeByUser();
+    EXPECT_EQ(responses, std::vector<int>{1000});
+
     present({"OK"}, &busy);
     present({"OK"}, nullptr);
 
     // The third is the same alert as the second, already up in a window of
     // its own: that one comes forward.
     ASSERT_EQ(windows->windows.size(), 2u);
-    EXPECT_EQ(windows->windows[0]->sheetHost, &free);
     EXPECT_EQ(windows->windows[1]->sheetHost, nullptr);
     EXPECT_EQ(windows->windows[1]->timesBroughtForward, 1);
-
-    // A sheet ends like any alert: its button's response, once.
-    windows->windows[0]->click(0);
-    windows->windows[0]->closeByUser();
-    EXPECT_EQ(responses, std::vector<int>{1000});
 }
 
-TEST_F(AlertSessionFixture, AlertsUpAtOnceAnswerEachWithItsOwnResponse) {
+TEST_F(AlertSessionFixture, AnotherAlertWaitsUntilTheOneUpHasEndedAndEachAnswersWithItsOwnResponse) {
+    AlertPresenterSheetHost host;
+    windows->sheetCapableHosts = {&host};
     std::vector<std::string> answers;
-    presenter->present(Alert{Alert::Style::warning, "First", "", {"A", "B"}}, nullptr, [&](int response) { answers.push_back("first " + std::to_string(response)); });
-    presenter->present(Alert{Alert::Style::warning, "Second", "", {"A", "B"}}, nullptr, [&](int response) { answers.push_back("second " + std::to_string(response)); });
+    const auto answer = [&](std::string name) { return [&answers, name](int response) { answers.push_back(name + " " + std::to_string(response)); }; };
+    presenter->present(Alert{Alert::Style::warning, "First", "", {"A", "B"}}, nullptr, answer("first"));
+    presenter->present(Alert{Alert::Style::warning, "Second", "", {"A", "B"}}, nullptr, answer("second"));
+    presenter->present(Alert{Alert::Style::warning, "Third", "", {"A", "B"}}, &host, answer("third"));
+    ASSERT_EQ(windows->windows.size(), 1u) << "one alert at a time";
+    EXPECT_EQ(presenter->waitingCount(), 2u);
+
+    windows->windows[0]->click(1);
     ASSERT_EQ(windows->windows.size(), 2u);
-    EXPECT_TRUE(windows->windows[0]->isShown);
+    EXPECT_EQ(windows->windows[1]->alert.messageText, "Second");
     EXPECT_TRUE(windows->windows[1]->isShown);
-    EXPECT_EQ(presenter->sessionCount(), 2u);
+    windows->windows[1]->closeByUser();
+    // The window a waiting sheet was asked for may be gone by its turn.
+    ASSERT_EQ(windows->windows.size(), 3u);
+    EXPECT_EQ(windows->windows[2]->sheetHost, nullptr);
+    windows->windows[2]->click(0);
 
-    windows->windows[1]->click(1);
-    windows->windows[0]->closeByUser();
-
-    EXPECT_EQ(answers, (std::vector<std::string>{"second 1001", "first 0"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"first 1001", "second 0", "third 1000"}));
     EXPECT_EQ(presenter->sessionCount(), 0u);
+    EXPECT_EQ(presenter->waitingCount(), 0u);
 }
 
 TEST_F(AlertSessionFixture, AnAlertOfAKindAlreadyUpComesForwardInsteadOfASecondWindow) {
@@ -116,15 +127,20 @@ TEST_F(AlertSessionFixture, AnAlertOfAKindAlreadyUpComesForwardInsteadOfASecondW
     ASSERT_EQ(windows->windows.size(), 1u) << "the same kind, whatever its details";
     EXPECT_EQ(windows->windows[0]->timesBroughtForward, 1);
 
-    // Another kind, and a sheet of the same kind on its window, are their own alerts.
+    // Another kind, and a sheet of the same kind on its window, are their
+    // own alerts, each in its turn.
     presenter->present(Alert{Alert::Style::informational, "Contact Corvane Support", "", {"OK"}}, nullptr, nullptr);
     presenter->present(copied("on its window"), &host, nullptr);
-    ASSERT_EQ(windows->windows.size(), 3u);
-    EXPECT_EQ(windows->windows[2]->sheetHost, &host);
+    EXPECT_EQ(presenter->waitingCount(), 2u);
 
     // One answer reaches both callers, in order; then the kind may come up anew.
     windows->windows[0]->click(0);
     EXPECT_EQ(answers, (std::vector<std::string>{"first 1000", "again 1000"}));
+    ASSERT_EQ(windows->windows.size(), 2u);
+    EXPECT_EQ(windows->windows[1]->alert.messageText, "Contact Corvane Support");
+    windows->windows[1]->click(0);
+    ASSERT_EQ(windows->windows.size(), 3u);
+    windows->windows[2]->click(0);
     presenter->present(copied("later"), nullptr, nullptr);
     EXPECT_EQ(windows->windows.size(), 4u);
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QWindow>
 #include <cmath>
 #include <algorithm>
@@ -331,6 +332,36 @@ public:
         return samples > 0 && matching == samples;
     }
 
+    // Every terminal fills the left or the right half inside the gaps, and
+    // both halves hold one.
+    bool terminalsAreInTwoColumns() const {
+        bool left = false;
+        bool right = false;
+        for (const X11TestWindow& terminal : terminals_) {
+            const Rect frame = frameOf(terminal);
+            if (frame.origin.y > 8 + kGettingStartedTolerance || frame.size.width < 700 || frame.size.width > 800 || frame.size.height < 900) return false;
+            left = left || nearPoint(frame.origin, {8, 8});
+            right = right || nearPoint(frame.origin, {800 + 4, 8});
+            if (!nearPoint(frame.origin, {8, 8}) && !nearPoint(frame.origin, {800 + 4, 8})) return false;
+        }
+        return left && right;
+    }
+    // Which of the layout page's choices has the keyboard focus, if one has.
+    std::optional<std::size_t> focusedLayoutChoice() const {
+        if (!window || !hasKeyboard(*window)) return std::nullopt;
+        const auto& choices = window->layoutButtons();
+        for (std::size_t index = 0; index < choices.size(); ++index) {
+            if (choices[index]->hasFocus()) return index;
+        }
+        return std::nullopt;
+    }
+    // The layout page's choice with the keyboard focus and its mark.
+    bool layoutChoiceIsFocusedAndOn(std::size_t index) const {
+        if (!window || index >= window->layoutButtons().size()) return false;
+        const QRadioButton* choice = window->layoutButtons()[index];
+        return choice->hasFocus() && choice->isChecked();
+    }
+
     // The steps that finish Getting Started from its first page with Return alone.
     std::vector<LiveStep> returnThroughEveryPage() {
         std::vector<LiveStep> steps;
@@ -434,6 +465,56 @@ TEST(GettingStartedLive, WithoutATrayTheKeyboardFinishesGettingStartedAndTheCorv
         return steps;
     });
     EXPECT_EQ(second, "") << "second run";
+    display.closeWindows(terminals);
+}
+
+// A new user's choice of 50/50 on the layout page, made with the keyboard,
+// is what the Desktop shows once Getting Started is finished, though the
+// Desktop was met, and given the start-up default Full, before the choice.
+TEST(GettingStartedLive, TheLayoutChosenByKeyboardIsTheOneTheTerminalsEndIn) {
+    X11TestDisplay display(Size{1600, 1000});
+    const std::vector<X11TestWindow> terminals = display.openTerminals({
+        {.title = "one", .className = "CorvaneChoiceOne", .frame = Rect(60, 620, 360, 200)},
+        {.title = "two", .className = "CorvaneChoiceTwo", .frame = Rect(420, 620, 300, 200)},
+        {.title = "three", .className = "CorvaneChoiceThree", .frame = Rect(1180, 620, 360, 200)},
+    });
+    KeyboardGettingStartedRun corvane(display, terminals);
+    std::optional<QWidget*> tabbedFrom;
+    std::optional<std::size_t> pressedAt;
+    const std::string failed = corvane.run([&] {
+        return std::vector<LiveStep>{
+            {"Getting Started on screen with the keyboard", {}, [&] { return corvane.session && corvane.showsPage(1) && corvane.isOnScreen(*corvane.window); }},
+            {"Return to the concepts page", [&] { corvane.type(testing::kVirtualKeyReturn); }, [&] { return corvane.showsPage(2); }},
+            {"Return to the layout page", [&] { corvane.type(testing::kVirtualKeyReturn); }, [&] { return corvane.showsPage(3); }},
+            // Tab walks the page's choices and buttons; once a choice has
+            // the focus the arrow keys move among them, one press at a time.
+            {"Tab reaching a layout choice", {},
+             [&] {
+                 if (corvane.focusedLayoutChoice()) return true;
+                 QWidget* focus = QApplication::focusWidget();
+                 if (tabbedFrom && *tabbedFrom == focus) return false;
+                 tabbedFrom = focus;
+                 corvane.type(testing::kVirtualKeyTab);
+                 return false;
+             }},
+            {"the arrow keys choosing 50/50", {},
+             [&] {
+                 const auto focused = corvane.focusedLayoutChoice();
+                 if (!focused) return false;
+                 if (*focused == 2) return corvane.layoutChoiceIsFocusedAndOn(2);
+                 if (pressedAt == focused) return false;
+                 pressedAt = focused;
+                 corvane.type(*focused < 2 ? testing::kVirtualKeyDownArrow : testing::kVirtualKeyUpArrow);
+                 return false;
+             }},
+            {"Return to the appearance page", [&] { corvane.type(testing::kVirtualKeyReturn); }, [&] { return corvane.showsPage(4); }},
+            {"Return to the controls page", [&] { corvane.type(testing::kVirtualKeyReturn); }, [&] { return corvane.showsPage(5); }},
+            {"Return finishing Getting Started with the terminals in two columns", [&] { corvane.type(testing::kVirtualKeyReturn); },
+             [&] { return !corvane.window && !corvane.isHeld() && corvane.terminalsAreInTwoColumns(); }},
+        };
+    });
+    testing::writeX11Screenshot(display.connection(), display.root(), KeyboardGettingStartedRun::artefacts() / "getting-started-chosen-layout.png");
+    EXPECT_EQ(failed, "");
     display.closeWindows(terminals);
 }
 

@@ -64,7 +64,7 @@ protected:
 TEST_F(HotKeySettingsViewTest, RowsShowThePagesTextsAndEnabledStatesAsPlainText) {
     HotKeySettingsView view(HotKeySettingsPage::make(world.manager));
 
-    EXPECT_EQ(view.findChildren<QPushButton*>().size(), 19);
+    EXPECT_EQ(view.findChildren<QPushButton*>().size(), 19 + 1) << "a shortcut button a row, and the status line's Replace";
     EXPECT_EQ(shortcutButton(view, "Focus WorkArea left")->text().toStdString(), "\u2325 H");
     EXPECT_EQ(shortcutButton(view, "Focus WorkArea left")->toolTip().toStdString(), "Change focus workarea left");
     EXPECT_TRUE(clearButton(view, "Focus WorkArea left")->isEnabled());
@@ -183,6 +183,32 @@ TEST_F(HotKeySettingsViewTest, EscapeWithModifiersCancelsTheRecording) {
     EXPECT_EQ(shortcutButton(*window->view(), "Focus WorkArea left")->text().toStdString(), "\u2325 H");
     EXPECT_EQ(statusLine(*window->view())->text().toStdString(), "");
     window->view()->close();
+}
+
+// Alt+H (Option+H here) is Focus WorkArea left's: recording it for Find
+// Window says so on the status line and offers to take it over.
+TEST_F(HotKeySettingsViewTest, RecordingABoundShortcutShowsTheConflictAndReplacesItOnRequest) {
+    HotKeySettingsView view(HotKeySettingsPage::make(world.manager));
+    view.show();
+    QPushButton* replace = buttonNamed<QPushButton>(view, "Replace the other shortcut");
+    ASSERT_NE(replace, nullptr);
+    EXPECT_FALSE(replace->isVisible());
+
+    shortcutButton(view, "Find Window")->click();
+    EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "Press shortcut\u2026");
+    // A registered shortcut reaches the row through the hot keys, not as a key press.
+    const HotKeyBinding left = *world.manager->binding(HotKeyCommand::focusWorkAreaLeft);
+    world.press(left.keyCode, left.modifiers);
+
+    EXPECT_EQ(statusLine(view)->text().toStdString(), "\u2325 H is Focus WorkArea left.");
+    EXPECT_TRUE(replace->isVisible());
+    EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "Unassigned");
+
+    replace->click();
+    EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "\u2325 H");
+    EXPECT_EQ(shortcutButton(view, "Focus WorkArea left")->text().toStdString(), "Unassigned");
+    EXPECT_EQ(statusLine(view)->text().toStdString(), "Shortcut updated; Focus WorkArea left has no shortcut now.");
+    EXPECT_FALSE(replace->isVisible());
 }
 
 }  // namespace

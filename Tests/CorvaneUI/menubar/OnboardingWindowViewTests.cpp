@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,23 +238,57 @@ TEST_F(OnboardingKeyboardTest, ArrowKeysMoveAmongTheLayoutsAndChooseEach) {
 }
 
 TEST_F(OnboardingKeyboardTest, TheControlsPageShowsItsThreeShortcutCardsAboveItsControls) {
-    // The platform names the keys.
-    showPage(onboarding_pages::controls(GettingStartedSystemTexts{}, [](const std::string& shortcut) { return "[" + shortcut + "]"; }));
-    std::vector<std::string> shown;
-    for (const QLabel* label : window->pageView()->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(window.get()) && !label->text().isEmpty()) shown.push_back(label->text().toStdString());
-    }
-    const auto at = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) - shown.begin(); };
-    const std::vector<std::pair<std::string, std::string>> cards{
-        {"Focus", "[Option+H] / J / K / L moves focus left, down, up, and right."},
-        {"Move", "[Option+Shift+H] / J / K / L moves the focused window between WorkAreas."},
-        {"Cycle a stack", "[Option+Shift+N] / P focuses the next or previous window in the active WorkArea\u2019s stack."},
+    // The platform names the keys; the cards name the shortcuts in force.
+    const auto bracketed = [](const std::string& shortcut) { return "[" + shortcut + "]"; };
+    const std::map<HotKeyCommand, std::string> custom{
+        {HotKeyCommand::focusWorkAreaLeft, "Control+Shift+A"}, {HotKeyCommand::focusWorkAreaDown, "Control+Shift+S"},
+        {HotKeyCommand::focusWorkAreaRight, "Option+D"},       {HotKeyCommand::focusNextActiveWorkArea, "Control+Shift+N"},
+        {HotKeyCommand::focusPreviousActiveWorkArea, "Control+Shift+P"}, {HotKeyCommand::showCommandPalette, "Command+Space"},
     };
-    for (const auto& [heading, body] : cards) {
-        SCOPED_TRACE(heading);
-        ASSERT_LT(at(heading), static_cast<long>(shown.size()));
-        EXPECT_EQ(at(body), at(heading) + 1) << "the body under its heading";
-        EXPECT_LT(at(heading), at("Startup")) << "above the start-up controls";
+    const onboarding_pages::ControlsFacts customFacts{
+        .shortcut = [&custom](HotKeyCommand command) -> std::optional<std::string> {
+            const auto found = custom.find(command);
+            return found == custom.end() ? std::nullopt : std::optional<std::string>(found->second);
+        },
+        .hasSystemTray = false,
+    };
+    struct Case {
+        const char* name;
+        onboarding_pages::ControlsFacts facts;
+        std::vector<std::pair<std::string, std::string>> cards;
+        std::string startupNote;
+    };
+    const std::vector<Case> cases{
+        {"the defaults, with a tray",
+         {},
+         {{"Focus", "[Option+H] / J / K / L moves focus left, down, up, and right."},
+          {"Move", "[Option+Shift+H] / J / K / L moves the focused window between WorkAreas."},
+          {"Cycle a stack", "[Option+N] / P focuses the next or previous window in the active WorkArea\u2019s stack."}},
+         GettingStartedSystemTexts{}.startupNote},
+        {"the user's own, one unset, without a tray",
+         customFacts,
+         {{"Focus", "[Control+Shift+A] / [Control+Shift+S] / [Option+D] moves focus left, down, up, and right."},
+          {"Move", "No shortcut is set for this; choose one in Settings \u2192 Hotkeys."},
+          {"Cycle a stack", "[Control+Shift+N] / P focuses the next or previous window in the active WorkArea\u2019s stack."}},
+         "Corvane runs in the background; its menu is the command palette's Corvane Menu ([Command+Space]). You can change this later in Settings \u2192 General."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another page first: a page of the same step keeps its cards.
+        showPage(onboarding_pages::welcome(GettingStartedSystemTexts{}));
+        showPage(onboarding_pages::controls(GettingStartedSystemTexts{}, bracketed, {}, c.facts));
+        std::vector<std::string> shown;
+        for (const QLabel* label : window->pageView()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(window.get()) && !label->text().isEmpty()) shown.push_back(label->text().toStdString());
+        }
+        const auto at = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) - shown.begin(); };
+        for (const auto& [heading, body] : c.cards) {
+            SCOPED_TRACE(heading);
+            ASSERT_LT(at(heading), static_cast<long>(shown.size()));
+            EXPECT_EQ(at(body), at(heading) + 1) << "the body under its heading";
+            EXPECT_LT(at(heading), at("Startup")) << "above the start-up controls";
+        }
+        EXPECT_LT(at(c.startupNote), static_cast<long>(shown.size())) << "the start-up note says what this desktop has";
     }
 }
 

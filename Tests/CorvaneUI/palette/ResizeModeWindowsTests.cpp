@@ -25,12 +25,12 @@ namespace {
 
 ResizeModeGuideContent twoColumns() {
     ResizeModeGuideContent content;
-    content.title = "Edit Workarea 2";
-    content.merge[0] = {true, 5, "Merge with Workarea 1"};
+    content.title = "Edit WorkArea 2";
+    content.merge[0] = {true, 5, "Merge with WorkArea 1"};
     for (std::size_t index = 1; index < 4; ++index) content.merge[index] = {false, std::nullopt, ResizeModeGuideContent::kNoMergeToolTip};
     content.splitEnabled = {true, true, false, true};
     content.removeEnabled = true;
-    content.removeToolTip = "Remove this workarea and leave its space empty. On Done, its windows join Workarea 1.";
+    content.removeToolTip = "Remove this WorkArea and leave its space empty. On Done, its windows join WorkArea 1.";
     return content;
 }
 
@@ -55,12 +55,12 @@ TEST(ResizeModeGuideView, ItShowsTheContentAndTurnsEveryButtonIntoItsAction) {
     guide.showHint("That divider cannot move any farther.");
     guide.configure(twoColumns());
     guide.setDimensionsText("49% \u00d7 98%");
-    EXPECT_EQ(guide.titleLabel().text(), "Edit Workarea 2");
+    EXPECT_EQ(guide.titleLabel().text(), "Edit WorkArea 2");
     EXPECT_EQ(guide.dragHint().text(), "Preview");
     EXPECT_EQ(guide.dragHint().toolTip(), "That divider cannot move any farther.") << "the tool tip keeps the refusal";
     EXPECT_EQ(guide.dimensionsLabel().text(), QString::fromUtf8("49% \u00d7 98%"));
     EXPECT_TRUE(guide.mergeButton(0).isEnabled());
-    EXPECT_EQ(guide.mergeButton(0).toolTip(), "Merge with Workarea 1");
+    EXPECT_EQ(guide.mergeButton(0).toolTip(), "Merge with WorkArea 1");
     EXPECT_FALSE(guide.mergeButton(1).isEnabled());
     EXPECT_FALSE(guide.splitButton(2).isEnabled());
 
@@ -115,7 +115,7 @@ TEST(ResizeModeWindows, TheLocalMouseDownFilterSwallowsWhatItTakes) {
     int selections = 0;
     const auto tile = factory.makeTile(3, [&] { ++selections; });
     tile->setFrame(Rect(0, 0, 200, 100), false);
-    tile->setTile(true, 1, "Edit Workarea 1");
+    tile->setTile(true, 1, "Edit WorkArea 1");
     tile->orderFront();
     QWidget* host = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -123,7 +123,7 @@ TEST(ResizeModeWindows, TheLocalMouseDownFilterSwallowsWhatItTakes) {
     }
     ASSERT_NE(host, nullptr);
     auto* view = host->findChild<WorkAreaEditOverlayView*>();
-    EXPECT_EQ(view->accessibleName(), "Edit Workarea 1");
+    EXPECT_EQ(view->accessibleName(), "Edit WorkArea 1");
 
     std::vector<Point> seen;
     factory.installLocalMouseDownFilter([&](const Point& point) {

@@ -87,13 +87,14 @@ TEST_F(QtAlertFixture, AFreeStandingAlertIsATitledPlainTextWindowWhoseButtonAnsw
 TEST_F(QtAlertFixture, ClosingTheWindowOrPressingEscapeAnswersCancelOnce) {
     presenter->present(Alert{Alert::Style::informational, "First", "", {}}, nullptr, record);
     presenter->present(Alert{Alert::Style::informational, "Second", "", {}}, nullptr, record);
-    ASSERT_EQ(shownAlertDialogs().size(), 2u) << "both alerts are up at once";
+    ASSERT_EQ(shownAlertDialogs().size(), 1u) << "one alert at a time";
     QtAlertDialog* first = shownAlertDialog("First");
-    QtAlertDialog* second = shownAlertDialog("Second");
-    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, nullptr);
     ASSERT_NE(alertButton(*first, "OK"), nullptr) << "an alert without buttons gets OK";
 
     first->close();
+    QtAlertDialog* second = shownAlertDialog("Second");
+    ASSERT_NE(second, nullptr) << "the waiting alert comes up once the first has ended";
     QTest::keyClick(second, Qt::Key_Escape);
     first->close();
 
@@ -101,7 +102,7 @@ TEST_F(QtAlertFixture, ClosingTheWindowOrPressingEscapeAnswersCancelOnce) {
     EXPECT_TRUE(shownAlertDialogs().empty());
 }
 
-TEST_F(QtAlertFixture, ASheetIsWindowModalOnItsHostUnlessTheHostAlreadyShowsAModalWindow) {
+TEST_F(QtAlertFixture, ASheetIsWindowModalOnItsHostAndTheNextAlertWaitsForIt) {
     TestSheetWindow host;
     host.window.show();
     presenter->present(Alert{Alert::Style::informational, "On the window", "", {"OK"}}, &host, record);
@@ -110,20 +111,22 @@ TEST_F(QtAlertFixture, ASheetIsWindowModalOnItsHostUnlessTheHostAlreadyShowsAMod
     EXPECT_EQ(sheet->parentWidget(), &host.window);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
 
-    // The first sheet is still up: the next alert gets a window of its own.
+    // The sheet is still up: the next alert waits for it, then has a window of its own.
     presenter->present(Alert{Alert::Style::informational, "Beside it", "", {"OK"}}, &host, record);
-    ASSERT_NE(shownAlertDialog("Beside it"), nullptr);
-    EXPECT_EQ(shownAlertDialog("Beside it")->parentWidget(), nullptr);
+    EXPECT_EQ(shownAlertDialog("Beside it"), nullptr);
+    QTest::mouseClick(alertButton(*sheet, "OK"), Qt::LeftButton);
+    QtAlertDialog* beside = shownAlertDialog("Beside it");
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->parentWidget(), nullptr);
+    QTest::mouseClick(alertButton(*beside, "OK"), Qt::LeftButton);
 
-    // So does one for a window that is not on screen.
+    // A window that is not on screen carries no sheet.
     TestSheetWindow hidden;
     presenter->present(Alert{Alert::Style::informational, "Hidden host", "", {"OK"}}, &hidden, record);
     ASSERT_NE(shownAlertDialog("Hidden host"), nullptr);
     EXPECT_EQ(shownAlertDialog("Hidden host")->parentWidget(), nullptr);
-    EXPECT_EQ(shownAlertDialogs().size(), 3u);
-
-    QTest::mouseClick(alertButton(*sheet, "OK"), Qt::LeftButton);
-    EXPECT_EQ(responses, std::vector<int>{1000});
+    QTest::mouseClick(alertButton(*shownAlertDialog("Hidden host"), "OK"), Qt::LeftButton);
+    EXPECT_EQ(responses, (std::vector<int>{1000, 1000, 1000}));
 }
 
 TEST_F(QtAlertFixture, ASheetWhoseWindowGoesEndsAsClosedOnce) {

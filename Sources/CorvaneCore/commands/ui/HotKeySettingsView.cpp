@@ -79,7 +79,14 @@ HotKeySettingsView::HotKeySettingsView(std::shared_ptr<HotKeySettingsPage> page,
     statusLabel_ = makeSettingsViewLabel("", this);
     statusLabel_->setObjectName("status");
     statusLabel_->setWordWrap(true);
-    layout->addWidget(statusLabel_);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(statusLabel_, 1);
+    replaceButton_ = new QPushButton("Replace", this);
+    replaceButton_->setAccessibleName("Replace the other shortcut");
+    replaceButton_->setVisible(false);
+    connect(replaceButton_, &QPushButton::clicked, this, [this] { act([](HotKeySettingsPage& page) { page.replaceConflictingShortcut(); }); });
+    statusRow->addWidget(replaceButton_);
+    layout->addLayout(statusRow);
     layout->addStretch(1);
     alignRowColumns();
 
@@ -173,6 +180,7 @@ void HotKeySettingsView::redraw() {
     statusLabel_->setText(QString::fromStdString(page_->statusText()));
     const bool error = page_->statusTone() == HotKeySettingsPage::StatusTone::error;
     setSettingsViewTextColour(statusLabel_, error ? statusTextColour(StatusTextTone::red, palette()) : settingsViewSecondaryColour(*this));
+    replaceButton_->setVisible(page_->conflict().has_value());
 }
 
 void HotKeySettingsView::closeEvent(QCloseEvent* event) {

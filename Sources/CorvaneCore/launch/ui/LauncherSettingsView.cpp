@@ -52,7 +52,7 @@ LauncherSettingsView::LauncherSettingsView(std::shared_ptr<LauncherSettingsContr
     layout->addWidget(explanation);
 
     table_ = new QTableWidget(0, 2, this);
-    table_->setHorizontalHeaderLabels({"Launcher", "Bundle Identifier"});
+    table_->setHorizontalHeaderLabels({"Launcher", QString::fromStdString(controller_->identityColumnTitle())});
     table_->setColumnWidth(0, 230);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();

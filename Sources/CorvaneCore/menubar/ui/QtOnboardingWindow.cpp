@@ -386,7 +386,8 @@ void QtOnboardingWindow::updatePage(const OnboardingPage& page) {
         colorModePopup_->setCurrentIndex(custom ? 1 : 0);
         const QColor colour = QColor::fromRgbF(static_cast<float>(settings.customBorderColor.red), static_cast<float>(settings.customBorderColor.green),
                                                static_cast<float>(settings.customBorderColor.blue));
-        colorWell_->setStyleSheet(QString("background-color: %1;").arg(colour.name()));
+        // A saturated swatch would look choosable while System Accent is chosen.
+        colorWell_->setStyleSheet(custom ? QString("background-color: %1;").arg(colour.name()) : QString());
         colorWell_->setEnabled(custom);
         stackBarPopup_->setCurrentIndex(static_cast<int>(settings.stackBarPosition));
         stackBarSizePopup_->setCurrentIndex(static_cast<int>(settings.stackBarSize));

@@ -30,6 +30,7 @@ public:
     void setIcon(const StatusItemIcon& icon) override;
     void setMenu(const std::vector<StatusMenuItem>& items) override;
     void popUpMenu(const std::optional<Rect>& place) override;
+    bool showsInSystemTray() const override { return tray_ != nullptr; }
 
     QMenu* menu() const { return menu_.get(); }
     // Absent without a system tray.

@@ -45,7 +45,7 @@ AppExclusionSettingsView::AppExclusionSettingsView(std::shared_ptr<AppExclusionS
     layout->addWidget(explanation);
 
     table_ = new QTableWidget(0, 2, this);
-    table_->setHorizontalHeaderLabels({"Application", "Bundle Identifier"});
+    table_->setHorizontalHeaderLabels({"Application", QString::fromStdString(controller_->identityColumnTitle())});
     table_->setColumnWidth(0, 230);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
