@@ -227,6 +227,10 @@ private:
     // Reads the window's frame as seen and tells what changed of it; false
     // when the window is not tracked or gone.
     bool takeInWindowFrame(xcb_window_t window);
+    // While a window that left full screen or its maximise is given back
+    // its placed frame (X11TrackedWindow::givingBackUntil).
+    void scheduleGivingBackCheck(xcb_window_t window);
+    void checkGivenBack(xcb_window_t window);
     // A configure notice of the window numbered `sequence` was handled.
     void noteFrameAnswer(xcb_window_t window, std::uint32_t sequence);
     // Notes with `note` what was learnt of the window's frame request or

@@ -20,8 +20,10 @@ namespace {
 
 // How long, and how many times, a window that left full screen or its
 // maximise is taken back to its placed frame from one its client asks for.
-constexpr double kX11GivingBackSeconds = 1.0;
+constexpr double kX11GivingBackSeconds = 2.0;
 constexpr int kX11GivingBackTimes = 10;
+// How often a window being given back is looked at meanwhile.
+constexpr double kX11GivingBackCheckInterval = 0.1;
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
@@ -408,7 +410,7 @@ bool X11Desktop::takeInWindowFrame(xcb_window_t window) {
         const Rect frame = snapshot->outerFrame();
         if (known.frame.origin != frame.origin) collectDeliveries(state, known.pid, window, ax_notification::kMoved, deliveries);
         if (known.frame.size != frame.size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
-        coversAnew = known.isFullScreen && known.frame != frame;
+        coversAnew = known.isFullScreen && known.placedFrame && known.frame != frame;
         known.frame = frame;
         if (known.givingBackTimes > 0 && now < known.givingBackUntil && !known.heldFrame() && known.placedFrame && *known.placedFrame != frame) {
             --known.givingBackTimes;
@@ -417,11 +419,43 @@ bool X11Desktop::takeInWindowFrame(xcb_window_t window) {
         }
     });
     if (givenBack) x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, givenBack->origin, givenBack->size);
-    // A window in full screen that took the monitor's frame covers what was
-    // shown beside it, which the state's own change may have come before.
+    // A placed window in full screen that took the monitor's frame covers
+    // what was shown beside it, which the state's own change may have come
+    // before.
     if (coversAnew) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     return true;
+}
+
+// A request answered while the window manager was still putting the
+// decoration back may leave the window off its placed frame with no notice
+// to come: it is looked at again a moment later, while giving back lasts.
+void X11Desktop::scheduleGivingBackCheck(xcb_window_t window) {
+    runtime_.mainQueue()->asyncAfter(kX11GivingBackCheckInterval, [weakSelf = weak_from_this(), window] {
+        if (auto self = weakSelf.lock()) self->checkGivenBack(window);
+    });
+}
+
+void X11Desktop::checkGivenBack(xcb_window_t window) {
+    const auto snapshot = readWindow(window);
+    if (!snapshot) return;
+    const double now = runtime_.uptime();
+    std::optional<Rect> givenBack;
+    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    bool goesOn = false;
+    state_.withLock([&](X11DesktopState& state) {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end()) return;
+        auto& known = found->second;
+        if (known.heldFrame() || !known.placedFrame || now >= known.givingBackUntil || known.givingBackTimes <= 0) return;
+        goesOn = true;
+        if (*known.placedFrame == snapshot->outerFrame()) return;
+        --known.givingBackTimes;
+        givenBack = known.placedFrame;
+        placedAs = known.placedSnapshot;
+    });
+    if (givenBack) x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, givenBack->origin, givenBack->size);
+    if (goesOn) scheduleGivingBackCheck(window);
 }
 
 void X11Desktop::refreshTopLevel(xcb_window_t window) {
@@ -469,7 +503,10 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     // Out of full screen or its maximise, the window is back where Corvane
     // placed it at once, rather than where its client remembers it: a
     // toolkit may restore a frame from before it was placed.
-    if (released) x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, released->origin, released->size);
+    if (released) {
+        x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, released->origin, released->size);
+        scheduleGivingBackCheck(window);
+    }
     // What shows changed though the Space did not: a window entering full
     // screen covers the display, and one Corvane has not placed becomes one
     // to manage, or stops being one, as it leaves or enters full screen. The
