@@ -187,6 +187,7 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
                     .alerts = nullptr,
                     .mainQueue = runtime.mainQueue(),
                     .applicationsDirectory = folder.path(),
+                    .identityColumnTitle = x11.launchers.identityColumnTitle,
                 });
             },
         .makeLauncherSettingsController =
