@@ -47,6 +47,13 @@ QRect inRoot(const QWidget& widget, const QWidget& root, const QRect& rect) {
     return seen.intersected(root.rect());
 }
 
+// A text its scroll area cuts shows a sliver of its glyphs, whose edge
+// pixels say nothing of the ink: it is read once scrolled into view.
+QRect wholeInRoot(const QWidget& widget, const QWidget& root, const QRect& rect) {
+    const QRect seen = inRoot(widget, root, rect);
+    return seen.size() == rect.size() ? seen : QRect();
+}
+
 // The part of a button that holds its text, not its frame or indicator.
 QRect buttonTextRect(const QAbstractButton& button) {
     QStyleOptionButton option;
@@ -120,18 +127,18 @@ std::vector<RenderedText> renderedTexts(QWidget& root, const QImage& image) {
     for (QLabel* label : root.findChildren<QLabel*>()) {
         const QString text = shownText(*label).trimmed();
         if (!isShown(*label, root) || text.isEmpty()) continue;
-        const QRect box = inRoot(*label, root, label->contentsRect());
+        const QRect box = wholeInRoot(*label, root, label->contentsRect());
         if (!box.isEmpty()) texts.push_back(readRenderedText(image, box, text));
     }
     for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
         if (!isShown(*button, root) || button->text().trimmed().isEmpty()) continue;
-        const QRect box = inRoot(*button, root, buttonTextRect(*button));
+        const QRect box = wholeInRoot(*button, root, buttonTextRect(*button));
         if (!box.isEmpty()) texts.push_back(readRenderedText(image, box, button->text()));
     }
     for (QLineEdit* field : root.findChildren<QLineEdit*>()) {
         const QString text = field->text().isEmpty() ? field->placeholderText() : field->text();
         if (!isShown(*field, root) || text.trimmed().isEmpty()) continue;
-        const QRect box = inRoot(*field, root, field->rect().adjusted(2, 2, -2, -2));
+        const QRect box = wholeInRoot(*field, root, field->rect().adjusted(2, 2, -2, -2));
         if (!box.isEmpty()) texts.push_back(readRenderedText(image, box, text));
     }
     readItemViews(root, image, texts);

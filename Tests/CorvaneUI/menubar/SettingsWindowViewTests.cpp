@@ -554,6 +554,9 @@ TEST_F(SettingsWindowViewTest, EveryTextOfEveryPaneReadsAtLeast4_5To1OnItsPixels
             controller->setSelectedPage(page);
             controller->show();
             ASSERT_TRUE(window);
+            // The offscreen display is smaller than the window: at the size it
+            // opens at on a desktop, each pane shows the texts it is read by.
+            window->resize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight);
             QApplication::sendPostedEvents();
             QApplication::processEvents();
             testing::expectEveryTextReadable("Settings > " + std::string(settingsPageTitle(page)), dark, testing::renderedTexts(*window));
