@@ -22,6 +22,7 @@
 #include "CorvaneCore/menubar/ui/PlainLabel.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
 #include "CorvaneCore/shell/ui/QtWindowFit.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
@@ -414,6 +415,8 @@ void QtOnboardingWindow::pickColour() {
 }
 
 void QtOnboardingWindow::present() {
+    // Work queued before the display went may still ask for a window.
+    if (qtDisplayConnectionIsLost()) return;
     if (const QScreen* screen = qtScreenOf(*this)) fitQtWindowToScreen(*this, *screen);
     QWidget::show();
     raise();

@@ -18,6 +18,7 @@
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 #include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 #include "CorvaneCore/shell/ui/QtWindowFit.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
@@ -100,6 +101,8 @@ void QtSettingsWindow::showContent(SettingsPage page, const SettingsWindowConten
 }
 
 void QtSettingsWindow::present() {
+    // Work queued before the display went may still ask for a window.
+    if (qtDisplayConnectionIsLost()) return;
     // Its pages scroll: on a small or scaled-up display it is sized down to fit.
     if (const QScreen* screen = qtScreenOf(*this)) fitQtWindowToScreen(*this, *screen);
     show();

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "CorvaneCore/shell/ui/QtWindowFit.hpp"
+#include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 namespace corvane {
 
@@ -67,6 +68,8 @@ QtAlertDialog::~QtAlertDialog() {
 }
 
 void QtAlertDialog::present() {
+    // Work queued before the display went may still ask for a window.
+    if (qtDisplayConnectionIsLost()) return;
     adjustSize();
     if (QWidget* host = parentWidget()) {
         setWindowModality(Qt::WindowModal);
