@@ -12,7 +12,8 @@
 #include <csignal>
 #include <string>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::display_claim {
 namespace {
 
 TEST(CorvaneOnX11, ASecondCorvaneOnTheSameDisplayRefusesNamingTheFirst) {
@@ -36,4 +37,4 @@ TEST(CorvaneOnX11, ASecondCorvaneOnTheSameDisplayRefusesNamingTheFirst) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::display_claim

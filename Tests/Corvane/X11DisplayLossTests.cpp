@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::display_loss {
 namespace {
 
 // The quit waits at most 3.5 s for windows and placements; the rest is
@@ -210,4 +211,4 @@ INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, QuitAsTheXServerGoesAway, ::testing::Bool
                          [](const auto& info) { return info.param ? "WithACompositor" : "WithoutACompositor"; });
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::display_loss

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::empty_work_area_panel {
 namespace {
 
 xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
@@ -71,4 +72,4 @@ TEST(CorvaneOnX11, TheEmptyWorkAreasPanelTakesTheKeyboardButIsNoTaskForTheTaskBa
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::empty_work_area_panel

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::full_screen {
 namespace {
 
 constexpr X11Pixel kPlayerColour{0x6a, 0x1b, 0x9a};
@@ -346,4 +347,4 @@ TEST(CorvaneOnX11, ATerminalOpenedInFullScreenAndClosedAgainLeavesTheKeyboardWhe
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::full_screen

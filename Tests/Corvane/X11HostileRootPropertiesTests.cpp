@@ -21,7 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::hostile_root_properties {
 namespace {
 
 // Seconds of processor time the process has used so far.
@@ -110,4 +111,4 @@ TEST(CorvaneOnX11, RootPropertiesNoDisplayHoldsLeaveItIdleSmallAndQuick) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::hostile_root_properties

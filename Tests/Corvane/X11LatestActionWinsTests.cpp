@@ -32,7 +32,8 @@
 #include <thread>
 #include <vector>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::latest_action_wins {
 namespace {
 
 xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
@@ -345,4 +346,4 @@ INSTANTIATE_TEST_SUITE_P(CompositingModes, CorvaneLatestActionOnX11, ::testing::
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithCompositingManager" : "WithoutCompositingManager"; });
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::latest_action_wins

@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::layer_switch_quit {
 namespace {
 
 // The quit waits at most 3.5 s for windows and placements; the rest is
@@ -135,4 +136,4 @@ INSTANTIATE_TEST_SUITE_P(StraySignal, StraySignalWithALayerActive, ::testing::Va
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::layer_switch_quit

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::no_window_manager {
 namespace {
 
 constexpr const char* kNoWindowManagerLine =
@@ -70,4 +71,4 @@ TEST(X11WithoutWindowManager, SaysWhatItNeedsAndTilesOnceOneStarts) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::no_window_manager
