@@ -17,7 +17,7 @@
 #include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvanePlatform/Accessibility.hpp"
+#include "CorvaneLive/InProcessSession.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/linux/LinuxStackSampler.hpp"
@@ -70,10 +70,7 @@ TEST(GapSettingLive, AGapTypedIntoThePaneMovesTheTiledTerminals) {
     ProductionRuntime runtime;
     LinuxStackSampler stackSampler;
     SimulatedPlatformOptions options;
-    options.environment = {{"DISPLAY", display.displayName()},
-                           {"HOME", home.path().string()},
-                           {"XDG_DATA_HOME", (home / "data").string()},
-                           {"XDG_CONFIG_HOME", (home / "config").string()}};
+    options.environment = testing::inProcessSessionEnvironment(display.displayName(), home.path());
     QtMainLoop qtMainLoop(runtime, options.environment, false);
     auto platform = makeX11Platform(runtime, options, display.displayName());
     ASSERT_TRUE(platform);
@@ -90,13 +87,7 @@ TEST(GapSettingLive, AGapTypedIntoThePaneMovesTheTiledTerminals) {
     services.onComponentsBuilt = [&session](CorvaneAppSession& built) { session = &built; };
 
     // Frames as corvane reads and writes them, decoration included.
-    const auto frameOf = [&services](const X11TestWindow& window) {
-        const auto element = AXElement::uiObject(window.pid, window.id);
-        const auto position = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        const auto size = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return Rect{};
-        return Rect(*position->pointValue(), *size->sizeValue());
-    };
+    const auto frameOf = [&services](const X11TestWindow& window) { return testing::accessibleFrameOf(services, window); };
     const auto left = [&] { return frameOf(terminals[0]); };
     const auto right = [&] { return frameOf(terminals[1]); };
     std::optional<Rect> leftBefore;

@@ -32,6 +32,7 @@
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneLive/InProcessSession.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -87,10 +88,7 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
     ProductionRuntime runtime;
     LinuxStackSampler stackSampler;
     SimulatedPlatformOptions options;
-    options.environment = {{"DISPLAY", display.displayName()},
-                           {"HOME", home.path().string()},
-                           {"XDG_DATA_HOME", (home / "data").string()},
-                           {"XDG_CONFIG_HOME", (home / "config").string()}};
+    options.environment = testing::inProcessSessionEnvironment(display.displayName(), home.path());
     // Qt's windows go to the test display: the user has to see this one.
     qputenv("DISPLAY", QByteArray::fromStdString(display.displayName()));
     QtMainLoop qtMainLoop(runtime, options.environment, false);
@@ -108,13 +106,7 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
     CorvaneAppSession* session = nullptr;
     services.onComponentsBuilt = [&session](CorvaneAppSession& built) { session = &built; };
 
-    const auto frameOf = [&services](const X11TestWindow& terminal) {
-        const auto element = AXElement::uiObject(terminal.pid, terminal.id);
-        const auto position = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        const auto size = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return Rect{};
-        return Rect(*position->pointValue(), *size->sizeValue());
-    };
+    const auto frameOf = [&services](const X11TestWindow& terminal) { return testing::accessibleFrameOf(services, terminal); };
     const auto left = [&] { return frameOf(terminals[0]); };
     const auto right = [&] { return frameOf(terminals[1]); };
     const Rect leftAtStart = left();
@@ -229,10 +221,7 @@ public:
         ProductionRuntime runtime;
         LinuxStackSampler stackSampler;
         SimulatedPlatformOptions options;
-        options.environment = {{"DISPLAY", display_.displayName()},
-                               {"HOME", home.path().string()},
-                               {"XDG_DATA_HOME", (home / "data").string()},
-                               {"XDG_CONFIG_HOME", (home / "config").string()}};
+        options.environment = testing::inProcessSessionEnvironment(display_.displayName(), home.path());
         qputenv("DISPLAY", QByteArray::fromStdString(display_.displayName()));
         QtMainLoop qtMainLoop(runtime, options.environment, false);
         auto platform = makeX11Platform(runtime, options, display_.displayName());

@@ -28,7 +28,7 @@
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
-#include "CorvanePlatform/Accessibility.hpp"
+#include "CorvaneLive/InProcessSession.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/linux/LinuxStackSampler.hpp"
@@ -95,10 +95,7 @@ TEST(ExcludedAppsLive, AnExclusionRemovedPutsEachTerminalBackInItsOwnWorkAreaWit
     ProductionRuntime runtime;
     LinuxStackSampler stackSampler;
     SimulatedPlatformOptions options;
-    options.environment = {{"DISPLAY", display.displayName()},
-                           {"HOME", home.path().string()},
-                           {"XDG_DATA_HOME", (home / "data").string()},
-                           {"XDG_CONFIG_HOME", (home / "config").string()}};
+    options.environment = testing::inProcessSessionEnvironment(display.displayName(), home.path());
     QtMainLoop qtMainLoop(runtime, options.environment, false);
     auto platform = makeX11Platform(runtime, options, display.displayName());
     ASSERT_TRUE(platform);
@@ -114,13 +111,7 @@ TEST(ExcludedAppsLive, AnExclusionRemovedPutsEachTerminalBackInItsOwnWorkAreaWit
     CorvaneAppSession* session = nullptr;
     services.onComponentsBuilt = [&session](CorvaneAppSession& built) { session = &built; };
 
-    const auto frameOf = [&services](const X11TestWindow& terminal) {
-        const auto element = AXElement::uiObject(terminal.pid, terminal.id);
-        const auto position = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        const auto size = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return Rect{};
-        return Rect(*position->pointValue(), *size->sizeValue());
-    };
+    const auto frameOf = [&services](const X11TestWindow& terminal) { return testing::accessibleFrameOf(services, terminal); };
     // The process id of each window in each WorkArea of the shown layer, as the model holds them.
     const auto stacks = [&]() -> std::map<std::int64_t, std::set<std::int32_t>> {
         const auto& components = session->components();

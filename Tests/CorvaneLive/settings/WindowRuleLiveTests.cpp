@@ -26,7 +26,7 @@
 #include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvanePlatform/Accessibility.hpp"
+#include "CorvaneLive/InProcessSession.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/linux/LinuxStackSampler.hpp"
@@ -78,10 +78,7 @@ TEST(WindowRuleLive, APlacementRuleOpensTheNextBuildLogInTheThirdColumn) {
     ProductionRuntime runtime;
     LinuxStackSampler stackSampler;
     SimulatedPlatformOptions options;
-    options.environment = {{"DISPLAY", display.displayName()},
-                           {"HOME", home.path().string()},
-                           {"XDG_DATA_HOME", (home / "data").string()},
-                           {"XDG_CONFIG_HOME", (home / "config").string()}};
+    options.environment = testing::inProcessSessionEnvironment(display.displayName(), home.path());
     QtMainLoop qtMainLoop(runtime, options.environment, false);
     auto platform = makeX11Platform(runtime, options, display.displayName());
     ASSERT_TRUE(platform);
@@ -98,13 +95,7 @@ TEST(WindowRuleLive, APlacementRuleOpensTheNextBuildLogInTheThirdColumn) {
     CorvaneAppSession* session = nullptr;
     services.onComponentsBuilt = [&session](CorvaneAppSession& built) { session = &built; };
 
-    const auto frameOf = [&services](const X11TestWindow& terminal) {
-        const auto element = AXElement::uiObject(terminal.pid, terminal.id);
-        const auto position = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        const auto size = services.platform.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return Rect{};
-        return Rect(*position->pointValue(), *size->sizeValue());
-    };
+    const auto frameOf = [&services](const X11TestWindow& terminal) { return testing::accessibleFrameOf(services, terminal); };
     std::vector<X11TestWindow> second;
     std::optional<Rect> placed;
     testing::X11Pixel thirdColumn;
