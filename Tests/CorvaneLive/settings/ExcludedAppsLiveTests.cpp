@@ -103,11 +103,7 @@ TEST(ExcludedAppsLive, AnExclusionRemovedPutsEachTerminalBackInItsOwnWorkAreaWit
     services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
     services.stackSampler = &stackSampler;
     QtSettingsWindow* window = nullptr;
-    services.makeSettingsWindow = [&window](std::weak_ptr<SettingsWindowDelegate> delegate) {
-        auto made = makeQtSettingsWindowFactory()(std::move(delegate));
-        window = std::dynamic_pointer_cast<QtSettingsWindow>(made).get();
-        return made;
-    };
+    testing::keepSettingsWindow(services, window);
     CorvaneAppSession* session = nullptr;
     services.onComponentsBuilt = [&session](CorvaneAppSession& built) { session = &built; };
 
