@@ -201,24 +201,11 @@ protected:
 // Pauses as a user does between two actions; the test has nothing to wait for.
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// The window manager's stacking order, bottom first.
-std::vector<xcb_window_t> stackingOrder(X11TestDisplay& display) {
-    const auto cookie = xcb_get_property(display.connection(), 0, display.root(), display.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection(), cookie, nullptr);
-    std::vector<xcb_window_t> order;
-    if (reply) {
-        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        order.assign(windows, windows + xcb_get_property_value_length(reply) / sizeof(xcb_window_t));
-        free(reply);
-    }
-    return order;
-}
-
 // Of these terminals, the one stacked highest; none when none is listed.
 const Terminal* stackedHighest(X11TestDisplay& display, const std::vector<const Terminal*>& among) {
     const Terminal* front = nullptr;
     std::ptrdiff_t frontPosition = -1;
-    const auto order = stackingOrder(display);
+    const auto order = display.stackingOrder();
     for (const Terminal* terminal : among) {
         const auto found = std::ranges::find(order, terminal->window.id);
         if (found != order.end() && found - order.begin() > frontPosition) {

@@ -70,22 +70,9 @@ private:
     std::vector<X11TestWindow> windows_;
 };
 
-// The window manager's stacking order, bottom first.
-std::vector<xcb_window_t> stackingOrder(X11TestDisplay& display) {
-    const auto cookie = xcb_get_property(display.connection(), 0, display.root(), display.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection(), cookie, nullptr);
-    std::vector<xcb_window_t> order;
-    if (reply) {
-        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        order.assign(windows, windows + xcb_get_property_value_length(reply) / sizeof(xcb_window_t));
-        free(reply);
-    }
-    return order;
-}
-
 // Of the terminals, the one stacked highest; none when none is listed.
 const Terminal* topmost(X11TestDisplay& display, const std::vector<const Terminal*>& among) {
-    const auto order = stackingOrder(display);
+    const auto order = display.stackingOrder();
     const Terminal* top = nullptr;
     std::ptrdiff_t topPosition = -1;
     for (const Terminal* terminal : among) {
@@ -157,7 +144,7 @@ std::vector<const Terminal*> inHalf(const std::vector<Terminal>& terminals, X11F
 
 std::string describeStacking(X11TestDisplay& display, const std::vector<Terminal>& terminals) {
     std::string text = "stacking (bottom first):";
-    for (const xcb_window_t window : stackingOrder(display)) {
+    for (const xcb_window_t window : display.stackingOrder()) {
         const auto terminal = std::ranges::find_if(terminals, [&](const Terminal& candidate) { return candidate.window.id == window; });
         text += " " + (terminal == terminals.end() ? std::to_string(window) : terminal->name);
     }

@@ -296,6 +296,10 @@ std::vector<xcb_window_t> X11TestDisplay::clientList() const {
     return readCardinals(connection_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 }
 
+std::vector<xcb_window_t> X11TestDisplay::stackingOrder() const {
+    return readCardinals(connection_, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+}
+
 std::vector<xcb_window_t> X11TestDisplay::clientsOfProcess(ProcessID pid) const {
     auto clients = clientList();
     std::erase_if(clients, [&](xcb_window_t window) {

@@ -196,6 +196,8 @@ public:
     // (_NET_FRAME_EXTENTS; none when it gives none).
     Rect decoratedFrame(xcb_window_t window) const;
     std::vector<xcb_window_t> clientList() const;
+    // The window manager's stacking order of its clients, bottom first.
+    std::vector<xcb_window_t> stackingOrder() const;
     // The managed windows that name `pid` as their process.
     std::vector<xcb_window_t> clientsOfProcess(ProcessID pid) const;
     // The mapped top-level windows that no window manager took in
