@@ -164,7 +164,7 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
             << describeFrame(frame) << "\n" << corvane.errorText();
         ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 2: ")) << corvane.errorText();
         // Tiled: its WorkArea's frame.
-        const Rect tiledFrame = display.decoratedFrame(player.id);
+        const Rect tiled = display.clientArea(player.id);
 
         std::vector<double> leaving;
         std::vector<double> reaching;
@@ -221,13 +221,11 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 EXPECT_TRUE(display.waitUntil([&] { return shownPalette(display, corvane.pid()) == 0; }, 10)) << corvane.errorText();
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id; }, 5)) << corvane.errorText();
 
-                // Out of full screen: in its WorkArea's frame at once, with the
-                // keyboard. The frame with its decoration, since a window
-                // manager may give it back its title bar later, or not at all.
+                // Out of full screen: in its WorkArea's frame at once, with the keyboard.
                 display.setFullScreen(player, false);
-                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.decoratedFrame(player.id), tiledFrame, 2); }, 0.5))
-                    << describeFrame(frame) << " instead of " << describeFrame(tiledFrame) << "\n" << corvane.errorText();
-                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.decoratedFrame(player.id), tiledFrame, 2); }, 10)) << describeFrame(frame);
+                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 0.5))
+                    << describeFrame(frame) << " instead of " << describeFrame(tiled) << "\n" << corvane.errorText();
+                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 10)) << describeFrame(frame);
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id && display.inputFocusIsIn(player.id); }, 5));
                 EXPECT_TRUE(fillsTestScreenHalf(display.clientArea(other.id), 1)) << describeFrame(display.clientArea(other.id));
             }

@@ -284,14 +284,6 @@ Rect X11TestDisplay::clientArea(xcb_window_t window) const {
     return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-Rect X11TestDisplay::decoratedFrame(xcb_window_t window) const {
-    const Rect client = clientArea(window);
-    const auto extents = readCardinals(connection_, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (client.width() <= 0 || extents.size() != 4) return client;
-    const double left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
-    return Rect(client.minX() - left, client.minY() - top, client.width() + left + right, client.height() + top + bottom);
-}
-
 std::vector<xcb_window_t> X11TestDisplay::clientList() const {
     return readCardinals(connection_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 }

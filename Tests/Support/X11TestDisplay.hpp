@@ -192,9 +192,6 @@ public:
     // The client area of a window in root coordinates (without decoration);
     // an empty rectangle when the window is gone.
     Rect clientArea(xcb_window_t window) const;
-    // The client area with the decoration the window manager gives it
-    // (_NET_FRAME_EXTENTS; none when it gives none).
-    Rect decoratedFrame(xcb_window_t window) const;
     std::vector<xcb_window_t> clientList() const;
     // The window manager's stacking order of its clients, bottom first.
     std::vector<xcb_window_t> stackingOrder() const;
