@@ -5,9 +5,7 @@
 #include <QObject>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
 #include <vector>
 
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
@@ -19,9 +17,10 @@ namespace {
 
 // Before the window is mapped the window manager reads the state from the
 // property; Qt keeps the atoms it does not manage itself when it writes it.
-void addWindowStates(xcb_connection_t* connection, xcb_window_t window, std::initializer_list<const char*> names) {
+void addSkipTaskbarState(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_atom_t state = qtX11Atom(connection, "_NET_WM_STATE");
-    if (state == XCB_ATOM_NONE) return;
+    const xcb_atom_t skip = qtX11Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
     std::vector<xcb_atom_t> atoms;
     if (auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
         if (reply->format == 32) {
@@ -30,12 +29,10 @@ void addWindowStates(xcb_connection_t* connection, xcb_window_t window, std::ini
         }
         std::free(reply);
     }
-    const std::size_t before = atoms.size();
-    for (const char* name : names) {
-        const xcb_atom_t added = qtX11Atom(connection, name);
-        if (added != XCB_ATOM_NONE && std::ranges::find(atoms, added) == atoms.end()) atoms.push_back(added);
+    for (const xcb_atom_t atom : atoms) {
+        if (atom == skip) return;
     }
-    if (atoms.size() == before) return;
+    atoms.push_back(skip);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
     xcb_flush(connection);
 }
@@ -64,7 +61,7 @@ bool QtTaskBarExclusion::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || !widget->isWindow() || !qtWindowSkipsTaskBar(*widget)) return false;
     xcb_connection_t* connection = qtX11Connection();
     if (connection == nullptr) return false;
-    addWindowStates(connection, static_cast<xcb_window_t>(qtNativeWindowID(*widget)), {"_NET_WM_STATE_SKIP_TASKBAR"});
+    addSkipTaskbarState(connection, static_cast<xcb_window_t>(qtNativeWindowID(*widget)));
     return false;
 }
 
@@ -77,11 +74,5 @@ bool qtWindowSkipsTaskBar(const QWidget& window) {
 }
 
 std::shared_ptr<void> excludeQtWindowsFromTaskBar() { return std::make_shared<QtTaskBarExclusion>(); }
-
-void skipQtWindowOnTaskBarAndPager(QWidget& window) {
-    xcb_connection_t* connection = qtX11Connection();
-    if (connection == nullptr) return;
-    addWindowStates(connection, static_cast<xcb_window_t>(qtNativeWindowID(window)), {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
-}
 
 }  // namespace corvane
