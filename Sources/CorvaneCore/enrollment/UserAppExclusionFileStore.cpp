@@ -102,7 +102,10 @@ UserAppExclusionFileStore::LoadResult UserAppExclusionFileStore::recoverFromBack
     } catch (const std::exception&) {
         restored.reset();
     }
-    log_.error("[settings] " + SettingsFile::recoveryText("App exclusions", read, fileURL_, recoveryPath, restored.has_value()));
+    // Restored from its backup, nothing was lost; without one the user's
+    // settings are gone until they act, which is an error.
+    const std::string recovery = "[settings] " + SettingsFile::recoveryText("App exclusions", read, fileURL_, recoveryPath, restored.has_value());
+    restored ? log_.notice(recovery) : log_.error(recovery);
     if (!restored) return {{{}, UserAppExclusionRecoveryState::unavailable(recoveryPath.string())}, false};
     return {{std::move(*restored), UserAppExclusionRecoveryState::restoredBackup(recoveryPath.string())}, mayRewriteFile};
 }

@@ -87,7 +87,10 @@ LauncherFileStore::State LauncherFileStore::recoverFromBackup(const SettingsFile
     } catch (const std::exception&) {
         restored.reset();
     }
-    log_.error("[settings] " + SettingsFile::recoveryText("Launchers", read, *configuration_.fileURL, recoveryPath, restored.has_value()));
+    // Restored from its backup, nothing was lost; without one the user's
+    // settings are gone until they act, which is an error.
+    const std::string recovery = "[settings] " + SettingsFile::recoveryText("Launchers", read, *configuration_.fileURL, recoveryPath, restored.has_value());
+    restored ? log_.notice(recovery) : log_.error(recovery);
     if (!restored) return {{}, LauncherRecoveryState::unavailable(recoveryPath.string())};
     if (mayRewriteFile) {
         try {
