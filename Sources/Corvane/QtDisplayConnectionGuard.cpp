@@ -58,14 +58,32 @@ GSource* sourceNamed(std::string_view name, guint attachedAfter) {
 // when it finds the connection broken.
 constexpr std::string_view kQtX11EventSourceName = "[Qt] XcbEventSource";
 
+// A broken display sends nothing, yet Xlib still writes each request into
+// its output buffer first, and finds no room there: the buffer is closed
+// (its end at its start) whenever Qt's side of the connection holds the
+// socket, and the broken connection can no longer hand it back; once open,
+// nothing empties it. Either way the next request Qt makes through Xlib
+// (it names each window it makes that way) dereferences a null request.
+// Each request gets the smallest buffer Xlib ever allocates, emptied after
+// it, so that a broken display's requests are what they must be: nothing.
+int discardUnsendableRequests(Display* display) {
+    display->bufptr = display->buffer;
+    return 0;
+}
+
 // Xlib meets a broken connection in two steps, and by default each ends the
 // process: the IO-error handler (one for every display of the process,
 // which has no other than Qt's), then the display's exit handler. Returning
-// from both marks the display broken: Xlib's later calls on it do nothing,
-// and the guard ends Qt's loop at its next turn. Both stay for the rest of
-// the process, since Qt still calls Xlib as it goes.
+// from both marks the display broken, and the guard ends Qt's loop at its
+// next turn. Both stay for the rest of the process, since Qt still calls
+// Xlib as it goes.
 int takeTheDisplayAsLost(Display*) { return 0; }
-void goOnWithoutTheDisplay(Display*, void*) {}
+
+void goOnWithoutTheDisplay(Display* display, void*) {
+    display->bufptr = display->buffer;
+    display->bufmax = display->buffer + BUFSIZE;
+    XSetAfterFunction(display, discardUnsendableRequests);
+}
 
 void keepXlibFromEndingTheProcess() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -88,7 +88,12 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
             try {
                 log_.app().info(layoutManager.startupBootstrap().restoreStartupFocus());
             } catch (const std::exception& error) {
-                logSkippedStep(log_.app(), "Startup focus restoration", error, services_.platform.desktopSystemNames);
+                const ProcessID ownProcess = services_.platform.processServices->currentProcessID();
+                if (layoutManager.startupBootstrap().startupFocusWasTakenOver(*memento, ownProcess)) {
+                    log_.app().info("Startup focus restoration gave way to the user's own choice of focus.");
+                } else {
+                    logSkippedStep(log_.app(), "Startup focus restoration", error, services_.platform.desktopSystemNames);
+                }
                 // Where the layout is, since focus is not where the user left it.
                 showLayoutIfPresenter();
                 activateManagement();

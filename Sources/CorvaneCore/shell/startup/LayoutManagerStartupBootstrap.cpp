@@ -104,6 +104,17 @@ bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const Start
     return startupBootstrapSameFocusedWindow(*memento.focusedWindow, *focused);
 }
 
+bool LayoutManagerStartupBootstrap::startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess) {
+    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
+    if (click && click->observedAtUptime >= memento.capturedAtUptime) return true;
+    try {
+        const auto focused = focusedWindowOrNone();
+        return focused && focused->pid() == ownProcess;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 std::string LayoutManagerStartupBootstrap::restoreStartupFocus() {
     const std::int64_t workAreaID = collaborators_.runtime->queue()->syncResult([&] {
         const auto space = model_.selectedSpace();

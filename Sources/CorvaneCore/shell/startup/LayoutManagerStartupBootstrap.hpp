@@ -13,6 +13,7 @@
 
 #include "CorvaneCore/layout/StartupWindowBootstrap.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
+#include "CorvanePlatform/AXElement.hpp"
 
 namespace corvane {
 
@@ -46,6 +47,11 @@ public:
     // no click of the user's on a window since (its focus change may not
     // show yet), and the same focused window (or none, as then).
     bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
+    // After the start-up's focus failed: whether the user took the focus
+    // meanwhile, with a click on a window or one of this program's own
+    // windows (the palette opened at once), or the focus can no longer be
+    // read at all (the display going away). Its failure is then no fault.
+    bool startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess);
     // Focuses the active Desktop's selected WorkArea; the command's message.
     // While the start-up goes on, asks for its next pass afterwards.
     std::string restoreStartupFocus();
