@@ -118,6 +118,10 @@ FocusZOrderDelta LayoutManagerFocusExecutionModel::awaitFocusZOrderConvergence(c
         pacing, [&] { return frontOrderDelta(window, profile, restoration); }, [&] { validateActiveSpaceLease(profile, transactionID); });
 }
 
+bool LayoutManagerFocusExecutionModel::visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID) {
+    return manager_.collaborators().accessibility.visitYieldsToUserChoice(target, transactionID);
+}
+
 void LayoutManagerFocusExecutionModel::rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                                                            WindowFocusRestoration restoration, FocusTransitionID transactionID) {
     manager_.collaborators().accessibility.rememberFocusTarget(window, preservation, restoration, transactionID);

@@ -70,6 +70,13 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
         throw executeFocusNotConfirmed(*window);
     }
 
+    // The window manager's own choice on a Desktop switch may already be the
+    // saved front, and need nothing: a click of the user's there still
+    // chose otherwise, even one the window manager's choice came after.
+    if (request.restoration == WindowFocusRestoration::desktopVisit && model.visitYieldsToUserChoice(*window, transactionID)) {
+        throw DesktopProfileError::focusTransitionSuperseded();
+    }
+
     const auto focused = model.focusedWindow();
     const bool alreadyFocused = focused && model.isObservedFocusedWindow(focused, window, *profile, request.snapshots);
     const auto frontmost = model.frontmostApplicationPID();

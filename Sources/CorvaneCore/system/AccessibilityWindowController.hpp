@@ -250,6 +250,12 @@ public:
     // Records a plan of the active transition without acting on it.
     void rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                              WindowFocusRestoration restoration, FocusTransitionID transactionID);
+    // A Desktop visit about to keep or bring back its saved front: when the
+    // user clicked another window of that Desktop meanwhile, the visit
+    // yields, and that window's application gets the activation back (the
+    // window manager's own choice on the switch may have come after the
+    // click); true when it yielded.
+    bool visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID);
     // A request outside the active transition, or for a window the rules
     // keep out, is refused: (false, failure, failure).
     WindowFocusAttempt focus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
@@ -305,6 +311,8 @@ private:
     // another window meanwhile, and gives that window's application back
     // the activation a correction may have taken from it; true when it did.
     bool yieldsToUserChoiceOnQueue(const PendingApplicationFocus& pending);
+    std::optional<ProcessID> userChoiceOverVisitOnQueue(const ManagedWindow& target, FocusTransitionID transactionID);
+    void giveActivationBackOnQueue(ProcessID chosen);
     void schedulePendingFallback(FocusTransitionID transactionID, std::uint64_t serial, double delay);
     void handlePendingFallbackOnQueue(FocusTransitionID transactionID, std::uint64_t serial);
     ApplicationActivationResult requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID);

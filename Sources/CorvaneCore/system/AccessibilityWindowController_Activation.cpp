@@ -89,17 +89,37 @@ FocusCorrectionResult AccessibilityWindowController::correctPendingFocusOnQueue(
 // activation that follows the user's click on another window of that
 // Desktop is the user's choice, and the saved front must not go over it.
 bool AccessibilityWindowController::yieldsToUserChoiceOnQueue(const PendingApplicationFocus& pending) {
-    if (pending.restoration != WindowFocusRestoration::desktopVisit || !focusParameters_.userChosenProcess) return false;
-    const auto chosen = focusParameters_.userChosenProcess(*pending.window);
+    if (pending.restoration != WindowFocusRestoration::desktopVisit) return false;
+    const auto chosen = userChoiceOverVisitOnQueue(*pending.window, pending.transactionID);
     if (!chosen) return false;
-    traceFocus("focus.visit.yielded-to-user-choice", pending.transactionID,
-               {{"chosenPID", std::to_string(*chosen)}, {"targetPID", std::to_string(pending.window->pid())}});
     finishPendingFocusOnQueue(pending.transactionID, false);
-    // A correction written before the click was seen lands after it; the
-    // activation goes back unrecorded, so it counts as the user's.
-    const auto frontmost = frontmostApplicationProvider_();
-    if (!frontmost || *frontmost != *chosen) focusParameters_.applicationActivator(*chosen);
+    giveActivationBackOnQueue(*chosen);
     return true;
+}
+
+bool AccessibilityWindowController::visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID) {
+    return focusQueue_->syncResult([&] {
+        const auto chosen = userChoiceOverVisitOnQueue(target, transactionID);
+        if (chosen) giveActivationBackOnQueue(*chosen);
+        return chosen.has_value();
+    });
+}
+
+std::optional<ProcessID> AccessibilityWindowController::userChoiceOverVisitOnQueue(const ManagedWindow& target, FocusTransitionID transactionID) {
+    if (!focusParameters_.userChosenProcess) return std::nullopt;
+    const auto chosen = focusParameters_.userChosenProcess(target);
+    if (chosen) {
+        traceFocus("focus.visit.yielded-to-user-choice", transactionID, {{"chosenPID", std::to_string(*chosen)}, {"targetPID", std::to_string(target.pid())}});
+    }
+    return chosen;
+}
+
+// A correction, or the window manager's own choice, that lands after the
+// click takes the activation from the clicked window; it goes back
+// unrecorded, so that it counts as the user's.
+void AccessibilityWindowController::giveActivationBackOnQueue(ProcessID chosen) {
+    const auto frontmost = frontmostApplicationProvider_();
+    if (!frontmost || *frontmost != chosen) focusParameters_.applicationActivator(chosen);
 }
 
 void AccessibilityWindowController::schedulePendingFallback(FocusTransitionID transactionID, std::uint64_t serial, double delay) {

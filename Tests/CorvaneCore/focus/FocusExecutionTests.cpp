@@ -160,6 +160,38 @@ TEST(FocusExecution, PlansActivationAndFrontWindowsFromWhatTheSystemShows) {
     }
 }
 
+// The window manager focused the saved front itself on the switch; the
+// user clicked another window of that Desktop at once. Only a visit gives
+// way to the click, and then before it remembers or writes anything.
+TEST(FocusExecution, ADesktopVisitYieldsToTheUsersClickEvenWhenItsFrontIsAlreadyFocused) {
+    const struct {
+        const char* name;
+        WindowFocusRestoration restoration;
+        bool clickedElsewhere;
+        bool yields;
+    } cases[] = {
+        {"a visit after a click elsewhere", WindowFocusRestoration::desktopVisit, true, true},
+        {"a visit without a click", WindowFocusRestoration::desktopVisit, false, false},
+        {"a WorkArea focus after a click elsewhere", WindowFocusRestoration::onApplicationActivation, true, false},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        ExecutionWorld world;
+        world.model.focused = world.target;
+        world.model.userClickedElsewhere = example.clickedElsewhere;
+        auto request = ExecutionWorld::defaultRequest();
+        request.restoration = example.restoration;
+
+        const auto error = failureOf([&] { world.execute(request); });
+
+        EXPECT_EQ(error != nullptr && isSuperseded(error), example.yields);
+        EXPECT_EQ(world.model.rememberedPlans.empty(), example.yields) << "a visit that yields remembers no target";
+        EXPECT_TRUE(world.model.focusPlans.empty()) << "no focus request either way";
+        EXPECT_EQ(world.traces("focus.plan.no-op").size(), example.yields ? 0u : 1u);
+        EXPECT_EQ(world.model.visitYieldQuestions, example.restoration == WindowFocusRestoration::desktopVisit ? 1 : 0);
+    }
+}
+
 TEST(FocusExecution, EndsWithoutEffectOrWaitWhenTheTargetIsElsewhereOrTheEffectDidNotRun) {
     {
         SCOPED_TRACE("the target is on another Desktop");

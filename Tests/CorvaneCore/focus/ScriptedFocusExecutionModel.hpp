@@ -84,6 +84,10 @@ public:
             pacing, [&] { return frontOrder(); }, [&] { validateActiveSpaceLease(profile, transactionID); });
     }
 
+    bool visitYieldsToUserChoice(const ManagedWindow&, FocusTransitionID) override {
+        ++visitYieldQuestions;
+        return userClickedElsewhere;
+    }
     void rememberFocusTarget(const std::shared_ptr<ManagedWindow>&, const WindowFocusPreservationPlan& plan, WindowFocusRestoration,
                              FocusTransitionID) override {
         requireLease("remember");
@@ -179,6 +183,8 @@ public:
     Windows immediateFront;
     Windows activationFront;
     bool targetNeedsRaise = false;
+    // The user clicked another window of the visited Desktop.
+    bool userClickedElsewhere = false;
     WindowFocusAttempt attempt{.applicationActivated = true, .focusedWindowError = std::nullopt, .raiseError = AXError::success};
     std::deque<bool> verdicts;
     std::function<void()> onWait;
@@ -193,6 +199,7 @@ public:
     std::vector<double> waitTimeouts;
     std::vector<std::string> publications;
     int leaseValidations = 0;
+    int visitYieldQuestions = 0;
     int leasesHeld = 0;
     int waitsUnderLease = 0;
 

@@ -214,6 +214,31 @@ TEST(FocusExecution, ADesktopVisitYieldsToTheWindowTheUserClickedDuringItsWait) 
     }
 }
 
+// The window manager's own choice on the switch (Editor's Draft, the saved
+// front) came after the user's click on Browser's Docs: the visit yields,
+// and Browser gets its activation back. Without a click nothing is done.
+TEST(FocusExecution, AVisitWhoseFrontTheSystemChoseGivesTheActivationBackToTheClickedWindow) {
+    for (const bool clicked : {true, false}) {
+        SCOPED_TRACE(clicked ? "clicked Docs" : "no click");
+        FocusWorld world;
+        auto& controller = world.makeFocusController([&](AccessibilityWindowController::FocusParameters& focus) {
+            focus.userChosenProcess = [&](const ManagedWindow&) -> std::optional<ProcessID> {
+                if (!clicked) return std::nullopt;
+                return world.browser();
+            };
+        });
+        controller.beginFocusTransition(kExecutionSeven);
+        world.world().clearEffects();
+
+        EXPECT_EQ(controller.visitYieldsToUserChoice(*world.recordOf("Draft"), kExecutionSeven), clicked);
+        world.pass(0.1);
+
+        EXPECT_EQ(world.world().frontmostPID(), clicked ? world.browser() : world.editor());
+        EXPECT_EQ(world.effectLog(), clicked ? std::vector<std::string>{"activate Browser"} : std::vector<std::string>{});
+        EXPECT_EQ(world.traces("focus.visit.yielded-to-user-choice").size(), clicked ? 1u : 0u);
+    }
+}
+
 TEST(FocusExecution, AFailedCorrectionIsRetriedOnceAfterFiftyMilliseconds) {
     struct Case {
         std::string name;
