@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -607,6 +608,52 @@ TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsN
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindow(terminal);
+}
+
+// A window's title as the window manager shows it (UTF-8); empty without one.
+std::string windowNameOf(X11TestDisplay& display, xcb_window_t window) {
+    xcb_connection_t* connection = display.connection();
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, display.atom("_NET_WM_NAME"), display.atom("UTF8_STRING"), 0, 256), nullptr);
+    std::string name;
+    if (reply) name.assign(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return name;
+}
+
+// The layout's ids run 3, 1, 2 from the left; the user sees the columns
+// numbered 1, 2, 3. The panel of the empty middle column names it as the
+// placeholder drawn there does, "WorkArea 2", in the window list too.
+TEST(CorvaneOnX11, TheEmptyWorkAreasPanelNamesItsWorkAreaByTheNumberUsersSee) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    const X11TestWindow first = display.openTerminal({.title = "left", .className = "CorvanePanelNumber", .frame = Rect(80, 50, 360, 260)});
+    CorvaneProcess corvane({}, [](const std::filesystem::path& home) {
+        std::filesystem::create_directories(home / "data" / "Corvane");
+        std::ofstream(home / "data" / "Corvane" / "layouts.json")
+            << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "columns", "layouts": [{"id": "columns",)"
+               R"( "title": "Columns", "workAreas": [{"id": 3, "xRatio": 0, "widthRatio": 0.3333}, {"id": 1, "xRatio": 0.3333, "widthRatio": 0.3334},)"
+               R"( {"id": 2, "xRatio": 0.6667, "widthRatio": 0.3333}]}]})";
+    }, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 3: XTerm - left.")) << corvane.errorText();
+
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 1, empty WorkArea 1.")) << corvane.errorText();
+    xcb_window_t panel = XCB_NONE;
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            const auto own = display.clientsOfProcess(corvane.pid());
+            panel = display.activeWindow();
+            return std::ranges::find(own, panel) != own.end();
+        },
+        10))
+        << corvane.errorText();
+    EXPECT_EQ(windowNameOf(display, panel), "WorkArea 2 \u00B7 empty");
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindow(first);
 }
 
 // Option+L selects the empty second column and its panel takes the

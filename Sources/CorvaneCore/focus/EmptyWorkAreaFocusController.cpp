@@ -16,7 +16,7 @@ bool emptyPanelFrameIsValid(const Rect& frame) {
            frame.width() > 0 && frame.height() > 0;
 }
 
-std::string emptyPanelTitle(std::int64_t workAreaID) { return "WorkArea " + std::to_string(workAreaID) + " \u00B7 empty"; }
+std::string emptyPanelTitle(int displayNumber) { return "WorkArea " + std::to_string(displayNumber) + " \u00B7 empty"; }
 
 // The same WorkArea of the same Desktop, display and generations: a
 // settled focus that adopts a provisional presentation.
@@ -99,17 +99,18 @@ void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& targe
         presentedFocus_ = target.focus;
         return;
     }
-    present(target.focus, target.frame, activationCheck(target));
+    present(target.focus, target.frame, target.displayNumber, activationCheck(target));
 }
 
-bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, const Rect& frame, const EmptyWorkAreaActivationIsCurrent& isCurrent) {
+bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, const Rect& frame, int displayNumber,
+                                           const EmptyWorkAreaActivationIsCurrent& isCurrent) {
     if (presentedFocus_ == focus) return false;
     if (!emptyPanelFrameIsValid(frame)) return false;
     // The settings window or the palette keeps the keyboard.
     if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) return false;
     dismiss();
     showPanel(frame);
-    panel_->setTitle(emptyPanelTitle(focus.workAreaID));
+    panel_->setTitle(emptyPanelTitle(displayNumber));
     presentedFocus_ = focus;
     foreignActivationsAtPresentation_ = activations_.withLock([](ActivationCount& count) {
         return std::exchange(count.foreignAtFocusChange, std::nullopt).value_or(count.foreign);
@@ -143,7 +144,7 @@ void EmptyWorkAreaFocusController::presentProvisional(const ProvisionalEmptyWork
     const bool accepted = collaborators_.model->performReservationEmptyFocusIfAuthorized(target.lease, generation, target.sourceEvidence, [&] {
         if (!target.isCurrent()) return false;
         if (!collaborators_.model->systemFocusIsAmong(target.lease.allowedCurrentFocus)) return false;
-        present(target.focus, target.frame, isCurrent);
+        present(target.focus, target.frame, target.displayNumber, isCurrent);
         provisionalTarget_ = target;
         return panel_ && panel_->isKeyWindow();
     });

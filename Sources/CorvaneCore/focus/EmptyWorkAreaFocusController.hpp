@@ -99,7 +99,7 @@ private:
     void applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target);
     // Shows the panel for that focus unless it already stands for it;
     // whether it was presented now.
-    bool present(const LogicalWorkAreaFocus& focus, const Rect& frame, const EmptyWorkAreaActivationIsCurrent& isCurrent);
+    bool present(const LogicalWorkAreaFocus& focus, const Rect& frame, int displayNumber, const EmptyWorkAreaActivationIsCurrent& isCurrent);
     void showPanel(const Rect& frame);
     void checkProvisionalLifetime(const Uuid& reservationID);
     bool provisionalOwnershipIsCurrent() const;

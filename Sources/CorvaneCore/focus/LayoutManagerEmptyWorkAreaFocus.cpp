@@ -7,6 +7,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -25,6 +26,12 @@ std::shared_ptr<WorkArea> emptyFocusActiveEmptyWorkArea(const DesktopProfile& pr
 }
 
 }  // namespace
+
+int emptyFocusDisplayNumber(const DesktopProfile& profile, std::int64_t workAreaID) {
+    const WorkAreaNumbers numbers = WorkAreaDisplayNumbering::spatialNumbers(profile.activeLayer()->desktopConfiguration().workAreas);
+    const auto found = numbers.find(workAreaID);
+    return found == numbers.end() ? static_cast<int>(workAreaID) : found->second;
+}
 
 LayoutManagerEmptyWorkAreaFocus::LayoutManagerEmptyWorkAreaFocus(LayoutModelAccess& model)
     : model_(model), collaborators_(model.collaborators()) {}
@@ -55,6 +62,7 @@ std::optional<EmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFocus::emptyWo
             .focus = *focus,
             .profileRevision = profile->second->revision(),
             .frame = model_.layoutApplier().appKitFrameForWorkArea(*workArea, focus->displayIdentifier),
+            .displayNumber = emptyFocusDisplayNumber(*profile->second, focus->workAreaID),
             .authorization = std::move(authorization),
         };
     });

@@ -14,11 +14,16 @@
 
 namespace corvane {
 
+class DesktopProfile;
 class LayoutModelAccess;
 struct EmptyWorkAreaFocusTarget;
 struct LayoutModelCollaborators;
 struct ProvisionalEmptyWorkAreaFocusTarget;
 struct WindowClosureEmptyFocusLease;
+
+// The number users see on the profile's WorkArea: its place in reading
+// order on the active layer, as the placeholder and the palette show it.
+int emptyFocusDisplayNumber(const DesktopProfile& profile, std::int64_t workAreaID);
 
 class LayoutManagerEmptyWorkAreaFocus {
 public:

@@ -111,6 +111,7 @@ std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFoc
                                           .sourceProcessIdentifier = focused->pid(),
                                           .sourceBundleIdentifier = bundle},
             .frame = model_.layoutApplier().appKitFrameForWorkArea(*workArea->second, profile->displayIdentifier()),
+            .displayNumber = emptyFocusDisplayNumber(*profile, baseline.workAreaID),
             .sourceEvidence = WorkAreaLaunchSourceEvidence{*focusedIdentity, bundle, collaborators_.dispatch.uptime()},
             .isCurrent = std::move(isCurrent),
             .isVisible = std::move(isVisible),

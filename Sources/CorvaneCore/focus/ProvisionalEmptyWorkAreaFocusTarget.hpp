@@ -4,7 +4,7 @@
 // keyboard focus before the model has retired the window: the closure
 // coordinator's empty-focus lease it rests on, the logical focus it stands
 // for, where the panel goes (screen coordinates with the origin at the
-// bottom left), the system's focused window it was read with, and two
+// bottom left) and the number users see on it, the system's focused window it was read with, and two
 // checks: whether it still holds, and whether its Desktop is still shown.
 
 #include <functional>
@@ -20,6 +20,7 @@ struct ProvisionalEmptyWorkAreaFocusTarget {
     WindowClosureEmptyFocusLease lease;
     LogicalWorkAreaFocus focus;
     Rect frame;
+    int displayNumber = 0;
     WorkAreaLaunchSourceEvidence sourceEvidence;
     std::function<bool()> isCurrent;
     std::function<bool()> isVisible;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,15 @@ namespace {
 
 using testing::traceEvents;
 
-EmptyWorkAreaFocusTarget emptyTarget(std::int64_t workAreaID, Rect frame = {100, 50, 800, 600}) {
+// Numbered as its id unless a test says otherwise.
+EmptyWorkAreaFocusTarget emptyTarget(std::int64_t workAreaID, Rect frame = {100, 50, 800, 600}, std::optional<int> displayNumber = std::nullopt) {
     LogicalWorkAreaFocus focus{.nativeSpaceID = "display:D1|space-uuid:S1", .displayIdentifier = "D1", .workAreaID = workAreaID,
                                .spaceGeneration = 2, .geometryGeneration = 5};
-    return {.focus = focus, .profileRevision = {}, .frame = frame, .authorization = {.nativeSpaceID = focus.nativeSpaceID, .scope = DesktopPresentationScope::ActiveDesktop{}}};
+    return {.focus = focus,
+            .profileRevision = {},
+            .frame = frame,
+            .displayNumber = displayNumber.value_or(static_cast<int>(workAreaID)),
+            .authorization = {.nativeSpaceID = focus.nativeSpaceID, .scope = DesktopPresentationScope::ActiveDesktop{}}};
 }
 
 struct PanelWorld {
@@ -74,6 +80,11 @@ TEST(EmptyWorkAreaFocusController, AnEmptyFocusedWorkAreaShowsTheKeyPanelOnceAnd
     EXPECT_EQ(world.host->calls, (std::vector<std::string>{"setFrame", "orderFront"})) << "dismissed while key: hidden only later";
     EXPECT_EQ(world.host->panel->title(), "WorkArea 4 \u00B7 empty");
     EXPECT_EQ(world.presentedTraces().size(), 2U);
+
+    // The title carries the number users see there, not the layout's id.
+    world.model->focusEmptyWorkArea(emptyTarget(7, {100, 650, 800, 300}, 1));
+    world.settle();
+    EXPECT_EQ(world.host->panel->title(), "WorkArea 1 \u00B7 empty");
 }
 
 TEST(EmptyWorkAreaFocusController, NothingIsPresentedWhenTheTargetFailsOrTheApplicationsOtherWindowIsKey) {
