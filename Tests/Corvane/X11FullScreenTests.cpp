@@ -248,6 +248,16 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
     }
 }
 
+// Corvane has started and tiled the two terminals into the halves, the
+// right one focused.
+void waitUntilTiledWithTheRightFocused(X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow& left, const X11TestWindow& right) {
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    Rect frame;
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(right.id), 2); }, 10)) << describeFrame(frame);
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(left.id), 1); }, 10)) << describeFrame(frame);
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 2: ")) << corvane.errorText();
+}
+
 TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -256,11 +266,8 @@ TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled
     const auto right = display.openTerminal({.title = "right", .className = "CorvaneMaximisedRight", .frame = Rect(720, 80, 360, 260)});
     display.activate(right);
     CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName()});
-    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTiledWithTheRightFocused(display, corvane, left, right));
     Rect frame;
-    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(right.id), 2); }, 10)) << describeFrame(frame);
-    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(left.id), 1); }, 10)) << describeFrame(frame);
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 2: ")) << corvane.errorText();
     const Rect tiled = display.clientArea(right.id);
 
     for (const double seconds : {1.0, 4.0, 10.0}) {
@@ -318,11 +325,7 @@ TEST(CorvaneOnX11, ATerminalOpenedInFullScreenAndClosedAgainLeavesTheKeyboardWhe
     const auto right = display.openTerminal({.title = "right", .className = "CorvaneBesideFullScreenRight", .frame = Rect(720, 80, 360, 260)});
     display.activate(right);
     CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName()});
-    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    Rect frame;
-    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(right.id), 2); }, 10)) << describeFrame(frame);
-    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(left.id), 1); }, 10)) << describeFrame(frame);
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 2: ")) << corvane.errorText();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTiledWithTheRightFocused(display, corvane, left, right));
 
     for (int time = 1; time <= 10; ++time) {
         SCOPED_TRACE("time " + std::to_string(time));
