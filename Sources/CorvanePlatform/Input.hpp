@@ -183,6 +183,10 @@ public:
     // Whether some application has secure event input turned on; key events
     // then reach no tap and no global monitor.
     virtual bool isSecureEventInputEnabled() = 0;
+    // Calls `passed` once every listen-only tap has seen each input event
+    // made before this call (a tap may read the server's events late), on
+    // the thread of the last tap.
+    virtual void afterInputSeen(std::function<void()> passed) = 0;
 };
 
 }  // namespace corvane

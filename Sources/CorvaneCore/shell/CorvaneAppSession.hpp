@@ -531,6 +531,7 @@ private:
     void submitStartupBootstrap();
     void runStartupBootstrap(const WorkspaceEvent& event, const std::optional<StartupFocusRestorationMemento>& memento);
     void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
+    void giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento);
     // Once per start-up: management activated, then the layout shown while
     // management is available.
     void activateManagementAndShowLayout();

@@ -12,6 +12,8 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvanePlatform/Input.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 
 namespace corvane {
@@ -87,6 +89,7 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
         } else {
             try {
                 log_.app().info(layoutManager.startupBootstrap().restoreStartupFocus());
+                giveTheKeyboardBackToALateSeenClick(*memento);
             } catch (const std::exception& error) {
                 const ProcessID ownProcess = services_.platform.processServices->currentProcessID();
                 if (layoutManager.startupBootstrap().startupFocusWasTakenOver(*memento, ownProcess)) {
@@ -102,6 +105,24 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
         }
     }
     activateManagementAndShowLayout();
+}
+
+// A click made while the focus step ran may reach the input taps only after
+// the step's own write went over it: once every input made until now has
+// been seen, the clicked window gets the keyboard back.
+void CorvaneAppSession::giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento) {
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    services_.platform.input->afterInputSeen([session, memento, mainQueue = runtime_.mainQueue()] {
+        mainQueue->async([session, memento] {
+            const auto alive = session.lock();
+            if (!alive || (*alive)->terminated_) return;
+            const Components& components = (*alive)->components_;
+            const auto chosen = components.layoutManager->startupBootstrap().clickTheStartupFocusWentOver(memento);
+            if (!chosen) return;
+            (*alive)->log_.trace("startup.focus-restoration.gave-way-to-late-click", {}, {{"chosenPID", std::to_string(*chosen)}});
+            components.accessibility->giveActivationBackToUserChoice(*chosen);
+        });
+    });
 }
 
 void CorvaneAppSession::activateManagementAndShowLayout() {

@@ -256,6 +256,10 @@ public:
     // window manager's own choice on the switch may have come after the
     // click); true when it yielded.
     bool visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID);
+    // The window the user clicked gets the activation back that a focus
+    // written after the click took from it; nothing while its application
+    // is frontmost.
+    void giveActivationBackToUserChoice(ProcessID chosen);
     // A request outside the active transition, or for a window the rules
     // keep out, is refused: (false, failure, failure).
     WindowFocusAttempt focus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,

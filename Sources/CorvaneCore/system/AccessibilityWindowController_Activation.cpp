@@ -105,6 +105,10 @@ bool AccessibilityWindowController::visitYieldsToUserChoice(const ManagedWindow&
     });
 }
 
+void AccessibilityWindowController::giveActivationBackToUserChoice(ProcessID chosen) {
+    onFocusQueue([chosen](AccessibilityWindowController& controller) { controller.giveActivationBackOnQueue(chosen); });
+}
+
 std::optional<ProcessID> AccessibilityWindowController::userChoiceOverVisitOnQueue(const ManagedWindow& target, FocusTransitionID transactionID) {
     if (!focusParameters_.userChosenProcess) return std::nullopt;
     const auto chosen = focusParameters_.userChosenProcess(target);

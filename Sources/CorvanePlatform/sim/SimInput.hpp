@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -59,6 +60,7 @@ public:
     double secondsSinceLastInputEvent() override;
     std::optional<PlistValue> copySessionDictionary() override;
     bool isSecureEventInputEnabled() override;
+    void afterInputSeen(std::function<void()> passed) override { afterTapDeliveries(std::move(passed)); }
 
     // Injection. Events made by the helpers carry the current uptime as
     // their time stamp unless told otherwise; post() sends an event as given.

@@ -31,11 +31,9 @@ public:
     double secondsSinceLastInputEvent() override;
     std::optional<PlistValue> copySessionDictionary() override;
     bool isSecureEventInputEnabled() override;
-
-    // Calls `passed` once every listen-only tap has seen each input event
-    // the server sent before it handled this call's request (X11Desktop's
-    // input barrier).
-    void afterInputSeen(std::function<void()> passed);
+    // Each input event the server sent before it handled this call's
+    // request (also X11Desktop's input barrier).
+    void afterInputSeen(std::function<void()> passed) override;
 
 private:
     Runtime& runtime_;

@@ -119,6 +119,50 @@ TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinc
     }
 }
 
+// The focus step's write came after a click the input taps reported only
+// later: once the click is seen, it names the clicked window's process while
+// the keyboard is elsewhere; a click from before the memento, or one whose
+// window has the keyboard, names none.
+TEST(StartupFocusRestoration, AClickTheFocusStepWentOverNamesTheClickedProcess) {
+    struct Case {
+        const char* name;
+        bool clickedBeforeTheMemento;
+        bool clickedWindowHasTheKeyboard;
+        bool named;
+    };
+    const Case cases[] = {
+        {"clicked meanwhile, the keyboard elsewhere", false, false, true},
+        {"clicked before the memento", true, false, false},
+        {"the clicked window has the keyboard", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutWorld world;
+        world.open("Editor", "Draft", Rect(100, 100, 400, 300));
+        world.open("Browser", "Docs", Rect(600, 100, 400, 300));
+        world.desktop.frontmost("Editor");
+        world.world().focusWindow(world.windowNumbers.at("Draft"));
+        const auto click = [&] {
+            world.manager->mouseFocusIntent().noteMouseFocusIntentEvidence(
+                {.eventType = 1, .buttonNumber = 0, .location = Point{700, 200}, .eventTimestampUptime = world.now(), .callbackReceivedAtUptime = world.now()});
+        };
+        if (c.clickedBeforeTheMemento) click();
+        world.runtime.advance(0.01);
+        const auto memento = world.manager->startupBootstrap().captureStartupFocusRestorationMemento();
+        ASSERT_TRUE(memento);
+        world.runtime.advance(0.01);
+        if (!c.clickedBeforeTheMemento) click();
+        ASSERT_TRUE(world.manager->mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick);
+        if (c.clickedWindowHasTheKeyboard) {
+            world.desktop.frontmost("Browser");
+            world.world().focusWindow(world.windowNumbers.at("Docs"));
+        }
+        const auto named = world.manager->startupBootstrap().clickTheStartupFocusWentOver(*memento);
+        EXPECT_EQ(named.has_value(), c.named);
+        if (named) EXPECT_EQ(*named, world.desktop.pid("Browser"));
+    }
+}
+
 TEST(StartupFocusRestoration, NoFocusedWindowAtLaunchAndNoneAfterIsCurrent) {
     LayoutWorld world;
     world.desktop.app("Finder");

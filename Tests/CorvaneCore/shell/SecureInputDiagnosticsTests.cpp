@@ -37,6 +37,7 @@ public:
         return session.copySessionDictionary();
     }
     bool isSecureEventInputEnabled() override { return session.isSecureEventInputEnabled(); }
+    void afterInputSeen(std::function<void()> passed) override { session.afterInputSeen(std::move(passed)); }
 
     SimInput session;
     std::atomic<int> probes{0};

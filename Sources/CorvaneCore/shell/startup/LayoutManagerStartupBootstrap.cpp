@@ -115,6 +115,17 @@ bool LayoutManagerStartupBootstrap::startupFocusWasTakenOver(const StartupFocusR
     }
 }
 
+std::optional<ProcessID> LayoutManagerStartupBootstrap::clickTheStartupFocusWentOver(const StartupFocusRestorationMemento& memento) {
+    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
+    if (!click || click->observedAtUptime < memento.capturedAtUptime) return std::nullopt;
+    try {
+        const auto focused = focusedWindowOrNone();
+        return focused ? model_.mouseFocusIntent().userClickChoiceOtherThan(*focused) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string LayoutManagerStartupBootstrap::restoreStartupFocus() {
     const std::int64_t workAreaID = collaborators_.runtime->queue()->syncResult([&] {
         const auto space = model_.selectedSpace();

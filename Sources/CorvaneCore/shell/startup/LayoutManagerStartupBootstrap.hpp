@@ -52,6 +52,11 @@ public:
     // windows (the palette opened at once), or the focus can no longer be
     // read at all (the display going away). Its failure is then no fault.
     bool startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess);
+    // After the start-up's focus step, once the input made meanwhile has
+    // been seen: the process of the window the user clicked since the
+    // memento when the keyboard is now elsewhere (the step's write came
+    // after the click, which the input taps reported late).
+    std::optional<ProcessID> clickTheStartupFocusWentOver(const StartupFocusRestorationMemento& memento);
     // Focuses the active Desktop's selected WorkArea; the command's message.
     // While the start-up goes on, asks for its next pass afterwards.
     std::string restoreStartupFocus();
