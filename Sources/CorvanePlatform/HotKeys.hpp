@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace corvane {
 
@@ -66,6 +68,12 @@ public:
     // Gives the combination back; no press of it is delivered afterwards.
     // Unknown registrations answer kInvalidParameter.
     virtual std::int32_t unregisterHotKey(HotKeyRegistration registration) = 0;
+
+    // What a refused registration's status means, in this platform's words,
+    // to follow the keys' names: "is already grabbed by another program".
+    // None where the status number is itself the system's answer (the
+    // simulated desktop answers with macOS's numbers).
+    virtual std::optional<std::string> refusalReason(std::int32_t /*status*/) const { return std::nullopt; }
 };
 
 }  // namespace corvane

@@ -37,7 +37,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)),
       settingsWork_(std::move(collaborators.settingsWork)),
       managementState_(std::move(collaborators.managementState)),
-      desktopWords_(std::move(collaborators.desktopWords)) {
+      desktopWords_(std::move(collaborators.desktopWords)),
+      keyNames_(std::move(collaborators.keyNames)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
     // A stored choice wins over the configuration's default.

@@ -23,6 +23,7 @@
 #include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
 #include "CorvaneCore/commands/HotKeySettingsArchive.hpp"
+#include "CorvaneCore/commands/HotKeyError.hpp"
 #include "CorvaneCore/commands/HotKeySettingsController.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/HotKeyWorkspace.hpp"
@@ -30,6 +31,7 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
+#include "CorvanePlatform/KeyNames.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/Storage.hpp"
 
@@ -77,6 +79,8 @@ public:
         std::shared_ptr<ManagementStateController> managementState = nullptr;
         // How the errors a user reads and the log name the system's Desktops.
         DesktopProfileErrorWords desktopWords{};
+        // How a refusal names the keys it could not register.
+        KeyNames keyNames{};
     };
 
     // Nothing is registered until reconcileRegistration or start.
@@ -191,7 +195,12 @@ private:
     void registerCommand(HotKeyCommand command);
     void unregisterCommand(HotKeyCommand command);
     void registerInterfaceCommands();
+    // Each refusal is listed once until registration is suspended, and
+    // logged once a run: it recurs at every Desktop change.
     void recordRegistrationFailure(const std::exception& error);
+    HotKeyRefusal refusal(std::int32_t status, const HotKeyBinding& binding) const;
+    // A shortcut registered after all is no longer listed as refused.
+    void forgetRegistrationFailure(const std::string& opening);
     void suspendRegistration();
     void suspendWorkspaceRegistration();
     bool managementAvailable();
@@ -249,6 +258,7 @@ private:
     std::shared_ptr<SettingsArchiveWork> settingsWork_;
     std::shared_ptr<ManagementStateController> managementState_;
     DesktopProfileErrorWords desktopWords_;
+    KeyNames keyNames_;
     NotificationObserverToken keyboardInputSourceObserver_;
 
     std::map<HotKeyCommand, HotKeyRegistration> hotKeyRefs_;
@@ -261,6 +271,7 @@ private:
     std::map<std::string, HotKeyBinding> layoutBindings_;
     std::set<std::string> disabledLayoutBindingIDs_;
     std::vector<std::string> registrationFailures_;
+    std::set<std::string> loggedRegistrationFailures_;
     HotKeyBindings defaultBindings_;
     bool isStarted_ = false;
     bool desiredEnabled_ = true;

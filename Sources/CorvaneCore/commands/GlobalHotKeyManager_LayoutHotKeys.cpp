@@ -24,12 +24,13 @@ void GlobalHotKeyManager::registerLayoutHotKey(const std::string& layoutID, cons
     if (found == layoutBindings_.end()) return;
     // Two ids with the same hash: the first registered keeps it.
     if (const auto holder = layoutIDsByCommandID_.find(commandID); holder != layoutIDsByCommandID_.end() && holder->second != layoutID) {
-        throw HotKeyError::layoutRegistrationFailed(title, hot_key_status::kAlreadyHeld);
+        throw HotKeyError::layoutRegistrationFailed(title, HotKeyRefusal{hot_key_status::kAlreadyHeld});
     }
     const auto registration = hotKeys_->registerHotKey(found->second.keyCode, found->second.modifiers, HotKeyID{hotKeySignature, commandID});
-    if (!registration) throw HotKeyError::layoutRegistrationFailed(title, registration.error());
+    if (!registration) throw HotKeyError::layoutRegistrationFailed(title, refusal(registration.error(), found->second));
     layoutHotKeyRefs_[layoutID] = *registration;
     layoutIDsByCommandID_[commandID] = layoutID;
+    forgetRegistrationFailure(HotKeyError::layoutFailureOpening(title));
 }
 
 void GlobalHotKeyManager::unregisterLayoutHotKey(const std::string& layoutID) {

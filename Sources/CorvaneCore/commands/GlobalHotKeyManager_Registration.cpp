@@ -7,6 +7,8 @@
 #include "CorvaneCore/commands/SettingsArchiveError.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 
+#include <algorithm>
+
 namespace corvane {
 
 void GlobalHotKeyManager::installEventHandlerIfNeeded() {
@@ -27,8 +29,9 @@ void GlobalHotKeyManager::registerCommand(HotKeyCommand command) {
     const auto found = bindings_.find(command);
     if (found == bindings_.end()) return;
     const auto registration = hotKeys_->registerHotKey(found->second.keyCode, found->second.modifiers, HotKeyID{hotKeySignature, hotKeyCommandID(command)});
-    if (!registration) throw HotKeyError::registrationFailed(command, registration.error());
+    if (!registration) throw HotKeyError::registrationFailed(command, refusal(registration.error(), found->second));
     hotKeyRefs_[command] = *registration;
+    forgetRegistrationFailure(HotKeyError::failureOpening(command));
 }
 
 void GlobalHotKeyManager::unregisterCommand(HotKeyCommand command) {
@@ -38,9 +41,20 @@ void GlobalHotKeyManager::unregisterCommand(HotKeyCommand command) {
     hotKeyRefs_.erase(found);
 }
 
+HotKeyRefusal GlobalHotKeyManager::refusal(std::int32_t status, const HotKeyBinding& binding) const {
+    return HotKeyRefusal{status, hotKeys_->refusalReason(status), keyNames_.shortcutText(binding.display)};
+}
+
 void GlobalHotKeyManager::recordRegistrationFailure(const std::exception& error) {
-    registrationFailures_.push_back(error.what());
-    log_.hotkey().error(std::string("[hotkey] ") + error.what());
+    const std::string description = error.what();
+    if (std::ranges::find(registrationFailures_, description) == registrationFailures_.end()) registrationFailures_.push_back(description);
+    if (loggedRegistrationFailures_.insert(description).second) log_.hotkey().error("[hotkey] " + description);
+}
+
+void GlobalHotKeyManager::forgetRegistrationFailure(const std::string& opening) {
+    // The opening ends with the closing quote of the title, so no other
+    // title that merely starts the same way matches.
+    std::erase_if(registrationFailures_, [&](const std::string& failure) { return failure.starts_with(opening); });
 }
 
 void GlobalHotKeyManager::registerInterfaceCommands() {

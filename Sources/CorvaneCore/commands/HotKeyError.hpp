@@ -3,6 +3,7 @@
 // Refusals of the hot-key manager, with the text the user sees.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -10,19 +11,34 @@
 
 namespace corvane {
 
+// Why the hot-key service refused a combination. With the service's own
+// reason the text names the keys as the platform does ("Super+/ is already
+// grabbed by another program"); without one it gives the status number,
+// which is the system's own answer there.
+struct HotKeyRefusal {
+    std::int32_t status = 0;
+    std::optional<std::string> reason{};
+    // The keys as a sentence names them.
+    std::string keys{};
+
+    std::string text() const {
+        if (reason) return ": " + keys + " " + *reason + ".";
+        return " (" + std::to_string(status) + "). It may conflict with another app.";
+    }
+};
+
 class HotKeyError : public std::runtime_error {
 public:
     enum class Code { registrationFailed, layoutRegistrationFailed, missingModifier };
 
-    static HotKeyError registrationFailed(HotKeyCommand command, std::int32_t status) {
-        return HotKeyError(Code::registrationFailed, "Could not register '" + hotKeyCommandTitle(command) + "' (" + std::to_string(status) +
-                                                         "). It may conflict with another app.",
-                           status);
+    static HotKeyError registrationFailed(HotKeyCommand command, const HotKeyRefusal& refusal) {
+        return HotKeyError(Code::registrationFailed, failureOpening(command) + refusal.text(), refusal.status);
     }
-    static HotKeyError layoutRegistrationFailed(const std::string& title, std::int32_t status) {
-        return HotKeyError(Code::layoutRegistrationFailed,
-                           "Could not register layout shortcut '" + title + "' (" + std::to_string(status) + "). It may conflict with another app.",
-                           status);
+    // How every refusal of the command's or the layout's shortcut begins.
+    static std::string failureOpening(HotKeyCommand command) { return "Could not register '" + hotKeyCommandTitle(command) + "'"; }
+    static std::string layoutFailureOpening(const std::string& title) { return "Could not register layout shortcut '" + title + "'"; }
+    static HotKeyError layoutRegistrationFailed(const std::string& title, const HotKeyRefusal& refusal) {
+        return HotKeyError(Code::layoutRegistrationFailed, layoutFailureOpening(title) + refusal.text(), refusal.status);
     }
     static HotKeyError missingModifier() {
         return HotKeyError(Code::missingModifier, "Use at least one modifier key: Command, Control, Option, or Shift.", 0);

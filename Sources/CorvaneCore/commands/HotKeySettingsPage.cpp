@@ -114,6 +114,12 @@ void HotKeySettingsPage::endRecording() {
     manager_->setRecordingShortcut(nullptr);
 }
 
+std::string HotKeySettingsPage::refusalNotice() const {
+    std::string notice;
+    for (const std::string& failure : manager_->registrationFailures()) notice += (notice.empty() ? "" : "\n") + failure;
+    return notice;
+}
+
 void HotKeySettingsPage::refreshLabels() {
     for (auto& [command, row] : rows_) {
         const auto binding = manager_->binding(command);

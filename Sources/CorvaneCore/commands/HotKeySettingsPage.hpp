@@ -73,6 +73,9 @@ public:
     const std::string& statusText() const { return statusText_; }
     StatusTone statusTone() const { return statusTone_; }
     const std::optional<Conflict>& conflict() const { return conflict_; }
+    // Each shortcut the system would not register, with its keys; empty
+    // when every one was.
+    std::string refusalNotice() const;
 
     void refreshLabels();
     void startRecording(HotKeyCommand command);

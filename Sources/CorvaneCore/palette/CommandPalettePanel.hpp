@@ -41,6 +41,8 @@ public:
     // Sets the field's text without reporting it through `onQueryChanged`.
     virtual void setSearchText(const std::string& text) = 0;
     virtual void makeSearchFieldFirstResponder() = 0;
+    // A notice shown above the list for this presentation; empty: none.
+    virtual void setNotice(const std::string& notice) = 0;
 };
 
 // An event the panel's application-wide filter saw while it was installed:

@@ -1,5 +1,6 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -25,6 +26,7 @@ void CommandPaletteWindowController::show() {
     model_ = std::make_shared<CommandPaletteModel>(loadingSnapshot(), collaborators_.hotKeyManager);
     if (!panel_) panel_ = makePanel();
     if (!panel_) return;
+    panel_->contentView().setNotice(takeUnshownRefusals());
     clearSearchField();
     render();
 
@@ -41,6 +43,17 @@ void CommandPaletteWindowController::show() {
     panel_->contentView().makeSearchFieldFirstResponder();
     panel_->animateAlpha(1, fadeSeconds(kFadeInSeconds), {});
     loadSnapshot(model_);
+}
+
+std::string CommandPaletteWindowController::takeUnshownRefusals() {
+    const auto manager = collaborators_.hotKeyManager.lock();
+    if (!manager) return {};
+    std::string notice;
+    for (const std::string& refusal : manager->registrationFailures()) {
+        if (!shownRefusals_.insert(refusal).second) continue;
+        notice += (notice.empty() ? "" : "\n") + refusal;
+    }
+    return notice;
 }
 
 void CommandPaletteWindowController::toggle() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
@@ -155,6 +156,8 @@ private:
     bool handleLocalEvent(const CommandPaletteLocalEvent& event);
     void render();
     void clearSearchField();
+    // The hot-key refusals this palette has not shown yet, now taken as shown.
+    std::string takeUnshownRefusals();
     void setVisibility(bool visible) {
         visibility_.withLock([visible](bool& value) { value = visible; });
     }
@@ -179,6 +182,8 @@ private:
     bool runsSelectionAfterSnapshot_ = false;
     std::optional<Uuid> runsSelectionAfterWindowSearch_;
     std::optional<std::string> lastTargetDisplayIdentifier_;
+    // Each refusal is told once a run, at the first presentation after it.
+    std::set<std::string> shownRefusals_;
     bool localMonitorInstalled_ = false;
     std::optional<EventMonitorToken> outsideClickMonitor_;
     StateLocked<bool> visibility_{false, "command-palette-visibility"};

@@ -47,7 +47,7 @@ void CorvaneAppSession::buildHotKeys() {
                                                            platform.userDefaults, std::move(resolver), components_.hotKeyStore,
                                                            components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
                                                            components_.settingsWork, components_.managementState,
-                                                           desktopProfileErrorWords(platform.desktopSystemNames)},
+                                                           desktopProfileErrorWords(platform.desktopSystemNames), platform.desktopSystemNames.keyNames},
                                                           configuration_.hotKeysEnabled);
 }
 

@@ -21,6 +21,14 @@ public:
         return system_->grab(keyCode, modifiers, id);
     }
     std::int32_t unregisterHotKey(HotKeyRegistration registration) override { return system_->ungrab(registration); }
+    std::optional<std::string> refusalReason(std::int32_t status) const override {
+        switch (status) {
+        case hot_key_status::kAlreadyHeld: return "is already grabbed by another program";
+        case hot_key_status::kInvalidHotKey: return "is not a key of this keyboard";
+        case hot_key_status::kUnavailable: return "cannot be grabbed while the X server is not connected";
+        default: return "was refused by the X server";
+        }
+    }
 
 private:
     std::shared_ptr<X11InputSystem> system_;

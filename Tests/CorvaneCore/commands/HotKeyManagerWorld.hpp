@@ -43,6 +43,9 @@ struct HotKeyManagerWorld {
     std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
     std::shared_ptr<GlobalHotKeyManager> manager;
     DesktopProfileErrorWords desktopWords{};
+    KeyNames keyNames{};
+    // The service the manager talks to; none: `hotKeys` itself.
+    std::shared_ptr<HotKeyService> service;
 
     HotKeyManagerWorld() { keyboard->selectLayout(SimKeyboardLayout::usKeys()); }
 
@@ -59,9 +62,9 @@ struct HotKeyManagerWorld {
     GlobalHotKeyManager& open(bool defaultDesiredEnabled = true) {
         const SettingsFile settingsFile(log.hotkey());
         manager = GlobalHotKeyManager::make(
-            {runtime, log, workspace, feedback, hotKeys, defaults, [keyboard = keyboard](const std::string& character) { return keyboard->keyCode(character); },
+            {runtime, log, workspace, feedback, service ? service : hotKeys, defaults, [keyboard = keyboard](const std::string& character) { return keyboard->keyCode(character); },
              std::make_shared<HotKeyStore>(runtime, settingsFile, commandsFile()), std::make_shared<LayoutHotKeyStore>(runtime, settingsFile, layoutsFile()),
-             notifications, distributed, settingsWork, nullptr, desktopWords},
+             notifications, distributed, settingsWork, nullptr, desktopWords, keyNames},
             defaultDesiredEnabled);
         return *manager;
     }

@@ -46,6 +46,55 @@ TEST(HotKeyRegistration, AHeldCombinationIsReportedAndTheOthersStillWork) {
     EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea right"});
 }
 
+// The simulated service, answering its refusals in the words of a platform
+// whose status numbers mean nothing to its users.
+class HotKeysWithReasons final : public HotKeyService {
+public:
+    explicit HotKeysWithReasons(std::shared_ptr<SimHotKeys> keys) : keys_(std::move(keys)) {}
+    std::int32_t installPressHandler(HotKeyPressHandler handler) override { return keys_->installPressHandler(std::move(handler)); }
+    void removePressHandler() override { keys_->removePressHandler(); }
+    std::expected<HotKeyRegistration, std::int32_t> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id) override {
+        return keys_->registerHotKey(keyCode, modifiers, id);
+    }
+    std::int32_t unregisterHotKey(HotKeyRegistration registration) override { return keys_->unregisterHotKey(registration); }
+    std::optional<std::string> refusalReason(std::int32_t status) const override {
+        return status == hot_key_status::kAlreadyHeld ? std::optional<std::string>("is already grabbed by another program") : std::nullopt;
+    }
+
+private:
+    std::shared_ptr<SimHotKeys> keys_;
+};
+
+TEST(HotKeyRegistration, ARefusalNamesTheKeysInThePlatformsWordsAndIsLoggedOnceARun) {
+    HotKeyManagerWorld world;
+    world.service = std::make_shared<HotKeysWithReasons>(world.hotKeys);
+    world.keyNames = KeyNames::x11();
+    world.hotKeys->holdInOtherApplication(44, hot_key_modifier::kCommand);
+    world.hotKeys->holdInOtherApplication(4, kRegistrationOption);
+    GlobalHotKeyManager& manager = world.open();
+    // Every Desktop change tries the refused keys again.
+    for (const bool managed : {true, false, true, true}) manager.reconcileRegistration(managed);
+    const std::vector<std::string> expected{"Could not register 'Show Command Palette': Super+/ is already grabbed by another program.",
+                                            "Could not register 'Focus WorkArea left': Alt+H is already grabbed by another program."};
+    EXPECT_EQ(manager.registrationFailures(), expected);
+    // Pausing and resuming tries them again, but the user was told already.
+    manager.pause();
+    EXPECT_EQ(manager.resume(), "Hotkeys enabled with 2 conflicting shortcut(s); unrelated shortcuts remain active.");
+    std::vector<std::string> logged;
+    for (const LogEntry& entry : world.systemLog.entries()) {
+        if (entry.message.find("Could not register") != std::string::npos) logged.push_back(entry.message);
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"[hotkey] " + expected[0], "[hotkey] " + expected[1]}));
+    EXPECT_TRUE(world.holdsID(36)) << "the other shortcuts are registered";
+
+    // Once the other program lets the palette's keys go, the next Desktop
+    // change takes them, and only the key still held stays refused.
+    world.hotKeys->releaseInOtherApplication(44, hot_key_modifier::kCommand);
+    manager.reconcileRegistration(true);
+    EXPECT_TRUE(world.holdsID(35));
+    EXPECT_EQ(manager.registrationFailures(), std::vector<std::string>{expected[1]});
+}
+
 TEST(HotKeyRegistration, FollowsWhetherTheActiveDesktopIsManaged) {
     HotKeyManagerWorld world;
     GlobalHotKeyManager& manager = world.open();

@@ -567,5 +567,39 @@ TEST_F(SettingsWindowViewTest, EveryTextOfEveryPaneReadsAtLeast4_5To1OnItsPixels
     QApplication::setPalette(defaultPalette);
 }
 
+// A shortcut another program holds is named at the top of the Hotkeys pane,
+// read like the pane's other texts in both appearances, and the notice goes
+// once the shortcut is registered after all.
+TEST_F(SettingsWindowViewTest, TheHotkeysPageNamesAShortcutTheSystemRefusedReadably) {
+    hotKeys.hotKeys->holdInOtherApplication(44, hot_key_modifier::kCommand);
+    const std::string refusal = "Could not register 'Show Command Palette' (-9878). It may conflict with another app.";
+    const QPalette defaultPalette = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(appearancePalette(dark));
+        controller->setSelectedPage(SettingsPage::hotkeys);
+        controller->show();
+        window->resize(QtSettingsWindow::kWidth, QtSettingsWindow::kHeight);
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        auto* notice = window->findChild<QLabel*>("refusals");
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text().toStdString(), refusal);
+        const auto texts = testing::renderedTexts(*window);
+        EXPECT_TRUE(std::ranges::any_of(texts, [&](const testing::RenderedText& text) { return text.text == refusal; }));
+        testing::expectEveryTextReadable(std::string("Settings > Hotkeys with a refusal") + (dark ? ", dark" : ", light"), dark, texts);
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::setPalette(defaultPalette);
+
+    hotKeys.hotKeys->releaseInOtherApplication(44, hot_key_modifier::kCommand);
+    hotKeys.manager->reconcileRegistration(true);
+    controller->show();
+    auto* notice = window->findChild<QLabel*>("refusals");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -29,6 +29,8 @@ public:
     std::string searchText() const override { return text; }
     void setSearchText(const std::string& newText) override { text = newText; }
     void makeSearchFieldFirstResponder() override { ++firstResponderRequests; }
+    std::string notice;
+    void setNotice(const std::string& newNotice) override { notice = newNotice; }
 
     // What a user typing into the field does.
     void type(const std::string& newText) {

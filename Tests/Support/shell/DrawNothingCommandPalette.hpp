@@ -23,6 +23,7 @@ public:
     std::string searchText() const override { return text_; }
     void setSearchText(const std::string& text) override { text_ = text; }
     void makeSearchFieldFirstResponder() override {}
+    void setNotice(const std::string&) override {}
 
 private:
     std::string text_;

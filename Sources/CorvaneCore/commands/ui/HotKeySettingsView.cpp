@@ -67,6 +67,10 @@ HotKeySettingsView::HotKeySettingsView(std::shared_ptr<HotKeySettingsPage> page,
     auto* hint = makeSettingsViewLabel("Click a shortcut to change it.", this);
     setSettingsViewTextColour(hint, settingsViewSecondaryColour(*this));
     layout->addWidget(hint);
+    refusalLabel_ = makeSettingsViewLabel("", this);
+    refusalLabel_->setObjectName("refusals");
+    refusalLabel_->setWordWrap(true);
+    layout->addWidget(refusalLabel_);
     layout->addSpacing(14);
 
     bool first = true;
@@ -181,6 +185,12 @@ void HotKeySettingsView::redraw() {
     const bool error = page_->statusTone() == HotKeySettingsPage::StatusTone::error;
     setSettingsViewTextColour(statusLabel_, error ? statusTextColour(StatusTextTone::red, palette()) : settingsViewSecondaryColour(*this));
     replaceButton_->setVisible(page_->conflict().has_value());
+    // A key already held elsewhere may be refused at any reconcile, so the
+    // notice follows the manager at each redraw. It is read like the rows'
+    // titles, in the window's text colour.
+    const std::string refusals = page_->refusalNotice();
+    refusalLabel_->setText(QString::fromStdString(refusals));
+    refusalLabel_->setVisible(!refusals.empty());
 }
 
 void HotKeySettingsView::closeEvent(QCloseEvent* event) {

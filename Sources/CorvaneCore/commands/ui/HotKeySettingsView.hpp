@@ -55,6 +55,8 @@ private:
     std::unique_ptr<HotKeySettingsKeyMonitor> keyMonitor_;
     std::map<HotKeyCommand, RowWidgets> rows_;
     QLabel* statusLabel_ = nullptr;
+    // The shortcuts the system would not register; hidden while there are none.
+    QLabel* refusalLabel_ = nullptr;
     // Shown while a recorded shortcut is another command's.
     QPushButton* replaceButton_ = nullptr;
 };

@@ -98,6 +98,7 @@ void CommandPaletteView::applyInk() {
         if (header) styleSectionLabel(*header, ink_);
     }
     if (emptyStateLabel_) styleCommandPaletteLabel(*emptyStateLabel_, commandPaletteFont(13), ink_.secondaryLabel());
+    styleCommandPaletteLabel(*noticeLabel_, commandPaletteFont(13), ink_.label());
     windowMap_->setInk(ink_);
     update();
 }
@@ -107,6 +108,13 @@ void CommandPaletteView::build() {
     whole->setContentsMargins(0, 0, 0, 0);
     whole->setSpacing(0);
     whole->addWidget(buildHeader());
+    noticeLabel_ = new QLabel;
+    noticeLabel_->setTextFormat(Qt::PlainText);
+    noticeLabel_->setWordWrap(true);
+    noticeLabel_->setContentsMargins(16, 10, 16, 10);
+    styleCommandPaletteLabel(*noticeLabel_, commandPaletteFont(13), ink_.label());
+    noticeLabel_->hide();
+    whole->addWidget(noticeLabel_);
 
     auto* body = new QWidget;
     auto* bodyLayout = new QHBoxLayout(body);
@@ -258,6 +266,11 @@ CommandPaletteRenderEnvironment CommandPaletteView::renderEnvironment() const {
     environment.maximumVisibleWindowResults = maximumVisibleWindowResults_ ? maximumVisibleWindowResults_() : 0;
     environment.commandRowsHeight = commandRowsHeight_;
     return environment;
+}
+
+void CommandPaletteView::setNotice(const std::string& notice) {
+    noticeLabel_->setText(QString::fromStdString(notice));
+    noticeLabel_->setVisible(!notice.empty());
 }
 
 void CommandPaletteView::render(const CommandPaletteModel& model) {

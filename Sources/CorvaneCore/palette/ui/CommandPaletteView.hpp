@@ -49,6 +49,7 @@ public:
     std::string searchText() const override;
     void setSearchText(const std::string& text) override;
     void makeSearchFieldFirstResponder() override;
+    void setNotice(const std::string& notice) override;
     // What it draws takes this colour, for the material under it.
     void setInk(const CommandPaletteInk& ink);
     const CommandPaletteInk& ink() const { return ink_; }
@@ -70,6 +71,7 @@ public:
     const std::vector<QWidget*>& rowSectionHeaders() const { return rowSectionHeaders_; }
     // The empty-state label of the last render, when it had no rows.
     QLabel* emptyStateLabel() const { return emptyStateLabel_; }
+    QLabel& noticeLabel() const { return *noticeLabel_; }
     std::optional<double> commandRowsHeight() const { return commandRowsHeight_; }
 
 private:
@@ -106,6 +108,7 @@ private:
     std::vector<CommandPaletteRowView*> rowViews_;
     std::vector<QWidget*> rowSectionHeaders_;
     QLabel* emptyStateLabel_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
     std::optional<double> commandRowsHeight_;
 };
 

@@ -1,0 +1,137 @@
+// A hot key that another X client grabbed before Corvane started: the user
+// is told once, in X11's words and key names, which key could not be taken,
+// in the log and in the palette, which Find Window's own chord still opens;
+// from there Settings is reached as from the palette's own chord.
+
+#include "Support/CorvaneProcess.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "X11PaletteDriver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvane::testing::hot_key_refusal {
+
+constexpr const char* kPaletteRefusal = "Could not register 'Show Command Palette': Super+/ is already grabbed by another program.";
+
+constexpr std::uint32_t kDeleteKey = 0x33;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The palette's chord, held by the test's own connection for as long as the
+// case runs: the display is shared with the other cases.
+class HeldPaletteChord {
+public:
+    explicit HeldPaletteChord(X11TestDisplay& display) : display_(display) {
+        held_ = display_.grabKeyAsAnotherClient(settingsDriverKey(kVirtualKeySlash), XCB_MOD_MASK_4);
+    }
+    ~HeldPaletteChord() {
+        if (held_) display_.ungrabKeyAsAnotherClient(settingsDriverKey(kVirtualKeySlash), XCB_MOD_MASK_4);
+    }
+    bool held() const { return held_; }
+
+private:
+    X11TestDisplay& display_;
+    bool held_ = false;
+};
+
+// The pixels of the band under the palette's search field, where the
+// notice is shown, once two reads in a row agree: the palette fades in.
+std::vector<X11Pixel> settledBandUnderSearchField(X11TestDisplay& display, xcb_window_t palette) {
+    const Rect area = display.clientArea(palette);
+    const auto band = [&] {
+        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+        std::vector<X11Pixel> pixels;
+        for (int y = static_cast<int>(area.minY()) + 60; y < static_cast<int>(area.minY()) + 90; ++y) {
+            for (int x = static_cast<int>(area.minX()) + 16; x < static_cast<int>(area.minX()) + 500; ++x) pixels.push_back(screen.pixel(x, y));
+        }
+        return pixels;
+    };
+    std::vector<X11Pixel> last = band();
+    display.waitUntil([&] {
+        std::vector<X11Pixel> now = band();
+        const bool settled = now == last;
+        last = std::move(now);
+        return settled;
+    }, 5);
+    return last;
+}
+
+// Find Window's chord (Alt+F); the palette once it has the keyboard, or 0.
+xcb_window_t openPaletteThroughFindWindow(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        display.typeKey(settingsDriverKey(kVirtualKeyF), {settingsDriverKey(kVirtualKeyOption)});
+        xcb_window_t palette = 0;
+        if (display.waitUntil([&] { return (palette = paletteDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15)) {
+            return palette;
+        }
+        // The keyboard went elsewhere: the chord closes a palette left up.
+        if (paletteDriverShownPalette(display, corvane) != 0) {
+            display.typeKey(settingsDriverKey(kVirtualKeyF), {settingsDriverKey(kVirtualKeyOption)});
+            display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 5);
+        }
+    }
+    return 0;
+}
+
+TEST(HotKeyRefusalOnX11, APaletteChordAnotherClientGrabbedIsToldOnceAndThePaletteAndSettingsStayReachable) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const HeldPaletteChord chord(display);
+    ASSERT_TRUE(chord.held()) << "the test could not grab Super+/";
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+
+    // The first palette shows the notice; the next one does not.
+    const xcb_window_t first = openPaletteThroughFindWindow(display, corvane);
+    ASSERT_NE(first, 0u) << corvane.errorText();
+    const std::vector<X11Pixel> withNotice = settledBandUnderSearchField(display, first);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-refusal-palette.png");
+    display.typeKey(settingsDriverKey(kVirtualKeyEscape));
+    ASSERT_TRUE(display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10));
+    const xcb_window_t second = openPaletteThroughFindWindow(display, corvane);
+    ASSERT_NE(second, 0u) << corvane.errorText();
+    const std::vector<X11Pixel> withoutNotice = settledBandUnderSearchField(display, second);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-refusal-palette-again.png");
+    EXPECT_NE(withNotice, withoutNotice) << "the first palette showed no notice, or the second showed it again";
+
+    // Delete in the empty search field leads from Find Window to the
+    // palette's commands, and its Settings row opens Settings.
+    display.typeKey(settingsDriverKey(kDeleteKey));
+    for (const char letter : std::string("sett")) display.typeKey(paletteDriverLetterKey(letter));
+    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+    xcb_window_t settings = 0;
+    ASSERT_TRUE(display.waitUntil([&] { return (settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 15))
+        << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10));
+    // Hotkeys is the sidebar's fifth row.
+    display.typeKey(settingsDriverKey(0x73));
+    for (int row = 0; row < 4; ++row) display.typeKey(settingsDriverKey(kVirtualKeyDownArrow));
+    const Rect area = display.clientArea(settings);
+    std::vector<X11Pixel> shown;
+    display.waitUntil([&] {
+        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+        std::vector<X11Pixel> now{screen.pixel(static_cast<int>(area.maxX()) - 100, static_cast<int>(area.minY()) + 40)};
+        const bool settled = now == shown;
+        shown = std::move(now);
+        return settled;
+    }, 5);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-refusal-settings.png");
+
+    const std::string log = corvane.readAvailableError();
+    EXPECT_EQ(occurrences(log, kPaletteRefusal), 1u) << log;
+    EXPECT_EQ(log.find("-9878"), std::string::npos) << log;
+}
+
+}  // namespace corvane::testing::hot_key_refusal
