@@ -415,7 +415,9 @@ TEST_F(X11Backend, anUnplacedWindowAnswersItsFullScreenAndItsMaximiseCanBeTakenB
     EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kZoomed), true);
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kZoomed, PlistValue(false)), AXError::success);
     EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kZoomed) == PlistValue(false); }));
-    EXPECT_LT(display.clientArea(window.id).width(), testing::kTestScreenWidth);
+    // The window manager writes the state before it gives the old size back.
+    EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id).width() < testing::kTestScreenWidth; }))
+        << testing::describeFrame(display.clientArea(window.id));
 }
 
 TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlacementOrItsRemovalIsNot) {
