@@ -1,8 +1,10 @@
-// Where the keyboard goes when the focused WorkArea loses its windows all
-// at once: a program that quits with both its windows leaves its column
-// empty, and that column's empty-WorkArea panel takes the keyboard, not
-// the window the window manager falls back to in the other column. A
-// marker typed afterwards reaches no terminal.
+// Where the keyboard goes when the window manager would leave it with
+// nobody, or in another WorkArea: a program that quits with both windows
+// of the focused column leaves that column empty, and its empty-WorkArea
+// panel takes the keyboard, not the window the window manager falls back
+// to in the other column; a desktop with no window shown from outside
+// gives the keyboard to its selected empty WorkArea's panel. A marker typed
+// afterwards reaches no terminal.
 
 #include "X11ClosureScene.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -147,6 +149,42 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColum
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindow(other);
+}
+
+// The user switches to a desktop with no window on it, as `wmctrl -s 1`
+// does: the window manager gives the keyboard to nobody, and the selected
+// empty WorkArea's panel takes it.
+TEST(CorvaneKeyboardOwnerOnX11, ShowingADesktopWithNoWindowsGivesTheKeyboardToTheSelectedEmptyWorkAreasPanel) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    const auto typed = folder.path() / "first desktop";
+    const X11TestWindow terminal = display.openTerminal({.title = "first desktop", .className = "CorvaneKeyboardFirst", .frame = Rect(80, 60, 420, 300)},
+                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - first desktop.")) << corvane.errorText();
+
+    display.showDesktop(1);
+    ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10))
+        << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    typeLine(display, "after");
+    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow();
+
+    // Back on the first desktop, the terminal has the keyboard again, and
+    // nothing typed on the empty desktop reached it.
+    display.showDesktop(0);
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id && display.inputFocusIsIn(terminal.id); }, 10))
+        << "active " << display.activeWindow() << "\n" << corvane.errorText();
+    typeLine(display, "earth");
+    EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typed) == "earth"; }, 10)) << readText(typed);
+    EXPECT_EQ(readText(typed), "earth\n");
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindow(terminal);
+    display.showDesktop(0);
 }
 
 }  // namespace corvane::testing::keyboard_owner

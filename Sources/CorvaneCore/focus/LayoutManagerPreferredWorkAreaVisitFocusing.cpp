@@ -3,7 +3,11 @@
 #include <stdexcept>
 
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 
@@ -18,7 +22,17 @@ std::string LayoutManagerPreferredWorkAreaVisitFocusing::focusPreferredWorkAreaO
     const auto& workAreas = layer->workAreas();
     const std::int64_t preferred = workAreas.contains(layer->selectedWorkAreaID()) ? layer->selectedWorkAreaID() : layer->primaryWorkAreaID();
     if (!workAreas.contains(preferred)) return "No focusable window found in WorkArea " + std::to_string(preferred) + ".";
-    return executor_->focusActive(preferred, profile, transactionID, WindowFocusRestoration::desktopVisit, owner, *layoutManager).message;
+    const WorkspaceFocusExecutionResult result =
+        executor_->focusActive(preferred, profile, transactionID, WindowFocusRestoration::desktopVisit, owner, *layoutManager);
+    if (result.emptyWorkAreaSelected && logicalFocus_) {
+        const LayoutModelCollaborators& collaborators = layoutManager->collaborators();
+        logicalFocus_->set(LogicalWorkAreaFocus{.nativeSpaceID = profile->nativeSpaceID(),
+                                                .displayIdentifier = profile->displayIdentifier(),
+                                                .workAreaID = preferred,
+                                                .spaceGeneration = collaborators.desktopShortcutAuthority->generation(),
+                                                .geometryGeneration = collaborators.geometryGate.systemLayoutGeneration()});
+    }
+    return result.message;
 }
 
 }  // namespace corvane
