@@ -2,11 +2,12 @@
 // nobody, or in another WorkArea: a program that quits with both windows
 // of the focused column leaves that column empty, and its empty-WorkArea
 // panel takes the keyboard, not the window the window manager falls back
-// to in the other column; a desktop with no window shown from outside
-// gives the keyboard to its selected empty WorkArea's panel. A marker typed
-// afterwards reaches no terminal.
+// to in the other column; a desktop with no window shown from outside, and
+// a new layer, give the keyboard to the selected empty WorkArea's panel. A
+// marker typed afterwards reaches no terminal.
 
 #include "X11ClosureScene.hpp"
+#include "X11PaletteDriver.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
@@ -185,6 +186,32 @@ TEST(CorvaneKeyboardOwnerOnX11, ShowingADesktopWithNoWindowsGivesTheKeyboardToTh
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindow(terminal);
     display.showDesktop(0);
+}
+
+// A new layer starts empty and its Desktop's windows are hidden: the
+// selected empty WorkArea's panel takes the keyboard the window manager
+// leaves with nobody.
+TEST(CorvaneKeyboardOwnerOnX11, ANewLayerGivesTheKeyboardToTheSelectedEmptyWorkAreasPanel) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    const auto typed = folder.path() / "main layer";
+    const X11TestWindow terminal = display.openTerminal({.title = "main layer", .className = "CorvaneKeyboardMain", .frame = Rect(80, 60, 420, 300)},
+                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - main layer.")) << corvane.errorText();
+
+    ASSERT_TRUE(paletteDriverCreateLayer(display, corvane)) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane) && settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0; }, 15))
+        << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    typeLine(display, "after");
+    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow();
+    EXPECT_EQ(readText(typed), "") << "the hidden terminal read what was typed";
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindow(terminal);
 }
 
 }  // namespace corvane::testing::keyboard_owner

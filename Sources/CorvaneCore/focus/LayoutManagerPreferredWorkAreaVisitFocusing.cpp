@@ -3,11 +3,8 @@
 #include <stdexcept>
 
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
-#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/EmptyWorkAreaLogicalFocus.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
-#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
-#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 
@@ -24,14 +21,7 @@ std::string LayoutManagerPreferredWorkAreaVisitFocusing::focusPreferredWorkAreaO
     if (!workAreas.contains(preferred)) return "No focusable window found in WorkArea " + std::to_string(preferred) + ".";
     const WorkspaceFocusExecutionResult result =
         executor_->focusActive(preferred, profile, transactionID, WindowFocusRestoration::desktopVisit, owner, *layoutManager);
-    if (result.emptyWorkAreaSelected && logicalFocus_) {
-        const LayoutModelCollaborators& collaborators = layoutManager->collaborators();
-        logicalFocus_->set(LogicalWorkAreaFocus{.nativeSpaceID = profile->nativeSpaceID(),
-                                                .displayIdentifier = profile->displayIdentifier(),
-                                                .workAreaID = preferred,
-                                                .spaceGeneration = collaborators.desktopShortcutAuthority->generation(),
-                                                .geometryGeneration = collaborators.geometryGate.systemLayoutGeneration()});
-    }
+    if (result.emptyWorkAreaSelected && logicalFocus_) focusEmptyWorkAreaLogically(*logicalFocus_, *profile, preferred, layoutManager->collaborators());
     return result.message;
 }
 

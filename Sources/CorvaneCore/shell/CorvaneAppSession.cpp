@@ -811,6 +811,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         .focusExecutor = workspaceFocusExecutor,
                                                                                                         .visibleProfileFocusTransactions = explicitFocusLeases,
                                                                                                         .launchDestinations = c.launchDestinations,
+                                                                                                        .logicalFocus = c.logicalWorkAreaFocus,
                                                                                                         .notifications = platform.defaultNotifications,
                                                                                                         // Moving windows between layers redraws the Desktop's structure.
                                                                                                         .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager),
