@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace corvane::testing {
 namespace {
@@ -34,6 +36,28 @@ StagedDesktops stageDesktops(StartupHarness& app, const std::vector<std::string>
 }
 
 std::string desktopKey(const std::string& uuid) { return "display:any|space-uuid:" + uuid; }
+
+// The quoted value of `name` in a trace line, or empty.
+std::string traceValue(const std::string& line, const std::string& name) {
+    const std::string opening = " " + name + "=\"";
+    const auto from = line.find(opening);
+    if (from == std::string::npos) return {};
+    const auto start = from + opening.size();
+    return line.substr(start, line.find('"', start) - start);
+}
+
+// The traces of `event`, less the Desktop selection's samples that find it
+// unchanged: the staged Desktops hold no window, so arriving on one puts
+// its empty WorkArea's panel up to take the keyboard, and this
+// application's activation samples the selection once more.
+std::vector<std::string> tracesTellingOfAChange(StartupHarness& app, const std::string& event) {
+    std::vector<std::string> traces = app.traces(event);
+    std::erase_if(traces, [](const std::string& line) {
+        return line.find("event=workspace.desktop-selection.sample ") != std::string::npos &&
+               traceValue(line, "current") == traceValue(line, "previous");
+    });
+    return traces;
+}
 
 TEST(SystemEventHandlerTest, EachNotificationReachesOneHandlerOfOurs) {
     struct Case {
@@ -58,7 +82,7 @@ TEST(SystemEventHandlerTest, EachNotificationReachesOneHandlerOfOurs) {
 
         app.run();
 
-        EXPECT_EQ(app.traces(c.trace).size(), 1u);
+        EXPECT_EQ(tracesTellingOfAChange(app, c.trace).size(), 1u);
     }
 }
 
@@ -86,7 +110,7 @@ TEST(SystemEventHandlerTest, OnlyTheLatestSpaceChangeDuringMissionControlReaches
     app.run();
 
     EXPECT_EQ(samplesWhileShown, 0u);
-    const std::vector<std::string> samples = app.traces("workspace.desktop-selection.sample");
+    const std::vector<std::string> samples = tracesTellingOfAChange(app, "workspace.desktop-selection.sample");
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_NE(samples[0].find(" current=\"" + desktopKey(kThirdUUID) + "\""), std::string::npos) << samples[0];
 }

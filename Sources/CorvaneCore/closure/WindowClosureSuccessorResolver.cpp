@@ -18,6 +18,14 @@ WindowClosureSuccessorResolution WindowClosureSuccessorResolver::resolveCanonica
     const auto windows = registry.windows(lease.workAreaID);
     if (windows.empty()) return {WindowClosureSuccessorResolution::Empty{}};
     const std::set<Uuid> skipped = c_.closureFocus.skippedSuccessorTrackingIDs(lease.transactionID);
+    // Windows walked past (closing too, as when a program quits with all its
+    // windows, or on another Desktop) wait in the stack for their own
+    // retirement: with nothing else left, the WorkArea has no successor and
+    // its empty panel takes the keyboard, rather than the window manager's
+    // fallback in another WorkArea.
+    const bool onlyWalkedPast =
+        std::ranges::all_of(windows, [&](const std::shared_ptr<ManagedWindow>& window) { return skipped.contains(window->trackingID()); });
+    if (onlyWalkedPast) return {WindowClosureSuccessorResolution::Empty{}};
 
     WindowClosureSuccessorChoiceInput input{.returnCandidates = lease.returnCandidateTrackingIDs,
                                             .focused = registry.focusedTrackingID(lease.workAreaID),

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/EmptyWorkAreaLogicalFocus.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -18,7 +19,10 @@ std::string LayoutManagerPreferredWorkAreaVisitFocusing::focusPreferredWorkAreaO
     const auto& workAreas = layer->workAreas();
     const std::int64_t preferred = workAreas.contains(layer->selectedWorkAreaID()) ? layer->selectedWorkAreaID() : layer->primaryWorkAreaID();
     if (!workAreas.contains(preferred)) return "No focusable window found in WorkArea " + std::to_string(preferred) + ".";
-    return executor_->focusActive(preferred, profile, transactionID, WindowFocusRestoration::desktopVisit, owner, *layoutManager).message;
+    const WorkspaceFocusExecutionResult result =
+        executor_->focusActive(preferred, profile, transactionID, WindowFocusRestoration::desktopVisit, owner, *layoutManager);
+    if (result.emptyWorkAreaSelected && logicalFocus_) focusEmptyWorkAreaLogically(*logicalFocus_, *profile, preferred, layoutManager->collaborators());
+    return result.message;
 }
 
 }  // namespace corvane

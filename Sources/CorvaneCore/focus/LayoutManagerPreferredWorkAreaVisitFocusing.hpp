@@ -2,7 +2,9 @@
 
 // The last step of a Desktop visit that adopted no outside focus, over the
 // layout manager: the visited Desktop's selected WorkArea (else its primary
-// one) is focused through the focus executor.
+// one) is focused through the focus executor. When that WorkArea is empty
+// it becomes the logical WorkArea focus, so that its panel takes the
+// keyboard the window manager left with nobody.
 
 #include <memory>
 #include <string>
@@ -12,13 +14,15 @@
 namespace corvane {
 
 class LayoutModelAccess;
+class LogicalWorkAreaFocusStore;
 class WorkspaceFocusExecutor;
 
 class LayoutManagerPreferredWorkAreaVisitFocusing final : public PreferredWorkAreaVisitFocusing {
 public:
     // The layout manager holds the explicit model that holds this: weak.
-    LayoutManagerPreferredWorkAreaVisitFocusing(std::weak_ptr<LayoutModelAccess> layoutManager, std::shared_ptr<WorkspaceFocusExecutor> executor)
-        : layoutManager_(std::move(layoutManager)), executor_(std::move(executor)) {}
+    LayoutManagerPreferredWorkAreaVisitFocusing(std::weak_ptr<LayoutModelAccess> layoutManager, std::shared_ptr<WorkspaceFocusExecutor> executor,
+                                                std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus)
+        : layoutManager_(std::move(layoutManager)), executor_(std::move(executor)), logicalFocus_(std::move(logicalFocus)) {}
 
     std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               const FocusTransitionOwnerMode& owner) override;
@@ -26,6 +30,7 @@ public:
 private:
     std::weak_ptr<LayoutModelAccess> layoutManager_;
     std::shared_ptr<WorkspaceFocusExecutor> executor_;
+    std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus_;
 };
 
 }  // namespace corvane

@@ -29,6 +29,7 @@ struct LayerChangeMemento;
 class ExplicitVisibleProfileFocusTransactionStore;
 class LayoutManagerExplicitModel;
 class LayoutModelAccess;
+class LogicalWorkAreaFocusStore;
 class NotificationCenter;
 class WorkspaceFocusExecutor;
 
@@ -43,6 +44,9 @@ public:
         std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> visibleProfileFocusTransactions;
         // Absent: no launch destination is published after the focus.
         std::shared_ptr<ActiveWorkAreaLaunchDestinationPublishing> launchDestinations;
+        // Where an empty WorkArea the change leaves selected becomes the
+        // logical focus, for its panel to take the keyboard; absent: none.
+        std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
         // Where "corvane.layers-did-change" is posted; none posts nothing.
         std::shared_ptr<NotificationCenter> notifications;
         // Moving windows: redraws the Desktop's structure after a move; none draws nothing.

@@ -21,6 +21,7 @@
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/layout/EmptyWorkAreaLogicalFocus.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
@@ -265,6 +266,7 @@ std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std:
     try {
         const WorkspaceFocusExecutionResult result = services_.focusExecutor->focusActive(
             workAreaID, profile, transactionID, restoration, FocusTransitionOwnerMode::explicitOperation(capability), layout);
+        if (result.emptyWorkAreaSelected && services_.logicalFocus) focusEmptyWorkAreaLogically(*services_.logicalFocus, *profile, workAreaID, layout.collaborators());
         if (services_.launchDestinations) services_.launchDestinations->publishActiveWorkAreaLaunchDestination(profile, workAreaID, preFocusWindow, nullptr);
         return result.message;
     } catch (const std::exception& error) {

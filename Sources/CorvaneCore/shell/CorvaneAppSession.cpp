@@ -742,7 +742,8 @@ void CorvaneAppSession::buildLayoutManager() {
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
                                              .stackReorder = c.stackReorder,
-                                             .visitFocus = std::make_shared<LayoutManagerPreferredWorkAreaVisitFocusing>(c.layoutManager, workspaceFocusExecutor),
+                                             .visitFocus = std::make_shared<LayoutManagerPreferredWorkAreaVisitFocusing>(c.layoutManager, workspaceFocusExecutor,
+                                                                                                                       c.logicalWorkAreaFocus),
                                              .spaceTransfers = std::make_shared<LayoutManagerPendingVisibleSpaceTransfers>(c.layoutManager),
                                              .focusExecutor = workspaceFocusExecutor,
                                              .navigation = c.workAreaNavigation,
@@ -810,6 +811,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         .focusExecutor = workspaceFocusExecutor,
                                                                                                         .visibleProfileFocusTransactions = explicitFocusLeases,
                                                                                                         .launchDestinations = c.launchDestinations,
+                                                                                                        .logicalFocus = c.logicalWorkAreaFocus,
                                                                                                         .notifications = platform.defaultNotifications,
                                                                                                         // Moving windows between layers redraws the Desktop's structure.
                                                                                                         .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager),

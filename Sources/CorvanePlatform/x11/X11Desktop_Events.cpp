@@ -281,15 +281,23 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
     bool exitsToCheck = false;
     bool spaceLeft = false;
     std::optional<std::uint64_t> heldClose;
+    // The focused window may have closed on a key press (a program's quit
+    // key, `exit` typed in a terminal): its close is told behind that press
+    // (X11Desktop_InputBarrier.cpp), or the press would count as the user
+    // acting after the close and the window manager's fallback as their
+    // choice.
+    bool awaitsInput = false;
     state_.withLock([&](X11DesktopState& state) {
         for (auto window : windows) {
             auto found = state.windows.find(window);
             if (found == state.windows.end()) continue;
             const auto pid = found->second.pid;
+            const bool heldSinceUnmapped = state.closedFocus && state.closedFocus->window == window;
+            if (!awaitsInput && (state.activeWindow == window || heldSinceUnmapped)) awaitsInput = beginInputBarrier(state);
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
             state.windowsByOwner.invalidate(state.cache.epoch);
-            if (state.closedFocus && state.closedFocus->window == window) {
+            if (heldSinceUnmapped) {
                 // Held since the client unmapped it.
             } else if (state.activeWindow == window && pid > 0 && pid != options_.ownPID) {
                 heldClose = beginClosedFocusHold(state, window, pid);
@@ -306,11 +314,16 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
     if (spaceLeft) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (heldClose) scheduleClosedFocusHoldEnd(*heldClose);
+    if (awaitsInput) awaitInputBarrier();
     if (!exitsToCheck) return;
-    // After the windows' notices, which are on their way: an application
-    // is told to have ended after its windows closed.
-    runtime_.mainQueue()->async([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock()) self->checkExitedApplications();
+    // After the windows' notices, which are on their way (or held behind the
+    // input): an application is told to have ended after its windows closed.
+    send([weakSelf = weak_from_this()] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        self->runtime_.mainQueue()->async([weakSelf] {
+            if (auto live = weakSelf.lock()) live->checkExitedApplications();
+        });
     });
 }
 

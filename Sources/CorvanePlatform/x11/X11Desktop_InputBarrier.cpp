@@ -8,7 +8,9 @@
 // panel is told only once the taps have seen every input event the server
 // sent before it, and every notice after it waits too, so that none
 // overtakes it (a launcher that shows a panel again under the same process).
-// Nothing waits while no panel ends.
+// The close of the focused window waits the same way: the key press that
+// closed it counts as the user's input before the close, not after it.
+// Nothing waits while no panel ends and no focused window closes.
 
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 

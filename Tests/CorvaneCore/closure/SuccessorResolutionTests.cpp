@@ -173,5 +173,23 @@ TEST(WindowClosureSuccessorResolution, theSystemsFocusIsTakenOnlyOnTheLastSample
     EXPECT_TRUE(std::holds_alternative<WindowClosureSuccessorResolution::Empty>(world.resolve(true).value));
 }
 
+// A program that quits with all its windows: each window closing with the
+// one that closed is walked past, and once none is left the WorkArea has no
+// successor, as if its stack were empty already.
+TEST(WindowClosureSuccessorResolution, aWorkAreaWhoseWindowsWereAllWalkedPastIsEmpty) {
+    ResolverWorld world;
+    world.coordinator.state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+        WindowClosureTransactionRecord record;
+        record.lease = world.lease;
+        state.transactionsByID[world.lease.transactionID] = record;
+    });
+    for (const auto index : {0, 2}) ASSERT_TRUE(world.coordinator.skipSuccessor(world.lease.transactionID, world.windows[index]->trackingID()));
+    EXPECT_EQ(world.chosen(world.resolve(false), true), world.windows[1]) << "the one window not walked past";
+
+    ASSERT_TRUE(world.coordinator.skipSuccessor(world.lease.transactionID, world.windows[1]->trackingID()));
+    EXPECT_TRUE(std::holds_alternative<WindowClosureSuccessorResolution::Empty>(world.resolve(false).value));
+    EXPECT_TRUE(std::holds_alternative<WindowClosureSuccessorResolution::Empty>(world.resolve(true).value));
+}
+
 }  // namespace
 }  // namespace corvane::testing

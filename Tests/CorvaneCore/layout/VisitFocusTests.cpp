@@ -3,6 +3,7 @@
 #include "CorvaneCore/focus/LayoutManagerPreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 
 namespace corvane {
 namespace {
@@ -25,13 +26,35 @@ TEST(VisitFocus, FocusesTheSelectedWorkAreaElseThePrimaryOne) {
         world.profile->setSelectedWorkAreaID(testCase.selected);
         world.profile->activeLayer()->setPrimaryWorkAreaID(testCase.primary);
         const auto transition = world.makeFocusTransitionCurrent(1);
-        LayoutManagerPreferredWorkAreaVisitFocusing visitFocus(world.model, world.executor);
+        LayoutManagerPreferredWorkAreaVisitFocusing visitFocus(world.model, world.executor, world.logicalFocus);
         EXPECT_EQ(world.onModelQueue([&] {
             return visitFocus.focusPreferredWorkAreaOnVisit(world.profile, transition, FocusTransitionOwnerMode::ordinaryObservation());
         }),
                   testCase.message);
         EXPECT_EQ(world.executor->focusedWorkAreas, testCase.focused);
+        EXPECT_FALSE(world.logicalFocus->focus()) << "a WorkArea with a window needs no logical focus";
     }
+}
+
+// Arriving on a Desktop whose preferred WorkArea is empty, the window
+// manager leaves the keyboard with nobody: the WorkArea becomes the logical
+// focus, on the visited Desktop, which puts its panel up to take the keys.
+TEST(VisitFocus, AnEmptyPreferredWorkAreaBecomesTheLogicalFocus) {
+    testing::FocusModelWorld world;
+    world.profile->setSelectedWorkAreaID(2);
+    world.executor->emptyWorkAreas.insert(2);
+    const auto transition = world.makeFocusTransitionCurrent(1);
+    LayoutManagerPreferredWorkAreaVisitFocusing visitFocus(world.model, world.executor, world.logicalFocus);
+    EXPECT_EQ(world.onModelQueue([&] {
+        return visitFocus.focusPreferredWorkAreaOnVisit(world.profile, transition, FocusTransitionOwnerMode::ordinaryObservation());
+    }),
+              "Selected empty WorkArea 2.");
+    const auto focus = world.logicalFocus->focus();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->nativeSpaceID, world.profile->nativeSpaceID());
+    EXPECT_EQ(focus->displayIdentifier, world.profile->displayIdentifier());
+    EXPECT_EQ(focus->workAreaID, 2);
+    EXPECT_EQ(focus->spaceGeneration, world.desktopShortcutAuthority->generation());
 }
 
 }  // namespace

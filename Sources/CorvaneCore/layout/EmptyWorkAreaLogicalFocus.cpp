@@ -1,0 +1,20 @@
+#include "CorvaneCore/layout/EmptyWorkAreaLogicalFocus.hpp"
+
+#include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
+#include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+
+namespace corvane {
+
+void focusEmptyWorkAreaLogically(LogicalWorkAreaFocusStore& logicalFocus, const DesktopProfile& profile, std::int64_t workAreaID,
+                                 const LayoutModelCollaborators& collaborators) {
+    logicalFocus.set(LogicalWorkAreaFocus{.nativeSpaceID = profile.nativeSpaceID(),
+                                          .displayIdentifier = profile.displayIdentifier(),
+                                          .workAreaID = workAreaID,
+                                          .spaceGeneration = collaborators.desktopShortcutAuthority->generation(),
+                                          .geometryGeneration = collaborators.geometryGate.systemLayoutGeneration()});
+}
+
+}  // namespace corvane
