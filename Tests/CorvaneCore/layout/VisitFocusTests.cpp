@@ -4,6 +4,7 @@
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane {
 namespace {
