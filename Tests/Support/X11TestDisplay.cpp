@@ -69,6 +69,13 @@ std::vector<std::uint32_t> readCardinals(xcb_connection_t* connection, xcb_windo
     return std::vector<std::uint32_t>(items, items + xcb_get_property_value_length(reply.get()) / 4);
 }
 
+// Whether the window carries the property at all, even empty.
+bool hasProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
 std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
     Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
@@ -128,15 +135,17 @@ void X11TestDisplay::connect() {
 
 void X11TestDisplay::startWindowManager() {
     windowManagerPID_ = spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
-    // The window manager names its desktops before it writes the one shown and
-    // their work areas: a test connecting in between would hear those first
-    // writes as changes of its own making.
+    // The window manager names its desktops before it writes the one shown,
+    // their work areas and its (empty) client lists: a test connecting in
+    // between would hear those first writes as changes of its own making,
+    // or have a list it wrote itself written over.
     const bool managed = waitUntil(
         [&] {
             const auto desktops = readCardinals(connection_, root_, atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL);
             return !readCardinals(connection_, root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty() && desktops.size() == 1 &&
                    desktops.front() == 4 && readCardinals(connection_, root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL).size() == 1 &&
-                   readCardinals(connection_, root_, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL).size() == 4 * 4;
+                   readCardinals(connection_, root_, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL).size() == 4 * 4 &&
+                   hasProperty(connection_, root_, atom("_NET_CLIENT_LIST")) && hasProperty(connection_, root_, atom("_NET_CLIENT_LIST_STACKING"));
         },
         kStartDeadlineSeconds);
     if (!managed) throw std::runtime_error("openbox did not start on " + displayName_);

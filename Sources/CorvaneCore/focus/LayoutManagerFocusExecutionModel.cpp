@@ -118,7 +118,7 @@ FocusZOrderDelta LayoutManagerFocusExecutionModel::awaitFocusZOrderConvergence(c
         pacing, [&] { return frontOrderDelta(window, profile, restoration); }, [&] { validateActiveSpaceLease(profile, transactionID); });
 }
 
-bool LayoutManagerFocusExecutionModel::visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID) {
+bool LayoutManagerFocusExecutionModel::visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID) {
     return manager_.collaborators().accessibility.visitYieldsToUserChoice(target, transactionID);
 }
 

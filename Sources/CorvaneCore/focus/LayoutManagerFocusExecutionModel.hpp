@@ -47,7 +47,7 @@ public:
                                                  WindowFocusRestoration restoration, FocusTransitionID transactionID,
                                                  const FocusVerificationPacing& pacing) override;
 
-    bool visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID) override;
+    bool visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID) override;
     void rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                              WindowFocusRestoration restoration, FocusTransitionID transactionID) override;
     WindowFocusAttempt focus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation, WindowFocusRestoration restoration,

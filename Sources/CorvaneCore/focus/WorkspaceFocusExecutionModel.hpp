@@ -96,8 +96,10 @@ public:
                                                          const FocusVerificationPacing& pacing) = 0;
 
     // A Desktop visit yields to the user's click on another window of that
-    // Desktop, which gets the keyboard back; true when it yielded.
-    virtual bool visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID) = 0;
+    // Desktop, which gets the keyboard back; true when it yielded. A click
+    // seen only later is looked for again once the input made so far has
+    // been seen.
+    virtual bool visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID) = 0;
     // The Accessibility controller's focus effects, run under a lease.
     virtual void rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                                      WindowFocusRestoration restoration, FocusTransitionID transactionID) = 0;

@@ -73,7 +73,7 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
     // The window manager's own choice on a Desktop switch may already be the
     // saved front, and need nothing: a click of the user's there still
     // chose otherwise, even one the window manager's choice came after.
-    if (request.restoration == WindowFocusRestoration::desktopVisit && model.visitYieldsToUserChoice(*window, transactionID)) {
+    if (request.restoration == WindowFocusRestoration::desktopVisit && model.visitYieldsToUserChoice(window, transactionID)) {
         throw DesktopProfileError::focusTransitionSuperseded();
     }
 

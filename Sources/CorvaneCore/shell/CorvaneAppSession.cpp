@@ -14,6 +14,7 @@
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 #include "CorvaneCore/shell/startup/LauncherInputCallbacks.hpp"
+#include "CorvanePlatform/Input.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
@@ -330,6 +331,13 @@ void CorvaneAppSession::buildSystemAccess() {
     // A Desktop visit's saved front yields to the window the user clicked
     // there meanwhile; the layout manager that keeps the clicks comes later.
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    parameters.focus.afterInputSeen = [input = platform.input](std::function<void()> passed) {
+        if (input) {
+            input->afterInputSeen(std::move(passed));
+        } else {
+            passed();
+        }
+    };
     parameters.focus.userChosenProcess = [session](const ManagedWindow& target) -> std::optional<ProcessID> {
         const auto alive = session.lock();
         const auto manager = alive ? (*alive)->components_.layoutManager : nullptr;

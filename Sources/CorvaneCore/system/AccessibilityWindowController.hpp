@@ -104,6 +104,9 @@ public:
         // Absent: the running application of the pid asked to activate;
         // false when none runs.
         std::function<bool(ProcessID)> applicationActivator{};
+        // Calls its argument once every input made so far has been seen by
+        // the input taps; absent: a visit looks for the user's click once.
+        std::function<void(std::function<void()>)> afterInputSeen{};
         // Called on the focus queue just before each activation request.
         std::function<void(FocusTransitionID)> applicationActivationPresentationHandoff{};
         std::function<void(const ApplicationActivationRequestEvent&)> onApplicationActivationRequest{};
@@ -254,8 +257,10 @@ public:
     // user clicked another window of that Desktop meanwhile, the visit
     // yields, and that window's application gets the activation back (the
     // window manager's own choice on the switch may have come after the
-    // click); true when it yielded.
-    bool visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID);
+    // click); true when it yielded. Otherwise it looks again once every
+    // input made so far has been seen: a click the input taps report late
+    // may already lie under the window manager's choice.
+    bool visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID);
     // The window the user clicked gets the activation back that a focus
     // written after the click took from it; nothing while its application
     // is frontmost.
@@ -317,6 +322,7 @@ private:
     bool yieldsToUserChoiceOnQueue(const PendingApplicationFocus& pending);
     std::optional<ProcessID> userChoiceOverVisitOnQueue(const ManagedWindow& target, FocusTransitionID transactionID);
     void giveActivationBackOnQueue(ProcessID chosen);
+    void lookForTheUsersChoiceOnceInputIsSeen(std::shared_ptr<ManagedWindow> target, FocusTransitionID transactionID);
     void schedulePendingFallback(FocusTransitionID transactionID, std::uint64_t serial, double delay);
     void handlePendingFallbackOnQueue(FocusTransitionID transactionID, std::uint64_t serial);
     ApplicationActivationResult requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID);

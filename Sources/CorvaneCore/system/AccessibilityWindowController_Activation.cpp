@@ -97,11 +97,25 @@ bool AccessibilityWindowController::yieldsToUserChoiceOnQueue(const PendingAppli
     return true;
 }
 
-bool AccessibilityWindowController::visitYieldsToUserChoice(const ManagedWindow& target, FocusTransitionID transactionID) {
-    return focusQueue_->syncResult([&] {
-        const auto chosen = userChoiceOverVisitOnQueue(target, transactionID);
+bool AccessibilityWindowController::visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID) {
+    const bool yielded = focusQueue_->syncResult([&] {
+        const auto chosen = userChoiceOverVisitOnQueue(*target, transactionID);
         if (chosen) giveActivationBackOnQueue(*chosen);
         return chosen.has_value();
+    });
+    if (!yielded) lookForTheUsersChoiceOnceInputIsSeen(target, transactionID);
+    return yielded;
+}
+
+void AccessibilityWindowController::lookForTheUsersChoiceOnceInputIsSeen(std::shared_ptr<ManagedWindow> target, FocusTransitionID transactionID) {
+    if (!focusParameters_.afterInputSeen) return;
+    std::weak_ptr<AccessibilityWindowController*> weak = focusLifetime_;
+    focusParameters_.afterInputSeen([weak, target = std::move(target), transactionID] {
+        const auto controller = weak.lock();
+        if (!controller) return;
+        (*controller)->onFocusQueue([target, transactionID](AccessibilityWindowController& self) {
+            if (const auto chosen = self.userChoiceOverVisitOnQueue(*target, transactionID)) self.giveActivationBackOnQueue(*chosen);
+        });
     });
 }
 

@@ -84,7 +84,7 @@ public:
             pacing, [&] { return frontOrder(); }, [&] { validateActiveSpaceLease(profile, transactionID); });
     }
 
-    bool visitYieldsToUserChoice(const ManagedWindow&, FocusTransitionID) override {
+    bool visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>&, FocusTransitionID) override {
         ++visitYieldQuestions;
         return userClickedElsewhere;
     }

@@ -230,7 +230,7 @@ TEST(FocusExecution, AVisitWhoseFrontTheSystemChoseGivesTheActivationBackToTheCl
         controller.beginFocusTransition(kExecutionSeven);
         world.world().clearEffects();
 
-        EXPECT_EQ(controller.visitYieldsToUserChoice(*world.recordOf("Draft"), kExecutionSeven), clicked);
+        EXPECT_EQ(controller.visitYieldsToUserChoice(world.recordOf("Draft"), kExecutionSeven), clicked);
         world.pass(0.1);
 
         EXPECT_EQ(world.world().frontmostPID(), clicked ? world.browser() : world.editor());
