@@ -181,33 +181,8 @@ std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
     return x11FirstItem32(rootProperty(property).get(), XCB_ATOM_CARDINAL);
 }
 
-std::optional<Rect> X11Desktop::heldFrame(xcb_window_t window) {
-    return state_.withLock([&](const X11DesktopState& state) -> std::optional<Rect> {
-        const auto found = state.windows.find(window);
-        return found == state.windows.end() ? std::nullopt : found->second.heldFrame();
-    });
-}
-
-bool X11Desktop::holdFrameRequest(xcb_window_t window, const X11FrameRequest& request) {
-    return state_.withLock([&](X11DesktopState& state) {
-        const auto found = state.windows.find(window);
-        if (found == state.windows.end() || !found->second.heldFrame()) return false;
-        Rect& placed = *found->second.placedFrame;
-        if (request.position) placed.origin = *request.position;
-        if (request.size) placed.size = *request.size;
-        return true;
-    });
-}
-
-void X11Desktop::notePlacedFrame(xcb_window_t window) {
-    const auto answered = readSharedWindow(window);
-    if (!answered) return;
-    state_.withLock([&](X11DesktopState& state) {
-        const auto found = state.windows.find(window);
-        if (found == state.windows.end() || found->second.heldFrame()) return;
-        found->second.placedFrame = answered->outerFrame();
-        found->second.placedSnapshot = answered;
-    });
+std::vector<X11FullScreenWindow> X11Desktop::fullScreenWindows() {
+    return state_.withLock([](const X11DesktopState& state) { return state.fullScreenWindows(); });
 }
 
 xcb_window_t X11Desktop::activeWindow() {
