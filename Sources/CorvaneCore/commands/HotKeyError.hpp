@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
 
@@ -26,6 +27,13 @@ struct HotKeyRefusal {
         return " (" + std::to_string(status) + "). It may conflict with another app.";
     }
 };
+
+// The refusals as a notice shows them, one a line.
+inline std::string hotKeyRefusalNotice(const std::vector<std::string>& refusals) {
+    std::string notice;
+    for (const std::string& refusal : refusals) notice += (notice.empty() ? "" : "\n") + refusal;
+    return notice;
+}
 
 class HotKeyError : public std::runtime_error {
 public:

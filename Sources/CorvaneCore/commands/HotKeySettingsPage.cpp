@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/commands/HotKeyError.hpp"
 #include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 
 namespace corvane {
@@ -114,11 +115,7 @@ void HotKeySettingsPage::endRecording() {
     manager_->setRecordingShortcut(nullptr);
 }
 
-std::string HotKeySettingsPage::refusalNotice() const {
-    std::string notice;
-    for (const std::string& failure : manager_->registrationFailures()) notice += (notice.empty() ? "" : "\n") + failure;
-    return notice;
-}
+std::string HotKeySettingsPage::refusalNotice() const { return hotKeyRefusalNotice(manager_->registrationFailures()); }
 
 void HotKeySettingsPage::refreshLabels() {
     for (auto& [command, row] : rows_) {

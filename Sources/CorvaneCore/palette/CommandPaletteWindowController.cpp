@@ -1,6 +1,7 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/HotKeyError.hpp"
 #include "CorvaneCore/layout/CurrentAppearanceSettings.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -48,12 +49,11 @@ void CommandPaletteWindowController::show() {
 std::string CommandPaletteWindowController::takeUnshownRefusals() {
     const auto manager = collaborators_.hotKeyManager.lock();
     if (!manager) return {};
-    std::string notice;
+    std::vector<std::string> unshown;
     for (const std::string& refusal : manager->registrationFailures()) {
-        if (!shownRefusals_.insert(refusal).second) continue;
-        notice += (notice.empty() ? "" : "\n") + refusal;
+        if (shownRefusals_.insert(refusal).second) unshown.push_back(refusal);
     }
-    return notice;
+    return hotKeyRefusalNotice(unshown);
 }
 
 void CommandPaletteWindowController::toggle() {

@@ -86,14 +86,18 @@ std::string LayoutManagerStartupBootstrap::bootstrapCurrentWindows(const std::op
     return message;
 }
 
+bool LayoutManagerStartupBootstrap::userClickedSince(const StartupFocusRestorationMemento& memento) const {
+    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
+    return click && click->observedAtUptime >= memento.capturedAtUptime;
+}
+
 bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento) {
     if (model_.currentSpaceKey() != memento.activeSpaceDescriptor) return false;
     if (collaborators_.spaceOwnership->currentGeneration() != memento.spaceGeneration) return false;
     if (collaborators_.operationControllers.operations->currentGeneration() != memento.workspaceOperationGeneration) return false;
     // The user's click is a choice of focus even before the window manager
     // has moved focus for it: the start-up's own focus yields to it.
-    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
-    if (click && click->observedAtUptime >= memento.capturedAtUptime) return false;
+    if (userClickedSince(memento)) return false;
     std::shared_ptr<ManagedWindow> focused;
     try {
         focused = focusedWindowOrNone();
@@ -105,8 +109,7 @@ bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const Start
 }
 
 bool LayoutManagerStartupBootstrap::startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess) {
-    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
-    if (click && click->observedAtUptime >= memento.capturedAtUptime) return true;
+    if (userClickedSince(memento)) return true;
     try {
         const auto focused = focusedWindowOrNone();
         return focused && focused->pid() == ownProcess;
@@ -116,8 +119,7 @@ bool LayoutManagerStartupBootstrap::startupFocusWasTakenOver(const StartupFocusR
 }
 
 std::optional<ProcessID> LayoutManagerStartupBootstrap::clickTheStartupFocusWentOver(const StartupFocusRestorationMemento& memento) {
-    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
-    if (!click || click->observedAtUptime < memento.capturedAtUptime) return std::nullopt;
+    if (!userClickedSince(memento)) return std::nullopt;
     try {
         const auto focused = focusedWindowOrNone();
         return focused ? model_.mouseFocusIntent().userClickChoiceOtherThan(*focused) : std::nullopt;

@@ -64,6 +64,8 @@ public:
     std::shared_ptr<ManagedWindow> focusedWindowOrNone() override;
 
 private:
+    // A click on a window made since the memento was taken.
+    bool userClickedSince(const StartupFocusRestorationMemento& memento) const;
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) const;
 
