@@ -46,6 +46,7 @@ const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8
   <keyboard>
     <keybind key="C-Right"><action name="GoToDesktop"><to>right</to><wrap>no</wrap></action></keybind>
     <keybind key="C-Left"><action name="GoToDesktop"><to>left</to><wrap>no</wrap></action></keybind>
+    <keybind key="A-Tab"><action name="NextWindow"><dialog>no</dialog><bar>no</bar></action></keybind>
   </keyboard>
   <mouse>
     <context name="Client"><mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind></context>
@@ -540,6 +541,17 @@ void X11TestDisplay::setFullScreen(const X11TestWindow& window, bool fullScreen)
     waitUntil([&] {
         const auto states = readCardinals(connection_, window.id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
         return (std::ranges::find(states, state) != states.end()) == fullScreen;
+    });
+}
+
+void X11TestDisplay::setMaximized(const X11TestWindow& window, bool maximized) {
+    const xcb_atom_t vertical = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    const xcb_atom_t horizontal = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    sendRootMessage(window.id, "_NET_WM_STATE", {maximized ? 1u : 0u, vertical, horizontal, 2});
+    waitUntil([&] {
+        const auto states = readCardinals(connection_, window.id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+        const auto has = [&](xcb_atom_t state) { return std::ranges::find(states, state) != states.end(); };
+        return has(vertical) == maximized && has(horizontal) == maximized;
     });
 }
 

@@ -2,7 +2,7 @@
 
 // A private X display for live tests: Xvfb on a display number it picks
 // itself, openbox with four desktops (Control+Left and Control+Right switch
-// between them), and the test's own hands on it (a
+// between them, Alt+Tab goes to the next window), and the test's own hands on it (a
 // second connection that opens windows, moves, retitles and closes them as
 // a user or an application would, and starts xterms). Every wait ends on the
 // awaited event or state, with a deadline; none is a fixed sleep.
@@ -119,6 +119,8 @@ public:
     // As its client would (a _NET_WM_STATE request): the window enters or
     // leaves full screen; returns once its state says so.
     void setFullScreen(const X11TestWindow& window, bool fullScreen);
+    // The same for maximised both ways, as the title bar's button does.
+    void setMaximized(const X11TestWindow& window, bool maximized);
     // The desktop the window manager shows (0 is the first).
     std::optional<std::uint32_t> currentDesktop() const;
     // Two monitors side by side, each half the screen: the left (primary,

@@ -18,12 +18,6 @@ namespace {
 
 // How much of a window must lie on its display for it to count as there.
 constexpr double kQueriesMinimumDisplayOverlap = 0.2;
-// A window-server row within this of the observed frame is the window.
-constexpr double kQueriesFullScreenRowTolerance = 18;
-// A full-screen window starts at most this far below the display's top...
-constexpr double kQueriesFullScreenTopTolerance = 2;
-// ...and covers at least this share of the display.
-constexpr double kQueriesFullScreenCoverage = 0.98;
 
 double queriesArea(const Rect& rect) { return rect.width() * rect.height(); }
 
@@ -43,15 +37,6 @@ double queriesIntersectionArea(const Rect& a, const Rect& b) {
 }
 
 bool queriesHasPositiveSize(const Rect& rect) { return rect.width() > 0 && rect.height() > 0; }
-
-bool queriesCoversDisplay(const Rect& bounds, const Rect& display) {
-    if (!queriesHasPositiveSize(bounds) || !queriesHasPositiveSize(display)) return false;
-    const auto covered = queriesIntersection(bounds, display);
-    if (!covered) return false;
-    const double displayArea = queriesArea(display);
-    return bounds.minY() - display.minY() <= kQueriesFullScreenTopTolerance && queriesArea(*covered) / displayArea >= kQueriesFullScreenCoverage &&
-           queriesArea(bounds) / displayArea >= kQueriesFullScreenCoverage;
-}
 
 }  // namespace
 
@@ -95,7 +80,7 @@ std::shared_ptr<WorkArea> LayoutManager::workArea(const Rect& frame, const std::
     return nullptr;
 }
 
-WindowManageability LayoutManager::managementEligibility(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots,
+WindowManageability LayoutManager::managementEligibility(const ManagedWindow&, const DesktopProfile& profile, const Snapshots&,
                                                          const std::optional<Rect>& observedFrame,
                                                          const WindowManageability& baseManageability) const {
     if (!baseManageability.isManageable) return baseManageability;
@@ -109,16 +94,10 @@ WindowManageability LayoutManager::managementEligibility(const ManagedWindow& wi
     const double windowArea = queriesArea(*observedFrame);
     const double onDisplay = queriesIntersectionArea(*observedFrame, display);
     const bool isOnDisplay = windowArea <= 1 ? onDisplay >= kQueriesMinimumDisplayOverlap : onDisplay / windowArea >= kQueriesMinimumDisplayOverlap;
+    // A window that covers the display is managed like any other unless it
+    // is in full screen, which its base manageability has already told: a
+    // maximised or screen-sized window is tiled.
     if (!isOnDisplay) return WindowManageability::unmanageable("window is outside active display " + geometry->identifier);
-
-    if (window.pid() != collaborators_.ownProcessIdentifier) {
-        for (const auto& row : snapshots) {
-            if (row.ownerPID != window.pid() || row.layer != 0) continue;
-            const Rect bounds = row.bounds.rect();
-            if (!approximatelySameFrame(bounds, *observedFrame, kQueriesFullScreenRowTolerance)) continue;
-            if (queriesCoversDisplay(bounds, display)) return WindowManageability::unmanageable("window covers the active display in full screen");
-        }
-    }
     return {true, baseManageability.reason};
 }
 

@@ -72,7 +72,7 @@ std::optional<VisibleEmptyWorkAreaPresentation> LayoutManagerVisibleEmptyWorkAre
 
     return VisibleEmptyWorkAreaPresentation{
         .render = std::move(render),
-        .managedWindowIDs = WorkspacePresentationSnapshots::managedWindowIDs(profile),
+        .managedWindowIDs = WorkspacePresentationSnapshots::managedWindowIDs(profile, model_.currentSnapshots(), model_.layoutApplier()),
         .isCurrent = [this, weakModel = model_.weakModelAccess(), revisionIsCurrent = profile.currentRevisionValidator(), evidence = std::move(*evidence)] {
             const auto model = weakModel.lock();
             return model && revisionIsCurrent() && collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(evidence);

@@ -12,6 +12,14 @@ namespace corvane {
 
 namespace {
 
+// The window server's whole-point bounds of a window tiled in a WorkArea
+// lie within this of the WorkArea's frame.
+constexpr double kPlacedRowTolerance = 2;
+
+bool presentationSnapshotEncloses(const Rect& outer, const Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
 // The active layer's WorkAreas by ascending id (the map's own order).
 std::vector<std::shared_ptr<WorkArea>> presentationSnapshotWorkAreas(const DesktopProfile& profile) {
     std::vector<std::shared_ptr<WorkArea>> workAreas;
@@ -69,14 +77,28 @@ WorkspacePresentationSnapshot WorkspacePresentationSnapshots::snapshot(const Des
     result.selectedWorkAreaID = selectedWorkAreaID;
     result.activeLayerName = profile.activeLayer()->name();
     result.layerCount = static_cast<std::int64_t>(profile.layers().size());
-    result.managedWindowIDs = managedWindowIDs(profile);
+    result.managedWindowIDs = managedWindowIDs(profile, snapshots, collaborators_.layoutApplier);
     return result;
 }
 
-std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const DesktopProfile& profile) {
+std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const DesktopProfile& profile, const Snapshots& snapshots,
+                                                                        const LayoutApplier& layoutApplier) {
     std::set<std::int64_t> ids;
     for (const auto& window : profile.allRuntimeWindows()) {
         if (const auto windowID = window->windowID()) ids.insert(*windowID);
+    }
+    for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
+        const Rect frame = layoutApplier.accessibilityFrameForWorkArea(*workArea, profile.displayIdentifier());
+        const Rect placed(frame.minX() - kPlacedRowTolerance, frame.minY() - kPlacedRowTolerance, frame.width() + 2 * kPlacedRowTolerance,
+                          frame.height() + 2 * kPlacedRowTolerance);
+        for (const auto& window : workArea->windows()) {
+            const auto windowID = window->windowID();
+            if (!windowID) continue;
+            const auto row = std::ranges::find_if(snapshots, [&](const DebugWindowSnapshot& candidate) {
+                return candidate.windowID == *windowID && candidate.ownerPID == window->pid();
+            });
+            if (row != snapshots.end() && !presentationSnapshotEncloses(placed, row->bounds.rect())) ids.erase(*windowID);
+        }
     }
     return ids;
 }

@@ -44,8 +44,11 @@ public:
     // shows them, and the parked windows are asked back once per snapshot.
     WorkspacePresentationSnapshot snapshot(const DesktopProfile& profile, const Snapshots& snapshots, std::int64_t selectedWorkAreaID,
                                            std::optional<bool> suppressUnverifiedActiveFocus = std::nullopt) const;
-    // Bound windows of every layer, active layer first.
-    static std::set<std::int64_t> managedWindowIDs(const DesktopProfile& profile);
+    // Bound windows of every layer, active layer first, but for a window
+    // the window server shows beyond its WorkArea: one in full screen or
+    // maximised over its place hides what lies under it, as any other
+    // application's window that fills the display does.
+    static std::set<std::int64_t> managedWindowIDs(const DesktopProfile& profile, const Snapshots& snapshots, const LayoutApplier& layoutApplier);
     // The native Space id, the selected WorkArea and one entry per WorkArea
     // ("id:x:y:width:height:shows-a-window"), joined by "|".
     std::string placeholderVisibilityToken(const DesktopProfile& profile, const Snapshots& snapshots) const;

@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11MoveResize.hpp"
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
 #include "CorvanePlatform/x11/X11WindowAttributes.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
@@ -22,14 +23,6 @@ constexpr std::array<std::string_view, 9> kX11KnownNotifications{
 constexpr std::array<std::string_view, 4> kX11ApplicationAttributes{ax_attribute::kWindows, ax_attribute::kFocusedWindow, ax_attribute::kTitle,
                                                                     ax_attribute::kRole};
 
-// _NET_MOVERESIZE_WINDOW flags: north-west gravity, which fields are given,
-// and source 2 (a tool acting for the user).
-constexpr std::uint32_t kX11NorthWestGravity = 1;
-constexpr std::uint32_t kX11MovesX = 1u << 8;
-constexpr std::uint32_t kX11MovesY = 1u << 9;
-constexpr std::uint32_t kX11SetsWidth = 1u << 10;
-constexpr std::uint32_t kX11SetsHeight = 1u << 11;
-constexpr std::uint32_t kX11UserSource = 2;
 constexpr std::uint32_t kX11IconicState = 3;
 
 // The constant among `names` equal to `name`: what is kept of a name asked
@@ -91,40 +84,31 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
     return std::unexpected(AXError::attributeUnsupported);
 }
 
-// Asks the window manager for a new frame, given as the window is seen:
-// with north-west gravity the position names the decoration's corner and
-// the size is the client's, so the client's shadow is added to both and
-// the decoration taken off the size.
-AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapshot, std::optional<Point> position, std::optional<Size> size,
-                      const X11RequestIssued& issued) {
-    std::uint32_t flags = kX11NorthWestGravity | (kX11UserSource << 12);
-    std::array<std::uint32_t, 5> data{};
-    if (position) {
-        flags |= kX11MovesX | kX11MovesY;
-        data[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->x - snapshot.clientShadow.left));
-        data[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->y - snapshot.clientShadow.top));
-    }
-    if (size) {
-        const auto margins = snapshot.visibleMargins();
-        const double clientWidth = size->width - margins.left - margins.right;
-        const double clientHeight = size->height - margins.top - margins.bottom;
-        if (clientWidth < 1 || clientHeight < 1) return AXError::illegalArgument;
-        flags |= kX11SetsWidth | kX11SetsHeight;
-        data[3] = static_cast<std::uint32_t>(clientWidth);
-        data[4] = static_cast<std::uint32_t>(clientHeight);
-    }
-    data[0] = flags;
-    return connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_MOVERESIZE_WINDOW, data, issued) ? AXError::success : AXError::failure;
-}
-
 // Returns once the window manager has answered, where it will (X11FrameRequests.hpp).
+// A window held in full screen or maximised keeps the request as the frame
+// it goes back to (X11DesktopState.hpp); any other window is given it, and
+// what the window manager answered is where it goes back to later. A window
+// just given its place back is given the request as it was placed, since
+// its decoration may not be back yet.
 AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, const X11FrameRequest& request) {
+    if (desktop.holdFrameRequest(snapshot.id, request)) return AXError::success;
+    const auto settling = desktop.settlingPlacement(snapshot.id, request);
+    const X11WindowSnapshot& placedAs = settling ? *settling : snapshot;
     AXError result = AXError::success;
     desktop.requestFrame(snapshot, request, [&](const X11RequestIssued& issued) {
-        result = x11MoveResize(desktop.connection(), snapshot, request.position, request.size, issued);
+        result = x11MoveResize(desktop.connection(), placedAs, request.position, request.size, issued);
         return result == AXError::success;
     });
+    if (result == AXError::success && !settling) desktop.notePlacedFrame(snapshot.id);
     return result;
+}
+
+// The maximise of a window that opened so is taken back, so that the window
+// can be tiled.
+bool x11LeaveMaximized(X11Connection& connection, xcb_window_t window) {
+    const auto& ewmh = connection.ewmh();
+    const std::array<std::uint32_t, 4> data{0, ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ, kX11UserSource};
+    return connection.sendRootMessage(window, ewmh._NET_WM_STATE, data);
 }
 
 AXError x11WriteWindowAttribute(X11Desktop& desktop, const X11WindowSnapshot& snapshot, std::string_view attribute, const PlistValue& value) {
@@ -149,6 +133,8 @@ AXError x11WriteWindowAttribute(X11Desktop& desktop, const X11WindowSnapshot& sn
         }
     } else if (attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute) {
         if (*flag) accepted = desktop.requestActivation(snapshot.id);
+    } else if (attribute == ax_attribute::kZoomed) {
+        if (!*flag) accepted = x11LeaveMaximized(connection, snapshot.id);
     } else if (attribute == ax_attribute::kFullScreen) {
         const std::array<std::uint32_t, 4> data{*flag ? 1u : 0u, connection.ewmh()._NET_WM_STATE_FULLSCREEN, 0, kX11UserSource};
         accepted = connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_WM_STATE, data);
@@ -179,7 +165,7 @@ AXError x11ReadAttributes(X11Desktop& desktop, const AXElement& element, const A
     if (!target) return target.error();
     const auto snapshot = desktop.readSharedWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
-    const X11WindowFacts facts{*snapshot, desktop.connection().ewmh(), desktop.focusedWindow()};
+    const X11WindowFacts facts{*snapshot, desktop.connection().ewmh(), desktop.focusedWindow(), desktop.heldFrame(target->window)};
     for (const auto& attribute : attributes) answer(x11WindowAttributeValue(facts, attribute));
     return AXError::success;
 }
@@ -241,7 +227,8 @@ std::expected<bool, AXError> X11Accessibility::isAttributeSettable(const AXEleme
     if (!target) return std::unexpected(target.error());
     const auto snapshot = desktop_->readSharedWindow(target->window);
     if (!snapshot) return std::unexpected(AXError::invalidUIElement);
-    auto settable = x11IsWindowAttributeSettable(X11WindowFacts{*snapshot, desktop_->connection().ewmh(), XCB_WINDOW_NONE}, attribute);
+    const X11WindowFacts facts{*snapshot, desktop_->connection().ewmh(), XCB_WINDOW_NONE, desktop_->heldFrame(target->window)};
+    auto settable = x11IsWindowAttributeSettable(facts, attribute);
     // A panel is placed by its client: nothing of it is for us to change.
     if (settable && target->isPanel) return false;
     return settable;

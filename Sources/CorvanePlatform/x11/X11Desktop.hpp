@@ -96,8 +96,23 @@ public:
     // the window, and the user works in the window through it.
     xcb_window_t focusedWindow();
     ProcessID frontmostPID();
-    // The windows in full screen that show, each on a Space of its own.
-    std::vector<X11FullScreenWindow> fullScreenWindows();
+    // The frame a window in full screen or maximised is held at: where
+    // Corvane placed it before (X11TrackedWindow::placedFrame). Absent for
+    // a window in neither state, or one Corvane has not placed.
+    std::optional<Rect> heldFrame(xcb_window_t window);
+    // A frame request for a held window changes the frame it is held at,
+    // and nothing the window manager shows: true when it was taken so.
+    bool holdFrameRequest(xcb_window_t window, const X11FrameRequest& request);
+    // A window just out of full screen or its maximise, which is being given
+    // its placed frame back: the window manager may not have put its
+    // decoration back yet, so a frame request takes the window as it was
+    // placed (its decoration then), and the request is where it goes back
+    // to. Absent for any other window.
+    std::shared_ptr<const X11WindowSnapshot> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
+    // After a frame request for a window that was not held: its frame as
+    // answered is where Corvane placed it, unless the answer came while the
+    // window was in full screen or maximised (its states were not yet seen).
+    void notePlacedFrame(xcb_window_t window);
 
     // Reads of the server, answered from memory while no event said they
     // changed (see X11ReadCache.hpp). A window is absent when it is gone.
@@ -227,6 +242,13 @@ private:
     void noteRequestWhileOwnWindowFocused(xcb_window_t window);
     void notePointerPressWhileOwnWindowFocused(const xcb_generic_event_t& event);
     void refreshWindowFrame(xcb_window_t window, std::uint32_t sequence);
+    // Reads the window's frame as seen and tells what changed of it; false
+    // when the window is not tracked or gone.
+    bool takeInWindowFrame(xcb_window_t window);
+    // While a window that left full screen or its maximise is given back
+    // its placed frame (X11TrackedWindow::givingBackUntil).
+    void scheduleGivingBackCheck(xcb_window_t window);
+    void checkGivenBack(xcb_window_t window);
     // A configure notice of the window numbered `sequence` was handled.
     void noteFrameAnswer(xcb_window_t window, std::uint32_t sequence);
     // Notes with `note` what was learnt of the window's frame request or

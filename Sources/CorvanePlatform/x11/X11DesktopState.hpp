@@ -9,7 +9,7 @@
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
-#include "CorvanePlatform/x11/X11FullScreenSpaces.hpp"
+#include "CorvanePlatform/x11/X11DesktopSpaces.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
@@ -18,6 +18,7 @@
 #include <xcb/xproto.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,8 +45,24 @@ struct X11TrackedWindow {
     // With its decoration, as Accessibility reports it.
     Rect frame;
     bool isHidden = false;
-    // In _NET_WM_STATE_FULLSCREEN: shown on a full-screen Space of its own.
+    // In _NET_WM_STATE_FULLSCREEN, or maximised either way: states of the
+    // window on its desktop, in which the window manager gives it the
+    // monitor's frame (or the work area's) for as long as they hold.
     bool isFullScreen = false;
+    bool isMaximized = false;
+    // Where Corvane last placed it while neither state held, with its
+    // decoration: the frame it is held at while one does, and is given
+    // back as soon as none does, whatever its client asks for meanwhile.
+    std::optional<Rect> placedFrame;
+    // The window as it was placed: its decoration and shadow then, which
+    // the window manager takes off while it is in full screen, tell the
+    // request that gives the placed frame back.
+    std::shared_ptr<const X11WindowSnapshot> placedSnapshot;
+    // Until this uptime after a state that held it ended, a frame its
+    // client asks for instead (a toolkit restoring where it was before it
+    // was placed) is taken back to the placed one, a few times at most.
+    double givingBackUntil = 0;
+    int givingBackTimes = 0;
     // The EWMH desktop it is on (kX11AllDesktops: every one); absent while
     // the window manager has placed it on none.
     std::optional<std::uint32_t> desktop;
@@ -70,6 +87,40 @@ struct X11TrackedWindow {
     // waits for the server's outcome.
     std::optional<std::uint32_t> configureSequence;
     std::optional<X11FrameRequestOutcome> lastFrameRequest;
+
+    std::optional<Rect> heldFrame() const { return isFullScreen || isMaximized ? placedFrame : std::nullopt; }
+    bool isGivingBack(double now) const { return !heldFrame() && placedFrame && givingBackTimes > 0 && now < givingBackUntil; }
+    // The frames the window showed while it was held or given back: the
+    // window manager's full-screen or maximised one, and those it passes
+    // through on the way back (decoration taken off or put back, a
+    // toolkit's restore), a few at most.
+    std::vector<Rect> shownWhileHeld;
+    void noteShownWhileHeld(const Rect& shown) {
+        constexpr std::size_t kKept = 8;
+        if (std::ranges::find(shownWhileHeld, shown) != shownWhileHeld.end()) return;
+        if (shownWhileHeld.size() == kKept) shownWhileHeld.erase(shownWhileHeld.begin());
+        shownWhileHeld.push_back(shown);
+    }
+    // A request while the window is held or given back changes where it is
+    // placed, unless it asks for a frame the window showed meanwhile: a
+    // mover that first lines its idea of the frame up with the screen, or
+    // rolls back to it, names no place of Corvane's.
+    void takePlacementFrom(const X11FrameRequest& request) {
+        constexpr double kShownTolerance = 2;
+        const auto near = [](double a, double b) { return std::abs(a - b) <= kShownTolerance; };
+        if (!placedFrame) return;
+        const auto wasShown = [&](auto matches) {
+            return std::ranges::any_of(shownWhileHeld, [&](const Rect& shown) { return shown != *placedFrame && matches(shown); });
+        };
+        if (request.position &&
+            !wasShown([&](const Rect& shown) { return near(request.position->x, shown.minX()) && near(request.position->y, shown.minY()); })) {
+            placedFrame->origin = *request.position;
+        }
+        if (request.size &&
+            !wasShown([&](const Rect& shown) { return near(request.size->width, shown.width()) && near(request.size->height, shown.height()); })) {
+            placedFrame->size = *request.size;
+        }
+    }
 
     // Whether a configure notice handled answers the frame request that waits.
     bool hasFrameAnswer() const {
@@ -225,8 +276,7 @@ struct X11DesktopState {
     // may write either property again unchanged, which changes nothing.
     std::optional<std::uint32_t> currentDesktop;
     std::vector<std::uint32_t> workAreas;
-    // The Space the display showed when last announced: a full-screen
-    // window's while it is active, else the desktop's.
+    // The Space the display showed when last announced: the desktop's.
     SpaceID announcedSpace = 0;
     X11ReadCache cache;
     // Ids that answered as no window (BadWindow) and that no event named
@@ -251,15 +301,7 @@ struct X11DesktopState {
     // A thread sends the held notices: new ones queue behind them.
     bool isSendingHeldNotices = false;
 
-    // The windows in full screen that show, each on its full-screen Space.
-    std::vector<X11FullScreenWindow> fullScreenWindows() const {
-        std::vector<X11FullScreenWindow> shown;
-        for (const auto& [window, tracked] : windows) {
-            if (tracked.isFullScreen && !tracked.isHidden && tracked.desktop) shown.push_back({window, *tracked.desktop});
-        }
-        return shown;
-    }
-    SpaceID shownSpace() const { return x11CurrentSpace(currentDesktop.value_or(0), activeWindow, fullScreenWindows()); }
+    SpaceID shownSpace() const { return x11SpaceOfDesktop(currentDesktop.value_or(0)); }
     // Notes the Space shown now; true when it is another than the one last announced.
     bool announceShownSpace() {
         const SpaceID shown = shownSpace();

@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
 #include "CorvanePlatform/DisplayCompositing.hpp"
+#include "CorvanePlatform/x11/X11MoveResize.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/randr.h>
@@ -16,6 +17,13 @@
 namespace corvane {
 
 namespace {
+
+// How long, and how many times, a window that left full screen or its
+// maximise is taken back to its placed frame from one its client asks for.
+constexpr double kX11GivingBackSeconds = 2.0;
+constexpr int kX11GivingBackTimes = 10;
+// How often a window being given back is looked at meanwhile.
+constexpr double kX11GivingBackCheckInterval = 0.1;
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
@@ -172,6 +180,12 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
         refreshWindowDesktop(window);
         return;
     }
+    // The decoration came or went (around full screen, say): the frame as
+    // seen moved though no configure notice tells it.
+    if (atom == ewmh._NET_FRAME_EXTENTS) {
+        takeInWindowFrame(window);
+        return;
+    }
     if (atom != ewmh._NET_WM_NAME && atom != XCB_ATOM_WM_NAME) return;
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
@@ -239,6 +253,8 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.frame = snapshot.outerFrame();
             tracked.isHidden = snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
             tracked.isFullScreen = snapshot.hasState(connection().ewmh()._NET_WM_STATE_FULLSCREEN);
+            tracked.isMaximized = snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_VERT) ||
+                                  snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_HORZ);
             tracked.desktop = snapshot.desktop;
             tracked.topLevel = topLevels[index];
             // A read begun before the window was watched may miss a change
@@ -365,7 +381,6 @@ void X11Desktop::reportActiveWindow(xcb_window_t active) {
     if (closedFocusHoldKeeps(active)) return;
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
-    bool spaceChanged = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(active);
         const ProcessID pid = found == state.windows.end() ? 0 : found->second.pid;
@@ -377,7 +392,6 @@ void X11Desktop::reportActiveWindow(xcb_window_t active) {
         if (state.activeWindow == active && !neverInFront) return;
         if (active == XCB_WINDOW_NONE) state.activeBeforeNobody = state.activeWindow;
         state.activeWindow = active;
-        spaceChanged = state.announceShownSpace();
         if (found == state.windows.end()) return;
         collectDeliveries(state, pid, active, ax_notification::kFocusedWindowChanged, deliveries);
         collectDeliveries(state, pid, active, kX11MainWindowChanged, deliveries);
@@ -386,19 +400,25 @@ void X11Desktop::reportActiveWindow(xcb_window_t active) {
             activated = pid;
         }
     });
-    // Entering or leaving a full-screen window's Space comes first, as the
-    // window manager shows a window's desktop before it makes it active.
-    if (spaceChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (activated) postWorkspace(workspace_notification::kApplicationDidActivate, *activated);
 }
 
 void X11Desktop::refreshWindowFrame(xcb_window_t window, std::uint32_t sequence) {
+    if (!takeInWindowFrame(window)) return;
+    noteFrameAnswer(window, sequence);
+}
+
+bool X11Desktop::takeInWindowFrame(xcb_window_t window) {
     const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
-    if (!tracked) return;
+    if (!tracked) return false;
     const auto snapshot = readWindow(window);
-    if (!snapshot) return;
+    if (!snapshot) return false;
     std::vector<X11AXDelivery> deliveries;
+    std::optional<Rect> givenBack;
+    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    bool coversAnew = false;
+    const double now = runtime_.uptime();
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
@@ -406,10 +426,54 @@ void X11Desktop::refreshWindowFrame(xcb_window_t window, std::uint32_t sequence)
         const Rect frame = snapshot->outerFrame();
         if (known.frame.origin != frame.origin) collectDeliveries(state, known.pid, window, ax_notification::kMoved, deliveries);
         if (known.frame.size != frame.size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
+        coversAnew = known.isFullScreen && known.placedFrame && known.frame != frame;
         known.frame = frame;
+        if (known.heldFrame() || known.isGivingBack(now)) known.noteShownWhileHeld(frame);
+        if (known.isGivingBack(now) && *known.placedFrame != frame) {
+            --known.givingBackTimes;
+            givenBack = known.placedFrame;
+            placedAs = known.placedSnapshot;
+        }
     });
+    if (givenBack) x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, givenBack->origin, givenBack->size);
+    // A placed window in full screen that took the monitor's frame covers
+    // what was shown beside it, which the state's own change may have come
+    // before.
+    if (coversAnew) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
-    noteFrameAnswer(window, sequence);
+    return true;
+}
+
+// A request answered while the window manager was still putting the
+// decoration back may leave the window off its placed frame with no notice
+// to come: it is looked at again a moment later, while giving back lasts.
+void X11Desktop::scheduleGivingBackCheck(xcb_window_t window) {
+    runtime_.mainQueue()->asyncAfter(kX11GivingBackCheckInterval, [weakSelf = weak_from_this(), window] {
+        if (auto self = weakSelf.lock()) self->checkGivenBack(window);
+    });
+}
+
+void X11Desktop::checkGivenBack(xcb_window_t window) {
+    const auto snapshot = readWindow(window);
+    if (!snapshot) return;
+    const double now = runtime_.uptime();
+    std::optional<Rect> givenBack;
+    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    bool goesOn = false;
+    state_.withLock([&](X11DesktopState& state) {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end()) return;
+        auto& known = found->second;
+        if (!known.isGivingBack(now)) return;
+        goesOn = true;
+        known.noteShownWhileHeld(snapshot->outerFrame());
+        if (*known.placedFrame == snapshot->outerFrame()) return;
+        --known.givingBackTimes;
+        givenBack = known.placedFrame;
+        placedAs = known.placedSnapshot;
+    });
+    if (givenBack) x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, givenBack->origin, givenBack->size);
+    if (goesOn) scheduleGivingBackCheck(window);
 }
 
 void X11Desktop::refreshTopLevel(xcb_window_t window) {
@@ -424,28 +488,50 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     if (!tracked) return;
     const auto snapshot = readWindow(window);
     if (!snapshot) return;
-    const bool hidden = snapshot->hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
-    const bool fullScreen = snapshot->hasState(connection().ewmh()._NET_WM_STATE_FULLSCREEN);
+    const auto& ewmh = connection().ewmh();
+    const bool hidden = snapshot->hasState(ewmh._NET_WM_STATE_HIDDEN);
+    const bool fullScreen = snapshot->hasState(ewmh._NET_WM_STATE_FULLSCREEN);
+    const bool maximized = snapshot->hasState(ewmh._NET_WM_STATE_MAXIMIZED_VERT) || snapshot->hasState(ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
     std::vector<X11AXDelivery> deliveries;
     std::optional<std::uint64_t> heldHidden;
-    bool spacesChanged = false;
+    std::optional<Rect> released;
+    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    bool fullScreenChanged = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (hidden && state.closedFocus && state.closedFocus->window == window) heldHidden = state.closedFocus->serial;
         if (found == state.windows.end()) return;
-        const auto fullScreenBefore = state.fullScreenWindows();
-        found->second.isFullScreen = fullScreen;
-        if (found->second.isHidden != hidden) {
-            found->second.isHidden = hidden;
-            collectDeliveries(state, found->second.pid, window,
-                              hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
+        auto& known = found->second;
+        const bool wasHeld = known.heldFrame().has_value();
+        fullScreenChanged = known.isFullScreen != fullScreen;
+        known.isFullScreen = fullScreen;
+        known.isMaximized = maximized;
+        if (!wasHeld && known.heldFrame()) known.shownWhileHeld.clear();
+        if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
+        if (wasHeld && !known.heldFrame()) {
+            released = known.placedFrame;
+            placedAs = known.placedSnapshot;
+            known.givingBackUntil = runtime_.uptime() + kX11GivingBackSeconds;
+            known.givingBackTimes = kX11GivingBackTimes;
         }
-        // A window entering or leaving full screen moves to or from its own
-        // Space, whether or not that Space is the one shown.
-        const bool shownChanged = state.announceShownSpace();
-        spacesChanged = shownChanged || state.fullScreenWindows() != fullScreenBefore;
+        if (known.isHidden != hidden) {
+            known.isHidden = hidden;
+            collectDeliveries(state, known.pid, window, hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized,
+                              deliveries);
+        }
     });
-    if (spacesChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
+    // Out of full screen or its maximise, the window is back where Corvane
+    // placed it at once, rather than where its client remembers it: a
+    // toolkit may restore a frame from before it was placed.
+    if (released) {
+        x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, released->origin, released->size);
+        scheduleGivingBackCheck(window);
+    }
+    // What shows changed though the Space did not: a window entering full
+    // screen covers the display, and one Corvane has not placed becomes one
+    // to manage, or stops being one, as it leaves or enters full screen. The
+    // windows shown are looked at again, as after a Space change.
+    if (fullScreenChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (heldHidden) endClosedFocusHold(*heldHidden);
 }

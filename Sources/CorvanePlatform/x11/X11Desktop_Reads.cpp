@@ -181,8 +181,57 @@ std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
     return x11FirstItem32(rootProperty(property).get(), XCB_ATOM_CARDINAL);
 }
 
-std::vector<X11FullScreenWindow> X11Desktop::fullScreenWindows() {
-    return state_.withLock([](const X11DesktopState& state) { return state.fullScreenWindows(); });
+std::optional<Rect> X11Desktop::heldFrame(xcb_window_t window) {
+    return state_.withLock([&](const X11DesktopState& state) -> std::optional<Rect> {
+        const auto found = state.windows.find(window);
+        return found == state.windows.end() ? std::nullopt : found->second.heldFrame();
+    });
+}
+
+bool X11Desktop::holdFrameRequest(xcb_window_t window, const X11FrameRequest& request) {
+    if (!heldFrame(window)) return false;
+    // As the window server's list shows it now, which the mover may have
+    // read before this desktop's events told of it.
+    const auto shown = readSharedWindow(window);
+    return state_.withLock([&](X11DesktopState& state) {
+        const auto found = state.windows.find(window);
+        if (found == state.windows.end() || !found->second.heldFrame()) return false;
+        if (shown) found->second.noteShownWhileHeld(shown->outerFrame());
+        found->second.takePlacementFrom(request);
+        return true;
+    });
+}
+
+std::shared_ptr<const X11WindowSnapshot> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
+    const double now = runtime_.uptime();
+    const auto isSettling = [&](const X11DesktopState& state) {
+        const auto found = state.windows.find(window);
+        return found != state.windows.end() && found->second.isGivingBack(now) && found->second.placedSnapshot;
+    };
+    if (!state_.withLock(isSettling)) return nullptr;
+    const auto shown = readSharedWindow(window);
+    return state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<const X11WindowSnapshot> {
+        if (!isSettling(state)) return nullptr;
+        auto& known = state.windows.find(window)->second;
+        if (shown) known.noteShownWhileHeld(shown->outerFrame());
+        known.takePlacementFrom(request);
+        return known.placedSnapshot;
+    });
+}
+
+void X11Desktop::notePlacedFrame(xcb_window_t window) {
+    const auto answered = readSharedWindow(window);
+    if (!answered) return;
+    const auto& ewmh = connection().ewmh();
+    for (const xcb_atom_t held : {ewmh._NET_WM_STATE_FULLSCREEN, ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ}) {
+        if (answered->hasState(held)) return;
+    }
+    state_.withLock([&](X11DesktopState& state) {
+        const auto found = state.windows.find(window);
+        if (found == state.windows.end() || found->second.heldFrame()) return;
+        found->second.placedFrame = answered->outerFrame();
+        found->second.placedSnapshot = answered;
+    });
 }
 
 xcb_window_t X11Desktop::activeWindow() {

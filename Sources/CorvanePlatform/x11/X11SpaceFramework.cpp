@@ -2,12 +2,11 @@
 
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11DesktopSpaces.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
-#include "CorvanePlatform/x11/X11FullScreenSpaces.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
-#include <algorithm>
 #include <array>
 #include <set>
 
@@ -29,15 +28,6 @@ PlistValue x11SpaceValue(std::uint32_t desktop, const std::string& displayIdenti
     return PlistValue(std::move(space));
 }
 
-// A full-screen window's Space has no UUID of its own to keep: nothing is
-// stored for a full-screen Space.
-PlistValue x11FullScreenSpaceValue(xcb_window_t window) {
-    const auto id = static_cast<std::int64_t>(x11FullScreenSpaceOf(window));
-    return PlistValue(PlistMap{{std::string(managed_display_key::kSpaceID64), id},
-                               {std::string(managed_display_key::kManagedSpaceID), id},
-                               {std::string(managed_display_key::kSpaceType), static_cast<std::int64_t>(kSpaceTypeFullScreen)}});
-}
-
 std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return desktop.sharedMonitors()->front().uuid; }
 
 std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
@@ -47,17 +37,14 @@ std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
 }  // namespace
 
 // The answer last given with what it was made of. The desktops' count, the
-// current one, the windows in full screen, the Space shown and the display's
-// identifier are read afresh for every question; while they read the same,
-// the answer is given again instead of being written out anew with every
-// desktop's UUID.
+// current one and the display's identifier are read afresh for every
+// question; while they read the same, the answer is given again instead of
+// being written out anew with every desktop's UUID.
 struct X11SpaceFrameworkImage::ManagedDisplaySpaces {
     struct Answer {
         std::uint32_t count = 0;
         std::string identifier;
         std::uint32_t current = 0;
-        std::vector<X11FullScreenWindow> fullScreen;
-        SpaceID shown = 0;
         PlistValue spaces;
     };
     StateLocked<std::optional<Answer>> last{std::nullopt, "x11-managed-display-spaces"};
@@ -76,27 +63,19 @@ std::optional<CopyManagedDisplaySpacesFunction> X11SpaceFrameworkImage::copyMana
         const auto count = desktop->desktopCount();
         std::string identifier = x11MainDisplayIdentifier(*desktop);
         const auto current = x11CurrentDesktop(*desktop);
-        auto fullScreen = desktop->fullScreenWindows();
-        const auto* shownFullScreen = x11ShownFullScreenWindow(current, desktop->activeWindow(), fullScreen);
-        const SpaceID shown = shownFullScreen ? x11FullScreenSpaceOf(shownFullScreen->window) : x11SpaceOfDesktop(current);
         auto same = made->last.withLock([&](const std::optional<ManagedDisplaySpaces::Answer>& last) -> std::optional<PlistValue> {
             if (!last || last->count != count || last->identifier != identifier || last->current != current) return std::nullopt;
-            if (last->fullScreen != fullScreen || last->shown != shown) return std::nullopt;
             return last->spaces;
         });
         if (same) return same;
         PlistList spaces;
         for (std::uint32_t index = 0; index < count; ++index) spaces.push_back(x11SpaceValue(index, identifier));
-        for (const auto& window : fullScreen) spaces.push_back(x11FullScreenSpaceValue(window.window));
         PlistMap display;
         display[std::string(managed_display_key::kDisplayIdentifier)] = identifier;
-        display[std::string(managed_display_key::kCurrentSpace)] =
-            shownFullScreen ? x11FullScreenSpaceValue(shownFullScreen->window) : x11SpaceValue(current, identifier);
+        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(current, identifier);
         display[std::string(managed_display_key::kSpaces)] = PlistValue(std::move(spaces));
         PlistValue answer(PlistList{PlistValue(std::move(display))});
-        made->last.withLock([&](std::optional<ManagedDisplaySpaces::Answer>& last) {
-            last = {count, std::move(identifier), current, std::move(fullScreen), shown, answer};
-        });
+        made->last.withLock([&](std::optional<ManagedDisplaySpaces::Answer>& last) { last = {count, std::move(identifier), current, answer}; });
         return answer;
     });
 }
@@ -111,7 +90,7 @@ std::optional<CopyActiveMenuBarDisplayIdentifierFunction> X11SpaceFrameworkImage
 std::optional<ManagedDisplayGetCurrentSpaceFunction> X11SpaceFrameworkImage::managedDisplayGetCurrentSpace() const {
     return ManagedDisplayGetCurrentSpaceFunction([desktop = desktop_](SpaceConnectionID, const std::string&) -> SpaceID {
         if (!desktop->isConnected()) return 0;
-        return x11CurrentSpace(x11CurrentDesktop(*desktop), desktop->activeWindow(), desktop->fullScreenWindows());
+        return x11SpaceOfDesktop(x11CurrentDesktop(*desktop));
     });
 }
 
@@ -120,16 +99,13 @@ std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesFo
         [desktop = desktop_](SpaceConnectionID, std::int32_t, const std::vector<WindowNumber>& windows) -> std::optional<PlistValue> {
             if (!desktop->isConnected()) return std::nullopt;
             const auto count = desktop->desktopCount();
-            const auto fullScreen = desktop->fullScreenWindows();
             const std::vector<xcb_window_t> asked(windows.begin(), windows.end());
             const auto snapshots = desktop->readSharedWindows(asked);
             std::set<SpaceID> ids;
             for (std::size_t position = 0; position < snapshots.size(); ++position) {
                 const auto& snapshot = snapshots[position];
                 if (!snapshot || !snapshot->desktop) continue;
-                if (std::ranges::find(fullScreen, asked[position], &X11FullScreenWindow::window) != fullScreen.end()) {
-                    ids.insert(x11FullScreenSpaceOf(asked[position]));
-                } else if (*snapshot->desktop == kX11AllDesktops) {
+                if (*snapshot->desktop == kX11AllDesktops) {
                     for (std::uint32_t index = 0; index < count; ++index) ids.insert(x11SpaceOfDesktop(index));
                 } else {
                     ids.insert(x11SpaceOfDesktop(*snapshot->desktop));

@@ -4,9 +4,9 @@
 // with a stable UUID (X11DesktopUUID.hpp; the first desktop has none, as
 // the server's first Desktop), shared by every monitor, so the answer has
 // one display entry (the main display's), as when displays do not have
-// separate Spaces. A window in full screen has a full-screen Space of its
-// own (X11FullScreenSpaces.hpp). The screen-update suppression functions do
-// not exist here.
+// separate Spaces. A window in full screen stays on its desktop's Space
+// (X11DesktopSpaces.hpp). The screen-update suppression functions do not
+// exist here.
 
 #include "CorvanePlatform/SpaceFramework.hpp"
 

@@ -39,6 +39,12 @@ std::string_view x11Subrole(const X11WindowFacts& facts) {
 bool x11IsFocused(const X11WindowFacts& facts) { return facts.snapshot.id == facts.focusedWindow; }
 bool x11Always(const X11WindowFacts&) { return true; }
 
+bool x11IsMaximizedUnheld(const X11WindowFacts& facts) {
+    const auto& snapshot = facts.snapshot;
+    return !facts.heldFrame &&
+           (snapshot.hasState(facts.ewmh._NET_WM_STATE_MAXIMIZED_HORZ) || snapshot.hasState(facts.ewmh._NET_WM_STATE_MAXIMIZED_VERT));
+}
+
 struct X11WindowAttributeRow {
     std::string_view attribute;
     PlistValue (*value)(const X11WindowFacts&);
@@ -59,16 +65,15 @@ const std::array<X11WindowAttributeRow, 12> kX11WindowAttributeTable{{
     {ax_attribute::kMinimized, [](const X11WindowFacts& facts) { return PlistValue(facts.snapshot.hasState(facts.ewmh._NET_WM_STATE_HIDDEN)); },
      x11Always},
     {ax_attribute::kFullScreen,
-     [](const X11WindowFacts& facts) { return PlistValue(facts.snapshot.hasState(facts.ewmh._NET_WM_STATE_FULLSCREEN)); }, x11Always},
-    {ax_attribute::kPosition, [](const X11WindowFacts& facts) { return PlistValue(facts.snapshot.outerFrame().origin); }, x11Always},
+     [](const X11WindowFacts& facts) { return PlistValue(!facts.heldFrame && facts.snapshot.hasState(facts.ewmh._NET_WM_STATE_FULLSCREEN)); },
+     x11Always},
+    {ax_attribute::kPosition, [](const X11WindowFacts& facts) { return PlistValue(facts.frame().origin); }, x11Always},
     // A client that takes one size only cannot be given another.
-    {ax_attribute::kSize, [](const X11WindowFacts& facts) { return PlistValue(facts.snapshot.outerFrame().size); },
+    {ax_attribute::kSize, [](const X11WindowFacts& facts) { return PlistValue(facts.frame().size); },
      [](const X11WindowFacts& facts) { return !facts.snapshot.sizeHints.isFixedSize(); }},
-    {ax_attribute::kZoomed,
-     [](const X11WindowFacts& facts) {
-         const auto& snapshot = facts.snapshot;
-         return PlistValue(snapshot.hasState(facts.ewmh._NET_WM_STATE_MAXIMIZED_HORZ) && snapshot.hasState(facts.ewmh._NET_WM_STATE_MAXIMIZED_VERT));
-     }},
+    // Maximised either way: the window manager keeps that side's size
+    // against any frame asked for, so the maximise is taken back first.
+    {ax_attribute::kZoomed, [](const X11WindowFacts& facts) { return PlistValue(x11IsMaximizedUnheld(facts)); }, x11IsMaximizedUnheld},
     {ax_attribute::kMain, [](const X11WindowFacts& facts) { return PlistValue(x11IsFocused(facts)); }, x11Always},
     {kX11FocusedAttribute, [](const X11WindowFacts& facts) { return PlistValue(x11IsFocused(facts)); }, x11Always},
 }};

@@ -73,7 +73,6 @@ TEST(LayoutManagerQueries, ManagementEligibilityTellsWhyAWindowCannotBeManagedOn
         WindowManageability base = {true, "manageable"};
         WindowManageability expected = {true, "manageable"};
     };
-    const WindowManageability fullScreen{false, "window covers the active display in full screen"};
     const std::vector<Case> cases{
         {.name = "an unmanageable window stays as it was", .frame = Rect(0, 0, 10, 10), .base = {false, "role is AXSheet"},
          .expected = {false, "role is AXSheet"}},
@@ -85,15 +84,13 @@ TEST(LayoutManagerQueries, ManagementEligibilityTellsWhyAWindowCannotBeManagedOn
         {.name = "a fifth on the display is enough", .frame = Rect(-400, 0, 500, 400)},
         {.name = "a tiny window is judged by its absolute overlap", .frame = Rect(999.8, 10, 0.5, 0.5),
          .expected = {false, "window is outside active display D"}},
-        {.name = "a full-screen row 18 points off is the window", .frame = Rect(0, 0, 1018, 1000), .rows = {fullDisplayRow(0, 0, 1000, 1000)},
-         .expected = fullScreen},
-        {.name = "a full-screen row 19 points off is another window", .frame = Rect(0, 0, 1019, 1000), .rows = {fullDisplayRow(0, 0, 1000, 1000)}},
-        {.name = "a row starting 2 points below the top covers", .frame = Rect(0, 2, 1000, 998), .rows = {fullDisplayRow(0, 2, 1000, 998)},
-         .expected = fullScreen},
-        {.name = "a row starting 3 points below the top does not", .frame = Rect(0, 3, 1000, 997), .rows = {fullDisplayRow(0, 3, 1000, 997)}},
-        {.name = "another process's full-screen row", .frame = Rect(0, 0, 1000, 1000), .rows = {fullDisplayRow(0, 0, 1000, 1000, 200)}},
-        {.name = "our own process is never a full-screen cover", .pid = 1, .frame = Rect(0, 0, 1000, 1000),
-         .rows = {fullDisplayRow(0, 0, 1000, 1000, 1)}},
+        // Only a window in full screen is left out, which its base
+        // manageability says; one that covers the display is tiled.
+        {.name = "a window that covers the display is managed", .frame = Rect(0, 0, 1000, 1000), .rows = {fullDisplayRow(0, 0, 1000, 1000)}},
+        {.name = "a maximised window a little short of the display is managed", .frame = Rect(0, 2, 1000, 998),
+         .rows = {fullDisplayRow(0, 2, 1000, 998)}},
+        {.name = "a window in full screen stays unmanaged", .frame = Rect(0, 0, 1000, 1000), .rows = {fullDisplayRow(0, 0, 1000, 1000)},
+         .base = {false, "window is in native full screen"}, .expected = {false, "window is in native full screen"}},
     };
     LayoutWorld world;
     world.profile->setDisplayIdentifier("D");

@@ -324,78 +324,106 @@ std::optional<std::int64_t> x11SpaceNumber(const PlistValue& space, std::string_
     return number ? std::optional<std::int64_t>(*number) : std::nullopt;
 }
 
-// A window in full screen shows on a Space of its own, as the core expects
-// of a full-screen window: listed while it is in that state, the one shown
-// while it is active, and announced as a Space change each time either
-// changes, so that the core's full-screen rules apply.
-TEST_F(X11Backend, aWindowInFullScreenHasAFullScreenSpaceShownWhileItIsActive) {
-    int spaceChanges = 0;
-    const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kActiveSpaceDidChange),
-                                                                    [&](const Notification&) { ++spaceChanges; });
+// Full screen and maximised are states of a window on its desktop: the
+// window stays on the desktop's Space and the Space shown stays the
+// desktop's. A window placed before either state answers as in its place
+// while the state holds, keeps a frame asked for meanwhile without the
+// window manager's frame changing, and is back in that frame as soon as the
+// state ends.
+TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoesBackToIt) {
     const auto image = services.spaceFramework->openFramework(kSpaceFrameworkPath);
     const auto spacesOf = [&](const testing::X11TestWindow& window) {
         return (*image->copySpacesForWindows())(1, kSpacesForWindowsAllMask, {window.id});
     };
     const auto shownSpace = [&] { return (*image->managedDisplayGetCurrentSpace())(1, ""); };
-    auto player = open({"player", "Player"});
-    auto other = open({"other", "Other"});
-    display.activate(player);
-    // Its full screen is shown only once the backend has heard it is active.
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] {
-        return services.accessibility->copyAttributeValue(AXElement::application(player.pid), ax_attribute::kFocusedWindow) ==
-               PlistValue(AXElement::uiObject(player.pid, player.id));
-    }, 10));
-    const auto desktopOnly = x11SpacesAnswer(*image);
-    ASSERT_TRUE(desktopOnly.has_value());
-    const auto desktopSpace = x11SpaceNumber(desktopOnly->currentSpace, managed_display_key::kSpaceID64);
-    ASSERT_TRUE(desktopSpace.has_value());
-
-    struct Step {
+    auto& ax = *services.accessibility;
+    // Undecorated: the frame Accessibility gives is the client area.
+    const testing::X11TestProperty undecorated{"_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", {2, 0, 0, 0, 0}};
+    const Rect screen(0, 0, testing::kTestScreenWidth, testing::kTestScreenHeight);
+    struct Case {
         const char* what;
-        std::function<void()> act;
-        bool listed;
-        bool shown;
+        std::function<void(const testing::X11TestWindow&, bool)> enter;
     };
-    const std::vector<Step> steps{
-        {"the active window enters full screen", [&] { display.setFullScreen(player, true); }, true, true},
-        {"another window becomes active", [&] { display.activate(other); }, true, false},
-        {"the full-screen window is active again", [&] { display.activate(player); }, true, true},
-        {"it leaves full screen", [&] { display.setFullScreen(player, false); }, false, false},
+    const std::vector<Case> cases{
+        {"full screen", [&](const testing::X11TestWindow& window, bool on) { display.setFullScreen(window, on); }},
+        {"maximised", [&](const testing::X11TestWindow& window, bool on) { display.setMaximized(window, on); }},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        const int heard = spaceChanges;
-        step.act();
-        // Entering full screen may be told in two changes, the window's
-        // state and then its activation: the last one tells the outcome.
-        const auto expectedShown = [&] {
-            const auto spaces = spacesOf(player);
-            const auto* number = spaces && spaces->listValue() && !spaces->listValue()->empty() ? spaces->listValue()->front().get<std::int64_t>() : nullptr;
-            return number != nullptr && static_cast<std::int64_t>(shownSpace()) == (step.shown ? *number : *desktopSpace);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const auto window = open({.title = testCase.what, .className = "Held", .frame = Rect(300, 200, 300, 200), .properties = {undecorated}});
+        const auto element = AXElement::uiObject(window.pid, window.id);
+        const auto axFrame = [&] {
+            const auto position = ax.copyAttributeValue(element, ax_attribute::kPosition);
+            const auto size = ax.copyAttributeValue(element, ax_attribute::kSize);
+            return position && size && position->pointValue() && size->sizeValue() ? Rect(*position->pointValue(), *size->sizeValue()) : Rect();
         };
-        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard && expectedShown(); }, 10));
-        const auto answer = x11SpacesAnswer(*image);
-        ASSERT_TRUE(answer.has_value());
-        ASSERT_EQ(answer->spaces.size(), desktopOnly->spaces.size() + (step.listed ? 1 : 0));
-        const auto playerSpaces = spacesOf(player);
-        ASSERT_TRUE(playerSpaces && playerSpaces->listValue() && playerSpaces->listValue()->size() == 1);
-        const auto* playerNumber = playerSpaces->listValue()->front().get<std::int64_t>();
-        ASSERT_NE(playerNumber, nullptr);
-        const std::optional<std::int64_t> playerSpace = *playerNumber;
-        if (step.listed) {
-            const PlistValue& own = answer->spaces.back();
-            EXPECT_EQ(x11SpaceNumber(own, managed_display_key::kSpaceType), static_cast<std::int64_t>(kSpaceTypeFullScreen));
-            EXPECT_EQ(playerSpace, x11SpaceNumber(own, managed_display_key::kSpaceID64));
-            EXPECT_NE(playerSpace, desktopSpace);
-        } else {
-            EXPECT_EQ(playerSpace, desktopSpace);
-        }
-        EXPECT_EQ(spacesOf(other), PlistValue(PlistList{PlistValue(*desktopSpace)}));
-        const auto current = x11SpaceNumber(answer->currentSpace, managed_display_key::kSpaceID64);
-        EXPECT_EQ(current, step.shown ? playerSpace : desktopSpace);
-        EXPECT_EQ(static_cast<std::int64_t>(shownSpace()), current);
+        const Rect placed(100, 120, 500, 360);
+        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(placed.origin)), AXError::success);
+        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(placed.size)), AXError::success);
+        ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == placed && axFrame() == placed; }))
+            << testing::describeFrame(display.clientArea(window.id));
+        const auto desktopSpaces = spacesOf(window);
+        const auto desktopShown = shownSpace();
+        const auto spacesBefore = x11SpacesAnswer(*image);
+        ASSERT_TRUE(spacesBefore.has_value());
+
+        testCase.enter(window, true);
+        Rect shown;
+        ASSERT_TRUE(display.waitUntil([&] { return (shown = display.clientArea(window.id)).width() == screen.width(); }))
+            << testing::describeFrame(shown);
+        EXPECT_EQ(axFrame(), placed) << testing::describeFrame(axFrame());
+        EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kFullScreen), PlistValue(false));
+        EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kZoomed), PlistValue(false));
+        EXPECT_EQ(spacesOf(window), desktopSpaces);
+        EXPECT_EQ(shownSpace(), desktopShown);
+        const auto spacesDuring = x11SpacesAnswer(*image);
+        ASSERT_TRUE(spacesDuring.has_value());
+        EXPECT_EQ(spacesDuring->spaces.size(), spacesBefore->spaces.size());
+        EXPECT_EQ(x11SpaceNumber(spacesDuring->currentSpace, managed_display_key::kSpaceID64),
+                  x11SpaceNumber(spacesBefore->currentSpace, managed_display_key::kSpaceID64));
+
+        // A frame asked for meanwhile is kept, and the window stays as the
+        // window manager shows it.
+        const Rect moved(160, 140, 420, 300);
+        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(moved.origin)), AXError::success);
+        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(moved.size)), AXError::success);
+        EXPECT_EQ(axFrame(), moved) << testing::describeFrame(axFrame());
+        EXPECT_EQ(display.clientArea(window.id).width(), screen.width());
+        // Lining the frame up with what the screen shows, as a mover does
+        // before it writes, or rolling back to it, names no new place.
+        const Rect onScreen = display.clientArea(window.id);
+        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(onScreen.size)), AXError::success);
+        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(onScreen.origin)), AXError::success);
+        EXPECT_EQ(axFrame(), moved) << testing::describeFrame(axFrame());
+
+        testCase.enter(window, false);
+        EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == moved && axFrame() == moved; }))
+            << testing::describeFrame(display.clientArea(window.id)) << " / " << testing::describeFrame(axFrame());
+        display.closeWindow(window);
+        std::erase_if(windows, [&](const testing::X11TestWindow& open) { return open.id == window.id; });
     }
-    services.workspaceNotifications->removeObserver(token);
+}
+
+// A window Corvane has not placed answers as it is: in full screen, or
+// maximised with a maximise that can be taken back, so that it is tiled.
+TEST_F(X11Backend, anUnplacedWindowAnswersItsFullScreenAndItsMaximiseCanBeTakenBack) {
+    auto& ax = *services.accessibility;
+    const auto window = open({.title = "opened so", .className = "Unplaced", .frame = Rect(300, 200, 300, 200)});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+
+    display.setFullScreen(window, true);
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kFullScreen) == PlistValue(true); }));
+    display.setFullScreen(window, false);
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kFullScreen) == PlistValue(false); }));
+
+    display.setMaximized(window, true);
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kZoomed) == PlistValue(true); }));
+    EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kZoomed), true);
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kZoomed, PlistValue(false)), AXError::success);
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kZoomed) == PlistValue(false); }));
+    // The window manager writes the state before it gives the old size back.
+    EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id).width() < testing::kTestScreenWidth; }))
+        << testing::describeFrame(display.clientArea(window.id));
 }
 
 TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlacementOrItsRemovalIsNot) {
