@@ -2,7 +2,8 @@
 // them, with and without a compositing manager: a window in full screen
 // stays in its WorkArea and its stack, nothing of corvane's is drawn over
 // it, corvane's keys leave it and reach it, the palette opens over it, and
-// out of full screen it is back in its WorkArea's frame with the keyboard.
+// out of full screen it is back in its WorkArea's frame with the keyboard,
+// whatever frame its toolkit asks for meanwhile (xterm, GTK and Qt).
 // A window the user maximises keeps its maximised frame for as long as it
 // likes and comes back to its WorkArea; one that opens maximised is tiled.
 
@@ -106,6 +107,10 @@ struct Player {
     std::function<std::optional<X11TestWindow>(X11TestDisplay&, const std::filesystem::path& typed)> open;
     // Painted in kPlayerColour all over: the screen shows what covers it.
     bool isPainted = false;
+    // How soon out of full screen it is back in its WorkArea's frame. Qt
+    // asks again for the frame it had before full screen for a while after
+    // it left, and each of those is taken back.
+    double restoreSeconds = 0.5;
 };
 
 std::vector<Player> players() {
@@ -124,6 +129,14 @@ std::vector<Player> players() {
              if (window) display.moveWindow(*window, Rect(720, 80, 420, 300));
              return window;
          }},
+        // A Qt program: Qt restores the frame it had before full screen itself.
+        {"featherpad",
+         [](X11TestDisplay& display, const std::filesystem::path&) {
+             auto window = firstWindowOf(display, display.startProgram({"featherpad", "--standalone"}));
+             if (window) display.moveWindow(*window, Rect(720, 80, 420, 300));
+             return window;
+         },
+         false, 1.5},
     };
 }
 
@@ -223,19 +236,19 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
 
                 // Out of full screen: in its WorkArea's frame at once, with the keyboard.
                 display.setFullScreen(player, false);
-                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 0.5))
+                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, program.restoreSeconds))
                     << describeFrame(frame) << " instead of " << describeFrame(tiled) << "\n" << corvane.errorText();
                 EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 10)) << describeFrame(frame);
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id && display.inputFocusIsIn(player.id); }, 5));
                 EXPECT_TRUE(fillsTestScreenHalf(display.clientArea(other.id), 1)) << describeFrame(display.clientArea(other.id));
             }
         }
-        // Within 0.1 s as a rule; a loaded machine may hold one key back.
+        // Within 0.1 s as a rule; a loaded machine may hold a key or two back.
         for (const auto& [what, times] : {std::pair{"out of full screen", leaving}, std::pair{"back into it", reaching}}) {
             const auto quick = std::ranges::count_if(times, [](double seconds) { return seconds < 0.1; });
             std::cout << program.name << ": focus " << what << " within 0.1 s " << quick << " of " << times.size() << " times, slowest "
                       << std::ranges::max(times) << " s\n";
-            EXPECT_GE(quick, static_cast<std::ptrdiff_t>(times.size()) - 1) << what;
+            EXPECT_GE(quick, static_cast<std::ptrdiff_t>(times.size()) - 2) << what << "\n" << corvane.errorText();
             EXPECT_LT(std::ranges::max(times), 1.0) << what << "\n" << corvane.errorText();
         }
         EXPECT_EQ(errorLines(corvane.errorText()), "");

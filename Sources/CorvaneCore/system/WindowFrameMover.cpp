@@ -59,7 +59,7 @@ void WindowFrameMover::move(const std::shared_ptr<ManagedWindow>& window, const 
 void WindowFrameMover::moveExactly(const std::shared_ptr<ManagedWindow>& window, const Rect& target) {
     const Observation before{accessor_->frame(window->element()), visibleFrame(*window)};
     if (before.accessibilityFrame && agree(*before.accessibilityFrame, target, kFrameTolerance) &&
-        (!before.visibleFrame || agree(*before.visibleFrame, target, kFrameTolerance))) {
+        (!before.visibleFrame || showsAt(target, *before.visibleFrame))) {
         return;
     }
 
@@ -83,7 +83,7 @@ void WindowFrameMover::moveWithinSession(const std::shared_ptr<ManagedWindow>& w
 
     // Bring Accessibility back in line with what the window server shows
     // first, so that the main write starts from one agreed frame.
-    if (before.accessibilityFrame && before.visibleFrame && !agree(*before.accessibilityFrame, *before.visibleFrame, kFrameTolerance)) {
+    if (before.accessibilityFrame && before.visibleFrame && !showsAt(*before.accessibilityFrame, *before.visibleFrame)) {
         tryMove(*window, *before.visibleFrame, 1, true);
     }
 
@@ -146,6 +146,18 @@ std::optional<Rect> WindowFrameMover::sampleObservedFrame(const ManagedWindow& w
 // Best effort: only the main write's error reaches the caller.
 void WindowFrameMover::tryMove(const ManagedWindow& window, const Rect& target, int attempts, bool verifiesVisibleFrame) {
     (void)performMove(window, target, attempts, verifiesVisibleFrame);
+}
+
+bool WindowFrameMover::isPresentedOverItsPlace(const Rect& place, const Rect& visible) const {
+    if (!configuration_.usableAreaProvider) return false;
+    const auto usable = configuration_.usableAreaProvider(place);
+    if (!usable) return false;
+    return visible.minX() <= usable->minX() + kFrameTolerance && visible.minY() <= usable->minY() + kFrameTolerance &&
+           visible.maxX() >= usable->maxX() - kFrameTolerance && visible.maxY() >= usable->maxY() - kFrameTolerance;
+}
+
+bool WindowFrameMover::showsAt(const Rect& target, const Rect& visible) const {
+    return agree(visible, target, kFrameTolerance) || isPresentedOverItsPlace(target, visible);
 }
 
 std::optional<Rect> WindowFrameMover::visibleFrame(const ManagedWindow& window) const {

@@ -91,6 +91,13 @@ private:
     void waitForPositionToSettle(const ManagedWindow& window, const Rect& target);
     bool observesProbableMinimumSizeConstraint(const ManagedWindow& window, const Rect& target, bool preferringVisibleFrame);
     bool waitForZoomState(bool zoomed, const ManagedWindow& window);
+    // Whether the window server shows the window over all of the usable
+    // area around `place` while Accessibility has it at `place`: in full
+    // screen or maximised, a state the system holds it in over the place
+    // it keeps for it. Its place is then what is verified.
+    bool isPresentedOverItsPlace(const Rect& place, const Rect& visible) const;
+    // Whether the window server shows the window at `target`, or over it as above.
+    bool showsAt(const Rect& target, const Rect& visible) const;
     void sleepFor(double seconds) const;
     std::optional<Rect> visibleFrame(const ManagedWindow& window) const;
 

@@ -71,7 +71,7 @@ bool WindowFrameMover::waitForFrame(const Rect& target, const ManagedWindow& win
         if (!frame || !DebugWindows::framesAgree(*frame, target, kFrameTolerance)) continue;
         if (!verifiesVisibleFrame) return true;
         const auto visible = visibleFrame(window);
-        if (visible && DebugWindows::framesAgree(*visible, target, kFrameTolerance)) return true;
+        if (visible && showsAt(target, *visible)) return true;
     }
     return false;
 }

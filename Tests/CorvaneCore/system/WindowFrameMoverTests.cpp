@@ -97,16 +97,26 @@ TEST(WindowFrameMover, AWindowAlreadyAtItsTargetIsNotTouched) {
         Rect target;
         SimFrameOffset accessibilityOffset;
         bool expectsWrites;
+        // Where the window server shows the window.
+        Rect shown{100, 100, 800, 600};
     };
+    // Shown over every screen, as a window in full screen or maximised is
+    // while the system keeps its place for it.
+    const Rect overTheScreen{-100, -100, 6000, 4000};
     const std::vector<Case> cases{
         {"within 2 points everywhere", {101, 99, 798, 602}, {}, false},
         {"3 points wider", {100, 100, 803, 600}, {}, true},
         {"Accessibility at the target while the window server shows it 10 points away", {110, 100, 800, 600}, {.dx = 10}, true},
+        {"Accessibility at the target while the window server shows it over the whole screen",
+         {100, 100, 800, 600},
+         {.dx = 200, .dy = 200, .dwidth = 800 - 6000, .dheight = 600 - 4000},
+         false,
+         overTheScreen},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         MoverWorld world;
-        const auto window = world.open({100, 100, 800, 600}, [&](SimWindow& simWindow) {
+        const auto window = world.open(testCase.shown, [&](SimWindow& simWindow) {
             simWindow.zoomed = true;
             simWindow.axOffset = testCase.accessibilityOffset;
         });
