@@ -1,5 +1,9 @@
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
