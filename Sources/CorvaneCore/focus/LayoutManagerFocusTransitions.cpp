@@ -92,6 +92,10 @@ FocusTransitionSnapshot LayoutManagerFocusTransitions::beginFocusTransition(cons
     // new window; a command of the user's moves it where the system follows
     // only later.
     const bool continuesLaunch = cause.kind() == Kind::externalActivation || cause.kind() == Kind::logicalLaunchHandoff;
+    if (cause.kind() == Kind::desktopNavigation) {
+        const double now = collaborators_.dispatch.uptime();
+        desktopSwitchBeganAtUptime_.withLock([&](std::optional<double>& began) { began = now; });
+    }
     if (!continuesLaunch && !collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) {
         const double now = collaborators_.dispatch.uptime();
         focusCommandBeganAtUptime_.withLock([&](std::optional<double>& began) { began = now; });
@@ -192,6 +196,8 @@ bool LayoutManagerFocusTransitions::preservesLaunchDestinationForDisplayConverge
 }
 
 std::optional<double> LayoutManagerFocusTransitions::focusCommandBeganAtUptime() const { return focusCommandBeganAtUptime_.snapshot(); }
+
+std::optional<double> LayoutManagerFocusTransitions::desktopSwitchBeganAtUptime() const { return desktopSwitchBeganAtUptime_.snapshot(); }
 
 std::optional<FocusTransitionSnapshot> LayoutManagerFocusTransitions::currentFocusTransition() const {
     return collaborators_.focusTransitions.currentSnapshot();

@@ -44,6 +44,7 @@ public:
     std::optional<FocusTransitionSnapshot> currentFocusTransition() const override;
     void requireCurrentFocusTransition(FocusTransitionID transactionID) const override;
     std::optional<double> focusCommandBeganAtUptime() const override;
+    std::optional<double> desktopSwitchBeganAtUptime() const override;
     void setFocusTransitionServices(FocusTransitionServices services) override;
     std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const override;
     void setFocusTransitionsBecameIdleHandler(std::function<void()> handler) override;
@@ -82,6 +83,9 @@ private:
     // A focus the system reported before then is one that command has since
     // decided, even while the system has not caught up with it.
     StateLocked<std::optional<double>> focusCommandBeganAtUptime_{std::nullopt, "layout-manager.focus-command-began"};
+    // The window manager's own choice of window on a switch may come after
+    // the user's click there; the observed focus asks how recent it is.
+    StateLocked<std::optional<double>> desktopSwitchBeganAtUptime_{std::nullopt, "layout-manager.desktop-switch-began"};
 };
 
 }  // namespace corvane

@@ -160,6 +160,7 @@ bool LayoutManagerObservedFocus::reconcileObservedFocusedWindowChange(std::int32
         log.trace("workspace.focused-window-change.superseded-by-focus-command", {}, {{"targetPID", std::to_string(pid)}}, log.desktop());
         return false;
     }
+    if (report.focusedBelongsTo(pid) && activationYieldsToClickAfterDesktopSwitch(report.focused, report.observedAt)) return false;
 
     const auto transition = model_.modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
     if (!transition) {

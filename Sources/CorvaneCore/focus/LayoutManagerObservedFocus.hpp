@@ -48,6 +48,10 @@ public:
         std::function<std::optional<CrossLayerActivationRequest>(const ManagedWindow& focused, const DesktopProfile& profile)>
             crossLayerActivationRequest;
         std::function<void(const CrossLayerActivationRequest& request)> scheduleCrossLayerActivation;
+        // Calls its argument once every input made so far has been seen by
+        // the input taps; absent: an activation right after a Desktop switch
+        // looks for the user's click there once.
+        std::function<void(std::function<void()>)> afterInputSeen;
     };
     void setObservedFocusServices(ObservedFocusServices services);
     using ObservedFocusPresentationCompletion = std::function<void(const FocusPresentationOutcome&, bool)>;
@@ -101,6 +105,11 @@ private:
     // The same window by the configuration's identity rule, the reported
     // wrapper first.
     bool isSameObservedWindow(const ManagedWindow& reported, const ManagedWindow& other) const;
+    // The window manager's activation right after a Desktop switch went over
+    // the user's click on another window there: that window gets the
+    // activation back, now or once the input taps have seen every input
+    // made so far; true when it went back now. Off the model queue.
+    bool activationYieldsToClickAfterDesktopSwitch(const std::shared_ptr<ManagedWindow>& activated, double activatedAt);
     bool launchKeepsDestinationElsewhere(const DesktopProfile& profile, const std::optional<NativeWindowIdentity>& fallbackIdentity,
                                          double observedAtUptime, double later);
     void settleLaunchAfterObservedFocus(const DesktopProfile& profile, const FocusedWindowLocation& location, const std::shared_ptr<ManagedWindow>& tracked,

@@ -70,6 +70,8 @@ public:
     virtual void requireCurrentFocusTransition(FocusTransitionID transactionID) const = 0;
     // When the user's latest focus command began its transition (uptime).
     virtual std::optional<double> focusCommandBeganAtUptime() const = 0;
+    // When the latest Desktop switch began its visit's transition (uptime).
+    virtual std::optional<double> desktopSwitchBeganAtUptime() const = 0;
     virtual void setFocusTransitionServices(FocusTransitionServices services) = 0;
     // The logical WorkArea focus a new transition clears, as handed in.
     virtual std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const = 0;

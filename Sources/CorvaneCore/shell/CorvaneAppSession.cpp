@@ -873,6 +873,13 @@ void CorvaneAppSession::buildLayoutManager() {
          },
          .scheduleCrossLayerActivation = [weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
              if (const auto live = weak.lock()) live->scheduleCrossLayerActivation(request);
+         },
+         .afterInputSeen = [input = services_.platform.input](std::function<void()> passed) {
+             if (input) {
+                 input->afterInputSeen(std::move(passed));
+             } else {
+                 passed();
+             }
          }});
     // Step 10.9: window closure, the layout manager's closure facet.
     buildWindowClosure();

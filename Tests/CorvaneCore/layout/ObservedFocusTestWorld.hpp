@@ -39,7 +39,8 @@ struct ObservedWorld : FocusModelWorld {
              .logicalLaunchPresentationFocusEvent = [this](const NativeWindowIdentity& identity) { launchPresentationEvents.push_back(identity); },
              .launchCannotTargetTrackedWindow = [this](const NativeWindowIdentity&) { return launchTargetIsTracked; },
              .crossLayerActivationRequest = [this](const ManagedWindow&, const DesktopProfile&) { return backLayerRequest; },
-             .scheduleCrossLayerActivation = [this](const CrossLayerActivationRequest& request) { scheduledSwitches.push_back(request); }});
+             .scheduleCrossLayerActivation = [this](const CrossLayerActivationRequest& request) { scheduledSwitches.push_back(request); },
+             .afterInputSeen = [this](std::function<void()> passed) { inputNotYetSeen.push_back(std::move(passed)); }});
         model->modelFocusTransitions().setFocusTransitionsBecameIdleHandler([this] { ++idleNotes; });
         systemLog.clear();
     }
@@ -79,6 +80,12 @@ struct ObservedWorld : FocusModelWorld {
         return {};
     }
     bool focusedInModel(const std::shared_ptr<ManagedWindow>& window) const { return profile->focusedWindowTrackingID() == window->trackingID(); }
+    // The input taps have seen every input made so far.
+    void inputSeen() {
+        auto waiting = std::move(inputNotYetSeen);
+        inputNotYetSeen.clear();
+        for (auto& passed : waiting) passed();
+    }
 
     std::shared_ptr<ManagedWindow> draft;
     std::shared_ptr<ManagedWindow> inbox;
@@ -88,6 +95,8 @@ struct ObservedWorld : FocusModelWorld {
     std::optional<CrossLayerActivationRequest> backLayerRequest;
     std::vector<NativeWindowIdentity> launchPresentationEvents;
     std::vector<CrossLayerActivationRequest> scheduledSwitches;
+    // What waits for the input taps to see the input made so far.
+    std::vector<std::function<void()>> inputNotYetSeen;
     int busyCalls = 0;
     int idleNotes = 0;
 };
