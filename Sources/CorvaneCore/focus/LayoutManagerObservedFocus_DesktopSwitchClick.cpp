@@ -1,9 +1,5 @@
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -11,6 +7,10 @@
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 // The window manager's own activation right after a Desktop switch, on
 // another window than the one the user clicked there meanwhile. A window
