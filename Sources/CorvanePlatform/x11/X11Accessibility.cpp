@@ -99,7 +99,7 @@ AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, 
         result = x11MoveResize(desktop.connection(), placedAs, request.position, request.size, issued);
         return result == AXError::success;
     });
-    if (result == AXError::success && !settling) desktop.notePlacedFrame(snapshot.id);
+    if (result == AXError::success && !settling) desktop.notePlacedFrame(snapshot.id, request);
     return result;
 }
 

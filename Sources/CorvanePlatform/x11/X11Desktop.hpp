@@ -112,7 +112,7 @@ public:
     // After a frame request for a window that was not held: its frame as
     // answered is where Corvane placed it, unless the answer came while the
     // window was in full screen or maximised (its states were not yet seen).
-    void notePlacedFrame(xcb_window_t window);
+    void notePlacedFrame(xcb_window_t window, const X11FrameRequest& request);
 
     // Reads of the server, answered from memory while no event said they
     // changed (see X11ReadCache.hpp). A window is absent when it is gone.

@@ -2,6 +2,7 @@
 
 #include <xcb/randr.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -219,18 +220,28 @@ std::shared_ptr<const X11WindowSnapshot> X11Desktop::settlingPlacement(xcb_windo
     });
 }
 
-void X11Desktop::notePlacedFrame(xcb_window_t window) {
+void X11Desktop::notePlacedFrame(xcb_window_t window, const X11FrameRequest& request) {
     const auto answered = readSharedWindow(window);
     if (!answered) return;
     const auto& ewmh = connection().ewmh();
     for (const xcb_atom_t held : {ewmh._NET_WM_STATE_FULLSCREEN, ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ}) {
         if (answered->hasState(held)) return;
     }
+    const Rect frame = answered->outerFrame();
+    // The window manager answers with a monitor's frame a window it is
+    // putting in full screen before it writes the state: no place of
+    // Corvane's, unless that is the size asked for, or one it had before.
+    const auto monitors = sharedMonitors();
+    const bool coversAMonitor = x11CoversAMonitor(*monitors, frame);
+    const bool askedForIt = request.size && std::abs(request.size->width - frame.width()) <= 2 && std::abs(request.size->height - frame.height()) <= 2;
     state_.withLock([&](X11DesktopState& state) {
         const auto found = state.windows.find(window);
         if (found == state.windows.end() || found->second.heldFrame()) return;
-        found->second.placedFrame = answered->outerFrame();
-        found->second.placedSnapshot = answered;
+        auto& known = found->second;
+        const bool placedSo = !request.size && known.placedFrame && x11CoversAMonitor(*monitors, *known.placedFrame);
+        if (coversAMonitor && !askedForIt && !placedSo) return;
+        known.placedFrame = frame;
+        known.placedSnapshot = answered;
     });
 }
 

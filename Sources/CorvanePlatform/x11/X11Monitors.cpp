@@ -109,4 +109,11 @@ Rect x11VisibleFrame(const Rect& bounds, const std::optional<Rect>& workArea) {
     return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
+bool x11CoversAMonitor(const std::vector<X11Monitor>& monitors, const Rect& frame) {
+    return std::ranges::any_of(monitors, [&](const X11Monitor& monitor) {
+        const Rect& bounds = monitor.bounds;
+        return frame.minX() <= bounds.minX() && frame.minY() <= bounds.minY() && frame.maxX() >= bounds.maxX() && frame.maxY() >= bounds.maxY();
+    });
+}
+
 }  // namespace corvane

@@ -26,6 +26,9 @@ struct X11Monitor {
 };
 
 std::vector<X11Monitor> x11Monitors(X11Connection& connection);
+// Whether `frame` covers the whole of one of the monitors, as the window
+// manager's frame of a window in full screen does.
+bool x11CoversAMonitor(const std::vector<X11Monitor>& monitors, const Rect& frame);
 using X11SharedMonitors = std::shared_ptr<const std::vector<X11Monitor>>;
 // The work area of `desktop` (the screen less panels' struts) in the root's
 // _NET_WORKAREA; absent when the window manager publishes none.
