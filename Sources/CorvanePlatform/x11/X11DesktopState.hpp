@@ -234,6 +234,10 @@ struct X11DesktopState {
     // would otherwise be asked about at every read of the window list. An id
     // leaves the set when an event names it (a window made with it anew).
     X11GoneWindows goneWindows;
+    // Managed windows that a frame request waits to see taken in: the
+    // window list names a new window before the event thread has read it,
+    // and only a window taken in hears the window manager's answer.
+    std::map<xcb_window_t, std::shared_ptr<Semaphore>> framesAwaitingWindows;
     // The root properties read as damaged (more desktops or client windows
     // than a display holds), each logged once until it reads well again.
     std::set<xcb_atom_t> damagedRootProperties;
