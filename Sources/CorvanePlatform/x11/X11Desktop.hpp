@@ -249,6 +249,9 @@ private:
     // its placed frame (X11TrackedWindow::givingBackUntil).
     void scheduleGivingBackCheck(xcb_window_t window);
     void checkGivenBack(xcb_window_t window);
+    // Returns once a managed window the event thread has not read yet is
+    // taken in, or after the wait for a frame answer; at once for any other.
+    void awaitWindowTakenIn(xcb_window_t window);
     // A configure notice of the window numbered `sequence` was handled.
     void noteFrameAnswer(xcb_window_t window, std::uint32_t sequence);
     // Notes with `note` what was learnt of the window's frame request or

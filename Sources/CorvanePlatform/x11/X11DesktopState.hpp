@@ -10,6 +10,7 @@
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
 #include "CorvanePlatform/x11/X11DesktopSpaces.hpp"
+#include "CorvanePlatform/x11/X11GoneWindows.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
@@ -27,7 +28,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -283,7 +283,11 @@ struct X11DesktopState {
     // since: a client list of ids that do not exist, written by any client,
     // would otherwise be asked about at every read of the window list. An id
     // leaves the set when an event names it (a window made with it anew).
-    std::unordered_set<xcb_window_t> goneWindows;
+    X11GoneWindows goneWindows;
+    // Managed windows that a frame request waits to see taken in: the
+    // window list names a new window before the event thread has read it,
+    // and only a window taken in hears the window manager's answer.
+    std::map<xcb_window_t, std::shared_ptr<Semaphore>> framesAwaitingWindows;
     // The root properties read as damaged (more desktops or client windows
     // than a display holds), each logged once until it reads well again.
     std::set<xcb_atom_t> damagedRootProperties;

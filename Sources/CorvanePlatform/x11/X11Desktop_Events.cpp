@@ -231,6 +231,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
     std::vector<std::pair<ProcessID, std::uint64_t>> launched;
     // Records of new owners are made outside the lock: they read /proc.
     std::map<ProcessID, X11ApplicationRecord> made;
+    std::vector<std::shared_ptr<Semaphore>> takenIn;
     const auto known = state_.withLock([](X11DesktopState& state) {
         std::set<ProcessID> pids;
         for (const auto& [pid, record] : state.applications) pids.insert(pid);
@@ -270,7 +271,14 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             }
             collectDeliveries(state, pid, windows[index], ax_notification::kWindowCreated, deliveries);
         }
+        for (auto window : windows) {
+            auto awaiting = state.framesAwaitingWindows.find(window);
+            if (awaiting == state.framesAwaitingWindows.end() || !state.windows.contains(window)) continue;
+            takenIn.push_back(awaiting->second);
+            state.framesAwaitingWindows.erase(awaiting);
+        }
     });
+    for (const auto& semaphore : takenIn) semaphore->signal();
     if (!announce) return;
     for (auto [pid, instance] : launched) postWorkspace(workspace_notification::kApplicationDidLaunch, pid, instance);
     deliver(std::move(deliveries));

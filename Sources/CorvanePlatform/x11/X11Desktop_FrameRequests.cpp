@@ -4,8 +4,29 @@
 
 namespace corvane {
 
+void X11Desktop::awaitWindowTakenIn(xcb_window_t window) {
+    const auto takenIn = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<Semaphore> {
+        if (state.windows.contains(window)) return nullptr;
+        auto& awaiting = state.framesAwaitingWindows[window];
+        if (!awaiting) awaiting = runtime_.makeSemaphore();
+        return awaiting;
+    });
+    if (!takenIn) return;
+    // Its notice of the window list may already have been read: asked
+    // about after the wait began, the list tells whether one is coming.
+    const auto managed = managedWindowPID(window).has_value();
+    const bool tracked = managed && takenIn->waitGivingUpAfter(kX11FrameAnswerWait);
+    if (!tracked) {
+        state_.withLock([&](X11DesktopState& state) {
+            const auto awaiting = state.framesAwaitingWindows.find(window);
+            if (awaiting != state.framesAwaitingWindows.end() && awaiting->second == takenIn) state.framesAwaitingWindows.erase(awaiting);
+        });
+    }
+}
+
 bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request,
                               const std::function<bool(const X11RequestIssued&)>& send) {
+    awaitWindowTakenIn(snapshot.id);
     const auto answer = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<Semaphore> {
         auto found = state.windows.find(snapshot.id);
         if (found == state.windows.end() || !x11FrameRequestAwaitsAnswer(request, snapshot.outerFrame(), found->second.lastFrameRequest)) {

@@ -8,7 +8,9 @@
 // request (one made before it may still be on its way). No notice comes for
 // a request the window already satisfies, nor, again, for one the manager
 // already answered by keeping the window where it is (a window that keeps
-// its size to whole character cells): neither waits.
+// its size to whole character cells): neither waits. A window the window
+// manager lists before the backend has read it hears no answer until it is
+// read: its request first waits, as long again at most, for that.
 
 #include "CorvanePlatform/Geometry.hpp"
 
