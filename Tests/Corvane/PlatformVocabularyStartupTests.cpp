@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -125,6 +127,16 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesTheMenusAlertsAndThe
     EXPECT_EQ(foreign(menu), std::vector<std::string>{});
     EXPECT_EQ(foreign(pages), std::vector<std::string>{});
     EXPECT_EQ(foreign(alerts), std::vector<std::string>{});
+    // What the session writes to its log is read too, by whoever ran
+    // `corvane --simulate` at a Linux desktop: the platform's words there,
+    // and its keys as a sentence names them.
+    const std::vector<std::string> log = app.allMessages();
+    const std::regex sentenceKeys("\\b(Command|Option)-");
+    std::vector<std::string> foreignLog = foreign(log);
+    std::ranges::copy_if(log, std::back_inserter(foreignLog), [&](const std::string& line) { return std::regex_search(line, sentenceKeys); });
+    EXPECT_EQ(foreignLog, std::vector<std::string>{});
+    EXPECT_NE(std::ranges::find(log, "Desktop switching is handled by the window manager; Corvane observes native changes to update WorkArea focus."),
+              log.end());
     EXPECT_NE(std::find(alerts.begin(), alerts.end(), "The system" + std::string(MenuBarController::kUnexpectedTerminationTextRest)), alerts.end());
 }
 
