@@ -75,6 +75,11 @@ struct SystemAccessTexts {
     std::string retryDesktopDetection = "Retry Native Space Detection";
     // Why the shown Desktop cannot be read, when the system gives no answer.
     std::string shownDesktopUnidentified = "The active native Space could not be identified";
+    // While the permission is missing: the safety pause's reason, and the
+    // log lines of its going and coming back.
+    std::string missingReason = "Accessibility permission is not enabled";
+    std::string revoked = "Accessibility permission was revoked; management entered a safety pause.";
+    std::string availableAgain = "Accessibility permission is available again.";
     friend bool operator==(const SystemAccessTexts&, const SystemAccessTexts&) = default;
 };
 
@@ -90,6 +95,8 @@ struct LauncherTexts {
     std::string missingIdentityReason = " does not have a bundle identifier.";
     // The heading of the column that shows what identifies an application.
     std::string identityColumnTitle = "Bundle Identifier";
+    // What makes an imported launcher an ordinary application: "launchers that show a Dock icon".
+    std::string ordinaryApplicationTrait = "show a Dock icon";
 
     friend bool operator==(const LauncherTexts&, const LauncherTexts&) = default;
 };

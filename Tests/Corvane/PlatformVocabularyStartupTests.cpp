@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -114,7 +116,18 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesTheMenusAlertsAndThe
             }
         }
     });
-    app.quitAt(3);
+    // What the session has written to its log by then is read too, by
+    // whoever ran `corvane --simulate` at a Linux desktop.
+    std::vector<std::string> log;
+    app.at(2.55, [&] { log = app.allMessages(); });
+    // The display connection lost: the General page and the log say why management is held.
+    app.at(2.6, [&] { app.world()->setTrusted(false); });
+    app.at(5, [&] {
+        const auto& settings = app.session()->components().unifiedSettings;
+        settings->showPage(SettingsPage::general);
+        if (const auto& shown = settings->shownPageModel()) collect(*shown, pages);
+    });
+    app.quitAt(5.5);
     app.run();
 
     ASSERT_FALSE(menu.empty());
@@ -125,6 +138,16 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesTheMenusAlertsAndThe
     EXPECT_EQ(foreign(menu), std::vector<std::string>{});
     EXPECT_EQ(foreign(pages), std::vector<std::string>{});
     EXPECT_EQ(foreign(alerts), std::vector<std::string>{});
+    // The platform's words there, and its keys as a sentence names them.
+    const std::regex sentenceKeys("\\b(Command|Option)-");
+    std::vector<std::string> foreignLog = foreign(log);
+    std::ranges::copy_if(log, std::back_inserter(foreignLog), [&](const std::string& line) { return std::regex_search(line, sentenceKeys); });
+    EXPECT_EQ(foreignLog, std::vector<std::string>{});
+    EXPECT_NE(std::ranges::find(log, "Desktop switching is handled by the window manager; Corvane observes native changes to update WorkArea focus."),
+              log.end());
+    const std::vector<std::string> lost = app.allMessages();
+    EXPECT_NE(std::ranges::find(lost, "The display connection was lost; management entered a safety pause."), lost.end());
+    EXPECT_NE(std::ranges::find(pages, "The display connection is lost"), pages.end()) << ::testing::PrintToString(pages);
     EXPECT_NE(std::find(alerts.begin(), alerts.end(), "The system" + std::string(MenuBarController::kUnexpectedTerminationTextRest)), alerts.end());
 }
 

@@ -53,13 +53,15 @@ struct SettingsArchiveCollaborators {
     std::shared_ptr<FeedbackPresenter> feedback;
     // Hides the WorkArea overlays (main thread).
     std::function<void()> hideOverlays;
-    // Splits imported launchers into those kept and those that show a Dock icon.
+    // Splits imported launchers into those kept and the ordinary applications.
     std::function<LauncherEligibility::ImportSplit(const std::vector<UserLauncher>&)> importableLaunchers;
     std::shared_ptr<ArchiveFilePanels> panels;
     std::shared_ptr<AlertPresenter> alerts;
     const AppLog& log;
     // Where the user's files are, as the import's errors name it.
     std::string thisComputer = "this Mac";
+    // What makes a launcher an ordinary application, as the import's log line names it.
+    std::string ordinaryApplicationTrait = "show a Dock icon";
 };
 
 }  // namespace corvane

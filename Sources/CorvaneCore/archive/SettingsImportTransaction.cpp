@@ -128,7 +128,7 @@ void SettingsImportTransaction::prepare() {
     if (!split.dropped.empty()) {
         std::vector<std::string> dropped;
         for (const auto& launcher : split.dropped) dropped.push_back(launcher.bundleIdentifier);
-        services_.log.desktop().info(kSkippedLaunchersLine + importJoined(dropped, ", "));
+        services_.log.desktop().info("[settings] Import skipped launchers that " + services_.ordinaryApplicationTrait + ": " + importJoined(dropped, ", "));
     }
     if (activeKey_) {
         previousMode_ = importModeOf(previousMappings_, *activeKey_);

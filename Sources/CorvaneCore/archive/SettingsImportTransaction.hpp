@@ -42,7 +42,6 @@ public:
 
     static constexpr const char* kImportInProgressReason = "Settings import is in progress";
     static constexpr const char* kRestoringBackupReason = "Restoring settings from a backup; management remains paused until restoration succeeds";
-    static constexpr const char* kSkippedLaunchersLine = "[settings] Import skipped launchers that show a Dock icon: ";
     // How often the workspace reconciliation is run before a focus change
     // that superseded it ends the import.
     static constexpr int kReconciliationAttempts = 3;

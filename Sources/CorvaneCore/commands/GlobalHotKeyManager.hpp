@@ -114,6 +114,8 @@ public:
     std::string clearLayoutBinding(const std::string& layoutID, const std::string& title);
     void reloadLayoutHotKeys();
     static std::uint32_t layoutCommandID(const std::string& layoutID);
+    // The workspace's layout whose shortcut the combination is, if any.
+    std::optional<LayoutDefinition> layoutHolding(const HotKeyBinding& combination) const;
 
     // Shortcut editing (main thread): each change is registered and saved as
     // one step, or not at all. Messages are for the settings status line.

@@ -48,6 +48,14 @@ void GlobalHotKeyManager::unregisterAllLayoutHotKeys() {
     layoutIDsByCommandID_.clear();
 }
 
+std::optional<LayoutDefinition> GlobalHotKeyManager::layoutHolding(const HotKeyBinding& combination) const {
+    for (const LayoutDefinition& layout : workspace_->layoutDefinitions()) {
+        const auto found = layoutBindings_.find(layout.id);
+        if (found != layoutBindings_.end() && found->second.sameCombination(combination)) return layout;
+    }
+    return std::nullopt;
+}
+
 void GlobalHotKeyManager::reloadLayoutHotKeys() {
     if (settingsImportInProgress_) throw SettingsArchiveError::busy();
     if (!isStarted_) return;

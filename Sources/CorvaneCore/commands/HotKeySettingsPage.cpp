@@ -187,17 +187,28 @@ bool HotKeySettingsPage::noteConflict(HotKeyCommand command, const HotKeyBinding
     const auto holder = holderOf(binding, command);
     if (!holder) return false;
     conflict_ = Conflict{command, *holder, binding};
-    showStatus(shortcutDisplayTitle(binding.display, keyNames_) + " is " + hotKeyCommandTitle(*holder) + ".", StatusTone::error);
+    showStatus(shortcutDisplayTitle(binding.display, keyNames_) + " is " + holder->title + ".", StatusTone::error);
     refreshLabels();
     return true;
 }
 
-std::optional<HotKeyCommand> HotKeySettingsPage::holderOf(const HotKeyBinding& recorded, HotKeyCommand recording) const {
+std::optional<HotKeySettingsPage::ShortcutHolder> HotKeySettingsPage::holderOf(const HotKeyBinding& recorded, HotKeyCommand recording) const {
     for (const HotKeyCommand command : hot_key_commands::all()) {
         if (command == recording) continue;
-        if (const auto binding = manager_->binding(command); binding && binding->sameCombination(recorded)) return command;
+        if (const auto binding = manager_->binding(command); binding && binding->sameCombination(recorded)) {
+            return ShortcutHolder{command, "", hotKeyCommandTitle(command)};
+        }
     }
+    if (const auto layout = manager_->layoutHolding(recorded)) return ShortcutHolder{std::nullopt, layout->id, layout->title};
     return std::nullopt;
+}
+
+void HotKeySettingsPage::clearShortcutOf(const ShortcutHolder& holder) {
+    if (holder.command) {
+        manager_->clear(*holder.command);
+    } else {
+        manager_->clearLayoutBinding(holder.layoutID, holder.title);
+    }
 }
 
 void HotKeySettingsPage::replaceConflictingShortcut() {
@@ -205,9 +216,9 @@ void HotKeySettingsPage::replaceConflictingShortcut() {
     const Conflict taken = *conflict_;
     conflict_.reset();
     try {
-        manager_->clear(taken.holder);
+        clearShortcutOf(taken.holder);
         manager_->assign(taken.command, taken.binding);
-        showStatus("Shortcut updated; " + hotKeyCommandTitle(taken.holder) + " has no shortcut now.", StatusTone::secondary);
+        showStatus("Shortcut updated; " + taken.holder.title + " has no shortcut now.", StatusTone::secondary);
     } catch (const std::exception& error) {
         showStatus(error.what(), StatusTone::error);
     }

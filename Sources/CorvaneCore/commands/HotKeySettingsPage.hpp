@@ -46,11 +46,20 @@ public:
 
     enum class StatusTone { secondary, error };
 
-    // A recorded shortcut another command has: the row keeps what it had
-    // until the user gives the shortcut to it instead.
+    // What has a shortcut already: another command, or a layout by its id.
+    struct ShortcutHolder {
+        std::optional<HotKeyCommand> command;
+        std::string layoutID;
+        // As the status line names it: the command's or the layout's title.
+        std::string title;
+        friend bool operator==(const ShortcutHolder&, const ShortcutHolder&) = default;
+    };
+
+    // A recorded shortcut another command or a layout has: the row keeps
+    // what it had until the user gives the shortcut to it instead.
     struct Conflict {
         HotKeyCommand command;
-        HotKeyCommand holder;
+        ShortcutHolder holder;
         HotKeyBinding binding;
     };
 
@@ -84,8 +93,8 @@ public:
     bool handleKeyDown(const RecordedKeyEvent& event);
     void clearShortcut(HotKeyCommand command);
     void resetToDefault(HotKeyCommand command);
-    // The conflicting shortcut moves to the recorded row; the command that
-    // had it is left without one.
+    // The conflicting shortcut moves to the recorded row; the command or
+    // layout that had it is left without one.
     void replaceConflictingShortcut();
 
     // Called after the manager moved the defaults and the rows followed, so
@@ -101,8 +110,9 @@ private:
     // Names the conflict and returns true when another command has the combination.
     bool noteConflict(HotKeyCommand command, const HotKeyBinding& binding);
     void endRecording();
-    // The other command whose shortcut the combination is, if any.
-    std::optional<HotKeyCommand> holderOf(const HotKeyBinding& binding, HotKeyCommand recording) const;
+    // The other command, or else the layout, whose shortcut the combination is, if any.
+    std::optional<ShortcutHolder> holderOf(const HotKeyBinding& binding, HotKeyCommand recording) const;
+    void clearShortcutOf(const ShortcutHolder& holder);
     void showStatus(std::string text, StatusTone tone);
 
     std::shared_ptr<GlobalHotKeyManager> manager_;

@@ -101,11 +101,6 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
         rows.push_back(SettingsCheckBox{"Restore windows after restart", *readings.restartRestoreEnabled, SettingsAction::restartRestoreToggled});
     }
     rows.push_back(launchAtLoginButtons(login, texts));
-    // The notes follow the section's controls, so that none of those moves
-    // when a note comes or goes under the pointer that caused it.
-    if (login.recoveryWarning) rows.push_back(SettingsNote{*login.recoveryWarning, SettingsTone::orange});
-    if (const auto reason = login.eligibility.reason()) rows.push_back(SettingsNote{*reason, SettingsTone::orange});
-    if (login.lastError) rows.push_back(SettingsNote{*login.lastError, SettingsTone::red});
 
     rows.push_back(SettingsSectionTitle{"Management"});
     rows.push_back(managementRow(readings));
@@ -122,6 +117,11 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
     rows.push_back(SettingsStatusRow{permission.desktopDetectionTitle, !readings.nativeSpaceUnavailableMessage,
                                      readings.nativeSpaceUnavailableMessage.value_or("Available")});
     rows.push_back(SettingsButtonRow{{{permission.retryDesktopDetection, SettingsAction::retryNativeSpaceDetection}}});
+    // Open at login's notes come and go with a click on its controls: after
+    // the page's last control they move none, in either section.
+    if (login.recoveryWarning) rows.push_back(SettingsNote{*login.recoveryWarning, SettingsTone::orange});
+    if (const auto reason = login.eligibility.reason()) rows.push_back(SettingsNote{*reason, SettingsTone::orange});
+    if (login.lastError) rows.push_back(SettingsNote{*login.lastError, SettingsTone::red});
     return page;
 }
 

@@ -245,7 +245,7 @@ std::optional<MenuDesktopLayoutSnapshot> MenuBarController::appendDesktopItems(s
     if (managed) {
         for (const DesktopMenuSummaryArea& area : summary.areas) {
             if (!area.isActive) continue;
-            activeSuffix = ", Workarea " + std::to_string(area.number) + " active";
+            activeSuffix = ", WorkArea " + std::to_string(area.number) + " active";
             break;
         }
     }

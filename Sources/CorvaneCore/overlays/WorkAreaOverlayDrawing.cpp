@@ -57,7 +57,7 @@ std::string editTileNumberText(std::optional<std::int64_t> displayNumber, std::i
     return std::to_string(displayNumber.value_or(workAreaID));
 }
 
-std::string editTileTitle(bool selected) { return selected ? "Workarea \u00b7 Selected" : "Workarea"; }
+std::string editTileTitle(bool selected) { return selected ? "WorkArea \u00b7 Selected" : "WorkArea"; }
 
 double dividerPressOffset(bool vertical, Point localPress, const Rect& bounds) {
     const Point mid = geo::midPoint(bounds);

@@ -70,7 +70,7 @@ std::string CommandPaletteModel::searchText(const CommandPaletteDescriptor& row,
     if (!item.workAreaID) {
         text += " Unmanaged";
     } else {
-        text += " Workarea " + std::to_string(item.displayNumber.value_or(*item.workAreaID));
+        text += " WorkArea " + std::to_string(item.displayNumber.value_or(*item.workAreaID));
     }
     if (item.window.isActive) text += " Current";
     if (item.isCurrentDesktop) {

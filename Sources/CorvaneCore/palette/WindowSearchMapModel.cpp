@@ -61,7 +61,7 @@ std::string WindowSearchMapModel::accessibilityLabel() const {
     for (const auto& area : areas) {
         const auto count = counts.find(area.id);
         if (!phrases.empty()) phrases += ", ";
-        phrases += "Workarea " + std::to_string(number(area.id)) + ", " + std::to_string(count == counts.end() ? 0 : count->second) + " matching windows";
+        phrases += "WorkArea " + std::to_string(number(area.id)) + ", " + std::to_string(count == counts.end() ? 0 : count->second) + " matching windows";
         if (activeID == area.id) phrases += ", active";
     }
     return "Desktop layout. " + phrases;

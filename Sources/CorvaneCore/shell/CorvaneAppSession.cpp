@@ -232,8 +232,9 @@ void CorvaneAppSession::buildManagementState() {
 // to a process that started without it.
 void CorvaneAppSession::buildAccessibilityHealth() {
     std::shared_ptr<Accessibility> accessibility = services_.platform.accessibility;
-    components_.accessibilityHealth = std::make_shared<AccessibilityHealthMonitor>(runtime_, log_, *components_.managementState,
-                                                                                   [accessibility] { return accessibility->isProcessTrusted(); });
+    components_.accessibilityHealth =
+        std::make_shared<AccessibilityHealthMonitor>(runtime_, log_, *components_.managementState, [accessibility] { return accessibility->isProcessTrusted(); },
+                                                     services_.platform.desktopSystemNames.systemAccess);
     AccessibilityPermissionRecovery::RelaunchServices relaunch{
         *services_.platform.processServices, runtime_, log_, [center = services_.platform.defaultNotifications] {
             // This platform's quit: the will-terminate notice, then the handler stops the loop.

@@ -64,7 +64,7 @@ void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const S
         succeeded = true;
     } catch (const WindowError& error) {
         if (std::holds_alternative<WindowError::AccessibilityNotTrusted>(error.error())) {
-            app.info("Startup bootstrap skipped: Accessibility permission is not enabled.");
+            app.info("Startup bootstrap skipped: " + services_.platform.desktopSystemNames.systemAccess.missingReason + ".");
         } else {
             skipped(error);
         }

@@ -85,6 +85,7 @@ std::shared_ptr<SettingsArchiveController> CorvaneAppSession::makeSettingsArchiv
         .alerts = alertPresenter(),
         .log = log_,
         .thisComputer = platform.desktopSystemNames.thisComputer,
+        .ordinaryApplicationTrait = platform.desktopSystemNames.launchers.ordinaryApplicationTrait,
     });
 }
 

@@ -3,8 +3,8 @@
 namespace corvane {
 
 AccessibilityHealthMonitor::AccessibilityHealthMonitor(Runtime& runtime, const AppLog& log, ManagementStateController& managementState,
-                                                       TrustProvider trustProvider)
-    : runtime_(runtime), log_(log), managementState_(managementState), trustProvider_(std::move(trustProvider)) {
+                                                       TrustProvider trustProvider, SystemAccessTexts texts)
+    : runtime_(runtime), log_(log), managementState_(managementState), trustProvider_(std::move(trustProvider)), texts_(std::move(texts)) {
     const bool trusted = trustProvider_();
     health_ = trusted ? AccessibilityHealth::trusted : AccessibilityHealth::unavailable;
     applySafetyPause(trusted);
@@ -35,13 +35,13 @@ void AccessibilityHealthMonitor::refresh() {
     const AccessibilityHealth health = trusted ? AccessibilityHealth::trusted : AccessibilityHealth::unavailable;
     if (health == health_) return;
     health_ = health;
-    log_.app().info(trusted ? kAvailableAgainMessage : kRevokedMessage);
+    log_.app().info(trusted ? texts_.availableAgain : texts_.revoked);
     changeHandler_.invoke(health);
 }
 
 void AccessibilityHealthMonitor::applySafetyPause(bool trusted) {
     managementState_.setSafetyPause(safety_pause_source::kAccessibility,
-                                    trusted ? std::nullopt : std::optional<std::string>(kSafetyPauseReason));
+                                    trusted ? std::nullopt : std::optional<std::string>(texts_.missingReason));
 }
 
 }  // namespace corvane

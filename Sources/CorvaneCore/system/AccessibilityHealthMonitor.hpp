@@ -11,6 +11,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <functional>
@@ -25,13 +26,12 @@ public:
     using TrustProvider = std::function<bool()>;
 
     static constexpr double kPollingInterval = 2.0;
-    static constexpr const char* kSafetyPauseReason = "Accessibility permission is not enabled";
-    static constexpr const char* kAvailableAgainMessage = "Accessibility permission is available again.";
-    static constexpr const char* kRevokedMessage = "Accessibility permission was revoked; management entered a safety pause.";
 
     // Reads the trust at once and sets or clears the safety pause to match,
-    // without a log line or a handler call.
-    AccessibilityHealthMonitor(Runtime& runtime, const AppLog& log, ManagementStateController& managementState, TrustProvider trustProvider);
+    // without a log line or a handler call. The pause's reason and the log
+    // lines name the permission in the platform's words.
+    AccessibilityHealthMonitor(Runtime& runtime, const AppLog& log, ManagementStateController& managementState, TrustProvider trustProvider,
+                               SystemAccessTexts texts = {});
     ~AccessibilityHealthMonitor();
     AccessibilityHealthMonitor(const AccessibilityHealthMonitor&) = delete;
     AccessibilityHealthMonitor& operator=(const AccessibilityHealthMonitor&) = delete;
@@ -55,6 +55,7 @@ private:
     const AppLog& log_;
     ManagementStateController& managementState_;
     TrustProvider trustProvider_;
+    const SystemAccessTexts texts_;
     AccessibilityHealth health_;
     std::shared_ptr<WorkHandle> timer_;
     LockedCallback<AccessibilityHealth> changeHandler_;

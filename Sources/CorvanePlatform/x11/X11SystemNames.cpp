@@ -41,6 +41,9 @@ DesktopSystemNames x11DesktopSystemNames() {
         .desktopDetectionTitle = "Workspace Detection",
         .retryDesktopDetection = "Retry Workspace Detection",
         .shownDesktopUnidentified = "The window manager does not say which workspace is shown",
+        .missingReason = "The display connection is lost",
+        .revoked = "The display connection was lost; management entered a safety pause.",
+        .availableAgain = "The display connection is back.",
     };
     names.loginItems = {
         .openSettingsButton = "Open Autostart Folder…",
@@ -65,6 +68,7 @@ DesktopSystemNames x11DesktopSystemNames() {
         .missingIdentityReason = " is neither a desktop entry nor a program.",
         // A desktop entry's window class, or the program's name.
         .identityColumnTitle = "Application ID",
+        .ordinaryApplicationTrait = "show ordinary windows",
     };
     names.keyNames = KeyNames::x11();
     return names;

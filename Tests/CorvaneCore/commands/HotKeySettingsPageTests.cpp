@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
 
@@ -16,6 +17,9 @@ class HotKeySettingsPageTest : public ::testing::Test {
 protected:
     HotKeySettingsPageTest() {
         world.storeCommands(nlohmann::json::object(), {"37"});
+        // A layout can carry a shortcut of its own: Control+Option+G.
+        world.workspace->layouts = {{"split", "Split", std::nullopt, {}}};
+        world.storeLayouts({{"split", testing::bindingJSON(5, hot_key_modifier::kControl | hot_key_modifier::kOption, "Control+Option+G")}});
         world.open().reconcileRegistration(true);
         page = HotKeySettingsPage::make(world.manager);
         page->open();
@@ -70,32 +74,51 @@ TEST_F(HotKeySettingsPageTest, RecordingTakesOneKeyAndEndsWithItsAnswer) {
     EXPECT_TRUE(page->row(HotKeyCommand::focusWorkAreaRight).resetEnabled);
 }
 
-// Option+H is Focus WorkArea left's: recording it for Find Window runs no
-// command, names the conflict and moves the shortcut only when asked.
-TEST_F(HotKeySettingsPageTest, RecordingABoundShortcutNamesItsCommandAndReplacesItOnRequest) {
-    const HotKeyBinding left = *world.manager->binding(HotKeyCommand::focusWorkAreaLeft);
-    page->startRecording(HotKeyCommand::findWindow);
-    // The registered shortcut's press reaches the row through the hot keys.
-    world.press(left.keyCode, left.modifiers);
-    EXPECT_TRUE(world.workspace->calls().empty()) << "no command runs while a row records";
-    EXPECT_EQ(page->statusText(), "\u2325 H is Focus WorkArea left.");
-    EXPECT_EQ(page->statusTone(), Tone::error);
-    ASSERT_TRUE(page->conflict());
-    EXPECT_EQ(page->conflict()->holder, HotKeyCommand::focusWorkAreaLeft);
-    EXPECT_FALSE(page->activeCommand());
-    EXPECT_EQ(page->row(HotKeyCommand::findWindow).shortcutTitle, "Unassigned") << "nothing changes before the user chooses";
-    EXPECT_EQ(page->row(HotKeyCommand::focusWorkAreaLeft).shortcutTitle, "\u2325 H");
+// Option+H is Focus WorkArea left's and Control+Option+G the Split layout's:
+// recording either for Find Window runs nothing, names what has it and
+// moves the shortcut only when asked.
+TEST_F(HotKeySettingsPageTest, RecordingABoundShortcutNamesItsHolderAndReplacesItOnRequest) {
+    using Holder = HotKeySettingsPage::ShortcutHolder;
+    struct Case {
+        Holder holder;
+        HotKeyBinding pressed;
+        std::uint32_t holderID;
+        std::string named;
+    };
+    const std::vector<Case> cases{
+        {{HotKeyCommand::focusWorkAreaLeft, "", "Focus WorkArea left"}, *world.manager->binding(HotKeyCommand::focusWorkAreaLeft),
+         hotKeyCommandID(HotKeyCommand::focusWorkAreaLeft), "\u2325 H is Focus WorkArea left."},
+        {{std::nullopt, "split", "Split"}, world.manager->layoutBindings().at("split"), GlobalHotKeyManager::layoutCommandID("split"),
+         "\u2303 \u2325 G is Split."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder.title);
+        const std::string before = page->row(HotKeyCommand::findWindow).shortcutTitle;
+        page->startRecording(HotKeyCommand::findWindow);
+        // The registered shortcut's press reaches the row through the hot keys.
+        world.press(c.pressed.keyCode, c.pressed.modifiers);
+        EXPECT_TRUE(world.workspace->calls().empty()) << "no command runs while a row records";
+        EXPECT_EQ(page->statusText(), c.named);
+        EXPECT_EQ(page->statusTone(), Tone::error);
+        ASSERT_TRUE(page->conflict());
+        EXPECT_EQ(page->conflict()->holder, c.holder);
+        EXPECT_FALSE(page->activeCommand());
+        EXPECT_EQ(page->row(HotKeyCommand::findWindow).shortcutTitle, before) << "nothing changes before the user chooses";
+        EXPECT_TRUE(world.holds(c.pressed.keyCode, c.pressed.modifiers, c.holderID));
 
-    page->replaceConflictingShortcut();
-    EXPECT_EQ(page->statusText(), "Shortcut updated; Focus WorkArea left has no shortcut now.");
-    EXPECT_FALSE(page->conflict());
-    EXPECT_EQ(page->row(HotKeyCommand::findWindow).shortcutTitle, "\u2325 H");
+        page->replaceConflictingShortcut();
+        EXPECT_EQ(page->statusText(), "Shortcut updated; " + c.holder.title + " has no shortcut now.");
+        EXPECT_FALSE(page->conflict());
+        EXPECT_EQ(page->row(HotKeyCommand::findWindow).shortcutTitle, shortcutDisplayTitle(c.pressed.display, KeyNames{}));
+        EXPECT_FALSE(world.holdsID(c.holderID));
+        EXPECT_TRUE(world.holds(c.pressed.keyCode, c.pressed.modifiers, hotKeyCommandID(HotKeyCommand::findWindow)));
+    }
     EXPECT_EQ(page->row(HotKeyCommand::focusWorkAreaLeft).shortcutTitle, "Unassigned");
-    EXPECT_TRUE(world.holds(left.keyCode, left.modifiers, hotKeyCommandID(HotKeyCommand::findWindow)));
+    EXPECT_FALSE(world.manager->layoutBindings().contains("split"));
 
     // Recorded over again, its own shortcut is no conflict.
     page->startRecording(HotKeyCommand::findWindow);
-    EXPECT_TRUE(page->handleKeyDown({left.keyCode, modifier_flag::kOption, "h"}));
+    EXPECT_TRUE(page->handleKeyDown({5, modifier_flag::kControl | modifier_flag::kOption, "g"}));
     EXPECT_FALSE(page->conflict());
     EXPECT_EQ(page->statusText(), "Shortcut updated.");
 }

@@ -91,15 +91,13 @@ TEST(GeneralSettingsPage, OffersAtMostOneRepairGroupAfterTheLoginItemsButton) {
         EXPECT_EQ(loginButtons(makeGeneralSettingsPage({.launchAtLogin = c.snapshot})), c.buttons) << c.name;
     }
 
-    // An error that comes with a click moves none of the Startup controls
-    // around the pointer: its note and its Retry come after them.
+    // An error that comes with a click moves no row of the page, of either
+    // section: its note comes after the last, its Retry beside the buttons.
     const auto controlRows = [](const LaunchAtLoginSnapshot& login) {
         const SettingsPageModel page = makeGeneralSettingsPage({.launchAtLogin = login, .restartRestoreEnabled = true});
         std::vector<std::size_t> at;
         for (std::size_t index = 0; index < page.rows.size(); ++index) {
-            // The Startup section ends where the next begins.
-            if (index > 0 && std::holds_alternative<SettingsSectionTitle>(page.rows[index])) break;
-            if (std::holds_alternative<SettingsCheckBox>(page.rows[index]) || std::holds_alternative<SettingsButtonRow>(page.rows[index])) at.push_back(index);
+            if (!std::holds_alternative<SettingsNote>(page.rows[index])) at.push_back(index);
         }
         return at;
     };

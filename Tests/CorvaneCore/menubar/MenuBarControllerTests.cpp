@@ -329,22 +329,22 @@ TEST(MenuBar, TheSummaryDescribesTheDesktop) {
     };
     const std::vector<Case> cases = {
         {"managed, the second WorkArea selected", [](MenuWorld& w) { w.layers = {halvesLayer(kMain, "Main", 2)}; }, "Managed", "Split",
-         "Desktop 1, Managed, Split, Workarea 2 active", 150},
+         "Desktop 1, Managed, Split, WorkArea 2 active", 150},
         {"two layers name the active one", [](MenuWorld& w) { w.layers = {halvesLayer(kMain, "Main"), halvesLayer(kCoding, "Coding")}, w.activeLayer = kCoding; },
-         "Managed", "Coding · Split", "Desktop 1, Managed, Coding · Split, Workarea 1 active", 150},
-        {"resized: no preset", [](MenuWorld& w) { w.presetID.reset(); }, "Managed", "Custom Layout", "Desktop 1, Managed, Custom Layout, Workarea 1 active",
+         "Managed", "Coding · Split", "Desktop 1, Managed, Coding · Split, WorkArea 1 active", 150},
+        {"resized: no preset", [](MenuWorld& w) { w.presetID.reset(); }, "Managed", "Custom Layout", "Desktop 1, Managed, Custom Layout, WorkArea 1 active",
          150},
         {"unmanaged: no suffix", [](MenuWorld& w) { w.desktop.mode = DesktopManagementMode::unmanaged; }, "Not Managed", "Split",
          "Desktop 1, Not Managed, Split", 150},
         {"a resume pending", [](MenuWorld& w) { w.availability = EffectiveManagementAvailability{EffectiveManagementAvailability::DesktopResumePending{}}; },
-         "Resuming…", "Split", "Desktop 1, Resuming…, Split, Workarea 1 active", 150},
+         "Resuming…", "Split", "Desktop 1, Resuming…, Split, WorkArea 1 active", 150},
         {"held by Getting Started",
          [](MenuWorld& w) {
              w.availability = EffectiveManagementAvailability{EffectiveManagementAvailability::SafetyPaused{"Finish Getting Started before window management begins"}};
          },
-         "Paused", "Split", "Desktop 1, Paused, Split, Workarea 1 active", 150},
+         "Paused", "Split", "Desktop 1, Paused, Split, WorkArea 1 active", 150},
         {"paused by the user", [](MenuWorld& w) { w.availability = EffectiveManagementAvailability{EffectiveManagementAvailability::GloballyPaused{}}; },
-         "Paused", "Split", "Desktop 1, Paused, Split, Workarea 1 active", 150},
+         "Paused", "Split", "Desktop 1, Paused, Split, WorkArea 1 active", 150},
         {"another Space: no snapshot", [](MenuWorld& w) { w.desktop.nativeSpaceID = std::string("space-2"); }, "Managed", "Layout unavailable",
          "Desktop 1, Managed, Layout unavailable", 64},
     };

@@ -52,8 +52,8 @@ TEST(WorkAreaOverlayDrawing, EditTilesAndDividers) {
     EXPECT_EQ(editTileBadge({20, 200}).width(), 0);
     EXPECT_EQ(editTileNumberText(std::nullopt, 7), "7");
     EXPECT_EQ(editTileNumberText(2, 7), "2");
-    EXPECT_EQ(editTileTitle(true), "Workarea \u00b7 Selected");
-    EXPECT_EQ(editTileTitle(false), "Workarea");
+    EXPECT_EQ(editTileTitle(true), "WorkArea \u00b7 Selected");
+    EXPECT_EQ(editTileTitle(false), "WorkArea");
 
     // Pressed 3 points right of a vertical divider's centre: drags report x - 3.
     const Rect bounds(0, 0, 12, 400);

@@ -50,11 +50,11 @@ TEST(WindowSearchMapModel, onlyShownLayerResultsOfTheCurrentDesktopCountAndTheir
     EXPECT_EQ(map.number(2), 2) << "the spatial number";
     EXPECT_EQ(map.activeID, 1);
     EXPECT_EQ(map.accentColor, kAccent);
-    EXPECT_EQ(map.accessibilityLabel(), "Desktop layout. Workarea 7, 2 matching windows, active, Workarea 2, 0 matching windows");
+    EXPECT_EQ(map.accessibilityLabel(), "Desktop layout. WorkArea 7, 2 matching windows, active, WorkArea 2, 0 matching windows");
 
     auto plain = mapModel({mapItem(1, 1, std::nullopt), mapItem(2, 1, std::nullopt)});
     EXPECT_EQ(WindowSearchMapModel::configured(plain, kAccent, kDarkInk).accessibilityLabel(),
-              "Desktop layout. Workarea 1, 2 matching windows, active, Workarea 2, 0 matching windows");
+              "Desktop layout. WorkArea 1, 2 matching windows, active, WorkArea 2, 0 matching windows");
 }
 
 TEST(WindowSearchMapModel, theSelectedResultHighlightsItsTileOnlyWhenItIsInTheShownLayout) {
@@ -113,7 +113,7 @@ TEST(WindowSearchMapModel, nothingIsDrawnWithoutAreasOrWithAnEmptyUnion) {
     snapshot.workAreas = {{1, Rect(10, 0, 0, 50)}, {2, Rect(10, 0, 0, 50)}};
     const auto flat = WindowSearchMapModel::configured(paletteViewTestModel(snapshot), kAccent, kDarkInk);
     EXPECT_TRUE(flat.tiles(Rect(0, 0, 100, 100)).empty()) << "zero width";
-    EXPECT_EQ(flat.accessibilityLabel(), "Desktop layout. Workarea 1, 0 matching windows, Workarea 2, 0 matching windows");
+    EXPECT_EQ(flat.accessibilityLabel(), "Desktop layout. WorkArea 1, 0 matching windows, WorkArea 2, 0 matching windows");
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "CorvaneCore/settings/ui/QtSettingsWindow.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneLive/InProcessSession.hpp"
 #include "CorvanePlatform/Notifications.hpp"
@@ -100,6 +102,9 @@ TEST(ExcludedAppsLive, AnExclusionRemovedPutsEachTerminalBackInItsOwnWorkAreaWit
     auto platform = makeX11Platform(runtime, options, display.displayName());
     ASSERT_TRUE(platform);
     CorvaneAppServices services{runtime, std::move(*platform)};
+    // As the program does: the Settings window's activation is Corvane's own,
+    // no application's, so it holds back no automatic pass after it.
+    const std::shared_ptr<void> ownWindowRegistration = registerQtOwnWindows(services.platform.ownWindows);
     services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
     services.stackSampler = &stackSampler;
     QtSettingsWindow* window = nullptr;
@@ -133,11 +138,20 @@ TEST(ExcludedAppsLive, AnExclusionRemovedPutsEachTerminalBackInItsOwnWorkAreaWit
     double changedAt = 0;
     const auto sinceChange = [&] { return runtime.uptime() - changedAt; };
     double readmittedAfter = 0;
+    // Automatic passes wait for an application's activation to settle; the
+    // removal comes after the terminal's has, so that what it is timed on
+    // is its own pass.
+    double activatedAt = 0;
+    const auto activationSettled = [&] { return runtime.uptime() - activatedAt > startup_tuning::kSpaceOwnershipActivationSettlingInterval; };
     const std::vector<ExclusionStep> steps{
         {"both terminals tiled, one in each half", {},
          [&] { return session && holds(1, terminals[0]) && holds(2, terminals[1]) && inHalf(terminals[0], 8) && inHalf(terminals[1], 804); }},
         {"Alt+L selecting WorkArea 2", [&] { type(testing::kVirtualKeyL, testing::kVirtualKeyOption); },
-         [&] { return display.activeWindow() == terminals[1].id; }},
+         [&] {
+             if (display.activeWindow() != terminals[1].id) return false;
+             activatedAt = runtime.uptime();
+             return true;
+         }},
         {"Settings open on Excluded Apps with the keyboard",
          [&] {
              auto settings = session->components().unifiedSettings;
@@ -154,11 +168,12 @@ TEST(ExcludedAppsLive, AnExclusionRemovedPutsEachTerminalBackInItsOwnWorkAreaWit
              changedAt = runtime.uptime();
          },
          [&] { return stacks()[1].empty() && stacks()[2].empty(); }},
-        // The released terminals stay where they are, and the keyboard where the user is.
-        {"the keyboard still in Settings half a second on", {},
+        // The released terminals stay where they are, past the automatic
+        // passes that follow, and the keyboard where the user is.
+        {"the keyboard still in Settings half a second on and once the activation has settled", {},
          [&] {
              if (!settingsHasKeyboard()) return false;
-             return sinceChange() > 0.5 && settingsHasKeyboard() && inHalf(terminals[0], 8) && inHalf(terminals[1], 804);
+             return sinceChange() > 0.5 && activationSettled() && settingsHasKeyboard() && inHalf(terminals[0], 8) && inHalf(terminals[1], 804);
          }},
         {"removing the exclusion taking each terminal back into its own WorkArea",
          [&] {
@@ -172,7 +187,7 @@ TEST(ExcludedAppsLive, AnExclusionRemovedPutsEachTerminalBackInItsOwnWorkAreaWit
              readmittedAfter = sinceChange();
              return true;
          },
-         3.0},
+         1.0},
         {"Full from the Corvane Menu at once applying to both", [&] { session->components().menuBar->perform(StatusMenuAction::setLayout, "full"); },
          [&] {
              const Rect left = frameOf(terminals[0]);

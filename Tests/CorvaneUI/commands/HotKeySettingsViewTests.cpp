@@ -13,6 +13,7 @@
 
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
@@ -53,6 +54,9 @@ protected:
     HotKeySettingsViewTest() {
         ensureOffscreenApplication();
         world.storeCommands(nlohmann::json::object(), {"37"});
+        // A layout can carry a shortcut of its own: Control+Option+G.
+        world.workspace->layouts = {{"split", "Split", std::nullopt, {}}};
+        world.storeLayouts({{"split", testing::bindingJSON(5, hot_key_modifier::kControl | hot_key_modifier::kOption, "Control+Option+G")}});
         world.open().reconcileRegistration(true);
     }
     // Closed windows delete themselves once the event loop gets to them.
@@ -185,8 +189,9 @@ TEST_F(HotKeySettingsViewTest, EscapeWithModifiersCancelsTheRecording) {
     window->view()->close();
 }
 
-// Alt+H (Option+H here) is Focus WorkArea left's: recording it for Find
-// Window says so on the status line and offers to take it over.
+// Alt+H (Option+H here) is Focus WorkArea left's and Ctrl+Alt+G the Split
+// layout's: recording either for Find Window says so on the status line and
+// offers to take it over.
 TEST_F(HotKeySettingsViewTest, RecordingABoundShortcutShowsTheConflictAndReplacesItOnRequest) {
     HotKeySettingsView view(HotKeySettingsPage::make(world.manager));
     view.show();
@@ -194,21 +199,35 @@ TEST_F(HotKeySettingsViewTest, RecordingABoundShortcutShowsTheConflictAndReplace
     ASSERT_NE(replace, nullptr);
     EXPECT_FALSE(replace->isVisible());
 
-    shortcutButton(view, "Find Window")->click();
-    EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "Press shortcut\u2026");
-    // A registered shortcut reaches the row through the hot keys, not as a key press.
-    const HotKeyBinding left = *world.manager->binding(HotKeyCommand::focusWorkAreaLeft);
-    world.press(left.keyCode, left.modifiers);
+    struct Case {
+        std::string holder;
+        HotKeyBinding pressed;
+        std::string named;
+        std::string pressedTitle;
+    };
+    const std::vector<Case> cases{
+        {"Focus WorkArea left", *world.manager->binding(HotKeyCommand::focusWorkAreaLeft), "\u2325 H is Focus WorkArea left.", "\u2325 H"},
+        {"Split", world.manager->layoutBindings().at("split"), "\u2303 \u2325 G is Split.", "\u2303 \u2325 G"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        const std::string before = shortcutButton(view, "Find Window")->text().toStdString();
+        shortcutButton(view, "Find Window")->click();
+        EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "Press shortcut\u2026");
+        // A registered shortcut reaches the row through the hot keys, not as a key press.
+        world.press(c.pressed.keyCode, c.pressed.modifiers);
 
-    EXPECT_EQ(statusLine(view)->text().toStdString(), "\u2325 H is Focus WorkArea left.");
-    EXPECT_TRUE(replace->isVisible());
-    EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "Unassigned");
+        EXPECT_EQ(statusLine(view)->text().toStdString(), c.named);
+        EXPECT_TRUE(replace->isVisible());
+        EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), before);
 
-    replace->click();
-    EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), "\u2325 H");
+        replace->click();
+        EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), c.pressedTitle);
+        EXPECT_EQ(statusLine(view)->text().toStdString(), "Shortcut updated; " + c.holder + " has no shortcut now.");
+        EXPECT_FALSE(replace->isVisible());
+    }
     EXPECT_EQ(shortcutButton(view, "Focus WorkArea left")->text().toStdString(), "Unassigned");
-    EXPECT_EQ(statusLine(view)->text().toStdString(), "Shortcut updated; Focus WorkArea left has no shortcut now.");
-    EXPECT_FALSE(replace->isVisible());
+    EXPECT_FALSE(world.manager->layoutBindings().contains("split"));
 }
 
 }  // namespace

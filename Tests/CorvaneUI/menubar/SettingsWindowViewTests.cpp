@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +32,7 @@
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
+#include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
@@ -235,6 +238,47 @@ TEST_F(SettingsWindowViewTest, OpensTitledAtItsSizeWithTheTenPages) {
     EXPECT_EQ(window->sidebar()->item(8)->text(), "Backup & Diagnostics");
     EXPECT_EQ(window->sidebar()->currentRow(), 0);
     EXPECT_TRUE(dynamic_cast<SettingsPageView*>(window->contentView()));
+}
+
+// Where each control and status line of a page is, by its text, as the
+// page lays it out.
+std::map<QString, QRect> controlGeometries(QWidget& page) {
+    page.layout()->activate();
+    std::map<QString, QRect> at;
+    const auto place = [&](const QWidget* widget, const QString& text) {
+        if (widget->isVisible()) at[text] = QRect(widget->mapTo(&page, QPoint(0, 0)), widget->size());
+    };
+    for (const QAbstractButton* control : page.findChildren<QAbstractButton*>()) place(control, control->text());
+    for (const QLabel* label : page.findChildren<QLabel*>()) place(label, label->text());
+    return at;
+}
+
+// Open at login's error comes with a click on its box: every control and
+// status line of both sections stays where it was, and the note lies below
+// the last of them.
+TEST(GeneralSettingsPageView, OpenAtLoginsNoteMovesNoControlOfEitherSection) {
+    ensureOffscreenApplication();
+    GeneralSettingsReadings readings{.restartRestoreEnabled = true, .accessibilityTrusted = true};
+    readings.launchAtLogin.preferenceMode = LaunchAtLoginPreferenceState::Mode::disabled;
+    readings.launchAtLogin.systemStatus = LaunchAtLoginServiceStatus::notRegistered;
+    SettingsPageView page(makeGeneralSettingsPage(readings), [](SettingsAction, bool) {});
+    page.resize(640, 1000);
+    page.show();
+    QApplication::processEvents();
+    const auto before = controlGeometries(page);
+    ASSERT_TRUE(before.contains("Pause Corvane"));
+    ASSERT_TRUE(before.contains("Management: Running"));
+
+    const QString error = "The autostart entry for Corvane was not removed.";
+    readings.launchAtLogin.lastError = error.toStdString();
+    page.update(makeGeneralSettingsPage(readings));
+    QApplication::processEvents();
+    const auto after = controlGeometries(page);
+    for (const auto& [text, geometry] : before) {
+        EXPECT_EQ(after.contains(text) ? after.at(text) : QRect(), geometry) << text.toStdString();
+    }
+    ASSERT_TRUE(after.contains(error));
+    for (const auto& [text, geometry] : before) EXPECT_GT(after.at(error).top(), geometry.bottom()) << text.toStdString();
 }
 
 TEST_F(SettingsWindowViewTest, APressThatSpansARebuildStillClicksOnce) {

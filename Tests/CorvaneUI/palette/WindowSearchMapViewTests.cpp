@@ -43,7 +43,7 @@ TEST(WindowSearchMapView, drawsTheTilesWithTheSelectedOneInTheAccentAndNamesThem
     EXPECT_EQ(view.accessibleName().toStdString(), "Desktop layout. ") << "nothing configured yet";
 
     view.configure(selectedInSecondArea(), kMapAccent, CommandPaletteInk{});
-    EXPECT_EQ(view.accessibleName().toStdString(), "Desktop layout. Workarea 1, 0 matching windows, active, Workarea 2, 1 matching windows");
+    EXPECT_EQ(view.accessibleName().toStdString(), "Desktop layout. WorkArea 1, 0 matching windows, active, WorkArea 2, 1 matching windows");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Graphic);
