@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the test programs build several files as one.
@@ -430,12 +431,17 @@ TEST_P(CorvaneOnTwoScales, EachMonitorTilesIntoItsOwnWorkAreasWithItsOverlaysOve
     }
 
     // Across the monitors' edge and back, as between two WorkAreas of one.
-    display.activate(terminals[1]);
-    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[1].id; }, 10));
-    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
-    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[2].id; }, 15)) << corvane.errorText();
-    display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
-    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[1].id; }, 15)) << corvane.errorText();
+    // Each move is taken in once the light bar lies under the WorkArea it
+    // reached: the keyboard's move to the other monitor is a visit to its
+    // Desktop, which the next key waits behind.
+    std::vector<Rect> bars;
+    ASSERT_TRUE(session.focusUntilBarsLieUnder(corvane, terminals[1], workAreas[1], bars)) << describeFrames(bars);
+    for (const auto& [keyCode, reached] : {std::pair{kVirtualKeyL, std::size_t{2}}, std::pair{kVirtualKeyH, std::size_t{1}}}) {
+        display.typeKey(key(keyCode), {key(kVirtualKeyOption)});
+        EXPECT_TRUE(display.waitUntil([&] {
+            return display.activeWindow() == terminals[reached].id && ScreenScale::liesUnder(bars = session.bars(corvane), workAreas[reached]);
+        }, 15)) << "to terminal " << reached + 1 << ": " << describeFrames(bars) << "\n" << corvane.errorText();
+    }
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
