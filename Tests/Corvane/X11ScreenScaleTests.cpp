@@ -139,7 +139,8 @@ struct ToolkitScale {
 };
 
 // As the report of a user with a larger interface scale had it, and as a 4K monitor's session sets it.
-const std::vector<ToolkitScale> kScales{{"1", {}}, {"1.5", {"QT_FONT_DPI=144"}}, {"2", {"QT_SCALE_FACTOR=2"}}};
+// A fractional factor leaves Qt's logical pixels between X pixels.
+const std::vector<ToolkitScale> kScales{{"1", {}}, {"1.25", {"QT_SCALE_FACTOR=1.25"}}, {"1.5", {"QT_FONT_DPI=144"}}, {"2", {"QT_SCALE_FACTOR=2"}}};
 
 // What corvane shows at one scale, in X pixels.
 struct Shown {
