@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the test programs build several files as one.
@@ -138,7 +139,8 @@ struct ToolkitScale {
 };
 
 // As the report of a user with a larger interface scale had it, and as a 4K monitor's session sets it.
-const std::vector<ToolkitScale> kScales{{"1", {}}, {"1.5", {"QT_FONT_DPI=144"}}, {"2", {"QT_SCALE_FACTOR=2"}}};
+// A fractional factor leaves Qt's logical pixels between X pixels.
+const std::vector<ToolkitScale> kScales{{"1", {}}, {"1.25", {"QT_SCALE_FACTOR=1.25"}}, {"1.5", {"QT_FONT_DPI=144"}}, {"2", {"QT_SCALE_FACTOR=2"}}};
 
 // What corvane shows at one scale, in X pixels.
 struct Shown {
@@ -387,30 +389,40 @@ struct TwoScalesCase {
 };
 
 // Two monitors side by side of different scales, as QT_SCREEN_SCALE_FACTORS
-// sets them: the overlays on the primary one lie over its WorkAreas, in its
-// pixels, whichever of the two has the larger scale.
+// sets them: each monitor is divided into its own WorkAreas, the terminals on
+// it tile into them, the overlays over each WorkArea lie over it in X pixels
+// whichever monitor has the larger scale, and moving the focus right from
+// the primary's last WorkArea reaches the other monitor's first.
 class CorvaneOnTwoScales : public ::testing::TestWithParam<TwoScalesCase> {};
 
-TEST_P(CorvaneOnTwoScales, TheOverlaysOfTheMonitorLieOverItsWorkAreas) {
+TEST_P(CorvaneOnTwoScales, EachMonitorTilesIntoItsOwnWorkAreasWithItsOverlaysOverThem) {
     const Size screen{1600, 1000};
     X11TestDisplay display(screen);
     display.showDesktop(0);
     display.splitIntoTwoMonitors();
     ScreenScale session(display, screen, std::string("two-monitors-") + GetParam().name);
-    // The primary monitor in two halves; the terminals in them.
-    const std::vector<Rect> workAreas{Rect(0, 0, 400, 1000), Rect(400, 0, 400, 1000)};
+    // Each monitor in two halves; a terminal in each half.
+    const std::vector<Rect> workAreas{Rect(0, 0, 400, 1000), Rect(400, 0, 400, 1000), Rect(800, 0, 400, 1000), Rect(1200, 0, 400, 1000)};
     const std::vector<X11TestWindow> terminals = display.openTerminals({
         {.title = "Left", .className = "CorvaneScaleLeft", .frame = Rect(60, 60, 300, 260)},
         {.title = "Right", .className = "CorvaneScaleRight", .frame = Rect(460, 80, 300, 260)},
+        {.title = "Second left", .className = "CorvaneScaleSecondLeft", .frame = Rect(860, 60, 300, 260)},
+        {.title = "Second right", .className = "CorvaneScaleSecondRight", .frame = Rect(1260, 80, 300, 260)},
     });
     CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName(), std::string("QT_SCREEN_SCALE_FACTORS=") + GetParam().factors});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    for (std::size_t index = 0; index < terminals.size(); ++index) {
-        Rect frame;
-        EXPECT_TRUE(display.waitUntil([&] { return fillsColumn(frame = display.clientArea(terminals[index].id), workAreas[index]); }, 15))
-            << describeFrame(frame) << "\n" << corvane.errorText();
+    // A monitor's terminals tile once the keyboard is on it, as the program
+    // arranges the Desktop the keyboard is on.
+    for (const std::size_t first : {std::size_t{2}, std::size_t{0}}) {
+        display.activate(terminals[first]);
+        for (const std::size_t index : {first, first + 1}) {
+            Rect frame;
+            EXPECT_TRUE(display.waitUntil([&] { return fillsColumn(frame = display.clientArea(terminals[index].id), workAreas[index]); }, 15))
+                << "terminal " << index + 1 << ": " << describeFrame(frame) << "\n" << corvane.errorText();
+        }
     }
-    for (const std::size_t index : {std::size_t{1}, std::size_t{0}}) {
+    session.screenshot("tiled");
+    for (const std::size_t index : {std::size_t{3}, std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
         SCOPED_TRACE(describeFrame(workAreas[index]));
         std::vector<Rect> bars;
         const bool under = session.focusUntilBarsLieUnder(corvane, terminals[index], workAreas[index], bars);
@@ -418,6 +430,20 @@ TEST_P(CorvaneOnTwoScales, TheOverlaysOfTheMonitorLieOverItsWorkAreas) {
         EXPECT_TRUE(under) << describeFrames(bars);
         EXPECT_TRUE(session.resizeModeOutline(corvane, workAreas[index], GetParam().name).has_value()) << "no outline";
     }
+
+    // Across the monitors' edge and back, as between two WorkAreas of one.
+    // Each move is taken in once the light bar lies under the WorkArea it
+    // reached: the keyboard's move to the other monitor is a visit to its
+    // Desktop, which the next key waits behind.
+    std::vector<Rect> bars;
+    ASSERT_TRUE(session.focusUntilBarsLieUnder(corvane, terminals[1], workAreas[1], bars)) << describeFrames(bars);
+    for (const auto& [keyCode, reached] : {std::pair{kVirtualKeyL, std::size_t{2}}, std::pair{kVirtualKeyH, std::size_t{1}}}) {
+        display.typeKey(key(keyCode), {key(kVirtualKeyOption)});
+        EXPECT_TRUE(display.waitUntil([&] {
+            return display.activeWindow() == terminals[reached].id && ScreenScale::liesUnder(bars = session.bars(corvane), workAreas[reached]);
+        }, 15)) << "to terminal " << reached + 1 << ": " << describeFrames(bars) << "\n" << corvane.errorText();
+    }
+
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindows(terminals);

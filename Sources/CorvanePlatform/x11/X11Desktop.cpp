@@ -85,6 +85,7 @@ void X11Desktop::start() {
         state.announceShownSpace();
         if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
     });
+    announceActiveMonitor(active);
     eventThread_ = runtime_.startThread("corvane.x11-events", QualityOfService::userInteractive, [this] { runEventLoop(); });
 }
 

@@ -135,6 +135,9 @@ public:
     std::vector<X11Monitor> monitors();
     // The same read without a copy; never null.
     X11SharedMonitors sharedMonitors();
+    // The index in sharedMonitors() of the monitor the keyboard is on: that
+    // of the active window when last told, kept while no window is active.
+    std::size_t activeMonitor();
     // The current desktop's work area; absent when the window manager names none.
     std::optional<Rect> workArea();
     // A request of ours may change the window: its next read asks the server.
@@ -193,6 +196,9 @@ private:
     // Reads the server's active window now, off the event thread too.
     void refreshActiveWindow();
     void reportActiveWindow(xcb_window_t active);
+    // Notes the monitor of the active window, if it is one that can be read;
+    // true when it is another than the one last announced.
+    bool announceActiveMonitor(xcb_window_t active);
     // The window the server names active, without any hold.
     xcb_window_t serverActiveWindow();
     // The closed focused window's hold (X11Desktop_ClosedFocus.cpp).

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -278,6 +279,10 @@ struct X11DesktopState {
     std::vector<std::uint32_t> workAreas;
     // The Space the display showed when last announced: the desktop's.
     SpaceID announcedSpace = 0;
+    // The monitor of the active window when last announced: the active
+    // display, whose Space is the active one. Kept while no window is
+    // active, as the window manager names none for a moment between two.
+    std::size_t announcedMonitor = 0;
     X11ReadCache cache;
     // Ids that answered as no window (BadWindow) and that no event named
     // since: a client list of ids that do not exist, written by any client,

@@ -408,8 +408,22 @@ void X11Desktop::reportActiveWindow(xcb_window_t active) {
             activated = pid;
         }
     });
+    // The keyboard's move to another monitor makes that monitor's Space the
+    // active one.
+    if (announceActiveMonitor(active)) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (activated) postWorkspace(workspace_notification::kApplicationDidActivate, *activated);
+}
+
+bool X11Desktop::announceActiveMonitor(xcb_window_t active) {
+    const auto monitors = sharedMonitors();
+    std::size_t monitor = 0;
+    if (monitors->size() > 1) {
+        const auto snapshot = active == XCB_WINDOW_NONE ? std::nullopt : readWindow(active);
+        if (!snapshot) return false;
+        monitor = x11MonitorHolding(*monitors, snapshot->outerFrame());
+    }
+    return state_.withLock([&](X11DesktopState& state) { return std::exchange(state.announcedMonitor, monitor) != monitor; });
 }
 
 void X11Desktop::refreshWindowFrame(xcb_window_t window, std::uint32_t sequence) {

@@ -279,6 +279,13 @@ X11SharedMonitors X11Desktop::sharedMonitors() {
     return fresh;
 }
 
+std::size_t X11Desktop::activeMonitor() {
+    const auto count = sharedMonitors()->size();
+    const auto monitor = state_.withLock([](const X11DesktopState& state) { return state.announcedMonitor; });
+    // Monitors taken away since: the primary one.
+    return monitor < count ? monitor : 0;
+}
+
 std::optional<Rect> X11Desktop::workArea() {
     const auto areas = rootProperty(connection().ewmh()._NET_WORKAREA);
     return x11WorkArea(areas.get(), rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP).value_or(0));

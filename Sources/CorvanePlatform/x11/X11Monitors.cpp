@@ -91,6 +91,23 @@ std::vector<X11Monitor> x11Monitors(X11Connection& connection) {
     return monitors;
 }
 
+std::size_t x11MonitorHolding(const std::vector<X11Monitor>& monitors, const Rect& frame) {
+    const auto overlap = [&](const Rect& bounds) {
+        const double width = std::min(bounds.maxX(), frame.maxX()) - std::max(bounds.minX(), frame.minX());
+        const double height = std::min(bounds.maxY(), frame.maxY()) - std::max(bounds.minY(), frame.minY());
+        return width > 0 && height > 0 ? width * height : 0.0;
+    };
+    std::size_t holding = 0;
+    double most = 0;
+    for (std::size_t index = 0; index < monitors.size(); ++index) {
+        if (const double area = overlap(monitors[index].bounds); area > most) {
+            holding = index;
+            most = area;
+        }
+    }
+    return holding;
+}
+
 std::optional<Rect> x11WorkArea(const xcb_get_property_reply_t* workAreas, std::uint32_t desktop) {
     auto areas = x11Items32(workAreas, XCB_ATOM_CARDINAL, 4);
     if (!areas) return std::nullopt;

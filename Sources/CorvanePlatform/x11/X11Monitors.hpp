@@ -7,6 +7,7 @@
 #include "CorvanePlatform/WindowServer.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ struct X11Monitor {
     std::string uuid;
     Rect bounds;
     bool isPrimary = false;
+    friend bool operator==(const X11Monitor&, const X11Monitor&) = default;
 };
 
 std::vector<X11Monitor> x11Monitors(X11Connection& connection);
@@ -30,6 +32,9 @@ std::vector<X11Monitor> x11Monitors(X11Connection& connection);
 // manager's frame of a window in full screen does.
 bool x11CoversAMonitor(const std::vector<X11Monitor>& monitors, const Rect& frame);
 using X11SharedMonitors = std::shared_ptr<const std::vector<X11Monitor>>;
+// The monitor that holds the most of `frame`: its index in `monitors`, or
+// the first one's (the primary) when none holds any of it.
+std::size_t x11MonitorHolding(const std::vector<X11Monitor>& monitors, const Rect& frame);
 // The work area of `desktop` (the screen less panels' struts) in the root's
 // _NET_WORKAREA; absent when the window manager publishes none.
 std::optional<Rect> x11WorkArea(const xcb_get_property_reply_t* workAreas, std::uint32_t desktop);

@@ -31,13 +31,8 @@ std::optional<ScreenDescription> X11Screens::mainScreen() {
     if (screens.empty()) return std::nullopt;
     const auto active = desktop_->activeWindow();
     const auto snapshot = active == XCB_WINDOW_NONE ? std::nullopt : desktop_->readWindow(active);
-    if (snapshot) {
-        const Point centre{snapshot->clientFrame.minX() + snapshot->clientFrame.width() / 2,
-                           snapshot->clientFrame.minY() + snapshot->clientFrame.height() / 2};
-        for (std::size_t index = 0; index < monitors.size(); ++index) {
-            if (monitors[index].bounds.contains(centre)) return screens[index];
-        }
-    }
+    // The monitor a window belongs to, as its Spaces tell it (X11SpaceFramework.cpp).
+    if (snapshot) return screens[x11MonitorHolding(monitors, snapshot->outerFrame())];
     return screens.front();
 }
 

@@ -16,7 +16,7 @@ public:
     explicit X11Screens(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
 
     std::vector<ScreenDescription> screens() override;
-    // The screen holding the active window's centre, else the primary one.
+    // The screen of the monitor holding most of the active window, else the primary one.
     std::optional<ScreenDescription> mainScreen() override;
 
 private:

@@ -1,10 +1,14 @@
 #pragma once
 
-// Spaces over X11: each EWMH desktop is a Space (id = desktop index + 1)
-// with a stable UUID (X11DesktopUUID.hpp; the first desktop has none, as
-// the server's first Desktop), shared by every monitor, so the answer has
-// one display entry (the main display's), as when displays do not have
-// separate Spaces. A window in full screen stays on its desktop's Space
+// Spaces over X11: every RandR monitor is a display with Spaces of its own
+// (X11MonitorSpaces.hpp), as when displays have separate Spaces: each EWMH
+// desktop is a Space on each monitor, with a stable UUID of the monitor and
+// the desktop's number (X11DesktopUUID.hpp; the primary monitor's first
+// desktop has none, as the server's first Desktop). The window manager
+// switches the desktops of all monitors together, so every monitor's current
+// Space follows _NET_CURRENT_DESKTOP. A window is on the Spaces of the
+// monitor that holds most of it, and the active window's monitor is the
+// active display. A window in full screen stays on its desktop's Space
 // (X11DesktopSpaces.hpp). The screen-update suppression functions do not
 // exist here.
 

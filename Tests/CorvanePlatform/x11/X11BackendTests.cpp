@@ -1,7 +1,7 @@
 // What only the live backend has to show: properties other clients wrote in
 // the wrong shape, the applications behind real processes, a compositing
-// manager starting and stopping, and desktops that keep their UUIDs from one
-// connection to the next.
+// manager starting and stopping, desktops that keep their UUIDs from one
+// connection to the next, and monitors with Spaces of their own.
 
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/DisplayCompositing.hpp"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <variant>
@@ -425,6 +426,97 @@ TEST_F(X11Backend, anUnplacedWindowAnswersItsFullScreenAndItsMaximiseCanBeTakenB
     EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id).width() < testing::kTestScreenWidth; }))
         << testing::describeFrame(display.clientArea(window.id));
 }
+
+// Every display entry of the Spaces answer.
+std::vector<X11SpacesAnswer> x11DisplaysAnswer(const SpaceFrameworkImage& image) {
+    std::vector<X11SpacesAnswer> displays;
+    const auto answer = (*image.copyManagedDisplaySpaces())(1);
+    if (!answer || !answer->listValue()) return displays;
+    for (const PlistValue& display : *answer->listValue()) {
+        const PlistValue* identifier = display.find(managed_display_key::kDisplayIdentifier);
+        const PlistValue* spaces = display.find(managed_display_key::kSpaces);
+        const PlistValue* current = display.find(managed_display_key::kCurrentSpace);
+        if (!identifier || !spaces || !spaces->listValue() || !current) return {};
+        displays.push_back(X11SpacesAnswer{identifier->stringValue().value_or(""), *spaces->listValue(), *current});
+    }
+    return displays;
+}
+
+// Two monitors side by side, as a user sets them with xrandr: each is a
+// display with every desktop as a Space of its own, the primary one's as
+// they are on one monitor; a window is on the Space of the monitor that
+// holds most of it; the active window's monitor is the active display; a
+// desktop switch switches both; a move to the other monitor's Space of a
+// desktop moves the window to that desktop.
+TEST_F(X11Backend, eachMonitorIsADisplayWithEveryDesktopAsASpaceOfItsOwn) {
+    const auto image = services.spaceFramework->openFramework(kSpaceFrameworkPath);
+    const auto single = x11SpacesAnswer(*image);
+    ASSERT_TRUE(single.has_value());
+    struct JoinedAtTheEnd {
+        testing::X11TestDisplay& display;
+        ~JoinedAtTheEnd() { display.joinMonitors(); }
+    } joined{display};
+    display.splitIntoTwoMonitors();
+    std::vector<X11SpacesAnswer> displays;
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return (displays = x11DisplaysAnswer(*image)).size() == 2; }, 10));
+    const auto& primary = displays[0];
+    const auto& second = displays[1];
+    EXPECT_EQ(primary.displayIdentifier, single->displayIdentifier);
+    EXPECT_EQ(primary.spaces, single->spaces);
+    EXPECT_EQ(primary.currentSpace, single->currentSpace);
+    const auto ids = services.windowServer->activeDisplays(4);
+    ASSERT_TRUE(ids && ids->size() == 2);
+    EXPECT_EQ(second.displayIdentifier, services.windowServer->displayUUID((*ids)[1]));
+    ASSERT_EQ(second.spaces.size(), primary.spaces.size());
+    std::set<std::int64_t> primaryIDs;
+    for (const auto& space : primary.spaces) primaryIDs.insert(x11SpaceNumber(space, managed_display_key::kSpaceID64).value_or(0));
+    for (std::uint32_t number = 1; number <= second.spaces.size(); ++number) {
+        const auto& space = second.spaces[number - 1];
+        // Its first desktop has a UUID too: only the primary's is the machine's first Desktop.
+        EXPECT_EQ(x11SpaceUUID(space), x11DesktopUUID(second.displayIdentifier, number)) << "desktop " << number;
+        EXPECT_FALSE(primaryIDs.contains(x11SpaceNumber(space, managed_display_key::kSpaceID64).value_or(0))) << "desktop " << number;
+    }
+    EXPECT_EQ(second.currentSpace, second.spaces[0]);
+    const auto spaceID = [](const PlistValue& space) { return x11SpaceNumber(space, managed_display_key::kSpaceID64).value_or(-1); };
+
+    auto left = open({.title = "left", .className = "MonitorLeft", .frame = Rect(100, 100, 300, 200)});
+    // Mostly on the right monitor, a little on the left one.
+    auto right = open({.title = "right", .className = "MonitorRight", .frame = Rect(560, 100, 400, 200)});
+    const auto spacesOf = [&](const testing::X11TestWindow& window) { return (*image->copySpacesForWindows())(1, kSpacesForWindowsAllMask, {window.id}); };
+    const auto onlySpace = [](std::int64_t id) { return PlistValue(PlistList{PlistValue(id)}); };
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spacesOf(left) == onlySpace(spaceID(primary.spaces[0])); }, 10));
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spacesOf(right) == onlySpace(spaceID(second.spaces[0])); }, 10));
+
+    // The keyboard's move to the other monitor is a move to its Space, told as the system tells it.
+    int spaceChanges = 0;
+    const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kActiveSpaceDidChange),
+                                                                    [&](const Notification&) { ++spaceChanges; });
+    const auto activeDisplay = [&] { return (*image->copyActiveMenuBarDisplayIdentifier())(1); };
+    display.activate(left);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return activeDisplay() == PlistValue(primary.displayIdentifier); }, 10));
+    for (const auto* window : {&right, &left}) {
+        const bool onSecond = window == &right;
+        const int heard = spaceChanges;
+        display.activate(*window);
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard; }, 10)) << (onSecond ? "to the second" : "back to the primary");
+        EXPECT_EQ(activeDisplay(), PlistValue(onSecond ? second.displayIdentifier : primary.displayIdentifier));
+    }
+    services.workspaceNotifications->removeObserver(token);
+
+    const auto currentOf = [&](const X11SpacesAnswer& shown) { return (*image->managedDisplayGetCurrentSpace())(1, shown.displayIdentifier); };
+    display.showDesktop(1);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] {
+        const auto now = x11DisplaysAnswer(*image);
+        return now.size() == 2 && now[0].currentSpace == primary.spaces[1] && now[1].currentSpace == second.spaces[1];
+    }, 10));
+    EXPECT_EQ(static_cast<std::int64_t>(currentOf(primary)), spaceID(primary.spaces[1]));
+    EXPECT_EQ(static_cast<std::int64_t>(currentOf(second)), spaceID(second.spaces[1]));
+    display.showDesktop(0);
+
+    (*image->bridgedMoveWindowsOperation())({right.id}, static_cast<SpaceID>(spaceID(second.spaces[2])));
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spacesOf(right) == onlySpace(spaceID(second.spaces[2])); }, 10));
+}
+
 
 TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlacementOrItsRemovalIsNot) {
     int spaceChanges = 0;

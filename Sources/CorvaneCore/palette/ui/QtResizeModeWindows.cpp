@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
@@ -118,6 +119,9 @@ public:
             geometry = qtGeometryKeptOnScreen(content);
             shared_->contentFrames[window_.get()] = frame;
         }
+        // On the display it is moved to before it is sized there, so that it
+        // paints in that display's pixels when its scale differs.
+        if (QScreen* screen = QGuiApplication::screenAt(geometry.center()); screen && screen != window_->screen()) window_->setScreen(screen);
         window_->setGeometry(geometry);
     }
     void orderFront() override {
