@@ -175,7 +175,9 @@ void X11Desktop::noteDamagedRootProperty(xcb_atom_t property, const std::string&
     auto name = connection().reply(xcb_get_atom_name_reply, xcb_get_atom_name(connection().raw(), property));
     const std::string propertyName =
         name ? std::string(xcb_get_atom_name_name(name.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get()))) : "property";
-    Logger(runtime_, "x11").log(LogLevel::error, "The root window's " + propertyName + " names " + what + " until it is written again.", false);
+    // Another client wrote it: nothing of the user's is lost, and the value
+    // is read as naming nothing until it is written again.
+    Logger(runtime_, "x11").log(LogLevel::notice, "The root window's " + propertyName + " names " + what + " until it is written again.", false);
 }
 
 std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
