@@ -692,7 +692,11 @@ void X11TestDisplay::setKeyboardLayout(const std::string& layout, const std::str
 void X11TestDisplay::clearFocus() {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     sync();
-    waitUntil([&] { return activeWindow() == XCB_NONE; });
+    // The window manager tells nobody active within moments. Corvane may
+    // give the keyboard straight back to its own panel, so that nobody is
+    // never read: the wait is short rather than a whole test's.
+    constexpr double kNobodyActiveWait = 2;
+    waitUntil([&] { return activeWindow() == XCB_NONE; }, kNobodyActiveWait);
 }
 
 void X11TestDisplay::activate(const X11TestWindow& window) {

@@ -497,9 +497,11 @@ TEST_F(X11Backend, eachMonitorIsADisplayWithEveryDesktopAsASpaceOfItsOwn) {
     for (const auto* window : {&right, &left}) {
         const bool onSecond = window == &right;
         const int heard = spaceChanges;
+        const PlistValue expected(onSecond ? second.displayIdentifier : primary.displayIdentifier);
         display.activate(*window);
-        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard; }, 10)) << (onSecond ? "to the second" : "back to the primary");
-        EXPECT_EQ(activeDisplay(), PlistValue(onSecond ? second.displayIdentifier : primary.displayIdentifier));
+        // A change told for the activation before may still come first.
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard && activeDisplay() == expected; }, 10))
+            << (onSecond ? "to the second" : "back to the primary");
     }
     services.workspaceNotifications->removeObserver(token);
 
