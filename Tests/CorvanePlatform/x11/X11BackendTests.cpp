@@ -372,7 +372,8 @@ TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoe
         Rect shown;
         ASSERT_TRUE(display.waitUntil([&] { return (shown = display.clientArea(window.id)).width() == screen.width(); }))
             << testing::describeFrame(shown);
-        EXPECT_EQ(axFrame(), placed) << testing::describeFrame(axFrame());
+        // The window manager gives the frame before it writes the state.
+        EXPECT_TRUE(display.waitUntil([&] { return axFrame() == placed; })) << testing::describeFrame(axFrame());
         EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kFullScreen), PlistValue(false));
         EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kZoomed), PlistValue(false));
         EXPECT_EQ(spacesOf(window), desktopSpaces);
