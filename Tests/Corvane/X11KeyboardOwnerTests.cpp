@@ -206,7 +206,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ANewLayerGivesTheKeyboardToTheSelectedEmptyWorkA
     EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane) && settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0; }, 15))
         << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     typeLine(display, "after");
-    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow();
+    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_EQ(readText(typed), "") << "the hidden terminal read what was typed";
 
     corvane.signal(SIGTERM);
