@@ -1,8 +1,9 @@
 // Opens the layer-name prompt offscreen, on the display its environment
 // gives Qt (QT_QPA_PLATFORM=offscreen:configfile=…), and prints where it
 // opened, one "<part> <x> <y> <width> <height>" line each: the display's
-// "available" area, the prompt's "frame", and its "field" and each
-// "button" in the prompt's own coordinates. Qt reads its displays once per
+// "available" area, the prompt's "frame", and its "field", its
+// "informative" text with the size "informative-needs" to show whole, and
+// each "button", in the prompt's own coordinates. Qt reads its displays once per
 // process, so the view test that tries several runs this program once for
 // each.
 
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
         print("available", dialog.screen()->availableGeometry());
         print("frame", dialog.frameGeometry());
         print("field", dialog.findChild<QLineEdit*>()->geometry());
+        const QLabel* informative = dialog.findChild<QLabel*>("informative");
+        print("informative", informative->geometry());
+        print("informative-needs", QRect(0, 0, informative->width(), informative->heightForWidth(informative->width())));
         for (QPushButton* button : dialog.findChildren<QPushButton*>()) print("button", QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size()));
         dialog.reject();
     };

@@ -1,6 +1,7 @@
 // The layer-name prompt opens wholly on its display: on one with room its
 // field is 300 × 24; on one narrower than the prompt it is sized down to
-// the display, its field and buttons still inside it. Qt reads its displays
+// the display, its field and buttons still inside it and its informative
+// text wrapped whole. Qt reads its displays
 // once per process, so each display is tried by a program of its own that
 // prints where the prompt opened.
 
@@ -22,6 +23,8 @@ struct PromptGeometry {
     Rect available;
     Rect frame;
     Rect field;
+    Rect informative;
+    Rect informativeNeeds;
     std::vector<Rect> buttons;
 };
 
@@ -48,6 +51,8 @@ PromptGeometry promptOn(int width, int height) {
         if (part == "available") geometry.available = rect;
         if (part == "frame") geometry.frame = rect;
         if (part == "field") geometry.field = rect;
+        if (part == "informative") geometry.informative = rect;
+        if (part == "informative-needs") geometry.informativeNeeds = rect;
         if (part == "button") geometry.buttons.push_back(rect);
     }
     return geometry;
@@ -74,6 +79,7 @@ TEST(LayerNamePromptOnItsDisplay, OpensWhollyOnADisplayWithRoomAndOnOneNarrowerT
         EXPECT_TRUE(contains(inside, prompt.field)) << describe(prompt.field);
         EXPECT_EQ(prompt.field.height(), 24);
         if (display.hasRoom) EXPECT_EQ(prompt.field.width(), 300);
+        EXPECT_GE(prompt.informative.height(), prompt.informativeNeeds.height()) << "the informative text is cut";
         ASSERT_EQ(prompt.buttons.size(), 2u);
         for (const Rect& button : prompt.buttons) EXPECT_TRUE(contains(inside, button)) << describe(button);
     }

@@ -40,6 +40,18 @@ const QScreen* promptScreen(const QDialog& dialog) {
     return qtScreenOf(dialog);
 }
 
+// Its own size where the display has room for it, else as wide as the
+// display lets it be and as tall as its texts wrapped to that width need,
+// as far as the display has room; in the middle of the display.
+void fitPrompt(QDialog& dialog, const QScreen& screen) {
+    dialog.resize(dialog.sizeHint());
+    fitQtWindowToScreen(dialog, screen);
+    if (const int needed = dialog.heightForWidth(dialog.width()); needed > dialog.height()) {
+        dialog.resize(dialog.width(), needed);
+        fitQtWindowToScreen(dialog, screen);
+    }
+}
+
 }  // namespace
 
 std::string QtLayerNamePrompt::run(const std::string& messageText, const std::string& informativeText, const std::string& buttonTitle,
@@ -74,10 +86,8 @@ std::string QtLayerNamePrompt::run(const std::string& messageText, const std::st
         field->setFocus();
         field->selectAll();
         if (onShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onShown(dialog); });
-        // Sized anew for each text it shows, and down to a small or
-        // scaled-up display, its texts wrapping.
-        dialog.adjustSize();
-        if (const QScreen* screen = promptScreen(dialog)) fitQtWindowToScreen(dialog, *screen);
+        // Sized anew for each text it shows.
+        if (const QScreen* screen = promptScreen(dialog)) fitPrompt(dialog, *screen);
         dialog.raise();
         dialog.activateWindow();
         if (dialog.exec() != QDialog::Accepted) return {};
