@@ -1,6 +1,6 @@
 // Opens the layer-name prompt offscreen, on the display its environment
 // gives Qt (QT_QPA_PLATFORM=offscreen:configfile=…), and prints where it
-// opened, one "<part> <x> <y> <width> <height>" line each: the display's
+// opened, one "<element> <x> <y> <width> <height>" line each: the display's
 // "available" area, the prompt's "frame", and its "field", its
 // "informative" text with the size "informative-needs" to show whole, and
 // each "button", in the prompt's own coordinates. Qt reads its displays once per
@@ -22,7 +22,7 @@
 
 namespace {
 
-void print(const char* part, const QRect& rect) { std::printf("%s %d %d %d %d\n", part, rect.x(), rect.y(), rect.width(), rect.height()); }
+void print(const char* element, const QRect& rect) { std::printf("%s %d %d %d %d\n", element, rect.x(), rect.y(), rect.width(), rect.height()); }
 
 }  // namespace
 

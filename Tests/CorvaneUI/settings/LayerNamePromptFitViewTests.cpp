@@ -44,16 +44,16 @@ PromptGeometry promptOn(int width, int height) {
                                             {"QT_QPA_PLATFORM=offscreen:configfile=" + configuration.string()});
     PromptGeometry geometry;
     std::istringstream lines(printed.value_or(""));
-    std::string part;
+    std::string element;
     double x = 0, y = 0, w = 0, h = 0;
-    while (lines >> part >> x >> y >> w >> h) {
+    while (lines >> element >> x >> y >> w >> h) {
         const Rect rect(x, y, w, h);
-        if (part == "available") geometry.available = rect;
-        if (part == "frame") geometry.frame = rect;
-        if (part == "field") geometry.field = rect;
-        if (part == "informative") geometry.informative = rect;
-        if (part == "informative-needs") geometry.informativeNeeds = rect;
-        if (part == "button") geometry.buttons.push_back(rect);
+        if (element == "available") geometry.available = rect;
+        if (element == "frame") geometry.frame = rect;
+        if (element == "field") geometry.field = rect;
+        if (element == "informative") geometry.informative = rect;
+        if (element == "informative-needs") geometry.informativeNeeds = rect;
+        if (element == "button") geometry.buttons.push_back(rect);
     }
     return geometry;
 }
