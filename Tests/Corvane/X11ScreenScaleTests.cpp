@@ -9,6 +9,7 @@
 #include "CorvanePlatform/Geometry.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11FramedArea.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 #include "X11SettingsWindowDriver.hpp"
@@ -22,7 +23,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,21 +54,6 @@ bool near(const Rect& a, const Rect& b, double tolerance) {
 bool inside(const Rect& inner, const Rect& outer) {
     return inner.width() > 0 && inner.height() > 0 && inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
            inner.maxY() <= outer.maxY();
-}
-
-template <class T>
-struct FreeReply {
-    void operator()(T* pointer) const { std::free(pointer); }
-};
-
-// The window with the window manager's frame around it (_NET_FRAME_EXTENTS).
-Rect framedArea(X11TestDisplay& display, xcb_window_t window) {
-    const Rect client = display.clientArea(window);
-    std::unique_ptr<xcb_get_property_reply_t, FreeReply<xcb_get_property_reply_t>> extents(xcb_get_property_reply(
-        display.connection(), xcb_get_property(display.connection(), 0, window, display.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!extents || xcb_get_property_value_length(extents.get()) != 16) return client;
-    const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
-    return Rect(client.minX() - sides[0], client.minY() - sides[2], client.width() + sides[0] + sides[1], client.height() + sides[2] + sides[3]);
 }
 
 // Whether the band of the screen shows words, dark on light, as buttons' and labels' do.

@@ -1,15 +1,18 @@
 #include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "CorvaneCore/model/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/shell/ui/QtWindowFit.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -21,6 +24,32 @@ QLabel* makeLayerPromptLabel(const std::string& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
+}
+
+// 300 × 24 where the display has room for it; on one too small for the
+// prompt it narrows with the prompt rather than push it off screen.
+class LayerNameField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QSize sizeHint() const override { return {300, 24}; }
+};
+
+// The display Qt opens a dialog without a parent on: the pointer's.
+const QScreen* promptScreen(const QDialog& dialog) {
+    if (const QScreen* pointed = QGuiApplication::screenAt(QCursor::pos())) return pointed;
+    return qtScreenOf(dialog);
+}
+
+// Its own size where the display has room for it, else as wide as the
+// display lets it be and as tall as its texts wrapped to that width need,
+// as far as the display has room; in the middle of the display.
+void fitPrompt(QDialog& dialog, const QScreen& screen) {
+    dialog.resize(dialog.sizeHint());
+    fitQtWindowToScreen(dialog, screen);
+    if (const int needed = dialog.heightForWidth(dialog.width()); needed > dialog.height()) {
+        dialog.resize(dialog.width(), needed);
+        fitQtWindowToScreen(dialog, screen);
+    }
 }
 
 }  // namespace
@@ -39,9 +68,9 @@ std::string QtLayerNamePrompt::run(const std::string& messageText, const std::st
     auto* informative = makeLayerPromptLabel(informativeText, &dialog);
     informative->setObjectName("informative");
     layout->addWidget(informative);
-    auto* field = new QLineEdit(QString::fromStdString(initialName), &dialog);
+    auto* field = new LayerNameField(QString::fromStdString(initialName), &dialog);
     field->setAccessibleName("Layer name");
-    field->setFixedSize(300, 24);
+    field->setFixedHeight(24);
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* action = buttons->addButton(QString::fromStdString(buttonTitle), QDialogButtonBox::AcceptRole);
@@ -57,6 +86,8 @@ std::string QtLayerNamePrompt::run(const std::string& messageText, const std::st
         field->setFocus();
         field->selectAll();
         if (onShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onShown(dialog); });
+        // Sized anew for each text it shows.
+        if (const QScreen* screen = promptScreen(dialog)) fitPrompt(dialog, *screen);
         dialog.raise();
         dialog.activateWindow();
         if (dialog.exec() != QDialog::Accepted) return {};
