@@ -80,6 +80,8 @@ struct SystemAccessTexts {
     std::string missingReason = "Accessibility permission is not enabled";
     std::string revoked = "Accessibility permission was revoked; management entered a safety pause.";
     std::string availableAgain = "Accessibility permission is available again.";
+    // Why a window could not be read or moved meanwhile, as the log writes it.
+    std::string windowsUnreachable = "Accessibility permission is not enabled for this process.";
     friend bool operator==(const SystemAccessTexts&, const SystemAccessTexts&) = default;
 };
 

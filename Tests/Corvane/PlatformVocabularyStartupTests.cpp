@@ -139,13 +139,18 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesTheMenusAlertsAndThe
     EXPECT_EQ(foreign(pages), std::vector<std::string>{});
     EXPECT_EQ(foreign(alerts), std::vector<std::string>{});
     // The platform's words there, and its keys as a sentence names them.
+    // The log read again after the loss: what failed for want of the
+    // connection says so in the platform's words too.
+    const std::vector<std::string> lost = app.allMessages();
     const std::regex sentenceKeys("\\b(Command|Option)-");
-    std::vector<std::string> foreignLog = foreign(log);
-    std::ranges::copy_if(log, std::back_inserter(foreignLog), [&](const std::string& line) { return std::regex_search(line, sentenceKeys); });
+    std::vector<std::string> foreignLog = foreign(lost);
+    std::ranges::copy_if(lost, std::back_inserter(foreignLog), [&](const std::string& line) { return std::regex_search(line, sentenceKeys); });
     EXPECT_EQ(foreignLog, std::vector<std::string>{});
     EXPECT_NE(std::ranges::find(log, "Desktop switching is handled by the window manager; Corvane observes native changes to update WorkArea focus."),
               log.end());
-    const std::vector<std::string> lost = app.allMessages();
+    EXPECT_TRUE(std::ranges::any_of(lost, [](const std::string& line) {
+        return line.find("The display connection is lost, so no window can be read or moved.") != std::string::npos;
+    })) << ::testing::PrintToString(lost);
     EXPECT_NE(std::ranges::find(lost, "The display connection was lost; management entered a safety pause."), lost.end());
     EXPECT_NE(std::ranges::find(pages, "The display connection is lost"), pages.end()) << ::testing::PrintToString(pages);
     EXPECT_NE(std::find(alerts.begin(), alerts.end(), "The system" + std::string(MenuBarController::kUnexpectedTerminationTextRest)), alerts.end());

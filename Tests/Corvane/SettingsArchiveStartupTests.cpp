@@ -20,12 +20,15 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "Support/archive/RecordingArchiveFilePanels.hpp"
+#include "Support/shell/RecordingAlertWindows.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace corvane::testing {
 namespace {
@@ -299,6 +302,55 @@ TEST(SettingsArchiveStartup, PanelsThatAreCancelledLeaveNothingBusyAndAnImportKe
     EXPECT_EQ(exportDuringImport, "A settings operation is already in progress.");
     EXPECT_EQ(startup.importsEnded, 1);
     EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json")));
+}
+
+// On X11 the file a user picks to import, or to restore from, and that is
+// no settings file to read is named with where it should be: this computer,
+// whichever way the pick came.
+TEST(SettingsArchiveStartup, OnX11AFileThatCannotBeReadAsksForOneStoredOnThisComputer) {
+    ArchiveStartup startup;
+    startup.app.platform().desktopSystemNames = x11DesktopSystemNames();
+    const auto alertWindows = std::make_shared<RecordingAlertWindows>();
+    startup.app.services().alertWindows = alertWindows;
+    const std::filesystem::path folder = startup.archivePath("picked");
+    std::filesystem::create_directories(folder / "settings.json");
+    ::mkfifo((folder / "pipe.json").c_str(), 0600);
+    const struct {
+        std::filesystem::path picked;
+        bool restoring;
+        std::string alert;
+    } cases[] = {
+        {folder / "settings.json", false,
+         "\u201Csettings.json\u201D is a folder, not a settings file. Choose a regular settings file stored on this computer."},
+        {folder / "pipe.json", false, "\u201Cpipe.json\u201D is a pipe, not a regular file. Choose a regular settings file stored on this computer."},
+        {"/dev/null", false, "\u201Cnull\u201D is a device, not a regular file. Choose a regular settings file stored on this computer."},
+        {folder / "gone.json", false, "\u201Cgone.json\u201D no longer exists. Choose a settings file stored on this computer."},
+        {folder / "settings.json", true,
+         "\u201Csettings.json\u201D is a folder, not a settings file. Choose a regular settings file stored on this computer."},
+        {folder / "pipe.json", true, "\u201Cpipe.json\u201D is a pipe, not a regular file. Choose a regular settings file stored on this computer."},
+    };
+    // One pick a second, each read to its end before the next.
+    std::vector<std::string> shown;
+    double at = 2;
+    for (const auto& pick : cases) {
+        startup.app.at(at, [&] {
+            startup.controller()->importSettings(pick.restoring);
+            startup.panels->answerLast(pick.picked);
+            // A restore asks first; the user goes on.
+            if (pick.restoring && !alertWindows->windows.empty()) alertWindows->last().click(0);
+        });
+        startup.app.at(at + 0.9, [&] {
+            shown.push_back(alertWindows->windows.empty() ? "" : alertWindows->last().alert.messageText);
+            if (!alertWindows->windows.empty()) alertWindows->last().closeByUser();
+        });
+        at += 1;
+    }
+    startup.app.quitAt(at);
+    startup.app.run();
+
+    std::vector<std::string> expected;
+    for (const auto& pick : cases) expected.push_back(pick.alert);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleavingOfExportsResetsAndLayerCommands) {

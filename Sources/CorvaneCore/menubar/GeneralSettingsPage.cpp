@@ -45,8 +45,8 @@ const HeldSettingsFile kHeldSettingsFiles[] = {
     {safety_pause_source::kDesktopManagement, "desktop-management.json", std::nullopt},
 };
 
-// Beside the held management: each file that holds it, what became of it,
-// and the ways back; pausing is not the only thing left to do.
+// Each settings file that holds management, what became of it, and the
+// ways back; pausing is not the only thing left to do.
 void appendHeldSettingsFiles(std::vector<SettingsRow>& rows, const std::vector<SafetyPauseSnapshot>& pauses) {
     for (const HeldSettingsFile& file : kHeldSettingsFiles) {
         const auto pause = std::ranges::find(pauses, std::string_view(file.source), &SafetyPauseSnapshot::source);
@@ -104,7 +104,6 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
 
     rows.push_back(SettingsSectionTitle{"Management"});
     rows.push_back(managementRow(readings));
-    appendHeldSettingsFiles(rows, readings.safetyPauses);
     SettingsButtonRow managementButtons{{{readings.userPaused ? "Resume Corvane" : "Pause Corvane", SettingsAction::toggleManagement}}};
     // The hold names its way out beside it.
     if (readings.heldByGettingStarted) managementButtons.buttons.push_back({"Continue Getting Started…", SettingsAction::continueGettingStarted});
@@ -117,8 +116,10 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
     rows.push_back(SettingsStatusRow{permission.desktopDetectionTitle, !readings.nativeSpaceUnavailableMessage,
                                      readings.nativeSpaceUnavailableMessage.value_or("Available")});
     rows.push_back(SettingsButtonRow{{{permission.retryDesktopDetection, SettingsAction::retryNativeSpaceDetection}}});
-    // Open at login's notes come and go with a click on its controls: after
-    // the page's last control they move none, in either section.
+    // Notes come and go while the page is open, a damaged settings file's
+    // with its ways back: after the page's last control they move none. Open
+    // at login's notes, which bring no control, come last of all.
+    appendHeldSettingsFiles(rows, readings.safetyPauses);
     if (login.recoveryWarning) rows.push_back(SettingsNote{*login.recoveryWarning, SettingsTone::orange});
     if (const auto reason = login.eligibility.reason()) rows.push_back(SettingsNote{*reason, SettingsTone::orange});
     if (login.lastError) rows.push_back(SettingsNote{*login.lastError, SettingsTone::red});

@@ -18,7 +18,7 @@ std::string describe(const WindowError::Case& error) {
                 return "Could not confirm focused-window and front-order convergence for " + e.detail + ".";
             },
             [](const WindowError::UnknownWorkArea& e) { return "Unknown work area: " + std::to_string(e.workAreaID) + "."; },
-            [](const WindowError::AccessibilityNotTrusted&) { return std::string("Accessibility permission is not enabled for this process."); },
+            [](const WindowError::AccessibilityNotTrusted& e) { return e.description; },
             [](const WindowError::NoFocusedApplication&) { return std::string("No focused application was found."); },
             [](const WindowError::NoFocusedWindow&) { return std::string("No focused window was found."); },
         },

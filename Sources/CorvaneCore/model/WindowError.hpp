@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
 
 namespace corvane {
+
+// The words of a missing permission where the platform gives none of its own.
+inline constexpr const char* kAccessibilityNotTrustedDescription = "Accessibility permission is not enabled for this process.";
 
 class WindowError : public std::exception {
 public:
@@ -30,7 +34,10 @@ public:
         std::int64_t workAreaID = 0;
         friend bool operator==(const UnknownWorkArea&, const UnknownWorkArea&) = default;
     };
+    // Without the permission to read and move other programs' windows; the
+    // thrower names it in its platform's words.
     struct AccessibilityNotTrusted {
+        std::string description = kAccessibilityNotTrustedDescription;
         friend bool operator==(const AccessibilityNotTrusted&, const AccessibilityNotTrusted&) = default;
     };
     struct NoFocusedApplication {
@@ -48,7 +55,9 @@ public:
     static WindowError ambiguousFocusedWindow(std::string detail) { return WindowError(AmbiguousFocusedWindow{std::move(detail)}); }
     static WindowError focusNotConfirmed(std::string detail) { return WindowError(FocusNotConfirmed{std::move(detail)}); }
     static WindowError unknownWorkArea(std::int64_t workAreaID) { return WindowError(UnknownWorkArea{workAreaID}); }
-    static WindowError accessibilityNotTrusted() { return WindowError(AccessibilityNotTrusted{}); }
+    static WindowError accessibilityNotTrusted(std::string description = kAccessibilityNotTrustedDescription) {
+        return WindowError(AccessibilityNotTrusted{std::move(description)});
+    }
     static WindowError noFocusedApplication() { return WindowError(NoFocusedApplication{}); }
     static WindowError noFocusedWindow() { return WindowError(NoFocusedWindow{}); }
 

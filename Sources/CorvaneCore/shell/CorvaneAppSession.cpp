@@ -313,6 +313,7 @@ void CorvaneAppSession::buildSystemAccess() {
         parameters.moveVerificationDelays.assign(startup_tuning::kMoveVerificationDelays.begin(), startup_tuning::kMoveVerificationDelays.end());
     }
     parameters.messagingTimeout = startup_tuning::kMessagingTimeout;
+    parameters.windowsUnreachable = platform.desktopSystemNames.systemAccess.windowsUnreachable;
     parameters.privateWindowIDResolver = AXPrivateWindowIdentity(*platform.accessibility).resolver();
     parameters.focus.naturalActivationTimeout = startup_tuning::kNaturalActivationTimeout;
     parameters.focus.requestedActivationTimeout = startup_tuning::kRequestedActivationTimeout;

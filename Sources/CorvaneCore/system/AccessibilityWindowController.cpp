@@ -45,6 +45,7 @@ AccessibilityWindowController::AccessibilityWindowController(Services services, 
       screens_(&services.screens),
       processServices_(&services.processServices),
       configuration_(std::move(parameters.configuration)),
+      windowsUnreachable_(std::move(parameters.windowsUnreachable)),
       userAppExclusions_(std::move(parameters.userAppExclusions)),
       launchers_(std::move(parameters.launchers)),
       windowRules_(std::move(parameters.windowRules)),
@@ -211,5 +212,9 @@ std::optional<Rect> AccessibilityWindowController::accessibilityUsableArea(const
 }
 
 void AccessibilityWindowController::promptForAccessibilityIfNeeded() { accessibility().isProcessTrustedWithPrompt(); }
+
+void AccessibilityWindowController::requireTrust() const {
+    if (!accessibility().isProcessTrusted()) throw WindowError::accessibilityNotTrusted(windowsUnreachable_);
+}
 
 }  // namespace corvane

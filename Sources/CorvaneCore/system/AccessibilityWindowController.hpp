@@ -18,6 +18,7 @@
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/model/WindowFocusAttempt.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
@@ -150,6 +151,9 @@ public:
         // Kept only while the configuration enables the private window number.
         std::optional<AXPrivateWindowIDResolver> privateWindowIDResolver{};
         FocusParameters focus{};
+        // Why no window can be read or moved without the permission, in the
+        // platform's words.
+        std::string windowsUnreachable = kAccessibilityNotTrustedDescription;
     };
 
     // Seconds between two subrole re-reads of one window, and for which an
@@ -394,7 +398,12 @@ private:
     Screens* screens_;
     ProcessServices* processServices_;
 
+    // Throws WindowError accessibilityNotTrusted, in the platform's words,
+    // while the permission is missing.
+    void requireTrust() const;
+
     AppConfiguration configuration_;
+    std::string windowsUnreachable_;
     std::shared_ptr<UserAppExclusionStore> userAppExclusions_;
     std::shared_ptr<LauncherStore> launchers_;
     std::shared_ptr<WindowRuleStore> windowRules_;

@@ -13,7 +13,7 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::focusedWindow() {
     // This application's own panels and windows never count, and asking
     // Accessibility about ourselves would only cost time.
     if (frontmostApplicationProvider_() == ownPID) throw WindowError::noFocusedWindow();
-    if (!accessibility().isProcessTrusted()) throw WindowError::accessibilityNotTrusted();
+    requireTrust();
 
     const AXElement appElement = focusedApplicationElement();
     const ProcessID pid = focusedProcessID(appElement);
@@ -52,7 +52,7 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::focusedWindow(Proc
 
 AXElement AccessibilityWindowController::focusedWindowElementOfProcess(ProcessID pid) const {
     if (pid < 1 || pid == processServices_->currentProcessID()) throw WindowError::noFocusedWindow();
-    if (!accessibility().isProcessTrusted()) throw WindowError::accessibilityNotTrusted();
+    requireTrust();
     const auto element = focusedWindowElement(accessibility().applicationElement(pid));
     if (!element) throw WindowError::noFocusedWindow();
     return *element;

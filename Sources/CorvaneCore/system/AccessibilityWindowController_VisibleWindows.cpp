@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 
-#include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowIdentityMatching.hpp"
 
@@ -44,7 +43,7 @@ std::vector<DebugWindowSnapshot> AccessibilityWindowController::captureSnapshots
 
 std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::visibleWindows(const std::vector<DebugWindowSnapshot>& snapshots,
                                                                                           bool includingUnmanaged) {
-    if (!accessibility().isProcessTrusted()) throw WindowError::accessibilityNotTrusted();
+    requireTrust();
     const auto kept = captureSnapshots(snapshots);
     if (configuration_.canonicalIdentityEnabled) return canonicalVisibleWindows(kept, includingUnmanaged);
     return legacyVisibleWindows(kept, includingUnmanaged);

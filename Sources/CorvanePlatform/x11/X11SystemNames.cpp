@@ -44,6 +44,7 @@ DesktopSystemNames x11DesktopSystemNames() {
         .missingReason = "The display connection is lost",
         .revoked = "The display connection was lost; management entered a safety pause.",
         .availableAgain = "The display connection is back.",
+        .windowsUnreachable = "The display connection is lost, so no window can be read or moved.",
     };
     names.loginItems = {
         .openSettingsButton = "Open Autostart Folder…",

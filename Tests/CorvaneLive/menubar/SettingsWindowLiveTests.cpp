@@ -1,13 +1,18 @@
 // The Settings window as a real X client: Qt on xcb against a private
 // Xvfb with openbox, the window checked on the server and photographed on
-// its General and Appearance pages. Every wait ends on the state it waits
-// for, with a deadline.
+// its General and Appearance pages, and its General page again once a
+// damaged settings file holds management. Every wait ends on the state it
+// waits for, with a deadline.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <xcb/xcb.h>
 
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
@@ -41,6 +46,26 @@ xcb_window_t clientNamed(const X11TestDisplay& display, const std::string& name)
         if (windowName(display, window) == name) return window;
     }
     return 0;
+}
+
+// The shown child of the page whose text starts with `text`, if any.
+template <class Widget>
+Widget* shownStartingWith(const QWidget& page, const QString& text) {
+    for (Widget* widget : page.findChildren<Widget*>()) {
+        if (widget->isVisible() && widget->text().startsWith(text)) return widget;
+    }
+    return nullptr;
+}
+
+// What the server shows where the widget lies.
+std::vector<testing::X11Pixel> pixelsUnder(const X11TestDisplay& display, const QWidget& widget) {
+    const auto image = testing::readX11Screen(display.connection(), display.root());
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    std::vector<testing::X11Pixel> pixels;
+    for (int y = 0; y < widget.height(); ++y) {
+        for (int x = 0; x < widget.width(); ++x) pixels.push_back(image.pixel(origin.x() + x, origin.y() + y));
+    }
+    return pixels;
 }
 
 TEST(SettingsWindowLive, TheRealWindowShowsItsPagesAtItsSizeOnTheServer) {
@@ -115,6 +140,34 @@ TEST(SettingsWindowLive, TheRealWindowShowsItsPagesAtItsSizeOnTheServer) {
     };
     ASSERT_TRUE(display.waitUntil(painted));
     testing::writeX11Screenshot(display.connection(), display.root(), folder / "settings-general.png");
+
+    // A damaged settings file comes while General is open: its note and ways
+    // back follow the page's last control, so Pause Corvane, where the
+    // pointer may be, shows on the server exactly where it was.
+    const QPushButton* pause = shownStartingWith<QPushButton>(*window->contentView(), "Pause Corvane");
+    const QLabel* management = shownStartingWith<QLabel>(*window->contentView(), "Management: ");
+    ASSERT_TRUE(pause && management);
+    const QPoint pauseAt = pause->mapToGlobal(QPoint(0, 0));
+    const auto pauseBefore = pixelsUnder(display, *pause);
+    const auto managementBefore = pixelsUnder(display, *management);
+    managementState->setSafetyPause(safety_pause_source::kWindowRules, "Window Rules could not be read.");
+    controller->showPage(SettingsPage::general);
+    const QLabel* note = nullptr;
+    ASSERT_TRUE(display.waitUntil([&] {
+        QApplication::processEvents();
+        note = shownStartingWith<QLabel>(*window->contentView(), "window-rules.json: ");
+        management = shownStartingWith<QLabel>(*window->contentView(), "Management: Window Rules could not be read.");
+        if (!note || !management || pixelsUnder(display, *management) == managementBefore) return false;
+        // The note's words are on the server: its pixels are not all the background's.
+        const auto notePixels = pixelsUnder(display, *note);
+        return std::ranges::any_of(notePixels, [&](const testing::X11Pixel& pixel) { return pixel != notePixels.front(); });
+    })) << "the held management and its note are painted";
+    testing::writeX11Screenshot(display.connection(), display.root(), folder / "settings-general-held-file.png");
+    pause = shownStartingWith<QPushButton>(*window->contentView(), "Pause Corvane");
+    ASSERT_TRUE(pause);
+    EXPECT_EQ(pause->mapToGlobal(QPoint(0, 0)), pauseAt);
+    EXPECT_TRUE(pixelsUnder(display, *pause) == pauseBefore) << "Pause Corvane looks as it did, where it was";
+    EXPECT_GT(note->mapToGlobal(QPoint(0, 0)).y(), pauseAt.y() + pause->height()) << "the note lies below the controls";
 
     controller->showPage(SettingsPage::appearance);
     ASSERT_TRUE(display.waitUntil([&] {

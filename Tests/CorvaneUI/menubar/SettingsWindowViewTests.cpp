@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <QApplication>
@@ -253,32 +254,62 @@ std::map<QString, QRect> controlGeometries(QWidget& page) {
     return at;
 }
 
-// Open at login's error comes with a click on its box: every control and
-// status line of both sections stays where it was, and the note lies below
-// the last of them.
-TEST(GeneralSettingsPageView, OpenAtLoginsNoteMovesNoControlOfEitherSection) {
+// A note that comes while the page is open (Open at login's error, with a
+// click on its box; a damaged settings file's, with its ways back): every
+// control and status line of both sections stays where it was, and the
+// note lies below the last of them. A status line whose words change with
+// the note is found by its new words, where it began.
+TEST(GeneralSettingsPageView, ANoteThatComesMovesNoControlOfEitherSection) {
     ensureOffscreenApplication();
-    GeneralSettingsReadings readings{.restartRestoreEnabled = true, .accessibilityTrusted = true};
-    readings.launchAtLogin.preferenceMode = LaunchAtLoginPreferenceState::Mode::disabled;
-    readings.launchAtLogin.systemStatus = LaunchAtLoginServiceStatus::notRegistered;
-    SettingsPageView page(makeGeneralSettingsPage(readings), [](SettingsAction, bool) {});
-    page.resize(640, 1000);
-    page.show();
-    QApplication::processEvents();
-    const auto before = controlGeometries(page);
-    ASSERT_TRUE(before.contains("Pause Corvane"));
-    ASSERT_TRUE(before.contains("Management: Running"));
+    const std::string damaged = "Window Rules could not be read.";
+    const struct {
+        const char* name;
+        std::function<void(GeneralSettingsReadings&)> bringNote;
+        QString note;
+        std::map<QString, QString> reworded;
+    } cases[] = {
+        {"Open at login's error",
+         [](GeneralSettingsReadings& readings) { readings.launchAtLogin.lastError = "The autostart entry for Corvane was not removed."; },
+         "The autostart entry for Corvane was not removed.",
+         {}},
+        {"a damaged settings file",
+         [&](GeneralSettingsReadings& readings) {
+             readings.safetyPauseReason = damaged;
+             readings.safetyPauses = {{safety_pause_source::kWindowRules, damaged}};
+         },
+         QString::fromStdString("window-rules.json: " + damaged),
+         {{"Management: Running", QString::fromStdString("Management: " + damaged)}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        GeneralSettingsReadings readings{.restartRestoreEnabled = true, .accessibilityTrusted = true};
+        readings.launchAtLogin.preferenceMode = LaunchAtLoginPreferenceState::Mode::disabled;
+        readings.launchAtLogin.systemStatus = LaunchAtLoginServiceStatus::notRegistered;
+        SettingsPageView page(makeGeneralSettingsPage(readings), [](SettingsAction, bool) {});
+        page.resize(640, 1000);
+        page.show();
+        QApplication::processEvents();
+        const auto before = controlGeometries(page);
+        ASSERT_TRUE(before.contains("Pause Corvane"));
+        ASSERT_TRUE(before.contains("Management: Running"));
 
-    const QString error = "The autostart entry for Corvane was not removed.";
-    readings.launchAtLogin.lastError = error.toStdString();
-    page.update(makeGeneralSettingsPage(readings));
-    QApplication::processEvents();
-    const auto after = controlGeometries(page);
-    for (const auto& [text, geometry] : before) {
-        EXPECT_EQ(after.contains(text) ? after.at(text) : QRect(), geometry) << text.toStdString();
+        testCase.bringNote(readings);
+        page.update(makeGeneralSettingsPage(readings));
+        QApplication::processEvents();
+        const auto after = controlGeometries(page);
+        for (const auto& [text, geometry] : before) {
+            const auto reworded = testCase.reworded.find(text);
+            if (reworded == testCase.reworded.end()) {
+                EXPECT_EQ(after.contains(text) ? after.at(text) : QRect(), geometry) << text.toStdString();
+            } else {
+                // Its new words may be wider; where it starts stays.
+                ASSERT_TRUE(after.contains(reworded->second)) << reworded->second.toStdString();
+                EXPECT_EQ(after.at(reworded->second).topLeft(), geometry.topLeft()) << reworded->second.toStdString();
+            }
+        }
+        ASSERT_TRUE(after.contains(testCase.note));
+        for (const auto& [text, geometry] : before) EXPECT_GT(after.at(testCase.note).top(), geometry.bottom()) << text.toStdString();
     }
-    ASSERT_TRUE(after.contains(error));
-    for (const auto& [text, geometry] : before) EXPECT_GT(after.at(error).top(), geometry.bottom()) << text.toStdString();
 }
 
 TEST_F(SettingsWindowViewTest, APressThatSpansARebuildStillClicksOnce) {
