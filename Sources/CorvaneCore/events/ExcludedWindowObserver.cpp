@@ -194,8 +194,14 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
     ComputationResult result;
     std::vector<DebugWindowSnapshot> snapshots;
     for (auto& snapshot : snapshotsProvider()) {
-        if (snapshot.layer != 0 || snapshot.bounds.width < 1 || snapshot.bounds.height < 1) continue;
-        if (snapshot.ownerPID == inputs.ownPID && inputs.emptyWorkAreaPanels.contains(static_cast<WindowNumber>(snapshot.windowID))) continue;
+        if (snapshot.bounds.width < 1 || snapshot.bounds.height < 1) continue;
+        const bool own = snapshot.ownerPID == inputs.ownPID;
+        // This program's panels (the palette, Find Window) lie above the
+        // normal layer and are cut out too; the windows it places itself
+        // are the overlays, which must not cut themselves away.
+        const bool ownPanel = own && !snapshot.isPlacedByClient;
+        if (snapshot.layer != 0 && !ownPanel) continue;
+        if (own && inputs.emptyWorkAreaPanels.contains(static_cast<WindowNumber>(snapshot.windowID))) continue;
         snapshots.push_back(std::move(snapshot));
     }
 
@@ -233,7 +239,7 @@ std::vector<Rect> ExcludedWindowObserver::visibleCutoutFrames(const std::vector<
     std::vector<Rect> occluders;
     std::vector<Rect> cutouts;
     for (const auto& snapshot : frontToBack) {
-        if (snapshot.layer != 0) continue;
+        if (snapshot.layer != 0 && !excludedIDs.contains(snapshot.windowID)) continue;
         const Rect frame = snapshot.bounds.rect();
         if (frame.width() <= 0 || frame.height() <= 0) continue;
         if (excludedIDs.contains(snapshot.windowID)) {

@@ -3,11 +3,12 @@
 // The overlays draw WorkArea outlines over the whole screen, but never over
 // a visible window the system does not manage: an application the user
 // excluded, a window a window rule excludes, or one of this application's own
-// windows at the normal level (its settings window, say). This observer
-// computes, from the window server's list, the parts of such windows that no
-// window in front covers, and publishes them as a sorted list of rectangles
-// in the application framework's coordinates (origin at the bottom-left of
-// the first screen), the overlay's cut-outs.
+// windows at any level (its settings window, its palette, Find Window) but
+// the overlays, which it places itself. This observer computes, from the
+// window server's list, the parts of such windows that no window in front
+// covers, and publishes them as a sorted list of rectangles in the
+// application framework's coordinates (origin at the bottom-left of the
+// first screen), the overlay's cut-outs.
 //
 // It recomputes when applications launch, quit, activate, hide or unhide,
 // when the active Space changes, when this application's windows move,
@@ -88,8 +89,8 @@ public:
 
     // The visible parts, in window-server coordinates, of the windows whose
     // numbers are excluded: each excluded window minus every window in front
-    // of it. Only layer 0 windows of positive size cut out or cover; there is
-    // no minimum share and no clipping to displays.
+    // of it. Windows of positive size cut out or cover when they are of
+    // layer 0 or excluded; there is no minimum share and no clipping to displays.
     static std::vector<Rect> visibleCutoutFrames(const std::vector<DebugWindowSnapshot>& snapshots, const std::set<std::int64_t>& excludedIDs);
 
     bool isRunning() const { return isRunning_; }

@@ -76,7 +76,7 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, cons
     // long prefix, which a search for each key's place would compare again.
     namespace key = window_list_key;
     static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
-                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID);
+                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID && key::kOwnerPID < key::kIsPlacedByClient);
     const X11WindowSnapshot& snapshot = *window.snapshot;
     PlistMap entry;
     const auto add = [&](std::string_view name, PlistValue value) { entry.emplace_hint(entry.end(), name, std::move(value)); };
@@ -88,6 +88,7 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, cons
     add(key::kNumber, PlistValue(static_cast<std::int64_t>(snapshot.id)));
     if (ownerName) add(key::kOwnerName, PlistValue(*ownerName));
     add(key::kOwnerPID, PlistValue(static_cast<std::int64_t>(window.pid)));
+    if (snapshot.overrideRedirect) add(key::kIsPlacedByClient, PlistValue(true));
     return entry;
 }
 
