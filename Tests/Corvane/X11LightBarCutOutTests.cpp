@@ -1,11 +1,13 @@
 // The light bar as a user sees it where a window lies over it: Find Window,
-// Corvane's own panel, shows its own pixels where the bar would be as soon
-// as it is up, with and without a compositing manager, while the bar still
-// shows beside it. The upper WorkAreas' light bars run across the middle
-// of the screen, where Find Window lies.
+// Corvane's own panel, and another program's dialog that reaches the
+// WorkArea's bottom edge show their own pixels where the bar would be as
+// soon as they are up, with and without a compositing manager, while the
+// bar still shows beside them. The upper WorkAreas' light bars run across
+// the middle of the screen, where these windows lie.
 
 #include "CorvanePlatform/Geometry.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -157,6 +159,41 @@ TEST_P(CorvaneLightBarCutOut, FindWindowOverTheLightBarShowsItsOwnPixels) {
     const xcb_window_t finder = paletteDriverOpenFindWindow(scene.display(), scene.corvane());
     ASSERT_NE(finder, 0u) << scene.corvane().errorText();
     EXPECT_TRUE(scene.barGivesWayTo(scene.display().clientArea(finder), *bar, "find-window")) << scene.corvane().errorText();
+}
+
+// The managed windows named `title`: Tk names no process on its windows.
+std::vector<xcb_window_t> clientsTitled(X11TestDisplay& display, const std::string& title) {
+    std::vector<xcb_window_t> found;
+    for (const auto window : display.clientList()) {
+        if (settingsDriverWindowTitle(display.connection(), window) == title) found.push_back(window);
+    }
+    return found;
+}
+
+TEST_P(CorvaneLightBarCutOut, ADialogOverTheWorkAreasBottomEdgeShowsItsOwnPixels) {
+    LightBarScene scene(GetParam());
+    const auto bar = scene.waitForLightBar();
+    ASSERT_TRUE(bar) << scene.corvane().errorText();
+
+    // A Tk program's window and its dialog, transient for it, tall enough
+    // to reach across the upper WorkAreas' bottom edge.
+    ScratchFolder folder;
+    const auto script = folder.path() / "tall-dialog.tcl";
+    std::ofstream(script) << "wm title . {dialog owner}\nwm geometry . 300x200+100+100\n"
+                             "toplevel .dialog\nwm title .dialog {tall dialog}\nwm transient .dialog .\n"
+                             "wm geometry .dialog 400x300+300+250\n.dialog configure -background #fdd835\n";
+    const pid_t program = scene.display().startProgram({"wish", script.string()});
+    xcb_window_t dialog = 0;
+    ASSERT_TRUE(scene.display().waitUntil(
+        [&] {
+            const auto found = clientsTitled(scene.display(), "tall dialog");
+            dialog = found.empty() ? 0 : found.front();
+            return dialog != 0 && scene.display().clientArea(dialog).width() > 0;
+        },
+        15))
+        << scene.corvane().errorText();
+    EXPECT_TRUE(scene.barGivesWayTo(scene.display().clientArea(dialog), *bar, "dialog")) << scene.corvane().errorText();
+    scene.display().stopProgram(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, CorvaneLightBarCutOut,

@@ -4,7 +4,9 @@
 // a visible window the system does not manage: an application the user
 // excluded, a window a window rule excludes, or one of this application's own
 // windows at any level (its settings window, its palette, Find Window) but
-// the overlays, which it places itself. This observer computes, from the
+// the overlays, which it places itself; and a dialog of any application
+// that reaches the bottom edge of a WorkArea the overlays show, where the
+// light bar runs. This observer computes, from the
 // window server's list, the parts of such windows that no window in front
 // covers, and publishes them as a sorted list of rectangles in the
 // application framework's coordinates (origin at the bottom-left of the
@@ -63,6 +65,9 @@ public:
         // The window numbers of this application's empty-WorkArea panels,
         // which are neither cut-out nor cover.
         std::function<std::set<WindowNumber>()> emptyWorkAreaPanelWindowNumbers;
+        // The frames of the WorkAreas the overlays show, in the framework's
+        // coordinates; none without it.
+        std::function<std::vector<Rect>()> shownWorkAreaFrames;
     };
 
     struct Parameters {
@@ -104,6 +109,8 @@ private:
         std::set<WindowNumber> emptyWorkAreaPanels;
         std::set<std::int64_t> ruleExcludedWindowIDs;
         BundleIdentifierCache bundleIdentifiers;
+        // The shown WorkAreas in window-server coordinates.
+        std::vector<Rect> workAreas;
     };
     struct ComputationResult {
         std::vector<Rect> frames;

@@ -70,6 +70,7 @@ struct ObserverWorld {
                 .screens = *platform.screens,
                 .processServices = *platform.processServices,
                 .emptyWorkAreaPanelWindowNumbers = [this] { return panels; },
+                .shownWorkAreaFrames = [this] { return workAreas; },
             },
             ExcludedWindowObserver::Parameters{
                 .exclusionStore = exclusions,
@@ -98,6 +99,8 @@ struct ObserverWorld {
     std::shared_ptr<testing::FakeUserAppExclusionStore> exclusions = std::make_shared<testing::FakeUserAppExclusionStore>();
     std::shared_ptr<testing::RecordingWindowRulePolicy> rules = std::make_shared<testing::RecordingWindowRulePolicy>();
     std::set<WindowNumber> panels;
+    // In the framework's coordinates.
+    std::vector<Rect> workAreas;
     // The window server's list as given here, in place of the simulated one.
     std::optional<std::vector<DebugWindowSnapshot>> rows;
     std::atomic<int> computations{0};
@@ -153,6 +156,38 @@ TEST(ExcludedWindowObserver, OwnPanelsOfAnyLayerCutOutButTheOverlaysItPlacesItse
 
     ASSERT_EQ(world.published.size(), 1u);
     EXPECT_EQ(world.published[0], (std::vector<Rect>{Rect(300, 400, 700, 400), Rect(1200, 700, 200, 200)}));
+}
+
+TEST(ExcludedWindowObserver, ADialogOverAShownWorkAreasBottomEdgeIsCutOut) {
+    struct Case {
+        const char* name;
+        DebugWindowBounds bounds;
+        bool isDialog;
+        std::int64_t layer;
+        std::vector<Rect> expected;
+    };
+    // The WorkArea's bottom edge lies at 450 in window-server coordinates.
+    const Case cases[] = {
+        {"a dialog across the edge", {300, 300, 400, 300}, true, 0, {Rect(300, 300, 400, 300)}},
+        {"a dialog that ends at the edge", {300, 250, 400, 200}, true, 0, {Rect(300, 450, 400, 200)}},
+        {"a dialog kept above the others across it", {300, 300, 400, 300}, true, 3, {Rect(300, 300, 400, 300)}},
+        {"a dialog short of the edge", {300, 100, 400, 300}, true, 0, {}},
+        {"a dialog wholly below the edge", {300, 460, 400, 200}, true, 0, {}},
+        {"a dialog beside the WorkArea", {800, 300, 400, 300}, true, 0, {}},
+        {"an ordinary window across it", {300, 300, 400, 300}, false, 0, {}},
+    };
+    for (const auto& entry : cases) {
+        ObserverWorld world;
+        world.workAreas = {Rect(0, 450, 720, 450)};
+        world.rows = std::vector<DebugWindowSnapshot>{
+            DebugWindowSnapshot{.order = 0, .windowID = 5, .ownerPID = 4242, .layer = entry.layer, .bounds = entry.bounds, .isDialog = entry.isDialog}};
+
+        world.observer->start();
+        world.run(0.1);
+
+        const std::vector<Rect> published = world.published.empty() ? std::vector<Rect>{} : world.published.back();
+        EXPECT_EQ(published, entry.expected) << entry.name;
+    }
 }
 
 TEST(ExcludedWindowObserver, GeometryChangesCloseTogetherGiveOnePublication) {
