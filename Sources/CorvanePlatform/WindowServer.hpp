@@ -38,6 +38,12 @@ inline constexpr std::string_view kName = "kCGWindowName";
 inline constexpr std::string_view kIsOnscreen = "kCGWindowIsOnscreen";
 // Present only where the server reports opacity.
 inline constexpr std::string_view kAlpha = "kCGWindowAlpha";
+// Present, as true, only on a window that belongs to another one as a
+// dialog does (X11: transient for a managed window, or of the dialog type).
+inline constexpr std::string_view kIsDialog = "kCorvaneWindowIsDialog";
+// Present, as true, only on a window no window manager took in: its client
+// placed it (X11: override-redirect), as menus, tooltips and overlays are.
+inline constexpr std::string_view kIsPlacedByClient = "kCorvaneWindowIsPlacedByClient";
 inline constexpr std::string_view kBoundsX = "X";
 inline constexpr std::string_view kBoundsY = "Y";
 inline constexpr std::string_view kBoundsWidth = "Width";

@@ -66,23 +66,6 @@ std::vector<X11Pixel> settledBandUnderSearchField(X11TestDisplay& display, xcb_w
     return last;
 }
 
-// Find Window's chord (Alt+F); the palette once it has the keyboard, or 0.
-xcb_window_t openPaletteThroughFindWindow(X11TestDisplay& display, const CorvaneProcess& corvane) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        display.typeKey(settingsDriverKey(kVirtualKeyF), {settingsDriverKey(kVirtualKeyOption)});
-        xcb_window_t palette = 0;
-        if (display.waitUntil([&] { return (palette = paletteDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15)) {
-            return palette;
-        }
-        // The keyboard went elsewhere: the chord closes a palette left up.
-        if (paletteDriverShownPalette(display, corvane) != 0) {
-            display.typeKey(settingsDriverKey(kVirtualKeyF), {settingsDriverKey(kVirtualKeyOption)});
-            display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 5);
-        }
-    }
-    return 0;
-}
-
 TEST(HotKeyRefusalOnX11, APaletteChordAnotherClientGrabbedIsToldOnceAndThePaletteAndSettingsStayReachable) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -94,13 +77,13 @@ TEST(HotKeyRefusalOnX11, APaletteChordAnotherClientGrabbedIsToldOnceAndThePalett
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
 
     // The first palette shows the notice; the next one does not.
-    const xcb_window_t first = openPaletteThroughFindWindow(display, corvane);
+    const xcb_window_t first = paletteDriverOpenFindWindow(display, corvane);
     ASSERT_NE(first, 0u) << corvane.errorText();
     const std::vector<X11Pixel> withNotice = settledBandUnderSearchField(display, first);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-refusal-palette.png");
     display.typeKey(settingsDriverKey(kVirtualKeyEscape));
     ASSERT_TRUE(display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10));
-    const xcb_window_t second = openPaletteThroughFindWindow(display, corvane);
+    const xcb_window_t second = paletteDriverOpenFindWindow(display, corvane);
     ASSERT_NE(second, 0u) << corvane.errorText();
     const std::vector<X11Pixel> withoutNotice = settledBandUnderSearchField(display, second);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-refusal-palette-again.png");

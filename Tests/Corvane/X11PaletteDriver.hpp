@@ -76,4 +76,21 @@ inline bool paletteDriverCreateLayer(X11TestDisplay& display, const CorvaneProce
     return true;
 }
 
+// Find Window's chord (Alt+F); the palette once it has the keyboard, or 0.
+inline xcb_window_t paletteDriverOpenFindWindow(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        display.typeKey(settingsDriverKey(kVirtualKeyF), {settingsDriverKey(kVirtualKeyOption)});
+        xcb_window_t palette = 0;
+        if (display.waitUntil([&] { return (palette = paletteDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15)) {
+            return palette;
+        }
+        // The keyboard went elsewhere: the chord closes a palette left up.
+        if (paletteDriverShownPalette(display, corvane) != 0) {
+            display.typeKey(settingsDriverKey(kVirtualKeyF), {settingsDriverKey(kVirtualKeyOption)});
+            display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 5);
+        }
+    }
+    return 0;
+}
+
 }  // namespace corvane::testing

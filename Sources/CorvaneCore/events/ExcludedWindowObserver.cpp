@@ -37,6 +37,16 @@ void appendUncovered(const Rect& piece, const Rect& occluder, std::vector<Rect>&
     }
 }
 
+// A dialog over a WorkArea's bottom edge would have the light bar drawn
+// across it: it reaches from above the edge to the edge or below it, and
+// shares part of the edge's width.
+bool reachesBottomEdge(const DebugWindowSnapshot& window, const std::vector<Rect>& workAreas) {
+    const Rect frame = window.bounds.rect();
+    return std::ranges::any_of(workAreas, [&](const Rect& workArea) {
+        return frame.minY() < workArea.maxY() && frame.maxY() >= workArea.maxY() && frame.minX() < workArea.maxX() && frame.maxX() > workArea.minX();
+    });
+}
+
 bool frameOrder(const Rect& first, const Rect& second) {
     return std::make_tuple(first.minX(), first.minY(), first.width(), first.height()) <
            std::make_tuple(second.minX(), second.minY(), second.width(), second.height());
@@ -179,6 +189,13 @@ void ExcludedWindowObserver::publishCurrentFrames() {
     if (services_.emptyWorkAreaPanelWindowNumbers) inputs.emptyWorkAreaPanels = services_.emptyWorkAreaPanelWindowNumbers();
     if (parameters_.windowRulePolicy != nullptr) inputs.ruleExcludedWindowIDs = parameters_.windowRulePolicy->excludedWindowIDs();
     inputs.bundleIdentifiers = bundleIdentifiersByPID_;
+    if (services_.shownWorkAreaFrames) {
+        // The framework's coordinates to the window server's, flipped at the
+        // first screen's top edge.
+        for (const Rect& frame : services_.shownWorkAreaFrames()) {
+            inputs.workAreas.emplace_back(frame.minX(), inputs.firstScreenTop - frame.maxY(), frame.width(), frame.height());
+        }
+    }
 
     workQueue_->async([weak = weak_from_this(), mainQueue = mainQueue_, inputs = std::move(inputs), snapshots = parameters_.snapshotsProvider,
                        bundles = parameters_.bundleIdentifierProvider, generation] {
@@ -193,9 +210,18 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
                                                                                 const BundleIdentifierProvider& bundleIdentifierProvider) {
     ComputationResult result;
     std::vector<DebugWindowSnapshot> snapshots;
+    std::set<std::int64_t> dialogIDs;
     for (auto& snapshot : snapshotsProvider()) {
-        if (snapshot.layer != 0 || snapshot.bounds.width < 1 || snapshot.bounds.height < 1) continue;
-        if (snapshot.ownerPID == inputs.ownPID && inputs.emptyWorkAreaPanels.contains(static_cast<WindowNumber>(snapshot.windowID))) continue;
+        if (snapshot.bounds.width < 1 || snapshot.bounds.height < 1) continue;
+        const bool own = snapshot.ownerPID == inputs.ownPID;
+        // This program's panels (the palette, Find Window) lie above the
+        // normal layer and are cut out too; the windows it places itself
+        // are the overlays, which must not cut themselves away.
+        const bool ownPanel = own && !snapshot.isPlacedByClient;
+        const bool overBottomEdge = snapshot.isDialog && reachesBottomEdge(snapshot, inputs.workAreas);
+        if (snapshot.layer != 0 && !ownPanel && !overBottomEdge) continue;
+        if (overBottomEdge) dialogIDs.insert(snapshot.windowID);
+        if (own && inputs.emptyWorkAreaPanels.contains(static_cast<WindowNumber>(snapshot.windowID))) continue;
         snapshots.push_back(std::move(snapshot));
     }
 
@@ -207,6 +233,7 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
         return answer;
     };
     std::set<std::int64_t> excludedIDs = inputs.ruleExcludedWindowIDs;
+    excludedIDs.insert(dialogIDs.begin(), dialogIDs.end());
     for (const auto& snapshot : snapshots) {
         const auto owner = static_cast<ProcessID>(snapshot.ownerPID);
         bool excluded = owner == inputs.ownPID;
@@ -233,7 +260,7 @@ std::vector<Rect> ExcludedWindowObserver::visibleCutoutFrames(const std::vector<
     std::vector<Rect> occluders;
     std::vector<Rect> cutouts;
     for (const auto& snapshot : frontToBack) {
-        if (snapshot.layer != 0) continue;
+        if (snapshot.layer != 0 && !excludedIDs.contains(snapshot.windowID)) continue;
         const Rect frame = snapshot.bounds.rect();
         if (frame.width() <= 0 || frame.height() <= 0) continue;
         if (excludedIDs.contains(snapshot.windowID)) {

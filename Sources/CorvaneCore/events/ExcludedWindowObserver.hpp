@@ -3,11 +3,14 @@
 // The overlays draw WorkArea outlines over the whole screen, but never over
 // a visible window the system does not manage: an application the user
 // excluded, a window a window rule excludes, or one of this application's own
-// windows at the normal level (its settings window, say). This observer
-// computes, from the window server's list, the parts of such windows that no
-// window in front covers, and publishes them as a sorted list of rectangles
-// in the application framework's coordinates (origin at the bottom-left of
-// the first screen), the overlay's cut-outs.
+// windows at any level (its settings window, its palette, Find Window) but
+// the overlays, which it places itself; and a dialog of any application
+// that reaches the bottom edge of a WorkArea the overlays show, where the
+// light bar runs. This observer computes, from the
+// window server's list, the parts of such windows that no window in front
+// covers, and publishes them as a sorted list of rectangles in the
+// application framework's coordinates (origin at the bottom-left of the
+// first screen), the overlay's cut-outs.
 //
 // It recomputes when applications launch, quit, activate, hide or unhide,
 // when the active Space changes, when this application's windows move,
@@ -62,6 +65,9 @@ public:
         // The window numbers of this application's empty-WorkArea panels,
         // which are neither cut-out nor cover.
         std::function<std::set<WindowNumber>()> emptyWorkAreaPanelWindowNumbers;
+        // The frames of the WorkAreas the overlays show, in the framework's
+        // coordinates; none without it.
+        std::function<std::vector<Rect>()> shownWorkAreaFrames;
     };
 
     struct Parameters {
@@ -88,8 +94,8 @@ public:
 
     // The visible parts, in window-server coordinates, of the windows whose
     // numbers are excluded: each excluded window minus every window in front
-    // of it. Only layer 0 windows of positive size cut out or cover; there is
-    // no minimum share and no clipping to displays.
+    // of it. Windows of positive size cut out or cover when they are of
+    // layer 0 or excluded; there is no minimum share and no clipping to displays.
     static std::vector<Rect> visibleCutoutFrames(const std::vector<DebugWindowSnapshot>& snapshots, const std::set<std::int64_t>& excludedIDs);
 
     bool isRunning() const { return isRunning_; }
@@ -103,6 +109,8 @@ private:
         std::set<WindowNumber> emptyWorkAreaPanels;
         std::set<std::int64_t> ruleExcludedWindowIDs;
         BundleIdentifierCache bundleIdentifiers;
+        // The shown WorkAreas in window-server coordinates.
+        std::vector<Rect> workAreas;
     };
     struct ComputationResult {
         std::vector<Rect> frames;

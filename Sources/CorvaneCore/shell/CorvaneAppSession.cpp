@@ -909,9 +909,19 @@ void CorvaneAppSession::installTurnMonitor() {
 // Step 13.1: the frames of excluded windows, for the overlay's cut-outs.
 void CorvaneAppSession::buildExcludedWindowObserver() {
     PlatformServices& platform = services_.platform;
+    const std::weak_ptr<WorkAreaOverlayController> shownOverlay = components_.overlayController;
+    // The WorkAreas of the Desktop the overlays draw, whose bottom edges
+    // carry the light bar.
+    auto shownWorkAreaFrames = [shownOverlay] {
+        std::vector<Rect> frames;
+        const auto overlay = shownOverlay.lock();
+        if (overlay == nullptr || !overlay->sceneState().workspace) return frames;
+        for (const auto& workArea : overlay->sceneState().workspace->workAreas) frames.push_back(workArea.frame);
+        return frames;
+    };
     components_.excludedWindows = ExcludedWindowObserver::make(
         {runtime_, *platform.workspaceNotifications, *platform.defaultNotifications, *platform.screens, *platform.processServices,
-         emptyWorkAreaPanelWindowNumbers(components_)},
+         emptyWorkAreaPanelWindowNumbers(components_), std::move(shownWorkAreaFrames)},
         {components_.userAppExclusions, components_.windowRulePolicy, ExcludedWindowObserver::systemSnapshotsProvider(platform.windowServer),
          ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications),
          // Overlays: the frames become the overlay's cut-outs.

@@ -47,6 +47,10 @@ struct DebugWindowSnapshot {
     // 0 is the layer of normal application windows.
     std::int64_t layer = 0;
     DebugWindowBounds bounds{};
+    // Belongs to another window as a dialog does.
+    bool isDialog = false;
+    // Placed by its own client rather than by the window manager.
+    bool isPlacedByClient = false;
 
     friend bool operator==(const DebugWindowSnapshot&, const DebugWindowSnapshot&) = default;
 

@@ -27,6 +27,8 @@ struct RowEntries {
     const PlistValue* ownerName = nullptr;
     const PlistValue* name = nullptr;
     const PlistValue* bounds = nullptr;
+    const PlistValue* isDialog = nullptr;
+    const PlistValue* isPlacedByClient = nullptr;
 };
 
 RowEntries rowEntries(const PlistMap& row) {
@@ -44,9 +46,19 @@ RowEntries rowEntries(const PlistMap& row) {
             entries.name = &value;
         } else if (isKey(key, window_list_key::kBounds)) {
             entries.bounds = &value;
+        } else if (isKey(key, window_list_key::kIsDialog)) {
+            entries.isDialog = &value;
+        } else if (isKey(key, window_list_key::kIsPlacedByClient)) {
+            entries.isPlacedByClient = &value;
         }
     }
     return entries;
+}
+
+// A flag the server writes only when it holds.
+bool isTrue(const PlistValue* flag) {
+    const auto* value = flag != nullptr ? flag->get<bool>() : nullptr;
+    return value != nullptr && *value;
 }
 
 // The bounds' four entries, likewise gathered in one pass.
@@ -89,6 +101,8 @@ void appendRow(const PlistValue& row, std::int64_t order, std::vector<DebugWindo
     snapshot.name = textOrEmpty(entries.name);
     snapshot.layer = *layer;
     snapshot.bounds = decodeBounds(entries.bounds);
+    snapshot.isDialog = isTrue(entries.isDialog);
+    snapshot.isPlacedByClient = isTrue(entries.isPlacedByClient);
 }
 
 // Two optional launch dates belong to one process instance when both are

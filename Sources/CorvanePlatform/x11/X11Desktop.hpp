@@ -228,6 +228,8 @@ private:
     // one that let it go to nobody, or to the window manager's own choice,
     // gives it back.
     bool ownWindowFocusKeeps(xcb_window_t active);
+    // Posts a window move when `window` is one of this program's own.
+    void noteOwnWindowMoved(xcb_window_t window);
     // An own window with the keyboard went away; the window manager may
     // name it active still, and say nothing more.
     void noteOwnWindowUnmapped(xcb_window_t window);

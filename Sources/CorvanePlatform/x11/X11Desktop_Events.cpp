@@ -81,13 +81,17 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             } else if (!refreshOverrideRedirectFrame(notify)) {
                 refreshWindowFrame(notify.window, event.full_sequence);
             }
+            if (notify.event == notify.window) noteOwnWindowMoved(notify.window);
             return true;
         }
         case XCB_MAP_NOTIFY: {
             // Only the root hears of its own children that no window manager manages.
             const auto& notify = reinterpret_cast<const xcb_map_notify_event_t&>(event);
             if (notify.event == connection().root() && notify.override_redirect != 0) trackOverrideRedirectWindows({notify.window}, true);
-            if (notify.event == notify.window) endClosedFocusHoldOfKeptWindow(notify.window);
+            if (notify.event == notify.window) {
+                endClosedFocusHoldOfKeptWindow(notify.window);
+                noteOwnWindowMoved(notify.window);
+            }
             return true;
         }
         case XCB_UNMAP_NOTIFY: {
@@ -96,6 +100,7 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             if (notify.event == notify.window) {
                 noteClientUnmapped(notify.window);
                 noteOwnWindowUnmapped(notify.window);
+                if (isOwnWindow(notify.window)) postDefault(default_notification::kWindowWillClose);
             }
             return true;
         }
@@ -210,6 +215,11 @@ void X11Desktop::refreshClientList() {
     });
     forgetWindows(removed);
     trackWindows(added, true);
+    // The window manager takes an own window in after it is shown, so its
+    // first map and placement come before it is watched: the list tells.
+    const auto isOwn = [this](xcb_window_t window) { return isOwnWindow(window); };
+    if (std::ranges::any_of(added, isOwn)) postDefault(default_notification::kWindowDidMove);
+    if (std::ranges::any_of(removed, isOwn)) postDefault(default_notification::kWindowWillClose);
 }
 
 void X11Desktop::watchClients(const std::vector<xcb_window_t>& windows) {

@@ -42,6 +42,12 @@ bool X11Desktop::isOwnWindow(xcb_window_t window) const {
     return state_.withLock([&](const X11DesktopState& state) { return state.ownWindows.contains(window); });
 }
 
+void X11Desktop::noteOwnWindowMoved(xcb_window_t window) {
+    // Shown, moved or resized: the program hears of it as of a move, so that
+    // what follows its windows (the overlays' cut-outs) follows at once.
+    if (isOwnWindow(window)) postDefault(default_notification::kWindowDidMove);
+}
+
 bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
     // The window manager's choice once an own window over another closed
     // may be read before that window's unmapping.

@@ -31,11 +31,19 @@ std::optional<bool> x11ListedOnScreen(const X11WindowSnapshot& snapshot, const x
     return onScreen;
 }
 
+// Whether the window belongs to another as a dialog does: of the dialog
+// type, or transient for a window the window manager manages.
+bool x11IsDialog(const X11WindowSnapshot& snapshot, const xcb_ewmh_connection_t& ewmh, const std::vector<xcb_window_t>& managed) {
+    if (snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DIALOG)) return true;
+    return snapshot.transientFor && std::ranges::find(managed, *snapshot.transientFor) != managed.end();
+}
+
 // A window of the list before its row is written out.
 struct X11ListedWindow {
     const X11WindowSnapshot* snapshot = nullptr;
     ProcessID pid = 0;
     bool onScreen = false;
+    bool isDialog = false;
     // A managed window's snapshot as the desktop keeps it; none for a window
     // placed by its client.
     std::shared_ptr<const X11WindowSnapshot> kept;
@@ -76,7 +84,7 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, cons
     // long prefix, which a search for each key's place would compare again.
     namespace key = window_list_key;
     static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
-                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID);
+                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID && key::kOwnerPID < key::kIsDialog && key::kIsDialog < key::kIsPlacedByClient);
     const X11WindowSnapshot& snapshot = *window.snapshot;
     PlistMap entry;
     const auto add = [&](std::string_view name, PlistValue value) { entry.emplace_hint(entry.end(), name, std::move(value)); };
@@ -88,6 +96,8 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, cons
     add(key::kNumber, PlistValue(static_cast<std::int64_t>(snapshot.id)));
     if (ownerName) add(key::kOwnerName, PlistValue(*ownerName));
     add(key::kOwnerPID, PlistValue(static_cast<std::int64_t>(window.pid)));
+    if (window.isDialog) add(key::kIsDialog, PlistValue(true));
+    if (snapshot.overrideRedirect) add(key::kIsPlacedByClient, PlistValue(true));
     return entry;
 }
 
@@ -119,6 +129,8 @@ struct X11WindowServer::WrittenRow {
     std::shared_ptr<const X11WindowSnapshot> snapshot;
     ProcessID pid = 0;
     bool onScreen = false;
+    // The window it is transient for may leave the client list meanwhile.
+    bool isDialog = false;
     PlistValue row;
 };
 
@@ -160,7 +172,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t
     const auto onScreen = x11ListedOnScreen(*snapshot, ewmh, options, desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0));
     if (!onScreen) return PlistValue(PlistList{});
     const ProcessID pid = desktop_->windowPIDs({window}).front();
-    const X11ListedWindow listed{snapshot.get(), pid, *onScreen, snapshot};
+    const X11ListedWindow listed{snapshot.get(), pid, *onScreen, x11IsDialog(*snapshot, ewmh, managed), snapshot};
     const auto ownerName = desktop_->applicationNames({pid}).front();
     return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, windowListBounds(snapshot->outerFrame()), ownerName, desktop_->layerAtoms()))});
 }
@@ -181,13 +193,13 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     // listed first, on screen while they are mapped.
     std::vector<X11ListedWindow> listed;
     listed.reserve(inputs.overrideRedirect.size() + windows.size());
-    for (const auto& window : inputs.overrideRedirect) listed.push_back({&window.snapshot, window.pid, true, nullptr});
+    for (const auto& window : inputs.overrideRedirect) listed.push_back({&window.snapshot, window.pid, true, false, nullptr});
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (!inputs.snapshots[index]) continue;
         const auto& snapshot = *inputs.snapshots[index];
         const auto onScreen = x11ListedOnScreen(snapshot, ewmh, options, inputs.currentDesktop);
         if (!onScreen) continue;
-        listed.push_back({&snapshot, inputs.pids[index], *onScreen, inputs.snapshots[index]});
+        listed.push_back({&snapshot, inputs.pids[index], *onScreen, x11IsDialog(snapshot, ewmh, windows), inputs.snapshots[index]});
     }
     std::vector<ProcessID> owners;
     owners.reserve(listed.size());
@@ -214,6 +226,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         const auto& window = listed[index];
         const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
         const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
+                               found->second->isDialog == window.isDialog &&
                                x11RowHasOwnerName(found->second->row, inputs.ownerNames[index]);
         stays.push_back(isWritten ? found->second : nullptr);
         if (isWritten) bounds.keep(window.snapshot->outerFrame(), found->second->row);
@@ -228,7 +241,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         rows.push_back(stays[index] != nullptr
                            ? stays[index]->row
                            : PlistValue(x11WindowListRow(window, bounds.boundsOf(window.snapshot->outerFrame()), ownerName, desktop_->layerAtoms())));
-        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, rows.back()});
+        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, window.isDialog, rows.back()});
     }
     PlistValue list(std::move(rows));
     lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {

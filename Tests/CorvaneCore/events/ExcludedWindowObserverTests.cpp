@@ -37,7 +37,9 @@ TEST(ExcludedWindowCutouts, AnExcludedWindowLosesWhatIsInFrontOfIt) {
         {"excluded in front of excluded", {row(0, 10, {0, 0, 100, 100}), row(1, 11, {50, 0, 100, 100})}, {10, 11},
          {Rect(0, 0, 100, 100), Rect(100, 0, 50, 100)}},
         {"a menu in front neither covers", {row(0, 20, {0, 0, 500, 500}, 25), row(1, 10, {0, 0, 100, 100})}, {10}, {Rect(0, 0, 100, 100)}},
-        {"a panel of another layer is no cut-out", {row(0, 10, {0, 0, 100, 100}, 3)}, {10}, {}},
+        {"a panel of another layer is no cut-out", {row(0, 10, {0, 0, 100, 100}, 3)}, {}, {}},
+        {"an excluded panel of another layer is one", {row(0, 10, {0, 0, 100, 100}, 8), row(1, 11, {50, 0, 100, 100})}, {10, 11},
+         {Rect(0, 0, 100, 100), Rect(100, 0, 50, 100)}},
         {"a window of no size neither", {row(0, 20, {0, 0, 0, 500}), row(1, 10, {0, 0, 100, 100})}, {10}, {Rect(0, 0, 100, 100)}},
         {"nothing excluded", {row(0, 20, {0, 0, 100, 100})}, {}, {}},
     };
@@ -68,6 +70,7 @@ struct ObserverWorld {
                 .screens = *platform.screens,
                 .processServices = *platform.processServices,
                 .emptyWorkAreaPanelWindowNumbers = [this] { return panels; },
+                .shownWorkAreaFrames = [this] { return workAreas; },
             },
             ExcludedWindowObserver::Parameters{
                 .exclusionStore = exclusions,
@@ -75,7 +78,7 @@ struct ObserverWorld {
                 .snapshotsProvider =
                     [this, snapshots] {
                         ++computations;
-                        return snapshots();
+                        return rows ? *rows : snapshots();
                     },
                 .bundleIdentifierProvider = ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications),
                 .onFramesChanged = [this](const std::vector<Rect>& frames) { published.push_back(frames); },
@@ -96,6 +99,10 @@ struct ObserverWorld {
     std::shared_ptr<testing::FakeUserAppExclusionStore> exclusions = std::make_shared<testing::FakeUserAppExclusionStore>();
     std::shared_ptr<testing::RecordingWindowRulePolicy> rules = std::make_shared<testing::RecordingWindowRulePolicy>();
     std::set<WindowNumber> panels;
+    // In the framework's coordinates.
+    std::vector<Rect> workAreas;
+    // The window server's list as given here, in place of the simulated one.
+    std::optional<std::vector<DebugWindowSnapshot>> rows;
     std::atomic<int> computations{0};
     std::vector<std::vector<Rect>> published;
     std::shared_ptr<ExcludedWindowObserver> observer;
@@ -128,6 +135,59 @@ TEST(ExcludedWindowObserver, OwnWindowsAndRuleExclusionsCutOutButEmptyWorkAreaPa
 
     ASSERT_EQ(world.published.size(), 1u);
     EXPECT_EQ(world.published[0], (std::vector<Rect>{Rect(0, 400, 100, 100), Rect(200, 400, 100, 100)}));
+}
+
+TEST(ExcludedWindowObserver, OwnPanelsOfAnyLayerCutOutButTheOverlaysItPlacesItselfAndOtherPanelsDoNothing) {
+    ObserverWorld world;
+    const auto own = static_cast<std::int64_t>(world.world().snapshot().ownPID);
+    const auto excluded = static_cast<std::int64_t>(world.desktop.pid("Excluded"));
+    const auto listed = [](std::int64_t order, std::int64_t pid, DebugWindowBounds bounds, std::int64_t layer, bool placedByClient) {
+        return DebugWindowSnapshot{.order = order, .windowID = 100 + order, .ownerPID = pid, .layer = layer, .bounds = bounds, .isPlacedByClient = placedByClient};
+    };
+    world.rows = std::vector<DebugWindowSnapshot>{
+        listed(0, own, {0, 0, 1440, 900}, 8, true),
+        listed(1, own, {300, 100, 700, 400}, 8, false),
+        listed(2, excluded, {0, 600, 200, 100}, 8, false),
+        listed(3, excluded, {1200, 0, 200, 200}, 0, false),
+    };
+
+    world.observer->start();
+    world.run(0.1);
+
+    ASSERT_EQ(world.published.size(), 1u);
+    EXPECT_EQ(world.published[0], (std::vector<Rect>{Rect(300, 400, 700, 400), Rect(1200, 700, 200, 200)}));
+}
+
+TEST(ExcludedWindowObserver, ADialogOverAShownWorkAreasBottomEdgeIsCutOut) {
+    struct Case {
+        const char* name;
+        DebugWindowBounds bounds;
+        bool isDialog;
+        std::int64_t layer;
+        std::vector<Rect> expected;
+    };
+    // The WorkArea's bottom edge lies at 450 in window-server coordinates.
+    const Case cases[] = {
+        {"a dialog across the edge", {300, 300, 400, 300}, true, 0, {Rect(300, 300, 400, 300)}},
+        {"a dialog that ends at the edge", {300, 250, 400, 200}, true, 0, {Rect(300, 450, 400, 200)}},
+        {"a dialog kept above the others across it", {300, 300, 400, 300}, true, 3, {Rect(300, 300, 400, 300)}},
+        {"a dialog short of the edge", {300, 100, 400, 300}, true, 0, {}},
+        {"a dialog wholly below the edge", {300, 460, 400, 200}, true, 0, {}},
+        {"a dialog beside the WorkArea", {800, 300, 400, 300}, true, 0, {}},
+        {"an ordinary window across it", {300, 300, 400, 300}, false, 0, {}},
+    };
+    for (const auto& entry : cases) {
+        ObserverWorld world;
+        world.workAreas = {Rect(0, 450, 720, 450)};
+        world.rows = std::vector<DebugWindowSnapshot>{
+            DebugWindowSnapshot{.order = 0, .windowID = 5, .ownerPID = 4242, .layer = entry.layer, .bounds = entry.bounds, .isDialog = entry.isDialog}};
+
+        world.observer->start();
+        world.run(0.1);
+
+        const std::vector<Rect> published = world.published.empty() ? std::vector<Rect>{} : world.published.back();
+        EXPECT_EQ(published, entry.expected) << entry.name;
+    }
 }
 
 TEST(ExcludedWindowObserver, GeometryChangesCloseTogetherGiveOnePublication) {
