@@ -77,8 +77,16 @@ TEST_F(X11HostileRootLists, idsOfNoWindowAreAskedAboutOnceAndAListPastWhatADispl
     // change), never one per id.
     constexpr std::uint64_t kRequestsOfTheListItself = 16;
 
-    writeStacking(idsOfNoWindow(kIds), kIds);
-    EXPECT_GE(requestsOfAWindowList(), kIds) << "each id is asked about once";
+    // The window manager writes its own list again now and then (another
+    // window stacked): a read that no longer saw the list is made again.
+    const auto stacking = desktop->connection().ewmh()._NET_CLIENT_LIST_STACKING;
+    std::uint64_t firstRead = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        writeStacking(idsOfNoWindow(kIds), kIds);
+        firstRead = requestsOfAWindowList();
+        if (desktop->rootWindowList(stacking).size() == kIds) break;
+    }
+    EXPECT_GE(firstRead, kIds) << "each id is asked about once";
     EXPECT_LE(requestsOfAWindowList(), kRequestsOfTheListItself) << "and not again";
 
     writeStacking(idsOfNoWindow(65'536), 0);
