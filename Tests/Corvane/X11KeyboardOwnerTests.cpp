@@ -52,24 +52,6 @@ std::string lastLineOf(const std::filesystem::path& file) {
     return last;
 }
 
-std::string windowTitle(const X11TestDisplay& display, xcb_window_t window) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        display.connection(), xcb_get_property(display.connection(), 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr);
-    if (!reply) return {};
-    std::string title(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-    std::free(reply);
-    return title;
-}
-
-// The managed windows named `title`: Tk names no process on its windows.
-std::vector<xcb_window_t> clientsTitled(const X11TestDisplay& display, const std::string& title) {
-    std::vector<xcb_window_t> found;
-    for (const auto window : display.clientList()) {
-        if (windowTitle(display, window) == title) found.push_back(window);
-    }
-    return found;
-}
-
 // Whether the keyboard is with one of Corvane's own windows: the window
 // manager names it active and the server's input focus is in it.
 bool keyboardIsWithCorvane(const X11TestDisplay& display, const CorvaneProcess& corvane) {
@@ -99,9 +81,9 @@ TwoWindowProgram startTwoWindowProgram(X11TestDisplay& display, const std::files
                              "toplevel .second\nwm title .second {tk second}\nwm geometry .second 360x260+120+380\n"
                              "bind all <KeyPress-q> exit\n";
     TwoWindowProgram program{.pid = display.startProgram({"wish", script.string()})};
-    EXPECT_TRUE(display.waitUntil([&] { return clientsTitled(display, "tk first").size() == 1 && clientsTitled(display, "tk second").size() == 1; }, 15));
-    program.first = {clientsTitled(display, "tk first").at(0), program.pid};
-    program.second = {clientsTitled(display, "tk second").at(0), program.pid};
+    EXPECT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, "tk first").size() == 1 && settingsDriverClientsTitled(display, "tk second").size() == 1; }, 15));
+    program.first = {settingsDriverClientsTitled(display, "tk first").at(0), program.pid};
+    program.second = {settingsDriverClientsTitled(display, "tk second").at(0), program.pid};
     return program;
 }
 

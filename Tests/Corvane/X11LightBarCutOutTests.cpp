@@ -161,15 +161,6 @@ TEST_P(CorvaneLightBarCutOut, FindWindowOverTheLightBarShowsItsOwnPixels) {
     EXPECT_TRUE(scene.barGivesWayTo(scene.display().clientArea(finder), *bar, "find-window")) << scene.corvane().errorText();
 }
 
-// The managed windows named `title`: Tk names no process on its windows.
-std::vector<xcb_window_t> clientsTitled(X11TestDisplay& display, const std::string& title) {
-    std::vector<xcb_window_t> found;
-    for (const auto window : display.clientList()) {
-        if (settingsDriverWindowTitle(display.connection(), window) == title) found.push_back(window);
-    }
-    return found;
-}
-
 TEST_P(CorvaneLightBarCutOut, ADialogOverTheWorkAreasBottomEdgeShowsItsOwnPixels) {
     LightBarScene scene(GetParam());
     const auto bar = scene.waitForLightBar();
@@ -186,7 +177,7 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheWorkAreasBottomEdgeShowsItsOwnPixels
     xcb_window_t dialog = 0;
     ASSERT_TRUE(scene.display().waitUntil(
         [&] {
-            const auto found = clientsTitled(scene.display(), "tall dialog");
+            const auto found = settingsDriverClientsTitled(scene.display(), "tall dialog");
             dialog = found.empty() ? 0 : found.front();
             return dialog != 0 && scene.display().clientArea(dialog).width() > 0;
         },

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -40,6 +41,16 @@ inline std::string settingsDriverWindowTitle(xcb_connection_t* connection, xcb_w
     if (reply != nullptr) title.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     std::free(reply);
     return title;
+}
+
+// The managed windows named `title`, of any program: Tk names no process
+// on its windows.
+inline std::vector<xcb_window_t> settingsDriverClientsTitled(const X11TestDisplay& display, const std::string& title) {
+    std::vector<xcb_window_t> found;
+    for (const auto window : display.clientList()) {
+        if (settingsDriverWindowTitle(display.connection(), window) == title) found.push_back(window);
+    }
+    return found;
 }
 
 // corvane's window titled `title`, or 0.

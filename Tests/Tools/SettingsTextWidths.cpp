@@ -9,6 +9,7 @@
 #include "CorvaneCore/menubar/SettingsPageModel.hpp"
 #include "CorvaneCore/menubar/ui/QtOnboardingWindow.hpp"
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
+#include "Support/menubar/SilentOnboardingDelegate.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,21 +26,6 @@
 namespace corvane {
 namespace {
 
-struct SilentOnboardingDelegate final : OnboardingWindowDelegate {
-    void goBack() override {}
-    void goForward() override {}
-    void setUpLater() override {}
-    void defaultLayoutChanged(int) override {}
-    void borderChanged(bool) override {}
-    void colorModeChanged(int) override {}
-    void customColorChanged(std::optional<WorkAreaBorderColor>) override {}
-    void stackBarChanged(int) override {}
-    void stackBarSizeChanged(int) override {}
-    void gapChanged(std::int64_t) override {}
-    void launchAtLoginChanged(bool) override {}
-    void enableAccessibility() override {}
-    void windowWillClose() override {}
-};
 
 // How wide, in screen pixels, the widget's text is drawn: the columns of
 // its own picture that hold a pixel much darker than the window behind it.
@@ -87,7 +73,7 @@ int main(int argc, char** argv) {
     SettingsPageView page(general, [](SettingsAction, bool) {});
     page.show();
 
-    const auto delegate = std::make_shared<SilentOnboardingDelegate>();
+    const auto delegate = std::make_shared<testing::SilentOnboardingDelegate>();
     QtOnboardingWindow onboarding(delegate);
     OnboardingWindowState state;
     state.page = onboarding_pages::layout({wholeScreenLayout()}, "split-30-70");
