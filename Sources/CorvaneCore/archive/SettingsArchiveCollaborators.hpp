@@ -60,8 +60,9 @@ struct SettingsArchiveCollaborators {
     const AppLog& log;
     // Where the user's files are, as the import's errors name it.
     std::string thisComputer = "this Mac";
-    // What makes a launcher an ordinary application, as the import's log line names it.
-    std::string ordinaryApplicationTrait = "show a Dock icon";
+    // What makes a launcher an ordinary application, as the import's log
+    // line names it: the platform's words (DesktopSystemNames).
+    std::string ordinaryApplicationTrait;
 };
 
 }  // namespace corvane

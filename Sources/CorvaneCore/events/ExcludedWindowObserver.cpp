@@ -190,11 +190,9 @@ void ExcludedWindowObserver::publishCurrentFrames() {
     if (parameters_.windowRulePolicy != nullptr) inputs.ruleExcludedWindowIDs = parameters_.windowRulePolicy->excludedWindowIDs();
     inputs.bundleIdentifiers = bundleIdentifiersByPID_;
     if (services_.shownWorkAreaFrames) {
-        // The framework's coordinates to the window server's, flipped at the
-        // first screen's top edge.
-        for (const Rect& frame : services_.shownWorkAreaFrames()) {
-            inputs.workAreas.emplace_back(frame.minX(), inputs.firstScreenTop - frame.maxY(), frame.width(), frame.height());
-        }
+        // The framework's coordinates to the window server's: the same flip
+        // at the first screen's edge, which is its own inverse.
+        for (const Rect& frame : services_.shownWorkAreaFrames()) inputs.workAreas.push_back(screenRectFromGlobal(frame, inputs.firstScreenTop));
     }
 
     workQueue_->async([weak = weak_from_this(), mainQueue = mainQueue_, inputs = std::move(inputs), snapshots = parameters_.snapshotsProvider,
@@ -247,7 +245,7 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
     for (const Rect& frame : visibleCutoutFrames(snapshots, excludedIDs)) {
         // Window-server coordinates to the framework's, flipped at the first
         // screen's top edge.
-        result.frames.emplace_back(frame.minX(), inputs.firstScreenTop - (frame.minY() + frame.height()), frame.width(), frame.height());
+        result.frames.push_back(screenRectFromGlobal(frame, inputs.firstScreenTop));
     }
     std::sort(result.frames.begin(), result.frames.end(), frameOrder);
     return result;

@@ -165,6 +165,18 @@ std::function<void(const DesktopProfile&, FocusTransitionID)> structuralRedraw(c
     };
 }
 
+// Calls its argument once the input taps have seen every input made so far;
+// at once where the platform has no taps.
+std::function<void(std::function<void()>)> afterInputSeenOf(std::shared_ptr<InputServices> input) {
+    return [input = std::move(input)](std::function<void()> passed) {
+        if (input) {
+            input->afterInputSeen(std::move(passed));
+        } else {
+            passed();
+        }
+    };
+}
+
 }  // namespace
 
 CorvaneAppSession::CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -333,13 +345,7 @@ void CorvaneAppSession::buildSystemAccess() {
     // A Desktop visit's saved front yields to the window the user clicked
     // there meanwhile; the layout manager that keeps the clicks comes later.
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
-    parameters.focus.afterInputSeen = [input = platform.input](std::function<void()> passed) {
-        if (input) {
-            input->afterInputSeen(std::move(passed));
-        } else {
-            passed();
-        }
-    };
+    parameters.focus.afterInputSeen = afterInputSeenOf(platform.input);
     parameters.focus.userChosenProcess = [session](const ManagedWindow& target) -> std::optional<ProcessID> {
         const auto alive = session.lock();
         const auto manager = alive ? (*alive)->components_.layoutManager : nullptr;
@@ -876,13 +882,7 @@ void CorvaneAppSession::buildLayoutManager() {
          .scheduleCrossLayerActivation = [weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
              if (const auto live = weak.lock()) live->scheduleCrossLayerActivation(request);
          },
-         .afterInputSeen = [input = services_.platform.input](std::function<void()> passed) {
-             if (input) {
-                 input->afterInputSeen(std::move(passed));
-             } else {
-                 passed();
-             }
-         }});
+         .afterInputSeen = afterInputSeenOf(services_.platform.input)});
     // Step 10.9: window closure, the layout manager's closure facet.
     buildWindowClosure();
 }

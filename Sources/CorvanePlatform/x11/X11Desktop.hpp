@@ -257,6 +257,12 @@ private:
     // its placed frame (X11TrackedWindow::givingBackUntil).
     void scheduleGivingBackCheck(xcb_window_t window);
     void checkGivenBack(xcb_window_t window);
+    void giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current);
+    // A frame request for a window `applies` to changes where it is placed
+    // (X11TrackedWindow::takePlacementFrom); absent when it does not apply,
+    // else the window as it was placed.
+    std::optional<std::shared_ptr<const X11WindowSnapshot>> takeRequestAsPlacement(xcb_window_t window, const X11FrameRequest& request,
+                                                                                   const std::function<bool(const X11TrackedWindow&)>& applies);
     // Returns once a managed window the event thread has not read yet is
     // taken in, or after the wait for a frame answer; at once for any other.
     void awaitWindowTakenIn(xcb_window_t window);

@@ -102,6 +102,20 @@ struct X11TrackedWindow {
         if (shownWhileHeld.size() == kKept) shownWhileHeld.erase(shownWhileHeld.begin());
         shownWhileHeld.push_back(shown);
     }
+    // Seen at `shown` while it is given back its place: when that is not the
+    // place, one of the times to take it back is spent, and the place is
+    // named with the window as it was placed there.
+    struct GiveBack {
+        Rect frame;
+        std::shared_ptr<const X11WindowSnapshot> placedAs;
+    };
+    std::optional<GiveBack> giveBackFrom(const Rect& shown, double now) {
+        if (!isGivingBack(now)) return std::nullopt;
+        noteShownWhileHeld(shown);
+        if (*placedFrame == shown) return std::nullopt;
+        --givingBackTimes;
+        return GiveBack{*placedFrame, placedSnapshot};
+    }
     // A request while the window is held or given back changes where it is
     // placed, unless it asks for a frame the window showed meanwhile: a
     // mover that first lines its idea of the frame up with the screen, or

@@ -447,8 +447,7 @@ bool X11Desktop::takeInWindowFrame(xcb_window_t window) {
     const auto snapshot = readWindow(window);
     if (!snapshot) return false;
     std::vector<X11AXDelivery> deliveries;
-    std::optional<Rect> givenBack;
-    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    std::optional<X11TrackedWindow::GiveBack> givenBack;
     bool coversAnew = false;
     const double now = runtime_.uptime();
     state_.withLock([&](X11DesktopState& state) {
@@ -460,14 +459,10 @@ bool X11Desktop::takeInWindowFrame(xcb_window_t window) {
         if (known.frame.size != frame.size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
         coversAnew = known.isFullScreen && known.placedFrame && known.frame != frame;
         known.frame = frame;
-        if (known.heldFrame() || known.isGivingBack(now)) known.noteShownWhileHeld(frame);
-        if (known.isGivingBack(now) && *known.placedFrame != frame) {
-            --known.givingBackTimes;
-            givenBack = known.placedFrame;
-            placedAs = known.placedSnapshot;
-        }
+        if (known.heldFrame()) known.noteShownWhileHeld(frame);
+        givenBack = known.giveBackFrom(frame, now);
     });
-    if (givenBack) x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, givenBack->origin, givenBack->size);
+    if (givenBack) giveBack(*givenBack, *snapshot);
     // A placed window in full screen that took the monitor's frame covers
     // what was shown beside it, which the state's own change may have come
     // before.
@@ -489,23 +484,22 @@ void X11Desktop::checkGivenBack(xcb_window_t window) {
     const auto snapshot = readWindow(window);
     if (!snapshot) return;
     const double now = runtime_.uptime();
-    std::optional<Rect> givenBack;
-    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    std::optional<X11TrackedWindow::GiveBack> givenBack;
     bool goesOn = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
-        auto& known = found->second;
-        if (!known.isGivingBack(now)) return;
-        goesOn = true;
-        known.noteShownWhileHeld(snapshot->outerFrame());
-        if (*known.placedFrame == snapshot->outerFrame()) return;
-        --known.givingBackTimes;
-        givenBack = known.placedFrame;
-        placedAs = known.placedSnapshot;
+        goesOn = found->second.isGivingBack(now);
+        givenBack = found->second.giveBackFrom(snapshot->outerFrame(), now);
     });
-    if (givenBack) x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, givenBack->origin, givenBack->size);
+    if (givenBack) giveBack(*givenBack, *snapshot);
     if (goesOn) scheduleGivingBackCheck(window);
+}
+
+// With the decoration it had where it was placed: the window manager may
+// not have put it back yet.
+void X11Desktop::giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current) {
+    x11MoveResize(connection(), place.placedAs ? *place.placedAs : current, place.frame.origin, place.frame.size);
 }
 
 void X11Desktop::refreshTopLevel(xcb_window_t window) {
@@ -526,8 +520,7 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     const bool maximized = snapshot->hasState(ewmh._NET_WM_STATE_MAXIMIZED_VERT) || snapshot->hasState(ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
     std::vector<X11AXDelivery> deliveries;
     std::optional<std::uint64_t> heldHidden;
-    std::optional<Rect> released;
-    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    std::optional<X11TrackedWindow::GiveBack> released;
     bool fullScreenChanged = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
@@ -541,8 +534,7 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         if (!wasHeld && known.heldFrame()) known.shownWhileHeld.clear();
         if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
         if (wasHeld && !known.heldFrame()) {
-            released = known.placedFrame;
-            placedAs = known.placedSnapshot;
+            released = X11TrackedWindow::GiveBack{*known.placedFrame, known.placedSnapshot};
             known.givingBackUntil = runtime_.uptime() + kX11GivingBackSeconds;
             known.givingBackTimes = kX11GivingBackTimes;
         }
@@ -556,7 +548,7 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     // placed it at once, rather than where its client remembers it: a
     // toolkit may restore a frame from before it was placed.
     if (released) {
-        x11MoveResize(connection(), placedAs ? *placedAs : *snapshot, released->origin, released->size);
+        giveBack(*released, *snapshot);
         scheduleGivingBackCheck(window);
     }
     // What shows changed though the Space did not: a window entering full

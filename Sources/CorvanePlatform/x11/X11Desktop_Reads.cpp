@@ -191,35 +191,34 @@ std::optional<Rect> X11Desktop::heldFrame(xcb_window_t window) {
     });
 }
 
-bool X11Desktop::holdFrameRequest(xcb_window_t window, const X11FrameRequest& request) {
-    if (!heldFrame(window)) return false;
+std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::takeRequestAsPlacement(
+    xcb_window_t window, const X11FrameRequest& request, const std::function<bool(const X11TrackedWindow&)>& applies) {
+    const auto appliesTo = [&](const X11DesktopState& state) {
+        const auto found = state.windows.find(window);
+        return found != state.windows.end() && applies(found->second);
+    };
+    if (!state_.withLock(appliesTo)) return std::nullopt;
     // As the window server's list shows it now, which the mover may have
     // read before this desktop's events told of it.
     const auto shown = readSharedWindow(window);
-    return state_.withLock([&](X11DesktopState& state) {
-        const auto found = state.windows.find(window);
-        if (found == state.windows.end() || !found->second.heldFrame()) return false;
-        if (shown) found->second.noteShownWhileHeld(shown->outerFrame());
-        found->second.takePlacementFrom(request);
-        return true;
-    });
-}
-
-std::shared_ptr<const X11WindowSnapshot> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
-    const double now = runtime_.uptime();
-    const auto isSettling = [&](const X11DesktopState& state) {
-        const auto found = state.windows.find(window);
-        return found != state.windows.end() && found->second.isGivingBack(now) && found->second.placedSnapshot;
-    };
-    if (!state_.withLock(isSettling)) return nullptr;
-    const auto shown = readSharedWindow(window);
-    return state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<const X11WindowSnapshot> {
-        if (!isSettling(state)) return nullptr;
+    return state_.withLock([&](X11DesktopState& state) -> std::optional<std::shared_ptr<const X11WindowSnapshot>> {
+        if (!appliesTo(state)) return std::nullopt;
         auto& known = state.windows.find(window)->second;
         if (shown) known.noteShownWhileHeld(shown->outerFrame());
         known.takePlacementFrom(request);
         return known.placedSnapshot;
     });
+}
+
+bool X11Desktop::holdFrameRequest(xcb_window_t window, const X11FrameRequest& request) {
+    return takeRequestAsPlacement(window, request, [](const X11TrackedWindow& known) { return known.heldFrame().has_value(); }).has_value();
+}
+
+std::shared_ptr<const X11WindowSnapshot> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
+    const double now = runtime_.uptime();
+    const auto settling = takeRequestAsPlacement(
+        window, request, [now](const X11TrackedWindow& known) { return known.isGivingBack(now) && known.placedSnapshot != nullptr; });
+    return settling ? *settling : nullptr;
 }
 
 void X11Desktop::notePlacedFrame(xcb_window_t window, const X11FrameRequest& request) {
