@@ -109,7 +109,7 @@ const OpenWhenTheServerGoes kOpenWhenTheServerGoes[] = {
          return display.waitUntil(
              [&] {
                  const xcb_window_t window = settingsDriverWindowTitled(display, corvane.pid(), "Welcome to Corvane");
-                 return window != 0 && paletteDriverIsViewable(display, window);
+                 return window != 0 && display.isViewable(window);
              },
              15);
      }},

@@ -292,8 +292,11 @@ TEST_F(CorvaneLatestClickOnX11, AClickRightAfterADesktopSwitchKeepsTheKeyboardAn
 
             const Terminal* clicked = stackedHighest(display, rightHalf);
             ASSERT_NE(clicked, nullptr);
-            const auto switched = std::chrono::steady_clock::now();
             display.showDesktop(1);
+            // The window manager names the desktop shown before it maps its
+            // windows: a user clicks what shows, so the delay runs from there.
+            ASSERT_TRUE(display.waitUntil([&] { return display.isViewable(clicked->window.id); }));
+            const auto switched = std::chrono::steady_clock::now();
             std::this_thread::sleep_until(switched + std::chrono::milliseconds(delayMs));
             click(*clicked);
 

@@ -58,13 +58,13 @@ protected:
 
     bool terminalsViewable() const {
         for (const auto& terminal : terminals_) {
-            if (!paletteDriverIsViewable(display_, terminal.id)) return false;
+            if (!display_.isViewable(terminal.id)) return false;
         }
         return true;
     }
     bool terminalsHidden() const {
         for (const auto& terminal : terminals_) {
-            if (paletteDriverIsViewable(display_, terminal.id)) return false;
+            if (display_.isViewable(terminal.id)) return false;
         }
         return true;
     }

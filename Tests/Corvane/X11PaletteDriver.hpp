@@ -6,19 +6,10 @@
 
 #include "X11SettingsWindowDriver.hpp"
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
 namespace corvane::testing {
-
-// Mapped and viewable: neither hidden, minimised nor withdrawn.
-inline bool paletteDriverIsViewable(const X11TestDisplay& display, xcb_window_t window) {
-    auto* reply = xcb_get_window_attributes_reply(display.connection(), xcb_get_window_attributes(display.connection(), window), nullptr);
-    const bool viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return viewable;
-}
 
 inline std::uint8_t paletteDriverLetterKey(char letter) {
     static const std::map<char, std::uint32_t> keys{{'a', 0x00}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'i', 0x22}, {'l', 0x25}, {'n', 0x2D},
@@ -30,7 +21,7 @@ inline std::uint8_t paletteDriverLetterKey(char letter) {
 // The palette while it is shown on the screen, or 0.
 inline xcb_window_t paletteDriverShownPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
     const xcb_window_t palette = settingsDriverShownPalette(display, corvane);
-    return palette != 0 && paletteDriverIsViewable(display, palette) ? palette : 0;
+    return palette != 0 && display.isViewable(palette) ? palette : 0;
 }
 
 // Opens the palette and types `typed` into it, leaving Return to the caller,

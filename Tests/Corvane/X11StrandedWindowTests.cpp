@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,15 +43,6 @@ std::uint8_t strandedKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtu
 
 constexpr std::uint32_t kStrandedKeyHome = 0x73;
 
-// A client's own window is mapped and viewable: neither minimised nor
-// withdrawn.
-bool isViewable(const X11TestDisplay& display, xcb_window_t window) {
-    auto* reply = xcb_get_window_attributes_reply(display.connection(), xcb_get_window_attributes(display.connection(), window), nullptr);
-    const bool viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return viewable;
-}
-
 // Whether most of the window's area shows its own background colour on the
 // screen.
 bool screenShows(const X11TestDisplay& display, xcb_window_t window, X11Pixel colour) {
@@ -74,7 +64,7 @@ bool screenShows(const X11TestDisplay& display, xcb_window_t window, X11Pixel co
 bool runPaletteRow(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
     const auto shownPalette = [&]() -> xcb_window_t {
         for (const auto window : display.clientsOfProcess(corvane.pid())) {
-            if (isViewable(display, window) && display.clientArea(window).width() >= 700 && display.clientArea(window).width() < 1200) return window;
+            if (display.isViewable(window) && display.clientArea(window).width() >= 700 && display.clientArea(window).width() < 1200) return window;
         }
         return 0;
     };
@@ -183,18 +173,18 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
     if (!prompted) writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-no-prompt.png");
     ASSERT_TRUE(prompted) << corvane.errorText();
     display.typeKey(strandedKey(kVirtualKeyReturn));  // the name prompt's default name
-    ASSERT_TRUE(display.waitUntil([&] { return !isViewable(display, terminals[0].id) && !isViewable(display, terminals[1].id); }, 20))
+    ASSERT_TRUE(display.waitUntil([&] { return !display.isViewable(terminals[0].id) && !display.isViewable(terminals[1].id); }, 20))
         << corvane.errorText();
     ASSERT_TRUE(runPaletteRow(display, corvane, "previous layer")) << corvane.errorText();
-    ASSERT_TRUE(display.waitUntil([&] { return isViewable(display, terminals[0].id) != isViewable(display, terminals[1].id); }, 20))
+    ASSERT_TRUE(display.waitUntil([&] { return display.isViewable(terminals[0].id) != display.isViewable(terminals[1].id); }, 20))
         << corvane.errorText();
-    const X11TestWindow& parked = isViewable(display, terminals[0].id) ? terminals[1] : terminals[0];
+    const X11TestWindow& parked = display.isViewable(terminals[0].id) ? terminals[1] : terminals[0];
     const X11Pixel parkedColour = &parked == &terminals[0] ? green : brown;
 
     // Excluding the terminals' application releases both: the parked one
     // comes back where the user sees it.
     ASSERT_TRUE(runPaletteRow(display, corvane, "exclude")) << corvane.errorText();
-    const bool shown = display.waitUntil([&] { return isViewable(display, parked.id) && screenShows(display, parked.id, parkedColour); }, 20);
+    const bool shown = display.waitUntil([&] { return display.isViewable(parked.id) && screenShows(display, parked.id, parkedColour); }, 20);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-excluded.png");
     EXPECT_TRUE(shown) << "the parked terminal is shown again\n" << corvane.errorText();
 
@@ -215,7 +205,7 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
     const auto status = corvane.finishWithin(30);
     ASSERT_TRUE(status.has_value()) << corvane.errorText();
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-after-quit.png");
-    for (const auto& terminal : terminals) EXPECT_TRUE(isViewable(display, terminal.id)) << "all stay shown once Corvane has quit";
+    for (const auto& terminal : terminals) EXPECT_TRUE(display.isViewable(terminal.id)) << "all stay shown once Corvane has quit";
 }
 
 }  // namespace

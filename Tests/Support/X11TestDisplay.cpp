@@ -285,6 +285,11 @@ xcb_atom_t X11TestDisplay::atom(const std::string& name) const {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+bool X11TestDisplay::isViewable(xcb_window_t window) const {
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 Rect X11TestDisplay::clientArea(xcb_window_t window) const {
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(

@@ -192,6 +192,9 @@ public:
     // The client area of a window in root coordinates (without decoration);
     // an empty rectangle when the window is gone.
     Rect clientArea(xcb_window_t window) const;
+    // Mapped and viewable: neither on a desktop not shown, minimised nor
+    // withdrawn.
+    bool isViewable(xcb_window_t window) const;
     std::vector<xcb_window_t> clientList() const;
     // The window manager's stacking order of its clients, bottom first.
     std::vector<xcb_window_t> stackingOrder() const;
