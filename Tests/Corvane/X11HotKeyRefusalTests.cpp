@@ -19,8 +19,6 @@ namespace corvane::testing::hot_key_refusal {
 
 constexpr const char* kPaletteRefusal = "Could not register 'Show Command Palette': Super+/ is already grabbed by another program.";
 
-constexpr std::uint32_t kDeleteKey = 0x33;
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -58,7 +56,7 @@ TEST(HotKeyRefusalOnX11, APaletteChordAnotherClientGrabbedIsToldOnceAndThePalett
 
     // Delete in the empty search field leads from Find Window to the
     // palette's commands, and its Settings row opens Settings.
-    display.typeKey(settingsDriverKey(kDeleteKey));
+    display.typeKey(settingsDriverKey(kVirtualKeyDelete));
     for (const char letter : std::string("sett")) display.typeKey(paletteDriverLetterKey(letter));
     display.typeKey(settingsDriverKey(kVirtualKeyReturn));
     xcb_window_t settings = 0;
