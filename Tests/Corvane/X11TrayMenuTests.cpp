@@ -48,8 +48,8 @@ xcb_window_t newMenuWindow(X11TestDisplay& display, const CorvaneProcess& corvan
 // Whether the icon draws itself: enough pixels of it differ from the tray's background.
 bool iconIsDrawn(X11TestDisplay& display, X11TestTray& tray, xcb_window_t icon) {
     const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
-    const X11Pixel background = pixelAt(screen, tray.area().origin);
-    const Rect area = tray.iconArea(icon);
+    const X11Pixel background = pixelAt(screen, display.clientArea(tray.window()).origin);
+    const Rect area = display.clientArea(icon);
     int drawn = 0;
     for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
         for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) drawn += screen.pixel(x, y) == background ? 0 : 1;
@@ -67,7 +67,7 @@ protected:
     // Clicks corvane's icon with `button`; the menu once it is drawn and
     // holds the keyboard, or 0.
     xcb_window_t openMenu(X11TestTray& tray, const CorvaneProcess& corvane, std::uint8_t button) {
-        const Rect area = tray.iconArea(tray.dockedIconOf(corvane.pid()));
+        const Rect area = display.clientArea(tray.dockedIconOf(corvane.pid()));
         const std::vector<xcb_window_t> before = display.unmanagedWindowsOfProcess(corvane.pid());
         display.click(Point{area.minX() + area.width() / 2, area.minY() + area.height() / 2}, button);
         xcb_window_t menu = 0;

@@ -1,9 +1,11 @@
 #include "Support/X11TestTray.hpp"
 
+#include "CorvanePlatform/x11/X11ClientMessage.hpp"
 #include "Support/X11Reply.hpp"
 
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -21,6 +23,12 @@ constexpr std::uint32_t kStripColour = 0x303030;
 // embedding protocol's message telling a client it was embedded.
 constexpr std::uint32_t kRequestDock = 0;
 constexpr std::uint32_t kEmbeddedNotify = 0;
+
+void sendClientMessage(xcb_connection_t* connection, xcb_window_t destination, std::uint32_t eventMask, xcb_window_t window, xcb_atom_t type,
+                       const std::vector<std::uint32_t>& data) {
+    const xcb_client_message_event_t message = x11ClientMessage(window, type, data);
+    xcb_send_event(connection, 0, destination, eventMask, reinterpret_cast<const char*>(&message));
+}
 
 }  // namespace
 
@@ -52,15 +60,7 @@ X11TestTray::X11TestTray(const std::string& displayName) {
         throw std::runtime_error("another client owns the system tray of " + displayName);
     }
     // Clients that started before the tray learn of it from this message.
-    xcb_client_message_event_t manager{};
-    manager.response_type = XCB_CLIENT_MESSAGE;
-    manager.format = 32;
-    manager.window = root_;
-    manager.type = atom("MANAGER");
-    manager.data.data32[0] = XCB_CURRENT_TIME;
-    manager.data.data32[1] = selection;
-    manager.data.data32[2] = strip_;
-    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
+    sendClientMessage(connection_, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, root_, atom("MANAGER"), {XCB_CURRENT_TIME, selection, strip_});
     xcb_flush(connection_);
 }
 
@@ -91,15 +91,7 @@ void X11TestTray::dock(xcb_window_t icon) {
     xcb_reparent_window(connection_, icon, strip_, static_cast<std::int16_t>(x), kIconMargin);
     const std::uint32_t size[] = {kIconSize, kIconSize};
     xcb_configure_window(connection_, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    xcb_client_message_event_t embedded{};
-    embedded.response_type = XCB_CLIENT_MESSAGE;
-    embedded.format = 32;
-    embedded.window = icon;
-    embedded.type = atom("_XEMBED");
-    embedded.data.data32[0] = XCB_CURRENT_TIME;
-    embedded.data.data32[1] = kEmbeddedNotify;
-    embedded.data.data32[3] = strip_;
-    xcb_send_event(connection_, 0, icon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&embedded));
+    sendClientMessage(connection_, icon, XCB_EVENT_MASK_NO_EVENT, icon, atom("_XEMBED"), {XCB_CURRENT_TIME, kEmbeddedNotify, 0, strip_});
     xcb_map_window(connection_, icon);
     xcb_flush(connection_);
     icons_.push_back(icon);
@@ -122,15 +114,5 @@ xcb_window_t X11TestTray::dockedIconOf(ProcessID pid) {
     }
     return 0;
 }
-
-Rect X11TestTray::iconArea(xcb_window_t icon) const {
-    X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, icon), nullptr));
-    X11Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, icon, root_, 0, 0), nullptr));
-    if (!geometry || !origin) return Rect();
-    return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-}
-
-Rect X11TestTray::area() const { return iconArea(strip_); }
 
 }  // namespace corvane::testing

@@ -8,7 +8,6 @@
 #include <xcb/xcb.h>
 
 #include "CorvanePlatform/AXElement.hpp"
-#include "CorvanePlatform/Geometry.hpp"
 
 #include <string>
 #include <vector>
@@ -24,11 +23,11 @@ public:
     X11TestTray(const X11TestTray&) = delete;
     X11TestTray& operator=(const X11TestTray&) = delete;
 
-    // The docked icon of the process, or 0; docks every icon that asked by now.
+    // The docked icon of the process, or 0; docks every icon that asked by
+    // now, and raises the strip above the windows mapped since.
     xcb_window_t dockedIconOf(ProcessID pid);
-    // The icon's place on the screen, the strip's own coordinates being the root's.
-    Rect iconArea(xcb_window_t icon) const;
-    Rect area() const;
+    // The strip the icons are docked in.
+    xcb_window_t window() const { return strip_; }
 
 private:
     xcb_atom_t atom(const std::string& name) const;
