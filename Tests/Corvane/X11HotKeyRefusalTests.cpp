@@ -19,51 +19,16 @@ namespace corvane::testing::hot_key_refusal {
 
 constexpr const char* kPaletteRefusal = "Could not register 'Show Command Palette': Super+/ is already grabbed by another program.";
 
-constexpr std::uint32_t kDeleteKey = 0x33;
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
 }
 
-// The palette's chord, held by the test's own connection for as long as the
-// case runs: the display is shared with the other cases.
-class HeldPaletteChord {
-public:
-    explicit HeldPaletteChord(X11TestDisplay& display) : display_(display) {
-        held_ = display_.grabKeyAsAnotherClient(settingsDriverKey(kVirtualKeySlash), XCB_MOD_MASK_4);
-    }
-    ~HeldPaletteChord() {
-        if (held_) display_.ungrabKeyAsAnotherClient(settingsDriverKey(kVirtualKeySlash), XCB_MOD_MASK_4);
-    }
-    bool held() const { return held_; }
-
-private:
-    X11TestDisplay& display_;
-    bool held_ = false;
-};
-
-// The pixels of the band under the palette's search field, where the
-// notice is shown, once two reads in a row agree: the palette fades in.
+// The band under the palette's search field, where the notice is shown.
 std::vector<X11Pixel> settledBandUnderSearchField(X11TestDisplay& display, xcb_window_t palette) {
     const Rect area = display.clientArea(palette);
-    const auto band = [&] {
-        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
-        std::vector<X11Pixel> pixels;
-        for (int y = static_cast<int>(area.minY()) + 60; y < static_cast<int>(area.minY()) + 90; ++y) {
-            for (int x = static_cast<int>(area.minX()) + 16; x < static_cast<int>(area.minX()) + 500; ++x) pixels.push_back(screen.pixel(x, y));
-        }
-        return pixels;
-    };
-    std::vector<X11Pixel> last = band();
-    display.waitUntil([&] {
-        std::vector<X11Pixel> now = band();
-        const bool settled = now == last;
-        last = std::move(now);
-        return settled;
-    }, 5);
-    return last;
+    return paletteDriverSettledPixels(display, Rect(area.minX() + 16, area.minY() + 60, 484, 30));
 }
 
 TEST(HotKeyRefusalOnX11, APaletteChordAnotherClientGrabbedIsToldOnceAndThePaletteAndSettingsStayReachable) {
@@ -91,25 +56,16 @@ TEST(HotKeyRefusalOnX11, APaletteChordAnotherClientGrabbedIsToldOnceAndThePalett
 
     // Delete in the empty search field leads from Find Window to the
     // palette's commands, and its Settings row opens Settings.
-    display.typeKey(settingsDriverKey(kDeleteKey));
+    display.typeKey(settingsDriverKey(kVirtualKeyDelete));
     for (const char letter : std::string("sett")) display.typeKey(paletteDriverLetterKey(letter));
     display.typeKey(settingsDriverKey(kVirtualKeyReturn));
     xcb_window_t settings = 0;
     ASSERT_TRUE(display.waitUntil([&] { return (settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 15))
         << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10));
-    // Hotkeys is the sidebar's fifth row.
-    display.typeKey(settingsDriverKey(0x73));
-    for (int row = 0; row < 4; ++row) display.typeKey(settingsDriverKey(kVirtualKeyDownArrow));
+    showHotkeysPage(display);
     const Rect area = display.clientArea(settings);
-    std::vector<X11Pixel> shown;
-    display.waitUntil([&] {
-        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
-        std::vector<X11Pixel> now{screen.pixel(static_cast<int>(area.maxX()) - 100, static_cast<int>(area.minY()) + 40)};
-        const bool settled = now == shown;
-        shown = std::move(now);
-        return settled;
-    }, 5);
+    paletteDriverSettledPixels(display, Rect(area.maxX() - 100, area.minY() + 40, 1, 1));
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-refusal-settings.png");
 
     const std::string log = corvane.readAvailableError();

@@ -7,6 +7,7 @@
 
 #include "CorvanePlatform/Geometry.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/X11Reply.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -70,21 +70,16 @@ std::set<std::size_t> terminalsShownIn(const X11ScreenImage& image, const Rect& 
     return shown;
 }
 
-template <class T>
-struct FreeReply {
-    void operator()(T* pointer) const { std::free(pointer); }
-};
-
 // Whether the window lies over `point` of the screen.
 bool covers(X11TestDisplay& display, xcb_window_t window, Point point) {
-    std::unique_ptr<xcb_get_geometry_reply_t, FreeReply<xcb_get_geometry_reply_t>> geometry(
+    X11Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(display.connection(), xcb_get_geometry(display.connection(), window), nullptr));
     return geometry && point.x >= geometry->x && point.x < geometry->x + geometry->width && point.y >= geometry->y &&
            point.y < geometry->y + geometry->height;
 }
 
 std::size_t inputShapeRectangles(X11TestDisplay& display, xcb_window_t window) {
-    std::unique_ptr<xcb_shape_get_rectangles_reply_t, FreeReply<xcb_shape_get_rectangles_reply_t>> rectangles(
+    X11Reply<xcb_shape_get_rectangles_reply_t> rectangles(
         xcb_shape_get_rectangles_reply(display.connection(), xcb_shape_get_rectangles(display.connection(), window, XCB_SHAPE_SK_INPUT), nullptr));
     return rectangles ? static_cast<std::size_t>(rectangles->rectangles_len) : 1;
 }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -83,5 +84,43 @@ inline xcb_window_t paletteDriverOpenFindWindow(X11TestDisplay& display, const C
     }
     return 0;
 }
+
+// The pixels of `area` on the screen once two reads in a row agree, as
+// windows fade in and menus draw; the last read when they never settle.
+inline std::vector<X11Pixel> paletteDriverSettledPixels(X11TestDisplay& display, const Rect& area) {
+    const auto read = [&] {
+        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+        std::vector<X11Pixel> pixels;
+        for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) pixels.push_back(screen.pixel(x, y));
+        }
+        return pixels;
+    };
+    std::vector<X11Pixel> last = read();
+    display.waitUntil([&] {
+        std::vector<X11Pixel> now = read();
+        const bool settled = now == last;
+        last = std::move(now);
+        return settled;
+    }, 5);
+    return last;
+}
+
+// The palette's chord, held by the test's own connection for as long as the
+// case runs: the display is shared with the other cases.
+class HeldPaletteChord {
+public:
+    explicit HeldPaletteChord(X11TestDisplay& display) : display_(display) {
+        held_ = display_.grabKeyAsAnotherClient(settingsDriverKey(kVirtualKeySlash), XCB_MOD_MASK_4);
+    }
+    ~HeldPaletteChord() {
+        if (held_) display_.ungrabKeyAsAnotherClient(settingsDriverKey(kVirtualKeySlash), XCB_MOD_MASK_4);
+    }
+    bool held() const { return held_; }
+
+private:
+    X11TestDisplay& display_;
+    bool held_ = false;
+};
 
 }  // namespace corvane::testing

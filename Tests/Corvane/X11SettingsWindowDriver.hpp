@@ -23,6 +23,7 @@ inline constexpr std::uint32_t kSettingsDriverKeyE = 0x0E;
 inline constexpr std::uint32_t kSettingsDriverKeyT = 0x11;
 inline constexpr std::uint32_t kSettingsDriverKeyTab = 0x30;
 inline constexpr std::uint32_t kSettingsDriverKeySpace = 0x31;
+inline constexpr std::uint32_t kSettingsDriverKeyHome = 0x73;
 inline constexpr std::uint32_t kSettingsDriverKeyEnd = 0x77;
 inline constexpr std::uint32_t kSettingsDriverKeyUp = 0x7E;
 
@@ -149,6 +150,12 @@ inline void pressBackupPageButton(X11TestDisplay& display, int fromEnd) {
     display.typeKey(settingsDriverKey(kSettingsDriverKeyUp));
     for (int step = 0; step < fromEnd; ++step) display.typeKey(settingsDriverKey(kSettingsDriverKeyTab), {settingsDriverKey(kVirtualKeyShift)});
     display.typeKey(settingsDriverKey(kSettingsDriverKeySpace));
+}
+
+// With the sidebar focused: shows the Hotkeys page, the sidebar's fifth row.
+inline void showHotkeysPage(X11TestDisplay& display) {
+    display.typeKey(settingsDriverKey(kSettingsDriverKeyHome));
+    for (int row = 0; row < 4; ++row) display.typeKey(settingsDriverKey(kVirtualKeyDownArrow));
 }
 
 }  // namespace corvane::testing

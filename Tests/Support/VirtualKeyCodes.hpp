@@ -21,6 +21,8 @@ constexpr std::uint32_t kVirtualKeyTab = 0x30;
 constexpr std::uint32_t kVirtualKeySlash = 0x2C;
 constexpr std::uint32_t kVirtualKeyN = 0x2D;
 constexpr std::uint32_t kVirtualKeyM = 0x2E;
+// Backspace on a PC keyboard.
+constexpr std::uint32_t kVirtualKeyDelete = 0x33;
 constexpr std::uint32_t kVirtualKeyEscape = 0x35;
 constexpr std::uint32_t kVirtualKeyCommand = 0x37;
 constexpr std::uint32_t kVirtualKeyShift = 0x38;

@@ -5,8 +5,10 @@
 #include <xcb/xcb_icccm.h>
 #include <xcb/xtest.h>
 
+#include "CorvanePlatform/x11/X11ClientMessage.hpp"
 #include "CorvanePlatform/x11/X11XkbProtocol.hpp"
 #include "Support/TestDeadlines.hpp"
+#include "Support/X11Reply.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,15 +56,8 @@ const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8
 </openbox_config>
 )";
 
-template <class T>
-struct FreeReply {
-    void operator()(T* pointer) const { std::free(pointer); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply<T>>;
-
 std::vector<std::uint32_t> readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    Reply<xcb_get_property_reply_t> reply(
+    X11Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr));
     if (!reply || reply->format != 32) return {};
     const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -71,13 +66,13 @@ std::vector<std::uint32_t> readCardinals(xcb_connection_t* connection, xcb_windo
 
 // Whether the window carries the property at all, even empty.
 bool hasProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-    Reply<xcb_get_property_reply_t> reply(
+    X11Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
     return reply && reply->type != XCB_ATOM_NONE;
 }
 
 std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-    Reply<xcb_get_property_reply_t> reply(
+    X11Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
     if (!reply || reply->format != 8) return {};
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -153,13 +148,13 @@ void X11TestDisplay::startWindowManager() {
 
 void X11TestDisplay::dropOtherConnectionsOfThisProcess() {
     const auto ownBase = xcb_get_setup(connection_)->resource_id_base;
-    Reply<xcb_res_query_clients_reply_t> clients(xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), nullptr));
+    X11Reply<xcb_res_query_clients_reply_t> clients(xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), nullptr));
     if (!clients) throw std::runtime_error("no X-Resource extension");
     for (auto client = xcb_res_query_clients_clients_iterator(clients.get()); client.rem > 0; xcb_res_client_next(&client)) {
         const auto base = client.data->resource_base;
         if (base == ownBase) continue;
         xcb_res_client_id_spec_t spec{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        Reply<xcb_res_query_client_ids_reply_t> ids(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
+        X11Reply<xcb_res_query_client_ids_reply_t> ids(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
         if (!ids) continue;
         for (auto id = xcb_res_query_client_ids_ids_iterator(ids.get()); id.rem > 0; xcb_res_client_id_value_next(&id)) {
             if (xcb_res_client_id_value_value_length(id.data) == 1 && *xcb_res_client_id_value_value(id.data) == static_cast<std::uint32_t>(::getpid())) {
@@ -280,7 +275,7 @@ pid_t X11TestDisplay::spawn(const std::vector<std::string>& arguments, int keepO
 }
 
 xcb_atom_t X11TestDisplay::atom(const std::string& name) const {
-    Reply<xcb_intern_atom_reply_t> reply(
+    X11Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -291,8 +286,8 @@ bool X11TestDisplay::isViewable(xcb_window_t window) const {
 }
 
 Rect X11TestDisplay::clientArea(xcb_window_t window) const {
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-    Reply<xcb_translate_coordinates_reply_t> origin(
+    X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    X11Reply<xcb_translate_coordinates_reply_t> origin(
         xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
     if (!geometry || !origin) return Rect();
     return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
@@ -316,13 +311,13 @@ std::vector<xcb_window_t> X11TestDisplay::clientsOfProcess(ProcessID pid) const 
 }
 
 std::vector<xcb_window_t> X11TestDisplay::unmanagedWindowsOfProcess(ProcessID pid) const {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
     std::vector<xcb_window_t> found;
     if (!tree) return found;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
         const xcb_window_t window = children[index];
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
         if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         const auto named = readCardinals(connection_, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
         if (named.size() == 1 && static_cast<ProcessID>(named.front()) == pid) found.push_back(window);
@@ -567,18 +562,18 @@ std::optional<std::uint32_t> X11TestDisplay::currentDesktop() const {
 }
 
 void X11TestDisplay::splitIntoTwoMonitors() {
-    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+    X11Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
         xcb_randr_get_screen_resources_current_reply(connection_, xcb_randr_get_screen_resources_current(connection_, root_), nullptr));
     if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources.get()) < 1) throw std::runtime_error("no RandR output");
     const auto output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
-    Reply<xcb_randr_get_output_info_reply_t> info(
+    X11Reply<xcb_randr_get_output_info_reply_t> info(
         xcb_randr_get_output_info_reply(connection_, xcb_randr_get_output_info(connection_, output, XCB_CURRENT_TIME), nullptr));
     if (!info) throw std::runtime_error("no RandR output information");
     const std::string outputName(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
                                  static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
     // xrandr, as a user would; the leading '*' makes the left one primary.
     // Each half is 96 pixels to the inch.
-    Reply<xcb_get_geometry_reply_t> screen(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
+    X11Reply<xcb_get_geometry_reply_t> screen(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
     if (!screen) throw std::runtime_error("no root window geometry");
     const int width = screen->width / 2;
     const int height = screen->height;
@@ -597,7 +592,7 @@ void X11TestDisplay::joinMonitors() {
 }
 
 int X11TestDisplay::monitorCount() const {
-    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
+    X11Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
     return reply ? static_cast<int>(reply->nMonitors) : 0;
 }
 
@@ -614,19 +609,14 @@ void X11TestDisplay::setRawProperty(xcb_window_t window, const std::string& prop
 }
 
 void X11TestDisplay::sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(type);
-    for (std::size_t index = 0; index < data.size() && index < 5; ++index) event.data.data32[index] = data[index];
+    const xcb_client_message_event_t event = x11ClientMessage(window, atom(type), data);
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
 }
 
 void X11TestDisplay::sync() {
-    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    X11Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 void X11TestDisplay::pressKey(xcb_keycode_t key) {
@@ -671,7 +661,7 @@ void X11TestDisplay::releaseButton(std::uint8_t button) {
 }
 
 bool X11TestDisplay::grabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers) {
-    Reply<xcb_generic_error_t> error(xcb_request_check(
+    X11Reply<xcb_generic_error_t> error(xcb_request_check(
         connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     return error == nullptr;
 }
@@ -683,7 +673,7 @@ void X11TestDisplay::ungrabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t m
 
 void X11TestDisplay::setLockedModifiers(std::uint16_t mask) {
     // The extension must be asked for on a connection before its requests are used.
-    Reply<xcb_xkb_use_extension_reply_t> extension(xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr));
+    X11Reply<xcb_xkb_use_extension_reply_t> extension(xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr));
     if (!extension || extension->supported == 0) throw std::runtime_error("no keyboard extension on " + displayName_);
     constexpr std::uint8_t kLocks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
     xcb_xkb_latch_lock_state(connection_, XCB_XKB_ID_USE_CORE_KBD, kLocks, static_cast<std::uint8_t>(mask & kLocks), 0, 0, 0, 0, 0);
@@ -727,11 +717,11 @@ xcb_window_t X11TestDisplay::activeWindow() const {
 }
 
 bool X11TestDisplay::inputFocusIsIn(xcb_window_t window) const {
-    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!focus) return false;
     for (xcb_window_t current = focus->focus; current != XCB_NONE && current != XCB_INPUT_FOCUS_POINTER_ROOT && current != root_;) {
         if (current == window) return true;
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
         if (!tree) return false;
         current = tree->parent;
     }
@@ -739,7 +729,7 @@ bool X11TestDisplay::inputFocusIsIn(xcb_window_t window) const {
 }
 
 bool X11TestDisplay::keyboardIsGrabbed() {
-    Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+    X11Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
         connection_, xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
     if (!grab) return false;
     if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
@@ -765,7 +755,7 @@ void X11TestDisplay::stopCompositingManager() {
 
 bool X11TestDisplay::hasCompositingManager() const {
     const int screen = 0;
-    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+    X11Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S" + std::to_string(screen))), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }

@@ -1,5 +1,7 @@
 #include "CorvanePlatform/x11/X11Connection.hpp"
 
+#include "CorvanePlatform/x11/X11ClientMessage.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -56,12 +58,7 @@ X11Connection::~X11Connection() {
 }
 
 bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data, const X11RequestIssued& issued) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    for (std::size_t index = 0; index < data.size() && index < 5; ++index) event.data.data32[index] = data[index];
+    const xcb_client_message_event_t event = x11ClientMessage(window, type, data);
     std::array<char, 32> bytes{};
     std::memcpy(bytes.data(), &event, sizeof(event));
     const auto cookie = xcb_send_event_checked(connection_, 0, root(),

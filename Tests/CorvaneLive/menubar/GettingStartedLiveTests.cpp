@@ -239,7 +239,7 @@ public:
             auto made = makeQtStatusItemFactory(firstScreenMaxYReader(screens))(std::move(delegate));
             const auto* item = std::dynamic_pointer_cast<QtStatusItem>(made).get();
             statusMenu = item->menu();
-            hasTrayIcon = item->trayIcon() != nullptr;
+            hasTrayIcon = item->showsInSystemTray();
             return made;
         };
         // The palette is the program's own Qt panel, as the executable makes it.

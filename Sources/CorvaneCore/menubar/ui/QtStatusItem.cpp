@@ -25,16 +25,18 @@ QtStatusItem::QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate, std::func
     // Queued: a chosen item is triggered after the menu hides, and it must
     // still be there when it is.
     connect(menu_.get(), &QMenu::aboutToHide, this, &QtStatusItem::applyDeferredMenu, Qt::QueuedConnection);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(this);
-        tray_->setToolTip("Corvane");
-        tray_->setContextMenu(menu_.get());
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
-        });
-        tray_->show();
-    }
+    // Made even while the desktop has no tray: a panel that comes up after
+    // corvane, as at the start of a session, docks it then.
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setToolTip("Corvane");
+    tray_->setContextMenu(menu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+    });
+    tray_->show();
 }
+
+bool QtStatusItem::showsInSystemTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 QtStatusItem::~QtStatusItem() = default;
 
@@ -75,7 +77,6 @@ QImage QtStatusItem::outlinedSymbolImage(const std::string& symbol, double point
 }
 
 void QtStatusItem::setIcon(const StatusItemIcon& icon) {
-    if (!tray_) return;
     tray_->setIcon(iconImage(icon));
     tray_->setToolTip("Corvane");
 }

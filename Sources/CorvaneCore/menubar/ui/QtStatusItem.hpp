@@ -1,10 +1,10 @@
 #pragma once
 
-// The status item in Qt: a QSystemTrayIcon where the desktop has a tray,
-// and its QMenu, rebuilt from the controller's values each time it is about
-// to show; values that come while it is open wait until it closes. Titles
-// are shown as they are: "&" is doubled so no mnemonic is read into them,
-// tool tips are escaped so no markup is.
+// The status item in Qt: a QSystemTrayIcon, shown once the desktop has a
+// tray, and its QMenu, rebuilt from the controller's values each time it is
+// about to show; values that come while it is open wait until it closes.
+// Titles are shown as they are: "&" is doubled so no mnemonic is read into
+// them, tool tips are escaped so no markup is.
 
 #include <QImage>
 #include <QMenu>
@@ -30,11 +30,9 @@ public:
     void setIcon(const StatusItemIcon& icon) override;
     void setMenu(const std::vector<StatusMenuItem>& items) override;
     void popUpMenu(const std::optional<Rect>& place) override;
-    bool showsInSystemTray() const override { return tray_ != nullptr; }
+    bool showsInSystemTray() const override;
 
     QMenu* menu() const { return menu_.get(); }
-    // Absent without a system tray.
-    QSystemTrayIcon* trayIcon() const { return tray_; }
     // The image shown for an icon: the project's image when there is one,
     // else the icon table's symbol.
     static QIcon iconImage(const StatusItemIcon& icon);
