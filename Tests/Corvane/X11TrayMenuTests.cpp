@@ -104,7 +104,7 @@ TEST_P(TrayMenuOnX11, ThePaletteAndSettingsAreReachedFromTheTrayMenuWhileThePale
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
 
     xcb_window_t icon = 0;
-    ASSERT_TRUE(display.waitUntil([&] { return (icon = tray.dockedIconOf(corvane.pid())) != 0 && paletteDriverIsViewable(display, icon); }, 15))
+    ASSERT_TRUE(display.waitUntil([&] { return (icon = tray.dockedIconOf(corvane.pid())) != 0 && display.isViewable(icon); }, 15))
         << "the icon was never docked\n" << corvane.errorText();
     EXPECT_TRUE(display.waitUntil([&] { return iconIsDrawn(display, tray, icon); }, 10)) << "the docked icon draws nothing";
 

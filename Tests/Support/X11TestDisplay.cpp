@@ -281,7 +281,7 @@ xcb_atom_t X11TestDisplay::atom(const std::string& name) const {
 }
 
 bool X11TestDisplay::isViewable(xcb_window_t window) const {
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
