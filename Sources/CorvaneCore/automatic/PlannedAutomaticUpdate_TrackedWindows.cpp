@@ -11,15 +11,7 @@
 namespace corvane {
 
 // The same object, or the same element of the same process instance.
-bool PlannedAutomaticUpdate::isCapturedVisible(const ManagedWindow& window) const {
-    for (const auto& visible : capture_.visibleWindows) {
-        if (visible.get() == &window) return true;
-        if (visible->pid() == window.pid() && visible->processLaunchDate() == window.processLaunchDate() && visible->element() == window.element()) {
-            return true;
-        }
-    }
-    return false;
-}
+bool PlannedAutomaticUpdate::isCapturedVisible(const ManagedWindow& window) const { return capturedVisible_.contains(window); }
 
 void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, const std::map<Uuid, std::shared_ptr<WorkArea>>& ruleMoves) {
     const auto& profileID = profile_->nativeSpaceID();
