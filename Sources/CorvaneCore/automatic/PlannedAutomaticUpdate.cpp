@@ -37,7 +37,8 @@ PlannedAutomaticUpdate::PlannedAutomaticUpdate(LayoutModelAccess& model, const P
       request_(request),
       capture_(request.capture),
       canonical_(model.collaborators().configuration.canonicalIdentityEnabled),
-      capturedVisible_(request.capture.visibleWindows) {}
+      capturedVisible_(request.capture.visibleWindows),
+      visibleRows_(request.capture.snapshots) {}
 
 std::optional<std::string> PlannedAutomaticUpdate::run() {
     auto& collaborators = model_.collaborators();

@@ -25,6 +25,7 @@
 #include "CorvaneCore/automatic/CapturedWindowIndex.hpp"
 #include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
+#include "CorvaneCore/enrollment/VisibleSnapshotIndex.hpp"
 #include "CorvaneCore/identity/WindowRetirementObservation.hpp"
 #include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
@@ -202,6 +203,7 @@ private:
     const bool canonical_;
     // The capture's visible windows, looked up once per tracked window.
     const CapturedWindowIndex capturedVisible_;
+    const VisibleSnapshotIndex visibleRows_;
 
     // The Desktop and its classification.
     std::shared_ptr<DesktopProfile> profile_;

@@ -10,7 +10,6 @@
 
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
-#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -47,7 +46,7 @@ AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(cons
     }
     const auto binding = window->cgBinding();
     if (binding && binding->evidence != CGWindowBindingEvidence::uniqueFrame) {
-        if (const auto row = LayoutManagerEnrollment::visibleSnapshot(*binding, window->pid(), capture_.snapshots)) return {Kind::resolved, row->windowID, false};
+        if (const auto row = visibleRows_.visibleSnapshot(*binding, window->pid())) return {Kind::resolved, row->windowID, false};
         if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
             trace("identity.exact-window-id-not-visible",
                   {{"pid", std::to_string(window->pid())}, {"windowID", std::to_string(binding->windowID)}, {"evidence", cohortEvidenceName(binding->evidence)}},

@@ -3,7 +3,6 @@
 // which of them holds the focus. Runs before any candidate is planned, so a
 // window claimed here is never planned again as a candidate.
 
-#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -22,7 +21,7 @@ void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, 
             const auto binding = window->cgBinding();
             if (!binding) continue;
             if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect &&
-                !LayoutManagerEnrollment::visibleSnapshot(*binding, window->pid(), capture_.snapshots)) {
+                !visibleRows_.visibleSnapshot(*binding, window->pid())) {
                 continue;
             }
             const auto frame = capture_.frame(*window);
