@@ -57,7 +57,10 @@ BENCHMARK(planAndCommitNewWindow)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosec
 // WorkAreas, each of a process of its own as terminals are: the pass places
 // its budget of them and leaves the others for the passes after it, so what
 // it costs beyond that budget is what a start-up of many windows pays once
-// per pass. The model and the windows are put back after each pass.
+// per pass. The model and the windows are put back after each pass. The
+// simulated window server answers each sample of a written frame with every
+// window's row, which the live one does not: about a quarter of the time at
+// 500 windows is that answer.
 void startupPassOverUntiledWindows(benchmark::State& state) {
     const int windowCount = static_cast<int>(state.range(0));
     testing::PlannedUpdateWorld world;
