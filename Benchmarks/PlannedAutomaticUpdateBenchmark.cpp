@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/automatic/PlannedUpdateWorld.hpp"
@@ -50,6 +52,43 @@ void planAndCommitNewWindow(benchmark::State& state) {
 }
 
 BENCHMARK(planAndCommitNewWindow)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// Cost of one start-up pass over a desktop of windows not yet in their
+// WorkAreas, each of a process of its own as terminals are: the pass places
+// its budget of them and leaves the others for the passes after it, so what
+// it costs beyond that budget is what a start-up of many windows pays once
+// per pass. The model and the windows are put back after each pass. The
+// simulated window server answers each sample of a written frame with every
+// window's row, which the live one does not: about a quarter of the time at
+// 500 windows is that answer.
+void startupPassOverUntiledWindows(benchmark::State& state) {
+    const int windowCount = static_cast<int>(state.range(0));
+    testing::PlannedUpdateWorld world;
+    std::vector<std::pair<std::int64_t, Rect>> opened;
+    for (int index = 0; index < windowCount; ++index) {
+        const std::string name = "Terminal " + std::to_string(index + 1);
+        const Rect frame(40 + index % 50, 40 + index % 40, 400, 300);
+        world.openOnDesktop(name, frame, name);
+        opened.emplace_back(world.windowNumbers.at(name), frame);
+    }
+    const auto& stateStore = *world.modelRuntime->components().workspaceStateStore;
+    const auto before = stateStore.capture(*world.profile, {});
+    world.settleOwnership();
+    world.settlesOwnership = false;
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        stateStore.restore(before, *world.profile);
+        for (const auto& [number, frame] : opened) world.world().moveWindow(number, frame);
+        world.settleOwnership();
+        state.ResumeTiming();
+        const auto message = world.update(WorkspaceEventKind::startup);
+        if (!message) state.SkipWithError("the start-up pass committed nothing");
+        benchmark::DoNotOptimize(message);
+    }
+}
+
+BENCHMARK(startupPassOverUntiledWindows)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // Cost of the timer's full update on an idle desktop: every window already
 // in its WorkArea and nothing changed since the last update, so the update

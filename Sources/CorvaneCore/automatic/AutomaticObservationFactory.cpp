@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <unordered_map>
 
+#include "CorvaneCore/automatic/CapturedWindowIndex.hpp"
 #include "CorvaneCore/identity/WindowIdentityEngine.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
@@ -15,46 +15,9 @@ namespace {
 // Moves and resizes of at most this many points are not changes.
 constexpr double kCaptureChangeTolerance = 3.0;
 
-bool sameAccessibilityElement(const ManagedWindow& a, const ManagedWindow& b) {
-    return a.pid() == b.pid() && a.processLaunchDate() == b.processLaunchDate() && a.element() == b.element();
-}
-
 bool sameCapturedWindow(const std::shared_ptr<ManagedWindow>& a, const std::shared_ptr<ManagedWindow>& b) {
-    return a == b || sameAccessibilityElement(*a, *b);
+    return a == b || a->isSameRuntimeAXWindow(*b);
 }
-
-// The windows a capture has read, found again by record or by process epoch
-// and element (what `sameCapturedWindow` compares) in constant time: a full
-// capture asks once for every tracked and every visible window, and a walk of
-// the windows read for each made it quadratic in the windows.
-class CapturedWindowIndex {
-public:
-    const std::shared_ptr<ManagedWindow>* find(const std::shared_ptr<ManagedWindow>& window) const {
-        if (const auto same = byRecord_.find(window.get()); same != byRecord_.end()) return &same->second;
-        if (const auto same = byElement_.find(keyOf(*window)); same != byElement_.end()) return &same->second;
-        return nullptr;
-    }
-    // Keeps the first window read for each key, as a walk in reading order finds it.
-    void add(const std::shared_ptr<ManagedWindow>& window) {
-        byRecord_.emplace(window.get(), window);
-        byElement_.emplace(keyOf(*window), window);
-    }
-
-private:
-    struct Key {
-        ProcessID pid = 0;
-        std::optional<Date> launchDate;
-        AXElement element;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const noexcept { return std::hash<AXElement>{}(key.element) ^ static_cast<std::size_t>(key.pid); }
-    };
-    static Key keyOf(const ManagedWindow& window) { return {window.pid(), window.processLaunchDate(), window.element()}; }
-
-    std::unordered_map<const ManagedWindow*, std::shared_ptr<ManagedWindow>> byRecord_;
-    std::unordered_map<Key, std::shared_ptr<ManagedWindow>, KeyHash> byElement_;
-};
 
 std::string candidateScopeText(const AutomaticCandidateCaptureRequest& request) {
     return request.hintedAddress ? "candidate-exact" : "candidate-pid";
@@ -229,7 +192,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
     inOrder.insert(inOrder.end(), visible.begin(), visible.end());
     for (const auto& window : inOrder) {
         const Uuid& id = window->trackingID();
-        if (const auto* earlier = read.find(window)) {
+        if (const auto* earlier = read.find(*window)) {
             const Uuid& source = (*earlier)->trackingID();
             if (auto frame = result.axFramesByTrackingID.find(source); frame != result.axFramesByTrackingID.end()) {
                 result.axFramesByTrackingID[id] = frame->second;

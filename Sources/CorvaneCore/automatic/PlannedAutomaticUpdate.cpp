@@ -36,7 +36,9 @@ PlannedAutomaticUpdate::PlannedAutomaticUpdate(LayoutModelAccess& model, const P
       bootstrap_(model.bootstrapContinuation()),
       request_(request),
       capture_(request.capture),
-      canonical_(model.collaborators().configuration.canonicalIdentityEnabled) {}
+      canonical_(model.collaborators().configuration.canonicalIdentityEnabled),
+      capturedVisible_(request.capture.visibleWindows),
+      visibleRows_(request.capture.snapshots) {}
 
 std::optional<std::string> PlannedAutomaticUpdate::run() {
     auto& collaborators = model_.collaborators();
@@ -78,6 +80,7 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     if (model_.windowRules().windowRulePlacementLedger_) ruleMoves = model_.windowRules().windowRulePlacementMoves(*profile_);
     planTrackedWindows(detached, ruleMoves);
     planFocusMutation();
+    indexTrackedWindows();
     const auto candidates = visibleCandidates();
     noteNewWindows(candidates);
     for (const auto& candidate : candidates) {

@@ -22,8 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CorvaneCore/automatic/CapturedWindowIndex.hpp"
 #include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
+#include "CorvaneCore/enrollment/VisibleSnapshotIndex.hpp"
 #include "CorvaneCore/identity/WindowRetirementObservation.hpp"
 #include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
@@ -158,9 +160,20 @@ private:
     void planUnresolvedCohorts(const std::vector<AutomaticVisiblePlanningCandidate>& candidates);
     bool projectedCohortsHold();
     WindowCohortCapacity cohortCapacity(const ManagedWindow& window) const;
-    bool trackedIsCandidate(const ManagedWindow& tracked, const ManagedWindow& candidate, const std::optional<NativeWindowIdentity>& native) const;
-    bool trackedHoldsCandidate(const ManagedWindow& tracked, std::int32_t pid, std::int64_t windowID,
-                               const std::optional<NativeWindowIdentity>& native) const;
+    // The tracked windows the capture does not prove gone, looked up by what
+    // a candidate is compared with; built once, before the candidates.
+    struct TrackedWindowLookup {
+        // By native identity, when the canonical identities decide.
+        std::unordered_map<NativeWindowIdentity, std::shared_ptr<ManagedWindow>> byNative;
+        // By record or element, and by process and bound window number, otherwise.
+        CapturedWindowIndex byElement;
+        std::set<AutomaticWindowKey> boundNumbers;
+    };
+    void indexTrackedWindows();
+    // The first valid tracked window that is the candidate itself, none otherwise.
+    std::shared_ptr<ManagedWindow> trackedCandidate(const ManagedWindow& candidate, const std::optional<NativeWindowIdentity>& native) const;
+    // A valid tracked window holds the candidate's window number.
+    bool trackedHoldsCandidate(std::int32_t pid, std::int64_t windowID, const std::optional<NativeWindowIdentity>& native) const;
 
     // The decision for one resolved candidate (…_CandidateDecision.cpp).
     void planCandidate(const AutomaticVisiblePlanningCandidate& candidate);
@@ -188,6 +201,9 @@ private:
     const PlannedAutomaticUpdateRequest& request_;
     const AutomaticWorkspaceCapture& capture_;
     const bool canonical_;
+    // The capture's visible windows, looked up once per tracked window.
+    const CapturedWindowIndex capturedVisible_;
+    const VisibleSnapshotIndex visibleRows_;
 
     // The Desktop and its classification.
     std::shared_ptr<DesktopProfile> profile_;
@@ -208,6 +224,7 @@ private:
     std::map<Uuid, std::shared_ptr<ManagedWindow>> touchedWindowsByTrackingID_;
     std::vector<WorkspaceObservation::Window> observationWindows_;
     PlannedWindowCohortLedger cohorts_;
+    TrackedWindowLookup trackedLookup_;
     std::vector<AutomaticWindowOwnershipRecovery> recoveries_;
     std::map<AutomaticWindowKey, AutomaticWindowOwnershipRecovery> recoveriesByKey_;
     std::set<Uuid> conflictTrackingIDs_;

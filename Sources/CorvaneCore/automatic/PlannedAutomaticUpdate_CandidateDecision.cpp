@@ -61,30 +61,29 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
         plannedWindowsByKey_[key] = record;
         lifecycleMutations_.push_back(M::setPending(pid, number, reason, eventID));
     };
-    const auto sameWindow = [&](const ManagedWindow& tracked) { return trackedIsCandidate(tracked, *window, native); };
+    const auto existing = trackedCandidate(*window, native);
 
     // 1-2. The retired window's tombstone; a recovery another Desktop holds.
     std::optional<RetiredWindowTombstone> tombstone;
     const auto& retirement = model_.collaborators().runtime->components().windowRetirementCoordinator;
     if (native && retirement) tombstone = retirement->tombstone(*native, profileID, model_.collaborators().automaticOwnershipUptimeProvider());
-    if (recovery && recovery->currentConflicts.empty() && std::ranges::any_of(tracked_, [&](const auto& t) { return sameWindow(*t); })) {
+    if (recovery && recovery->currentConflicts.empty() && existing) {
         scheduleConflicts(*recovery, false);
     }
     // 3-4. Planned already (by the recovery placement pass too), or placed already.
     if (plannedWindowsByKey_.contains(key) || placedRecoveryKeys_.contains(key)) return;
-    const auto existing = std::ranges::find_if(tracked_, [&](const auto& t) { return sameWindow(*t); });
-    if (existing != tracked_.end()) {
-        const auto placement = profile_->placementByTrackingID().find((*existing)->trackingID());
+    if (existing) {
+        const auto placement = profile_->placementByTrackingID().find(existing->trackingID());
         if (placement != profile_->placementByTrackingID().end() && placement->second.isAssigned()) {
             const auto* assigned = placement->second.asAssigned();
-            plannedWindowsByKey_[key] = *existing;
+            plannedWindowsByKey_[key] = existing;
             placements_.insert_or_assign(key, placement->second);
-            if (candidate.identity.requiresBinding) identityMutations_.push_back(M::bindIdentity((*existing)->trackingID(), pid, number));
-            const auto frame = capture_.frame(**existing) ? capture_.frame(**existing) : candidate.frame;
+            if (candidate.identity.requiresBinding) identityMutations_.push_back(M::bindIdentity(existing->trackingID(), pid, number));
+            const auto frame = capture_.frame(*existing) ? capture_.frame(*existing) : candidate.frame;
             if (frame) observationWindows_.push_back({pid, number, *frame, native});
-            const bool focusDiffers = profile_->focusedWindowTrackingID() != (*existing)->trackingID() || profile_->focusedWorkAreaID() != assigned->workAreaID;
+            const bool focusDiffers = profile_->focusedWindowTrackingID() != existing->trackingID() || profile_->focusedWorkAreaID() != assigned->workAreaID;
             if (!focusIsSuppressed_ && isCapturedFocus(*window) && focusDiffers) {
-                lifecycleMutations_.push_back(M::setFocused((*existing)->trackingID(), assigned->workAreaID));
+                lifecycleMutations_.push_back(M::setFocused(existing->trackingID(), assigned->workAreaID));
             }
             return;
         }
@@ -126,7 +125,7 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     }
     // 8-9. Eligible binding, not tracked yet.
     if (!LayoutManagerEnrollment::exactBindingIsEligibleForAutomaticEnrollment(*r, capture_.snapshots)) return;
-    if (!unassignedMatch && std::ranges::any_of(tracked_, [&](const auto& t) { return trackedHoldsCandidate(*t, pid, number, native); })) return;
+    if (!unassignedMatch && trackedHoldsCandidate(pid, number, native)) return;
 
     // 10. The enrollment intent; several new windows of one launch wait.
     const bool wasFocused = isCapturedFocusElement(*window);

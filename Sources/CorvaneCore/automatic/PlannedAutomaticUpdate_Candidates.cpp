@@ -6,10 +6,10 @@
 // it shows.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
-#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -46,7 +46,7 @@ AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(cons
     }
     const auto binding = window->cgBinding();
     if (binding && binding->evidence != CGWindowBindingEvidence::uniqueFrame) {
-        if (const auto row = LayoutManagerEnrollment::visibleSnapshot(*binding, window->pid(), capture_.snapshots)) return {Kind::resolved, row->windowID, false};
+        if (const auto row = visibleRows_.visibleSnapshot(*binding, window->pid())) return {Kind::resolved, row->windowID, false};
         if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
             trace("identity.exact-window-id-not-visible",
                   {{"pid", std::to_string(window->pid())}, {"windowID", std::to_string(binding->windowID)}, {"evidence", cohortEvidenceName(binding->evidence)}},
@@ -72,19 +72,31 @@ std::vector<AutomaticVisiblePlanningCandidate> PlannedAutomaticUpdate::visibleCa
     return candidates;
 }
 
-bool PlannedAutomaticUpdate::trackedIsCandidate(const ManagedWindow& tracked, const ManagedWindow& candidate,
-                                                const std::optional<NativeWindowIdentity>& native) const {
-    if (isInvalidInCapture(tracked)) return false;
-    if (canonical_) return native && tracked.nativeWindowIdentity() == native;
-    return &tracked == &candidate || tracked.isSameRuntimeAXWindow(candidate);
+// Every candidate is compared with every tracked window: looked up, not
+// walked, so that a pass over a desktop of many windows stays linear in them.
+void PlannedAutomaticUpdate::indexTrackedWindows() {
+    for (const auto& tracked : tracked_) {
+        if (isInvalidInCapture(*tracked)) continue;
+        if (canonical_) {
+            if (auto identity = tracked->nativeWindowIdentity()) trackedLookup_.byNative.emplace(*identity, tracked);
+            continue;
+        }
+        trackedLookup_.byElement.add(tracked);
+        if (const auto binding = tracked->cgBinding()) trackedLookup_.boundNumbers.insert({tracked->pid(), binding->windowID});
+    }
 }
 
-bool PlannedAutomaticUpdate::trackedHoldsCandidate(const ManagedWindow& tracked, std::int32_t pid, std::int64_t windowID,
-                                                   const std::optional<NativeWindowIdentity>& native) const {
-    if (isInvalidInCapture(tracked)) return false;
-    if (canonical_) return native && tracked.nativeWindowIdentity() == native;
-    const auto binding = tracked.cgBinding();
-    return binding && binding->windowID == windowID && tracked.pid() == pid;
+std::shared_ptr<ManagedWindow> PlannedAutomaticUpdate::trackedCandidate(const ManagedWindow& candidate,
+                                                                        const std::optional<NativeWindowIdentity>& native) const {
+    if (!canonical_) return trackedLookup_.byElement.firstSameElement(candidate);
+    if (!native) return nullptr;
+    const auto found = trackedLookup_.byNative.find(*native);
+    return found == trackedLookup_.byNative.end() ? nullptr : found->second;
+}
+
+bool PlannedAutomaticUpdate::trackedHoldsCandidate(std::int32_t pid, std::int64_t windowID, const std::optional<NativeWindowIdentity>& native) const {
+    if (canonical_) return native && trackedLookup_.byNative.contains(*native);
+    return trackedLookup_.boundNumbers.contains({pid, windowID});
 }
 
 void PlannedAutomaticUpdate::noteNewWindows(const std::vector<AutomaticVisiblePlanningCandidate>& candidates) {
@@ -93,20 +105,17 @@ void PlannedAutomaticUpdate::noteNewWindows(const std::vector<AutomaticVisiblePl
         noteNewCanonicalWindows(candidates, unassigned);
         return;
     }
+    std::set<AutomaticWindowKey> unassignedNumbers;
+    for (const auto& window : unassigned) {
+        if (const auto binding = window->cgBinding()) unassignedNumbers.insert({window->pid(), binding->windowID});
+    }
     for (const auto& candidate : candidates) {
         if (candidate.identity.kind != AutomaticVisibleCandidateIdentity::Kind::resolved) continue;
         const auto& window = *candidate.window;
         const std::int64_t number = candidate.identity.windowID;
         const auto native = planningNative(window, number);
-        const bool isTracked = std::ranges::any_of(tracked_, [&](const auto& t) {
-            return trackedIsCandidate(*t, window, native) || (!canonical_ && trackedHoldsCandidate(*t, window.pid(), number, native));
-        });
-        const bool isUnassigned = std::ranges::any_of(unassigned, [&](const auto& u) {
-            if (canonical_) return native && u->nativeWindowIdentity() == native;
-            const auto binding = u->cgBinding();
-            return u->pid() == window.pid() && binding && binding->windowID == number;
-        });
-        if (!isTracked && !isUnassigned) newWindowKeysByPID_[window.pid()].push_back({window.pid(), number});
+        const bool isTracked = trackedCandidate(window, native) || trackedHoldsCandidate(window.pid(), number, native);
+        if (!isTracked && !unassignedNumbers.contains({window.pid(), number})) newWindowKeysByPID_[window.pid()].push_back({window.pid(), number});
     }
 }
 
@@ -114,21 +123,17 @@ void PlannedAutomaticUpdate::noteNewWindows(const std::vector<AutomaticVisiblePl
 // the record's lock, and every candidate is compared with every record.
 void PlannedAutomaticUpdate::noteNewCanonicalWindows(const std::vector<AutomaticVisiblePlanningCandidate>& candidates,
                                                      const std::vector<std::shared_ptr<ManagedWindow>>& unassigned) {
-    std::vector<NativeWindowIdentity> known;
-    known.reserve(tracked_.size() + unassigned.size());
-    for (const auto& window : tracked_) {
-        if (isInvalidInCapture(*window)) continue;
-        if (auto identity = window->nativeWindowIdentity()) known.push_back(*identity);
-    }
+    std::unordered_set<NativeWindowIdentity> known;
+    for (const auto& [identity, window] : trackedLookup_.byNative) known.insert(identity);
     for (const auto& window : unassigned) {
-        if (auto identity = window->nativeWindowIdentity()) known.push_back(*identity);
+        if (auto identity = window->nativeWindowIdentity()) known.insert(*identity);
     }
     for (const auto& candidate : candidates) {
         if (candidate.identity.kind != AutomaticVisibleCandidateIdentity::Kind::resolved) continue;
         const auto& window = *candidate.window;
         const std::int64_t number = candidate.identity.windowID;
         const auto native = planningNative(window, number);
-        if (!native || std::ranges::find(known, *native) == known.end()) newWindowKeysByPID_[window.pid()].push_back({window.pid(), number});
+        if (!native || !known.contains(*native)) newWindowKeysByPID_[window.pid()].push_back({window.pid(), number});
     }
 }
 
@@ -147,10 +152,7 @@ void PlannedAutomaticUpdate::planUnresolvedCohorts(const std::vector<AutomaticVi
         if (candidate.identity.kind != AutomaticVisibleCandidateIdentity::Kind::unresolved) continue;
         const auto& window = *candidate.window;
         if (window.cgIdentityMismatch() || !candidate.frame || candidate.frame->width() <= 0 || candidate.frame->height() <= 0) continue;
-        const bool isTracked = std::ranges::any_of(tracked_, [&](const auto& t) {
-            return !isInvalidInCapture(*t) && (t.get() == &window || t->isSameRuntimeAXWindow(window));
-        });
-        if (isTracked) continue;
+        if (trackedLookup_.byElement.contains(window)) continue;
         const auto group = std::ranges::find_if(groups, [&](const auto& g) { return g.front()->window->pid() == window.pid(); });
         if (group == groups.end()) {
             groups.push_back({&candidate});

@@ -3,7 +3,6 @@
 // which of them holds the focus. Runs before any candidate is planned, so a
 // window claimed here is never planned again as a candidate.
 
-#include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -11,15 +10,7 @@
 namespace corvane {
 
 // The same object, or the same element of the same process instance.
-bool PlannedAutomaticUpdate::isCapturedVisible(const ManagedWindow& window) const {
-    for (const auto& visible : capture_.visibleWindows) {
-        if (visible.get() == &window) return true;
-        if (visible->pid() == window.pid() && visible->processLaunchDate() == window.processLaunchDate() && visible->element() == window.element()) {
-            return true;
-        }
-    }
-    return false;
-}
+bool PlannedAutomaticUpdate::isCapturedVisible(const ManagedWindow& window) const { return capturedVisible_.contains(window); }
 
 void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, const std::map<Uuid, std::shared_ptr<WorkArea>>& ruleMoves) {
     const auto& profileID = profile_->nativeSpaceID();
@@ -30,7 +21,7 @@ void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, 
             const auto binding = window->cgBinding();
             if (!binding) continue;
             if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect &&
-                !LayoutManagerEnrollment::visibleSnapshot(*binding, window->pid(), capture_.snapshots)) {
+                !visibleRows_.visibleSnapshot(*binding, window->pid())) {
                 continue;
             }
             const auto frame = capture_.frame(*window);

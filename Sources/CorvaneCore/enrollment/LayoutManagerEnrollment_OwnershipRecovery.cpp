@@ -8,6 +8,7 @@
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/enrollment/VisibleSnapshotIndex.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
@@ -60,6 +61,7 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
 
     const auto& reconciler = *collaborators_.runtime->components().windowIdentityReconciler;
     std::map<AutomaticWindowKey, std::vector<OwnershipEvidence>> groups;
+    const VisibleSnapshotIndex rows(snapshots);
     for (const auto& window : visibleWindows) {
         if (window->pid() == collaborators_.ownProcessIdentifier) continue;
         const auto liveness = capture.livenessByTrackingID.find(window->trackingID());
@@ -71,7 +73,7 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
         std::optional<VisibleSnapshotResolution> resolution;
         const auto binding = window->cgBinding();
         if (binding) {
-            if (const auto row = visibleSnapshot(*binding, window->pid(), snapshots)) {
+            if (const auto row = rows.visibleSnapshot(*binding, window->pid())) {
                 resolution = VisibleSnapshotResolution{*row, ownershipBindingConfidence(binding->evidence)};
             } else if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
                 continue;
