@@ -82,7 +82,8 @@ TEST_P(ManyTerminalsOnX11, EveryTerminalOpenAtStartEndsInAWorkArea) {
             return outside.empty();
         },
         kTilingDeadlineSeconds);
-    EXPECT_TRUE(allTiled) << outside.size() << " of " << kTerminals << " terminals not in a WorkArea, e.g. window " << outside.front() << "\n"
+    EXPECT_TRUE(allTiled) << outside.size() << " of " << kTerminals << " terminals not in a WorkArea, e.g. window " << outside.front() << " at "
+                          << describeFrame(display.clientArea(outside.front())) << "\n"
                           << corvane.errorText();
 
     // On the screen: each WorkArea shows a terminal.
@@ -146,7 +147,8 @@ TEST(TerminalCrowdOnX11, TwoHundredOpenAtStartAreAllInTheirWorkAreaWithinFifteen
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     const auto outside = terminalsOutsideAfter(display, terminals, kCrowdTilingDeadlineSeconds);
-    EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kCrowd << " terminals not in the WorkArea, e.g. window " << outside.front() << "\n"
+    EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kCrowd << " terminals not in the WorkArea, e.g. window " << outside.front() << " at "
+                                 << describeFrame(display.clientArea(outside.front())) << "\n"
                                  << corvane.errorText();
 
     corvane.signal(SIGTERM);
@@ -157,7 +159,7 @@ TEST(TerminalCrowdOnX11, FortyLaunchedAtOnceAreEachEnrolledOnTheEventOfTheirOwnW
     constexpr int kBurst = 40;
     constexpr double kBurstTilingDeadlineSeconds = 15;
     X11TestDisplay display({kTestScreenWidth, kTestScreenHeight}, kCrowdServerArguments);
-    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     // The start-up pass over the empty desktop is over before the burst.
     ASSERT_TRUE(corvane.waitForError("Startup observation withheld")) << corvane.errorText();
@@ -165,8 +167,9 @@ TEST(TerminalCrowdOnX11, FortyLaunchedAtOnceAreEachEnrolledOnTheEventOfTheirOwnW
 
     const std::vector<X11TestWindow> terminals = display.openTerminals(crowdSpecs(kBurst));
     const auto outside = terminalsOutsideAfter(display, terminals, kBurstTilingDeadlineSeconds);
-    EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kBurst << " terminals not in the WorkArea, e.g. window " << outside.front() << "\n"
-                                 << corvane.errorText();
+    EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kBurst << " terminals not in the WorkArea, e.g. window " << outside.front() << " at "
+                                 << describeFrame(display.clientArea(outside.front())) << "\n"
+                                 << corvane.errorText() << (outside.empty() ? std::string() : freshTraceDump(corvane));
 
     // Each is enrolled on an event of its own window: its creation (an
     // event-driven enrollment, logged) or its activation by the window
