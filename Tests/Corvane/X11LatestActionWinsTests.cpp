@@ -1,7 +1,8 @@
 // The user's latest action wins: a window moved by its hot key stays where
 // it went when another window of the column it left is clicked or activated
 // right after, and that window has the keyboard (four terminals in two
-// halves, once without a compositing manager and once with one); a click on
+// halves, once without a compositing manager and once with one), also when
+// the key moves it onto the other of two monitors; a click on
 // a terminal right after a switch to its desktop, or right after Corvane
 // started, keeps the keyboard there. Where a window is comes from the X
 // geometry, what is in front from the window manager's stacking order, and
@@ -30,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 // A namespace of its own: the test programs build several files as one.
@@ -60,7 +62,7 @@ enum class Activation { click, windowManagerRequest };
 class LatestActionScene : public ::testing::Test {
 protected:
     // Pointers to the terminals stay valid while a test opens more.
-    LatestActionScene() { terminals.reserve(8); }
+    explicit LatestActionScene(X11TestDisplay& shown = sharedX11TestDisplay()) : display(shown) { terminals.reserve(8); }
     void TearDown() override {
         if (corvane) {
             corvane->signal(SIGTERM);
@@ -74,12 +76,14 @@ protected:
 
     // A terminal in that half of the screen (the `offset`th there), on that desktop.
     const Terminal& openTerminal(const std::string& title, int half, int offset, std::uint32_t desktop = 0) {
-        const auto typed = typedFolder.path() / title;
         const double left = half == 1 ? 60 : 700;
+        return openTerminalAt(title, Rect(left + 30.0 * offset, 80.0 + 40 * offset, 360, 260), desktop);
+    }
+    const Terminal& openTerminalAt(const std::string& title, const Rect& frame, std::uint32_t desktop = 0) {
+        const auto typed = typedFolder.path() / title;
         terminals.push_back({{}, title, typed});
-        terminals.back().window = display.openTerminal(
-            {.title = title, .className = "CorvaneLatest", .frame = Rect(left + 30.0 * offset, 80.0 + 40 * offset, 360, 260)},
-            {"sh", "-c", "cat > \"$0\"", typed.string()});
+        terminals.back().window =
+            display.openTerminal({.title = title, .className = "CorvaneLatest", .frame = frame}, {"sh", "-c", "cat > \"$0\"", typed.string()});
         if (desktop != 0) display.sendToDesktop(terminals.back().window, desktop);
         return terminals.back();
     }
@@ -166,7 +170,7 @@ protected:
         return latest;
     }
 
-    X11TestDisplay& display = sharedX11TestDisplay();
+    X11TestDisplay& display;
     ScratchFolder typedFolder;
     std::vector<Terminal> terminals;
     std::unique_ptr<CorvaneProcess> corvane;
@@ -261,6 +265,98 @@ TEST_P(CorvaneLatestActionOnX11, AWindowMovedByItsKeyStaysWhenAnotherWindowOfIts
                        artefacts / (std::string("corvane-x11-latest-move-") + (GetParam() ? "composited" : "plain") + ".png"));
 }
 
+// A screen of its own, split into two monitors side by side, each shown as
+// a display of its own in two halves: columns 1 and 2 are the left
+// monitor's WorkAreas, 3 and 4 the right one's.
+struct TwoMonitorScreen {
+    TwoMonitorScreen() {
+        own.showDesktop(0);
+        own.splitIntoTwoMonitors();
+    }
+    X11TestDisplay own;
+};
+
+class CorvaneLatestMoveAcrossMonitorsOnX11 : private TwoMonitorScreen, public LatestActionScene, public ::testing::WithParamInterface<bool> {
+protected:
+    CorvaneLatestMoveAcrossMonitorsOnX11() : LatestActionScene(own) {}
+
+    static Rect column(int index) { return Rect(kColumnWidth * (index - 1), 0, kColumnWidth, kTestScreenHeight); }
+    int columnOf(const Terminal& terminal) const {
+        const auto frame = reader->frame(terminal.window);
+        for (int index = 1; frame && index <= 4; ++index) {
+            if (fillsTestColumn(*frame, column(index))) return index;
+        }
+        return 0;
+    }
+    std::vector<const Terminal*> inColumn(int index) const {
+        std::vector<const Terminal*> found;
+        for (const auto& terminal : terminals) {
+            if (columnOf(terminal) == index) found.push_back(&terminal);
+        }
+        return found;
+    }
+
+    void SetUp() override {
+        if (GetParam()) compositor = std::make_unique<ScopedCompositingManager>(display);
+        // Two terminals in the left monitor's right half, one in the right
+        // monitor's left half: the columns the key moves between.
+        const Terminal& inner = openTerminalAt("inner", Rect(360, 80, 240, 260));
+        openTerminalAt("inner back", Rect(380, 120, 240, 260));
+        const Terminal& outer = openTerminalAt("outer", Rect(680, 80, 240, 260));
+        startCorvane();
+        // A monitor's terminals tile once the keyboard is on it.
+        for (const auto& [first, column, count] : {std::tuple{&outer, 3, 1u}, std::tuple{&inner, 2, 2u}}) {
+            display.activate(first->window);
+            ASSERT_TRUE(display.waitUntil([&] { return inColumn(column).size() == count; }, 20)) << placesText() << corvane->readAvailableError();
+        }
+    }
+
+    static constexpr double kColumnWidth = kTestScreenWidth / 4;
+    std::unique_ptr<ScopedCompositingManager> compositor;
+};
+
+// The key moves the focused terminal across the monitors' edge, and 50 ms
+// later the user clicks or activates the terminal it uncovered.
+TEST_P(CorvaneLatestMoveAcrossMonitorsOnX11, AWindowMovedOntoTheOtherMonitorStaysWhenAWindowOfItsColumnIsActivatedRightAfter) {
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int source = inColumn(2).size() >= inColumn(3).size() ? 2 : 3;
+        const int destination = 5 - source;
+        const auto from = inColumn(source);
+        ASSERT_GE(from.size(), 2u) << placesText();
+        const Terminal& moved = *from[0];
+        const Terminal& other = *from[1];
+        const bool byClick = round % 2 == 1;
+        focusFirst(moved);
+
+        const auto pressed = std::chrono::steady_clock::now();
+        display.typeKey(key(destination == 3 ? kVirtualKeyL : kVirtualKeyH), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+        // Once the move shows, while it still verifies it: the moved window
+        // covered the other one for a click, and an activation before the
+        // move has read the focus would move the activated window instead.
+        ASSERT_TRUE(display.waitUntil([&] { return columnOf(moved) == destination; }, 10))
+            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        std::this_thread::sleep_until(pressed + std::chrono::milliseconds(50));
+        if (byClick) {
+            click(other);
+        } else {
+            display.activate(other.window);
+        }
+
+        ASSERT_TRUE(display.waitUntil([&] { return columnOf(moved) == destination; }, 10))
+            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        for (const double after : {2.5, startup_tuning::kAutoTileFullScanInterval + 0.5}) {
+            std::this_thread::sleep_until(pressed + std::chrono::duration<double>(after));
+            EXPECT_EQ(columnOf(moved), destination) << after << " s after the key: " << placesText() << freshTraceDump(*corvane);
+        }
+        expectKeyboardWith(other);
+    }
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(display.connection(), display.root(),
+                       artefacts / (std::string("corvane-x11-latest-move-across-monitors-") + (GetParam() ? "composited" : "plain") + ".png"));
+}
+
 using CorvaneLatestClickOnX11 = LatestActionScene;
 
 // Desktop 2 keeps "left" as its focused front; the user switches there and
@@ -329,8 +425,11 @@ TEST_F(CorvaneLatestClickOnX11, AClickJustAfterTheStartKeepsTheKeyboard) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CompositingModes, CorvaneLatestActionOnX11, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithCompositingManager" : "WithoutCompositingManager"; });
+const auto compositingModeName = [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithCompositingManager" : "WithoutCompositingManager";
+};
+INSTANTIATE_TEST_SUITE_P(CompositingModes, CorvaneLatestActionOnX11, ::testing::Bool(), compositingModeName);
+INSTANTIATE_TEST_SUITE_P(CompositingModes, CorvaneLatestMoveAcrossMonitorsOnX11, ::testing::Bool(), compositingModeName);
 
 }  // namespace
 }  // namespace corvane::testing::latest_action_wins
