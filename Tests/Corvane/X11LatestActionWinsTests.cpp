@@ -401,6 +401,78 @@ TEST_F(CorvaneLatestClickOnX11, AClickRightAfterADesktopSwitchKeepsTheKeyboardAn
     }
 }
 
+// Whether Corvane has begun a Desktop visit since `afterUptime`: a key the
+// user makes from then on is a choice over the visit's saved front.
+bool visitBegunSince(CorvaneProcess& corvane, double afterUptime) {
+    std::istringstream lines(freshTraceDump(corvane));
+    for (std::string line; std::getline(lines, line);) {
+        if (closureLineUptime(line) > afterUptime && line.find("event=transition.begin ") != std::string::npos &&
+            line.find(" cause=desktopNavigation ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The same Desktop 2 with "left" its focused front; the user switches there
+// and, as soon as Corvane follows the switch or a moment later, presses the
+// window manager's Alt+Tab: the window the key went to keeps the keyboard
+// and is in front of its WorkArea, the visit's saved front not put over it.
+TEST_F(CorvaneLatestClickOnX11, AnAltTabRightAfterADesktopSwitchKeepsTheKeyboardWhereItWent) {
+    display.showDesktop(0);
+    const Terminal& home = openTerminal("home", 1, 0);
+    const Terminal& left = openTerminal("left", 1, 0, 1);
+    const Terminal& rightBack = openTerminal("right back", 2, 0, 1);
+    const Terminal& rightFront = openTerminal("right front", 2, 1, 1);
+    startCorvane();
+    display.showDesktop(1);
+    ASSERT_TRUE(display.waitUntil([&] { return halfOf(left) == 1 && halfOf(rightBack) == 2 && halfOf(rightFront) == 2; }, 20))
+        << placesText() << corvane->readAvailableError();
+
+    for (const int delayMs : {0, 50}) {
+        for (int round = 1; round <= 5; ++round) {
+            SCOPED_TRACE(std::to_string(delayMs) + " ms after the visit began, round " + std::to_string(round));
+            display.showDesktop(1);
+            display.activate(left.window);
+            expectKeyboardWith(left);
+            pause(0.5);
+            display.showDesktop(0);
+            display.activate(home.window);
+            pause(0.5);
+
+            const double before = latestTraceUptime();
+            display.showDesktop(1);
+            // The window manager's own pick there is what Alt+Tab moves on from.
+            const auto onDesktop2 = [&](xcb_window_t window) { return window == left.window.id || window == rightBack.window.id || window == rightFront.window.id; };
+            ASSERT_TRUE(display.waitUntil([&] { return visitBegunSince(*corvane, before) && onDesktop2(display.activeWindow()); }, 10))
+                << freshTraceDump(*corvane);
+            pause(delayMs / 1000.0);
+            const xcb_window_t switchedTo = display.activeWindow();
+            // Alt held until the window manager has taken the Tab in: it
+            // ends its cycle, and moves the keyboard, on Alt's release.
+            display.pressKey(key(kVirtualKeyOption));
+            display.typeKey(key(kVirtualKeyTab));
+            pause(0.05);
+            display.releaseKey(key(kVirtualKeyOption));
+            xcb_window_t wentTo = switchedTo;
+            ASSERT_TRUE(display.waitUntil([&] { return (wentTo = display.activeWindow()) != switchedTo && onDesktop2(wentTo); }, 10))
+                << "from " << switchedTo << " to " << wentTo << "; left " << left.window.id << ", right back " << rightBack.window.id << ", right front "
+                << rightFront.window.id << "\n" << freshTraceDump(*corvane);
+            const auto chosen = std::ranges::find_if(terminals, [&](const Terminal& terminal) { return terminal.window.id == wentTo; });
+            ASSERT_NE(chosen, terminals.end()) << "Alt+Tab went to " << wentTo;
+
+            // Past the visit's wait for the system's choice and its restoration.
+            pause(1);
+            std::vector<const Terminal*> itsHalf;
+            for (const Terminal* terminal : {&left, &rightBack, &rightFront}) {
+                if (halfOf(*terminal) == halfOf(*chosen)) itsHalf.push_back(terminal);
+            }
+            EXPECT_EQ(stackedHighest(display, itsHalf), &*chosen) << freshTraceDump(*corvane);
+            expectKeyboardWith(*chosen);
+        }
+    }
+}
+
 // Corvane's start gives focus to its selected WorkArea's front; a click the
 // user makes on another terminal just after the start keeps the keyboard.
 TEST_F(CorvaneLatestClickOnX11, AClickJustAfterTheStartKeepsTheKeyboard) {
