@@ -26,6 +26,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -99,6 +100,42 @@ protected:
     void click(const Terminal& terminal) {
         const Rect area = display.clientArea(terminal.window.id);
         display.click(Point{area.minX() + area.width() / 2, area.minY() + area.height() / 2}, 1);
+    }
+    void activate(const Terminal& terminal, Activation how) {
+        if (how == Activation::click) {
+            click(terminal);
+        } else {
+            display.activate(terminal.window);
+        }
+    }
+
+    // One round of a move and the user's next action: `moved` has the
+    // keyboard, the move key (Alt+Shift and `moveKey`) sends it to
+    // `destination` (a place `placeOf` tells), and 50 ms after the key
+    // `other` is clicked or activated, once the move shows where
+    // `afterTheMoveShows`. The moved window is still there once a repair of
+    // the old place would have come, and after the full look at every
+    // window that follows a repair; `other` has the keyboard.
+    void moveThenActivate(const Terminal& moved, const Terminal& other, std::uint32_t moveKey, int destination, Activation how, bool afterTheMoveShows,
+                          const std::function<int(const Terminal&)>& placeOf) {
+        focusFirst(moved);
+        if (HasFatalFailure()) return;
+        const auto pressed = std::chrono::steady_clock::now();
+        display.typeKey(key(moveKey), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+        if (afterTheMoveShows) {
+            ASSERT_TRUE(display.waitUntil([&] { return placeOf(moved) == destination; }, 10))
+                << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        }
+        std::this_thread::sleep_until(pressed + std::chrono::milliseconds(50));
+        activate(other, how);
+
+        ASSERT_TRUE(display.waitUntil([&] { return placeOf(moved) == destination; }, 10))
+            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
+        for (const double after : {2.5, startup_tuning::kAutoTileFullScanInterval + 0.5}) {
+            std::this_thread::sleep_until(pressed + std::chrono::duration<double>(after));
+            EXPECT_EQ(placeOf(moved), destination) << after << " s after the key: " << placesText() << freshTraceDump(*corvane);
+        }
+        expectKeyboardWith(other);
     }
 
     int halfOf(const Terminal& terminal) const {
@@ -191,14 +228,6 @@ protected:
         ASSERT_TRUE(display.waitUntil([&] { return inHalf(1).size() == 2 && inHalf(2).size() == 2; }, 20)) << corvane->readAvailableError();
     }
 
-    void activate(const Terminal& terminal, Activation how) {
-        if (how == Activation::click) {
-            click(terminal);
-        } else {
-            display.activate(terminal.window);
-        }
-    }
-
     std::unique_ptr<ScopedCompositingManager> compositor;
 };
 
@@ -230,28 +259,11 @@ TEST_P(CorvaneLatestActionOnX11, AWindowMovedByItsKeyStaysWhenAnotherWindowOfIts
         const Terminal& moved = *column[0];
         const Terminal& other = *column[1];
         const Activation how = round % 2 == 1 ? Activation::click : Activation::windowManagerRequest;
-        focusFirst(moved);
-
-        const auto pressed = std::chrono::steady_clock::now();
-        display.typeKey(key(destination == 2 ? kVirtualKeyL : kVirtualKeyH), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
         // The moved window covered the other one: a click lands on the
         // other once the move shows, while the move still verifies it.
-        if (how == Activation::click) {
-            ASSERT_TRUE(display.waitUntil([&] { return halfOf(moved) == destination; }, 10))
-            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
-        }
-        std::this_thread::sleep_until(pressed + std::chrono::milliseconds(50));
-        activate(other, how);
-
-        ASSERT_TRUE(display.waitUntil([&] { return halfOf(moved) == destination; }, 10))
-            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
-        // Still there once a repair of the old place would have come, and
-        // after the full look at every window that follows a repair.
-        for (const double after : {2.5, startup_tuning::kAutoTileFullScanInterval + 0.5}) {
-            std::this_thread::sleep_until(pressed + std::chrono::duration<double>(after));
-            EXPECT_EQ(halfOf(moved), destination) << after << " s after the key: " << placesText() << freshTraceDump(*corvane);
-        }
-        expectKeyboardWith(other);
+        moveThenActivate(moved, other, destination == 2 ? kVirtualKeyL : kVirtualKeyH, destination, how, how == Activation::click,
+                         [&](const Terminal& terminal) { return halfOf(terminal); });
+        if (HasFatalFailure()) return;
     }
     // The full look at rest comes less often: once, after the last move,
     // every window is still where the rounds left it.
@@ -326,30 +338,13 @@ TEST_P(CorvaneLatestMoveAcrossMonitorsOnX11, AWindowMovedOntoTheOtherMonitorStay
         ASSERT_GE(from.size(), 2u) << placesText();
         const Terminal& moved = *from[0];
         const Terminal& other = *from[1];
-        const bool byClick = round % 2 == 1;
-        focusFirst(moved);
-
-        const auto pressed = std::chrono::steady_clock::now();
-        display.typeKey(key(destination == 3 ? kVirtualKeyL : kVirtualKeyH), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+        const Activation how = round % 2 == 1 ? Activation::click : Activation::windowManagerRequest;
         // Once the move shows, while it still verifies it: the moved window
         // covered the other one for a click, and an activation before the
         // move has read the focus would move the activated window instead.
-        ASSERT_TRUE(display.waitUntil([&] { return columnOf(moved) == destination; }, 10))
-            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
-        std::this_thread::sleep_until(pressed + std::chrono::milliseconds(50));
-        if (byClick) {
-            click(other);
-        } else {
-            display.activate(other.window);
-        }
-
-        ASSERT_TRUE(display.waitUntil([&] { return columnOf(moved) == destination; }, 10))
-            << placesText() << corvane->readAvailableError() << freshTraceDump(*corvane);
-        for (const double after : {2.5, startup_tuning::kAutoTileFullScanInterval + 0.5}) {
-            std::this_thread::sleep_until(pressed + std::chrono::duration<double>(after));
-            EXPECT_EQ(columnOf(moved), destination) << after << " s after the key: " << placesText() << freshTraceDump(*corvane);
-        }
-        expectKeyboardWith(other);
+        moveThenActivate(moved, other, destination == 3 ? kVirtualKeyL : kVirtualKeyH, destination, how, true,
+                         [&](const Terminal& terminal) { return columnOf(terminal); });
+        if (HasFatalFailure()) return;
     }
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);

@@ -98,28 +98,21 @@ TEST(CrossDisplayWindowMove, aFailureAfterTheWritePutsWindowAndModelsBackWhileTh
 TEST(CrossDisplayWindowMove, aNewerTransitionAtAnyPointLeavesBothModelsWhereTheFrameIs) {
     struct Case {
         const char* name;
-        // The lease check before which the click lands: 1 comes right before
-        // the write, 2 right after it, 3 after the Space is confirmed, 4 in
-        // the commit.
-        int check;
-        // The click's transition has begun by then; otherwise only the
-        // system's focus has moved, the transition waiting for the move.
-        bool transitionBegins;
-        // Closure work takes the Desktop with the click, so the commit is
-        // declined after the write.
-        bool closureTakesTheDesktop;
+        // Lease check 1 comes right before the write, 2 right after it, 3
+        // after the Space is confirmed, 4 in the commit.
+        LayoutWorld::ClickDuringMove click;
         bool moved;
         std::string error;
         std::size_t updates;
     };
     const std::string superseded = "error: A newer focus transition superseded this operation.";
     const Case cases[] = {
-        {"before the frame is written", 1, true, false, false, superseded, 1},
-        {"right after the frame is written", 2, true, false, true, "", 0},
-        {"after the Space is confirmed", 3, true, false, true, "", 0},
-        {"inside the commit", 4, true, false, true, "", 0},
-        {"after the write, its transition still waiting", 2, false, false, true, "", 0},
-        {"after the write, with the commit declined", 3, true, true, false, superseded, 0},
+        {"before the frame is written", {1, true, false}, false, superseded, 1},
+        {"right after the frame is written", {2, true, false}, true, "", 0},
+        {"after the Space is confirmed", {3, true, false}, true, "", 0},
+        {"inside the commit", {4, true, false}, true, "", 0},
+        {"after the write, its transition still waiting", {2, false, false}, true, "", 0},
+        {"after the write, with the commit declined", {3, true, true}, false, superseded, 0},
     };
     for (const Case& testCase : cases) {
         for (const std::uint64_t seed : {0u, 1u, 2u}) {
@@ -129,16 +122,8 @@ TEST(CrossDisplayWindowMove, aNewerTransitionAtAnyPointLeavesBothModelsWhereTheF
             world.stack(1, {notes});
             world.world().focusWindow(world.windowNumbers.at("Draft"));
             const Rect start = world.frameOf("Draft");
-            world.desktopTracking->beforeLeaseCheck = [&](int check) {
-                if (check != testCase.check) return;
-                world.world().focusWindow(world.windowNumbers.at("Notes"));
-                if (testCase.transitionBegins) {
-                    world.desktopTracking->supersededTransactions.insert(world.transition.rawValue);
-                    world.moveLeases->remove(world.transition);
-                    world.makeFocusTransitionCurrent(world.transition.rawValue + 1);
-                }
-                if (testCase.closureTakesTheDesktop) world.closure.setFocusOwner(world.profile->nativeSpaceID(), true);
-            };
+            // The newer transition ends the move's stored lease.
+            world.clickDuringMove(testCase.click, "Notes", world.transition, [&] { world.moveLeases->remove(world.transition); });
             const std::string outcome = world.crossMove();
             const bool onRightDisplay = world.stackOf(*world.rightProfile, 1) == std::vector<Uuid>{world.editor->trackingID()};
             EXPECT_EQ(onRightDisplay, testCase.moved) << outcome;
