@@ -49,6 +49,9 @@ const std::vector<std::pair<char, std::uint32_t>>& markerLetters() {
     return letters;
 }
 
+// Pauses as a user does between two actions; the test has nothing to wait for.
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
 struct Terminal {
     X11TestWindow window;
     std::string title;
@@ -106,6 +109,30 @@ protected:
             click(terminal);
         } else {
             display.activate(terminal.window);
+        }
+    }
+
+    // Ten rounds of moves between the places `left` and `right` (as
+    // `placeOf` tells them): the first terminal of the fuller place moves to
+    // the other, and the second is then clicked (odd rounds) or activated.
+    void moveRoundsBetween(int left, int right, bool afterTheMoveShowsAlways, const std::function<int(const Terminal&)>& placeOf) {
+        const auto at = [&](int place) {
+            std::vector<const Terminal*> found;
+            for (const auto& terminal : terminals) {
+                if (placeOf(terminal) == place) found.push_back(&terminal);
+            }
+            return found;
+        };
+        for (int round = 1; round <= 10; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const int source = at(left).size() >= at(right).size() ? left : right;
+            const int destination = source == left ? right : left;
+            const auto from = at(source);
+            ASSERT_GE(from.size(), 2u) << placesText();
+            const Activation how = round % 2 == 1 ? Activation::click : Activation::windowManagerRequest;
+            moveThenActivate(*from[0], *from[1], destination == right ? kVirtualKeyL : kVirtualKeyH, destination, how,
+                             afterTheMoveShowsAlways || how == Activation::click, placeOf);
+            if (HasFatalFailure()) return;
         }
     }
 
@@ -200,6 +227,31 @@ protected:
         expectKeyboardWith(terminal);
     }
 
+    // "home" on Desktop 1; on Desktop 2 "left" in its left half, "right
+    // back" and "right front" in its right half, tiled there.
+    void openTwoDesktops() {
+        display.showDesktop(0);
+        home = &openTerminal("home", 1, 0);
+        left = &openTerminal("left", 1, 0, 1);
+        rightBack = &openTerminal("right back", 2, 0, 1);
+        rightFront = &openTerminal("right front", 2, 1, 1);
+        startCorvane();
+        display.showDesktop(1);
+        ASSERT_TRUE(display.waitUntil([&] { return halfOf(*left) == 1 && halfOf(*rightBack) == 2 && halfOf(*rightFront) == 2; }, 20))
+            << placesText() << corvane->readAvailableError();
+    }
+    // Leaves Desktop 2 for Desktop 1 with "left" the front Corvane brings
+    // back on the next visit there.
+    void leaveDesktop2WithLeftInFront() {
+        display.showDesktop(1);
+        display.activate(left->window);
+        expectKeyboardWith(*left);
+        pause(0.5);
+        display.showDesktop(0);
+        display.activate(home->window);
+        pause(0.5);
+    }
+
     double latestTraceUptime() {
         std::istringstream lines(freshTraceDump(*corvane));
         double latest = 0;
@@ -208,6 +260,10 @@ protected:
     }
 
     X11TestDisplay& display;
+    const Terminal* home = nullptr;
+    const Terminal* left = nullptr;
+    const Terminal* rightBack = nullptr;
+    const Terminal* rightFront = nullptr;
     ScratchFolder typedFolder;
     std::vector<Terminal> terminals;
     std::unique_ptr<CorvaneProcess> corvane;
@@ -231,8 +287,6 @@ protected:
     std::unique_ptr<ScopedCompositingManager> compositor;
 };
 
-// Pauses as a user does between two actions; the test has nothing to wait for.
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // Of these terminals, the one stacked highest; none when none is listed.
 const Terminal* stackedHighest(X11TestDisplay& display, const std::vector<const Terminal*>& among) {
@@ -250,21 +304,10 @@ const Terminal* stackedHighest(X11TestDisplay& display, const std::vector<const 
 }
 
 TEST_P(CorvaneLatestActionOnX11, AWindowMovedByItsKeyStaysWhenAnotherWindowOfItsColumnIsActivatedRightAfter) {
-    for (int round = 1; round <= 10; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const int source = inHalf(1).size() >= inHalf(2).size() ? 1 : 2;
-        const int destination = 3 - source;
-        const auto column = inHalf(source);
-        ASSERT_GE(column.size(), 2u) << placesText();
-        const Terminal& moved = *column[0];
-        const Terminal& other = *column[1];
-        const Activation how = round % 2 == 1 ? Activation::click : Activation::windowManagerRequest;
-        // The moved window covered the other one: a click lands on the
-        // other once the move shows, while the move still verifies it.
-        moveThenActivate(moved, other, destination == 2 ? kVirtualKeyL : kVirtualKeyH, destination, how, how == Activation::click,
-                         [&](const Terminal& terminal) { return halfOf(terminal); });
-        if (HasFatalFailure()) return;
-    }
+    // The moved window covered the other one: a click lands on the other
+    // once the move shows, while the move still verifies it.
+    moveRoundsBetween(1, 2, false, [&](const Terminal& terminal) { return halfOf(terminal); });
+    if (HasFatalFailure()) return;
     // The full look at rest comes less often: once, after the last move,
     // every window is still where the rounds left it.
     std::map<xcb_window_t, int> placed;
@@ -330,22 +373,11 @@ protected:
 // The key moves the focused terminal across the monitors' edge, and 50 ms
 // later the user clicks or activates the terminal it uncovered.
 TEST_P(CorvaneLatestMoveAcrossMonitorsOnX11, AWindowMovedOntoTheOtherMonitorStaysWhenAWindowOfItsColumnIsActivatedRightAfter) {
-    for (int round = 1; round <= 10; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const int source = inColumn(2).size() >= inColumn(3).size() ? 2 : 3;
-        const int destination = 5 - source;
-        const auto from = inColumn(source);
-        ASSERT_GE(from.size(), 2u) << placesText();
-        const Terminal& moved = *from[0];
-        const Terminal& other = *from[1];
-        const Activation how = round % 2 == 1 ? Activation::click : Activation::windowManagerRequest;
-        // Once the move shows, while it still verifies it: the moved window
-        // covered the other one for a click, and an activation before the
-        // move has read the focus would move the activated window instead.
-        moveThenActivate(moved, other, destination == 3 ? kVirtualKeyL : kVirtualKeyH, destination, how, true,
-                         [&](const Terminal& terminal) { return columnOf(terminal); });
-        if (HasFatalFailure()) return;
-    }
+    // Once the move shows, while it still verifies it: the moved window
+    // covered the other one for a click, and an activation before the move
+    // has read the focus would move the activated window instead.
+    moveRoundsBetween(2, 3, true, [&](const Terminal& terminal) { return columnOf(terminal); });
+    if (HasFatalFailure()) return;
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(display.connection(), display.root(),
@@ -358,29 +390,14 @@ using CorvaneLatestClickOnX11 = LatestActionScene;
 // clicks the front terminal of the right half at once, or a moment later,
 // while Corvane still follows the switch.
 TEST_F(CorvaneLatestClickOnX11, AClickRightAfterADesktopSwitchKeepsTheKeyboardAndTheFront) {
-    display.showDesktop(0);
-    const Terminal& home = openTerminal("home", 1, 0);
-    const Terminal& left = openTerminal("left", 1, 0, 1);
-    const Terminal& rightBack = openTerminal("right back", 2, 0, 1);
-    const Terminal& rightFront = openTerminal("right front", 2, 1, 1);
-    const std::vector<const Terminal*> rightHalf{&rightBack, &rightFront};
-    startCorvane();
-    display.showDesktop(1);
-    ASSERT_TRUE(display.waitUntil([&] { return halfOf(left) == 1 && halfOf(rightBack) == 2 && halfOf(rightFront) == 2; }, 20))
-        << placesText() << corvane->readAvailableError();
+    openTwoDesktops();
+    if (HasFatalFailure()) return;
+    const std::vector<const Terminal*> rightHalf{rightBack, rightFront};
 
     for (const int delayMs : {0, 20, 50}) {
         for (int round = 1; round <= 5; ++round) {
             SCOPED_TRACE(std::to_string(delayMs) + " ms after the switch, round " + std::to_string(round));
-            // "left" is the front Corvane brings back on the next visit.
-            display.showDesktop(1);
-            display.activate(left.window);
-            expectKeyboardWith(left);
-            pause(0.5);
-            display.showDesktop(0);
-            display.activate(home.window);
-            pause(0.5);
-
+            leaveDesktop2WithLeftInFront();
             const Terminal* clicked = stackedHighest(display, rightHalf);
             ASSERT_NE(clicked, nullptr);
             const auto switched = std::chrono::steady_clock::now();
@@ -414,31 +431,17 @@ bool visitBegunSince(CorvaneProcess& corvane, double afterUptime) {
 // window manager's Alt+Tab: the window the key went to keeps the keyboard
 // and is in front of its WorkArea, the visit's saved front not put over it.
 TEST_F(CorvaneLatestClickOnX11, AnAltTabRightAfterADesktopSwitchKeepsTheKeyboardWhereItWent) {
-    display.showDesktop(0);
-    const Terminal& home = openTerminal("home", 1, 0);
-    const Terminal& left = openTerminal("left", 1, 0, 1);
-    const Terminal& rightBack = openTerminal("right back", 2, 0, 1);
-    const Terminal& rightFront = openTerminal("right front", 2, 1, 1);
-    startCorvane();
-    display.showDesktop(1);
-    ASSERT_TRUE(display.waitUntil([&] { return halfOf(left) == 1 && halfOf(rightBack) == 2 && halfOf(rightFront) == 2; }, 20))
-        << placesText() << corvane->readAvailableError();
+    openTwoDesktops();
+    if (HasFatalFailure()) return;
 
     for (const int delayMs : {0, 50}) {
         for (int round = 1; round <= 5; ++round) {
             SCOPED_TRACE(std::to_string(delayMs) + " ms after the visit began, round " + std::to_string(round));
-            display.showDesktop(1);
-            display.activate(left.window);
-            expectKeyboardWith(left);
-            pause(0.5);
-            display.showDesktop(0);
-            display.activate(home.window);
-            pause(0.5);
-
+            leaveDesktop2WithLeftInFront();
             const double before = latestTraceUptime();
             display.showDesktop(1);
             // The window manager's own pick there is what Alt+Tab moves on from.
-            const auto onDesktop2 = [&](xcb_window_t window) { return window == left.window.id || window == rightBack.window.id || window == rightFront.window.id; };
+            const auto onDesktop2 = [&](xcb_window_t window) { return window == left->window.id || window == rightBack->window.id || window == rightFront->window.id; };
             ASSERT_TRUE(display.waitUntil([&] { return visitBegunSince(*corvane, before) && onDesktop2(display.activeWindow()); }, 10))
                 << freshTraceDump(*corvane);
             pause(delayMs / 1000.0);
@@ -451,15 +454,15 @@ TEST_F(CorvaneLatestClickOnX11, AnAltTabRightAfterADesktopSwitchKeepsTheKeyboard
             display.releaseKey(key(kVirtualKeyOption));
             xcb_window_t wentTo = switchedTo;
             ASSERT_TRUE(display.waitUntil([&] { return (wentTo = display.activeWindow()) != switchedTo && onDesktop2(wentTo); }, 10))
-                << "from " << switchedTo << " to " << wentTo << "; left " << left.window.id << ", right back " << rightBack.window.id << ", right front "
-                << rightFront.window.id << "\n" << freshTraceDump(*corvane);
+                << "from " << switchedTo << " to " << wentTo << "; left " << left->window.id << ", right back " << rightBack->window.id << ", right front "
+                << rightFront->window.id << "\n" << freshTraceDump(*corvane);
             const auto chosen = std::ranges::find_if(terminals, [&](const Terminal& terminal) { return terminal.window.id == wentTo; });
             ASSERT_NE(chosen, terminals.end()) << "Alt+Tab went to " << wentTo;
 
             // Past the visit's wait for the system's choice and its restoration.
             pause(1);
             std::vector<const Terminal*> itsHalf;
-            for (const Terminal* terminal : {&left, &rightBack, &rightFront}) {
+            for (const Terminal* terminal : {left, rightBack, rightFront}) {
                 if (halfOf(*terminal) == halfOf(*chosen)) itsHalf.push_back(terminal);
             }
             EXPECT_EQ(stackedHighest(display, itsHalf), &*chosen) << freshTraceDump(*corvane);
