@@ -133,7 +133,7 @@ std::optional<ProcessID> LayoutManagerMouseFocusIntent::userChoiceOtherThan(cons
     const auto key = evidence.latestKeyPressAtUptime;
     const auto& click = evidence.latestVisibleWindowClick;
     if (!key || (click && click->observedAtUptime >= *key)) return userClickChoiceOtherThan(target);
-    if (!keysFrom || *key < *keysFrom || collaborators_.dispatch.uptime() - *key > kUserChoiceLifetime) return std::nullopt;
+    if (!keysFrom || *key <= *keysFrom || collaborators_.dispatch.uptime() - *key > kUserChoiceLifetime) return std::nullopt;
     return keyChoiceOtherThan(target);
 }
 

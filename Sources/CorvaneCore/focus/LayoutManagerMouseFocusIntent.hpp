@@ -44,8 +44,8 @@ public:
     // The same for the user's latest input, a click or a key press. A key
     // names no window: the one that has the keyboard now is the one the key
     // chose (typed into, or switched to, as Alt+Tab does). Only a key made
-    // at or after `keysFrom` counts, since one made before (the key that
-    // switched the Desktop) chose nothing there; none lets no key count.
+    // after `keysFrom` counts, since one made before or with it (the key
+    // that switched the Desktop) chose nothing there; none lets no key count.
     std::optional<ProcessID> userChoiceOtherThan(const ManagedWindow& target, std::optional<double> keysFrom);
     // Longer than a click's own follow-up: the program may see the Desktop
     // switch that the click came after only a moment later.

@@ -224,6 +224,7 @@ TEST(MouseFocusIntent, TheUsersLatestClickOrKeySinceTheSwitchNamesTheirChoice) {
     const Case cases[] = {
         {"a key since the switch, the keyboard in Draft", 0.05, std::nullopt, "Draft", 0.1, true, true},
         {"the key that made the switch", -0.05, std::nullopt, "Draft", 0.1, true, false},
+        {"a key seen with the switch", 0.0, std::nullopt, "Draft", 0.1, true, false},
         {"a key into the saved front itself", 0.05, std::nullopt, "Inbox", 0.1, true, false},
         {"a key long ago", 0.05, std::nullopt, "Draft", 3.1, true, false},
         {"no switch known", 0.05, std::nullopt, "Draft", 0.1, false, false},
