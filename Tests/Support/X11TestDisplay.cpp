@@ -776,12 +776,14 @@ std::string describeFrame(const Rect& frame) {
            std::to_string(frame.height());
 }
 
+bool fillsTestColumn(const Rect& frame, const Rect& column) {
+    const bool inside = frame.minX() >= column.minX() && frame.maxX() <= column.maxX() && frame.minY() >= column.minY() && frame.maxY() <= column.maxY();
+    return inside && frame.width() > column.width() - 2 * kTestWindowGap - kTerminalCellWidth;
+}
+
 bool fillsTestScreenHalf(const Rect& frame, int half) {
-    constexpr double kWindowGap = 8;
     const double halfWidth = kTestScreenWidth / 2;
-    const Rect region(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight);
-    const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
-    return inside && frame.width() > halfWidth - 2 * kWindowGap - kTerminalCellWidth;
+    return fillsTestColumn(frame, Rect(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight));
 }
 
 }  // namespace corvane::testing

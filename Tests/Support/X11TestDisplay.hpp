@@ -37,8 +37,10 @@ constexpr double kTestWindowGap = 8;
 constexpr double kTerminalCellWidth = 6;
 constexpr double kTerminalCellHeight = 13;
 
-// Inside half 1 or 2 of the test screen and filling it, short of the
-// window gaps and whole character cells: a terminal tiled in one half.
+// Inside the column and as wide as it, short of the window gaps and whole
+// character cells: a terminal tiled in a WorkArea of that column.
+bool fillsTestColumn(const Rect& frame, const Rect& column);
+// The same for half 1 or 2 of the test screen.
 bool fillsTestScreenHalf(const Rect& frame, int half);
 
 // "x,y widthxheight", for failure messages.

@@ -3,6 +3,8 @@
 #include "CorvaneCore/commands/HotKeyError.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -120,6 +122,16 @@ std::optional<HotKeyBinding> GlobalHotKeyManager::binding(HotKeyCommand command)
     const auto found = bindings_.find(command);
     if (found == bindings_.end()) return std::nullopt;
     return found->second;
+}
+
+bool GlobalHotKeyManager::isRegisteredCombination(std::uint32_t keyCode, std::uint32_t modifiers) const {
+    const HotKeyBinding pressed{.keyCode = keyCode, .modifiers = modifiers};
+    const auto holds = [&](const auto& bindings, const auto& key) {
+        const auto found = bindings.find(key);
+        return found != bindings.end() && found->second.sameCombination(pressed);
+    };
+    return std::ranges::any_of(hotKeyRefs_, [&](const auto& entry) { return holds(bindings_, entry.first); }) ||
+           std::ranges::any_of(layoutHotKeyRefs_, [&](const auto& entry) { return holds(layoutBindings_, entry.first); });
 }
 
 void GlobalHotKeyManager::handle(std::uint32_t commandID) {

@@ -89,6 +89,9 @@ public:
     // The press path (main thread).
     void handle(std::uint32_t commandID);
     std::optional<HotKeyBinding> binding(HotKeyCommand command) const;
+    // Whether a shortcut registered now (a command's or a layout's) is that
+    // key with those modifiers (a hot-key modifier mask).
+    bool isRegisteredCombination(std::uint32_t keyCode, std::uint32_t modifiers) const;
     bool isStarted() const { return isStarted_; }
     bool desiredEnabled() const { return desiredEnabled_; }
     const std::optional<std::string>& withheldReason() const { return withheldReason_; }

@@ -125,15 +125,34 @@ std::optional<ProcessID> LayoutManagerMouseFocusIntent::userClickChoiceOtherThan
     const auto click = mouseFocusIntentEvidence_.snapshot().latestVisibleWindowClick;
     if (!click || target.nativeWindowIdentity() == click->clickedNativeIdentity) return std::nullopt;
     if (collaborators_.dispatch.uptime() - click->observedAtUptime > kUserChoiceLifetime) return std::nullopt;
-    const NativeWindowIdentity& clicked = click->clickedNativeIdentity;
+    return shownWindowProcess(click->clickedNativeIdentity);
+}
+
+std::optional<ProcessID> LayoutManagerMouseFocusIntent::userChoiceOtherThan(const ManagedWindow& target, std::optional<double> keysFrom) {
+    const auto evidence = mouseFocusIntentEvidence_.snapshot();
+    const auto key = evidence.latestKeyPressAtUptime;
+    const auto& click = evidence.latestVisibleWindowClick;
+    if (!key || (click && click->observedAtUptime >= *key)) return userClickChoiceOtherThan(target);
+    if (!keysFrom || *key <= *keysFrom || collaborators_.dispatch.uptime() - *key > kUserChoiceLifetime) return std::nullopt;
+    return keyChoiceOtherThan(target);
+}
+
+std::optional<ProcessID> LayoutManagerMouseFocusIntent::keyChoiceOtherThan(const ManagedWindow& target) {
+    const auto focused = focusedWindowOrNoneWhenUnreadable(collaborators_.accessibility);
+    const auto keyboard = focused ? focused->nativeWindowIdentity() : std::nullopt;
+    if (!keyboard || keyboard == target.nativeWindowIdentity()) return std::nullopt;
+    return shownWindowProcess(*keyboard);
+}
+
+std::optional<ProcessID> LayoutManagerMouseFocusIntent::shownWindowProcess(const NativeWindowIdentity& window) {
     const std::vector<DebugWindowSnapshot> snapshots = model_.currentSnapshots();
     const bool shown = std::ranges::any_of(snapshots, [&](const DebugWindowSnapshot& row) {
-        return row.layer == 0 && row.ownerPID == clicked.process.pid && row.windowID == clicked.windowID;
+        return row.layer == 0 && row.ownerPID == window.process.pid && row.windowID == window.windowID;
     });
     const bool running =
-        collaborators_.processServices && ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) == clicked.process;
+        collaborators_.processServices && ProcessInstanceIdentity::current(window.process.pid, *collaborators_.processServices) == window.process;
     if (!shown || !running) return std::nullopt;
-    return clicked.process.pid;
+    return window.process.pid;
 }
 
 bool LayoutManagerMouseFocusIntent::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy) {

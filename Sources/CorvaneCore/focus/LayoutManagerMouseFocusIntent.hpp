@@ -19,6 +19,7 @@ class ManagedWindow;
 struct ActiveDesktopPointingInput;
 struct LayoutModelCollaborators;
 struct MouseFocusIntentEvidence;
+struct NativeWindowIdentity;
 struct ProcessInstanceIdentity;
 
 class LayoutManagerMouseFocusIntent : public ExactMouseFocusIntentReconciliation {
@@ -40,11 +41,20 @@ public:
     // click. The click's own activation may not have been seen yet, so focus
     // is not asked. Any queue but the model's.
     std::optional<ProcessID> userClickChoiceOtherThan(const ManagedWindow& target);
+    // The same for the user's latest input, a click or a key press. A key
+    // names no window: the one that has the keyboard now is the one the key
+    // chose (typed into, or switched to, as Alt+Tab does). Only a key made
+    // after `keysFrom` counts, since one made before or with it (the key
+    // that switched the Desktop) chose nothing there; none lets no key count.
+    std::optional<ProcessID> userChoiceOtherThan(const ManagedWindow& target, std::optional<double> keysFrom);
     // Longer than a click's own follow-up: the program may see the Desktop
     // switch that the click came after only a moment later.
     static constexpr double kUserChoiceLifetime = 2.0;
 
 private:
+    // The process of that window, when it is shown and its process runs.
+    std::optional<ProcessID> shownWindowProcess(const NativeWindowIdentity& window);
+    std::optional<ProcessID> keyChoiceOtherThan(const ManagedWindow& target);
     bool mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now);
     // The clicked process instance runs, is frontmost and has the clicked
     // window focused.

@@ -47,7 +47,9 @@ std::optional<ProcessID> clickTheActivationWentOver(LayoutModelAccess& model, co
     if (!click || click->observedAtUptime < *switched - kSwitchNoticeLag || activatedAt - click->observedAtUptime > kActivationAfterClickSpan) {
         return std::nullopt;
     }
-    return model.mouseFocusIntent().userClickChoiceOtherThan(activated);
+    // A key pressed since is the user's later choice, and the activation
+    // that follows it is that choice.
+    return model.mouseFocusIntent().userChoiceOtherThan(activated, *switched);
 }
 
 bool giveActivationBackToClick(LayoutModelAccess& model, const ManagedWindow& activated, double activatedAt) {

@@ -19,6 +19,10 @@ std::optional<MouseFocusIntentEvidence> MouseFocusIntentEvidenceStore::note(cons
     return evidence;
 }
 
+void MouseFocusIntentEvidenceStore::noteKeyPress(double uptime) {
+    evidence_.withLock([&](State& state) { state.latestKeyPressAtUptime = uptime; });
+}
+
 std::optional<MouseFocusIntentEvidence> MouseFocusIntentEvidenceStore::pending(const ActiveDesktopPointingInput& press) const {
     return evidence_.withLock([&](const State& state) -> std::optional<MouseFocusIntentEvidence> {
         if (!state.pending || !press.location) return std::nullopt;

@@ -2,7 +2,9 @@
 
 // The last pointer press on a window of another application, kept until a
 // later press replaces it: `pending` until the click is committed as focus
-// (consumed), `latestVisibleWindowClick` until the next press. Queries
+// (consumed), `latestVisibleWindowClick` until the next press; and when the
+// user last pressed a key that was none of this program's hot keys, which
+// names no window: it goes to the window that has the keyboard. Queries
 // compare it with later events inside fixed windows of time (bounds
 // inclusive). Every operation is one short critical section that calls
 // nothing else.
@@ -26,6 +28,7 @@ public:
     struct State {
         std::optional<MouseFocusIntentEvidence> pending{};
         std::optional<MouseFocusIntentEvidence> latestVisibleWindowClick{};
+        std::optional<double> latestKeyPressAtUptime{};
     };
 
     // Stores the press on that window as both records and returns it; a
@@ -40,6 +43,7 @@ public:
     std::optional<MouseFocusIntentEvidence> matching(double callbackUptime, const NativeWindowIdentity& nativeIdentity) const;
     // The latest click on a window of that process instance, in the same window of time.
     std::optional<MouseFocusIntentEvidence> recentVisibleWindowClick(double callbackUptime, const ProcessInstanceIdentity& processIdentity) const;
+    void noteKeyPress(double uptime);
     // Clears `pending` when it is that click; true when it did.
     bool consume(const MouseFocusIntentEvidence& evidence);
 

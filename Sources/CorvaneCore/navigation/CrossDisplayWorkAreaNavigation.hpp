@@ -120,6 +120,12 @@ public:
     // Whether a failed cross-display move may still put window and models back.
     bool crossDisplayRollbackAuthorityIsCurrent(FocusTransitionID transactionID, const ManagedWindow& window, const NativeWindowIdentity& nativeIdentity,
                                                 const NativeSpaceInfo& sourceSpace, const NativeSpaceInfo& targetSpace) const;
+    // The same under the lease the move kept, for a move whose frame is
+    // written: a newer focus transition removes the stored lease, yet the
+    // user saw the window land, so the move still commits or goes back.
+    bool writtenMoveAuthorityIsCurrent(const VisibleWorkAreaMoveTransactionLease& lease, const ManagedWindow& window, const NativeWindowIdentity& nativeIdentity,
+                                       const NativeSpaceInfo& sourceSpace, const NativeSpaceInfo& targetSpace) const;
+    bool keptMoveLeaseIsCurrent(const VisibleWorkAreaMoveTransactionLease& lease, const DesktopProfile& profile) const;
     // The focused window's visible Desktop and WorkArea: the one visible
     // Desktop that tracks it, else the active Desktop's.
     DirectionalWindowMoveSource directionalWindowMoveSource(const NativeSpaceSnapshot& snapshot, const ExplicitWorkspaceOperationCapability& capability) const;
@@ -169,6 +175,7 @@ private:
     std::shared_ptr<ManagedWindow> focusedWindowOrNone() const;
     // Moving windows across visible WorkAreas.
     struct CrossDisplayMoveState;
+    void publishCrossDisplayDestination(const CrossDisplayMoveState& state, FocusTransitionID transactionID);
     [[noreturn]] void rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
                                                const ExplicitWorkspaceOperationCapability& capability);
     std::optional<DirectionalWindowMoveSource> trackedMoveSourceCandidate(const NativeSpaceInfo& space, const std::shared_ptr<ManagedWindow>& observed,

@@ -2,8 +2,12 @@
 // display shows, as one transaction. The screen changes before the model:
 // the frame is written, then frame, Space membership and keyboard focus are
 // verified, and only then are both Desktops committed in one arbitrated
-// commit. After a failure window and models go back only while the
-// rollback authority holds; otherwise an automatic update repairs them.
+// commit. Once the frame is written the user has seen the window land: a
+// newer focus transition (a click or an activation right after the key)
+// no longer refuses the move, which goes on under the lease it kept, and
+// the focus the user chose since then is left to its own transition. After
+// a failure window and models go back only while the rollback authority
+// holds; otherwise an automatic update repairs them.
 //
 // Lock order of the forward write: the focus transition lease outermost,
 // the explicit operation's currency, then the effect gate and the effect
@@ -29,6 +33,8 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
+#include "CorvaneCore/presentation/VisibleWorkAreaMoveTransactionStore.hpp"
+#include "CorvaneCore/layout/FocusTransitionControl.hpp"
 #include "CorvaneCore/focus/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/focus/FocusPresentationKind.hpp"
@@ -68,6 +74,8 @@ struct CrossDisplayWorkAreaNavigation::CrossDisplayMoveState {
     std::int64_t windowNumber = 0;
     Rect startFrame{};
     std::optional<WindowClosureExplicitCompensationLease> compensation{};
+    // The move lease as the transition held it when the move began.
+    std::optional<VisibleWorkAreaMoveTransactionLease> keptLease{};
     bool failedBeforeWrite = true;
 
     void restoreProfiles(const WorkspaceStateStore& store) const {
@@ -124,6 +132,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     }
     state.windowNumber = *windowNumber;
     state.startFrame = *startFrame;
+    if (services_.moveLeases) state.keptLease = services_.moveLeases->lease(transactionID);
 
     auto undo = layout.captureUndoSnapshot(kCrossDisplayUndoName, {move.sourceProfile, move.targetProfile}, {{window->trackingID(), move.sourceSpace}});
     layout.modelFocusTransitions().updateFocusTransitionTarget(transactionID, *window);
@@ -134,6 +143,16 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     const WorkspaceProfileRevision targetRevision = move.targetProfile->revision();
     const auto visibleTarget = services_.visibleTarget ? services_.visibleTarget(*move.targetProfile, transactionID) : std::nullopt;
     DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators().desktopTracking;
+    const auto validateWrittenTarget = [&] {
+        try {
+            desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
+        } catch (const DesktopProfileError& error) {
+            if (error.code() != DesktopProfileError::Code::focusTransitionSuperseded) throw;
+            if (!state.keptLease || !keptMoveLeaseIsCurrent(*state.keptLease, *move.targetProfile)) {
+                throw DesktopProfileError::activeSpaceChangedDuringObservation();
+            }
+        }
+    };
 
     try {
         desktopTracking.validateActiveSpaceLease(*move.sourceProfile, transactionID);
@@ -141,23 +160,14 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
         layout.spaceChanges().writeWhileVisitIsCurrent(transactionID, capability, *effectLease, state.compensation,
                                         [&] { layout.collaborators().frameEffects.execute(window, targetFrame, WindowFrameEffectContext::explicitLayout()); });
 
-        desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
+        validateWrittenTarget();
         const auto written = accessibility.frameAccessor().frame(window->element());
         const auto fitted = accessibility.frameMover().fittedFrame(*window, targetFrame);
         const bool landed = written && (LayoutModelAccess::approximatelySameFrame(*written, targetFrame, kCrossDisplayFrameTolerance) ||
                                         (fitted && LayoutModelAccess::approximatelySameFrame(*written, *fitted, kCrossDisplayFrameTolerance)));
         if (!landed) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         if (!confirmExactWindowMembership(state.windowNumber, move.targetSpace, noCheck)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
-        desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
-        const auto focusedIsMovedWindow = [&] {
-            try {
-                const auto focused = accessibility.focusedWindow();
-                return focused && focused->nativeWindowIdentity() == nativeIdentity;
-            } catch (const std::exception&) {
-                return false;
-            }
-        };
-        if (!focusedIsMovedWindow()) throw WindowError::focusNotConfirmed(window->displayName());
+        validateWrittenTarget();
 
         const AutomaticUpdateProposal proposal{
             .eventID = 0,
@@ -166,14 +176,17 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
                           AutomaticMutation::placeTracked(window->trackingID(), move.targetProfile->nativeSpaceID(), move.targetWorkArea->id()),
                           AutomaticMutation::setFocused(window->trackingID(), move.targetWorkArea->id())},
             .withholdingReason = std::nullopt};
+        // The commit no longer asks whether the moved window still has
+        // focus: a window the user focused since then takes focus through
+        // its own transition, on the model this commit leaves.
         const auto preflight = [&] {
             if (!layout.explicitOperationIsCurrent(capability) || !arbitration.isCurrent(*effectLease)) return false;
             try {
-                desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
+                validateWrittenTarget();
             } catch (const std::exception&) {
                 return false;
             }
-            return focusedIsMovedWindow() && confirmExactWindowMembership(state.windowNumber, move.targetSpace, noCheck);
+            return confirmExactWindowMembership(state.windowNumber, move.targetSpace, noCheck);
         };
         const auto request = ModelCommitRequest::explicitOperation(move.targetProfile->nativeSpaceID(), affectedProfileIDs, targetRevision,
                                                                   capability.workspaceOperation.generation, capability.closureIntent);
@@ -203,15 +216,9 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     services_.logicalFocus->clear();
     services_.anchor->set({move.targetSpace.key(), move.targetSpace.displayIdentifier, move.targetWorkArea->id(),
                            services_.intent->currentSpaceGeneration(), services_.intent->currentGeometryGeneration()});
-    const auto focusServices = layout.focusModelServices();
-    if (focusServices.publishActiveWorkAreaLaunchDestination) {
-        focusServices.publishActiveWorkAreaLaunchDestination(*move.targetProfile, move.targetWorkArea->id(), window);
-    }
-    const std::vector<DebugWindowSnapshot> afterwards = layout.currentSnapshots();
-    if (const auto location = layout.focusLocation().workAreaLocation(*window, *move.targetProfile, afterwards); location && focusServices.presentation) {
-        focusServices.presentation->publishObservedFocusPresentation(window, *location, afterwards, *move.targetProfile, transactionID,
-                                                                     FocusPresentationKind::workAreaFocus, {});
-    }
+    // A newer transition publishes the focus it takes; the moved window's
+    // would only flash over it.
+    if (layout.collaborators().focusTransitions.currentTransitionID() == transactionID) publishCrossDisplayDestination(state, transactionID);
     layout.collaborators().log.trace("workspace.window-move.cross-display-completed", transactionID.rawValue,
                                     {{"destinationDesktop", std::to_string(move.targetSpace.desktopIndex)},
                                      {"destinationDisplay", move.targetSpace.displayIdentifier},
@@ -226,14 +233,33 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
             std::move(undo)};
 }
 
+void CrossDisplayWorkAreaNavigation::publishCrossDisplayDestination(const CrossDisplayMoveState& state, FocusTransitionID transactionID) {
+    LayoutModelAccess& layout = manager();
+    const CrossDisplayWindowMove& move = state.move;
+    const auto focusServices = layout.focusModelServices();
+    if (focusServices.publishActiveWorkAreaLaunchDestination) {
+        focusServices.publishActiveWorkAreaLaunchDestination(*move.targetProfile, move.targetWorkArea->id(), state.window);
+    }
+    const std::vector<DebugWindowSnapshot> afterwards = layout.currentSnapshots();
+    if (const auto location = layout.focusLocation().workAreaLocation(*state.window, *move.targetProfile, afterwards); location && focusServices.presentation) {
+        focusServices.presentation->publishObservedFocusPresentation(state.window, *location, afterwards, *move.targetProfile, transactionID,
+                                                                     FocusPresentationKind::workAreaFocus, {});
+    }
+}
+
 void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
                                                               const ExplicitWorkspaceOperationCapability& capability) {
     LayoutModelAccess& layout = manager();
     ModelCommitArbitration& arbitration = layout.collaborators().commitArbitration;
     const auto& components = layout.collaborators().runtime->components();
     const CrossDisplayWindowMove& move = state.move;
+    // Once the frame is written the window goes back under the lease the
+    // move kept, also when a newer transition has removed the stored one: a
+    // later repair would show it in one place and keep it in another.
     const auto authorityHolds = [&] {
-        return crossDisplayRollbackAuthorityIsCurrent(transactionID, *state.window, state.nativeIdentity, move.sourceSpace, move.targetSpace);
+        if (crossDisplayRollbackAuthorityIsCurrent(transactionID, *state.window, state.nativeIdentity, move.sourceSpace, move.targetSpace)) return true;
+        return state.compensation && state.keptLease &&
+               writtenMoveAuthorityIsCurrent(*state.keptLease, *state.window, state.nativeIdentity, move.sourceSpace, move.targetSpace);
     };
     const auto reportCause = [&] {
         layout.recordAutomaticFrameRejection(state.window, cause, false);

@@ -121,20 +121,28 @@ bool CrossDisplayWorkAreaNavigation::confirmExactWindowMembership(std::int64_t w
 bool CrossDisplayWorkAreaNavigation::crossDisplayRollbackAuthorityIsCurrent(FocusTransitionID transactionID, const ManagedWindow& window,
                                                                             const NativeWindowIdentity& nativeIdentity, const NativeSpaceInfo& sourceSpace,
                                                                             const NativeSpaceInfo& targetSpace) const {
+    if (manager().collaborators().focusTransitions.currentTransitionID() != transactionID) return false;
+    const auto lease = services_.moveLeases ? services_.moveLeases->lease(transactionID) : std::nullopt;
+    return lease && writtenMoveAuthorityIsCurrent(*lease, window, nativeIdentity, sourceSpace, targetSpace);
+}
+
+bool CrossDisplayWorkAreaNavigation::keptMoveLeaseIsCurrent(const VisibleWorkAreaMoveTransactionLease& lease, const DesktopProfile& profile) const {
+    return services_.moveLeaseCurrency && services_.moveLeaseCurrency->isCurrent(lease, profile);
+}
+
+bool CrossDisplayWorkAreaNavigation::writtenMoveAuthorityIsCurrent(const VisibleWorkAreaMoveTransactionLease& lease, const ManagedWindow& window,
+                                                                   const NativeWindowIdentity& nativeIdentity, const NativeSpaceInfo& sourceSpace,
+                                                                   const NativeSpaceInfo& targetSpace) const {
     LayoutModelAccess& layout = manager();
-    if (layout.collaborators().focusTransitions.currentTransitionID() != transactionID) return false;
     if (window.nativeWindowIdentity() != nativeIdentity || window.processInstanceIdentity() != nativeIdentity.process) return false;
     if (window.windowID() != nativeIdentity.windowID) return false;
     if (layout.collaborators().accessibility.liveness(window) == WindowLiveness::invalid) return false;
-    const auto lease = services_.moveLeases ? services_.moveLeases->lease(transactionID) : std::nullopt;
-    if (!lease || lease->sourceSpace != sourceSpace || lease->targetSpace != targetSpace) return false;
+    if (lease.sourceSpace != sourceSpace || lease.targetSpace != targetSpace) return false;
     const auto& known = layout.collaborators().runtime->components().profileStore->profilesBySpaceID();
     const auto source = known.find(sourceSpace.key());
     const auto target = known.find(targetSpace.key());
     if (source == known.end() || target == known.end()) return false;
-    if (!visibleWorkAreaMoveLeaseIsCurrent(transactionID, *source->second) || !visibleWorkAreaMoveLeaseIsCurrent(transactionID, *target->second)) {
-        return false;
-    }
+    if (!keptMoveLeaseIsCurrent(lease, *source->second) || !keptMoveLeaseIsCurrent(lease, *target->second)) return false;
     std::shared_ptr<ManagedWindow> tracked;
     for (const auto& [key, profile] : known) {
         for (const auto& candidate : profile->allWindows()) {

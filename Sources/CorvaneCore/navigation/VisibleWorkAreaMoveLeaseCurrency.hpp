@@ -21,6 +21,7 @@ class DesktopProfile;
 class DisplayGeometryProviding;
 class NativeSpaceProviding;
 class VisibleWorkAreaMoveTransactionStore;
+struct VisibleWorkAreaMoveTransactionLease;
 
 class VisibleWorkAreaMoveLeaseCurrency final : public VisibleWorkAreaMoveLeaseValidity {
 public:
@@ -36,6 +37,10 @@ public:
     explicit VisibleWorkAreaMoveLeaseCurrency(Collaborators collaborators);
 
     bool isCurrent(FocusTransitionID transactionID, const DesktopProfile& profile) const override;
+    // The same test for a lease kept by its holder: a newer transition
+    // removes the stored one, while a move whose frame is already written
+    // still commits or puts its window back on what it was granted.
+    bool isCurrent(const VisibleWorkAreaMoveTransactionLease& lease, const DesktopProfile& profile) const;
     // Whether the transition took a move lease at all.
     bool holdsLease(FocusTransitionID transactionID) const override;
 

@@ -36,6 +36,7 @@
 #include "CorvaneCore/identity/IdentityEngineWindowMatching.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/RecordedKeyEvent.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayers.hpp"
 #include "CorvaneCore/layout/DesktopProfileStatus.hpp"
@@ -67,6 +68,7 @@
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
 #include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
+#include "CorvaneCore/shell/startup/KeyboardChoiceIntake.hpp"
 #include "CorvaneCore/shell/startup/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
@@ -343,13 +345,15 @@ void CorvaneAppSession::buildSystemAccess() {
         return tracker->hasPendingLauncherHandoff(startup_tuning::kPendingLauncherHandoffMaximumAge);
     };
     // A Desktop visit's saved front yields to the window the user clicked
-    // there meanwhile; the layout manager that keeps the clicks comes later.
+    // there meanwhile, or chose with a key made since the switch; the layout
+    // manager that keeps the clicks and keys comes later.
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     parameters.focus.afterInputSeen = afterInputSeenOf(platform.input);
     parameters.focus.userChosenProcess = [session](const ManagedWindow& target) -> std::optional<ProcessID> {
         const auto alive = session.lock();
         const auto manager = alive ? (*alive)->components_.layoutManager : nullptr;
-        return manager ? manager->mouseFocusIntent().userClickChoiceOtherThan(target) : std::nullopt;
+        if (!manager) return std::nullopt;
+        return manager->mouseFocusIntent().userChoiceOtherThan(target, manager->modelFocusTransitions().desktopSwitchBeganAtUptime());
     };
     components_.accessibility = std::make_shared<AccessibilityWindowController>(
         AccessibilityWindowController::Services{runtime_, log_, uuids_, *platform.accessibility, *platform.applications, *platform.windowServer,
@@ -1016,6 +1020,12 @@ void CorvaneAppSession::buildDesktopInput() {
         };
     }
     parameters.onPointingInput = [pointing = std::move(pointing)](const ActiveDesktopPointingInput& input) { handlePointingFocusInput(pointing, input); };
+    // Keys: each is the user's latest input, unless it is one of the hot keys.
+    parameters.onKeyboardInput = [clickModel, session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const ActiveDesktopKeyboardInput& input) {
+        const auto alive = session.lock();
+        const auto hotKeys = alive ? (*alive)->components_.hotKeyManager : nullptr;
+        noteKeyboardChoice(clickModel, hotKeys && hotKeys->isRegisteredCombination(input.keyCode, hotKeyModifiers(input.modifierFlags)), input);
+    };
     // Command palette: while it is up, clicks belong to it.
     const auto paletteIsUp = [palette = std::weak_ptr<CommandPaletteWindowController>(components_.commandPalette)] {
         const auto live = palette.lock();

@@ -31,6 +31,37 @@ TEST(HotKeyRegistration, RegistersEveryShortcutWithTheSignatureAndTheCommandOrLa
     EXPECT_FALSE(world.hotKeys->hasPressHandler());
 }
 
+// A key press the input taps see is a command of this program's only when a
+// shortcut holds that combination now: a command's or a layout's, not one
+// another application holds, and none once the hot keys are paused.
+TEST(HotKeyRegistration, TellsWhetherAKeyPressIsOneOfItsRegisteredShortcuts) {
+    struct Case {
+        const char* name;
+        std::uint32_t keyCode;
+        std::uint32_t modifiers;
+        bool paused;
+        bool registered;
+    };
+    const Case cases[] = {
+        {"a command's shortcut", 37, kRegistrationOption, false, true},
+        {"a layout's shortcut", 5, 0x1800, false, true},
+        {"the same key with other modifiers", 37, kRegistrationOption | hot_key_modifier::kControl | hot_key_modifier::kCommand, false, false},
+        {"one another application holds", 4, kRegistrationOption, false, false},
+        {"a command's shortcut while paused", 37, kRegistrationOption, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HotKeyManagerWorld world;
+        world.hotKeys->holdInOtherApplication(4, kRegistrationOption);
+        world.workspace->layouts = {{"full", "Full", std::nullopt, {}}};
+        world.storeLayouts({{"full", bindingJSON(5, 0x1800, "Control+Option+G")}});
+        GlobalHotKeyManager& manager = world.open();
+        manager.reconcileRegistration(true);
+        if (c.paused) manager.pause();
+        EXPECT_EQ(manager.isRegisteredCombination(c.keyCode, c.modifiers), c.registered);
+    }
+}
+
 TEST(HotKeyRegistration, AHeldCombinationIsReportedAndTheOthersStillWork) {
     HotKeyManagerWorld world;
     world.hotKeys->holdInOtherApplication(4, kRegistrationOption);

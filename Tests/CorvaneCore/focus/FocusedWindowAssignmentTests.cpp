@@ -9,7 +9,6 @@
 
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -178,24 +177,18 @@ TEST(FocusedWindowAssignment, aFailureAfterTheChecksPutsTheModelBack) {
 TEST(FocusedWindowAssignment, aNewerTransitionAtAnyPointLeavesTheModelWhereTheFramesAre) {
     struct Case {
         const char* name;
-        // The lease check before which the click lands: 1 opens the move,
-        // 2 comes right before the write, 3 right after it, 4 in the commit.
-        int check;
-        // The click's transition has begun by then; otherwise only the
-        // system's focus has moved, the transition waiting for the move.
-        bool transitionBegins;
-        // Closure work takes the Desktop with the click, so the commit is
-        // declined after the write.
-        bool closureTakesTheDesktop;
+        // Lease check 1 opens the move, 2 comes right before the write, 3
+        // right after it, 4 in the commit.
+        LayoutWorld::ClickDuringMove click;
         bool moved;
     };
     const Case cases[] = {
-        {"before the move begins", 1, true, false, false},
-        {"before the frame is written", 2, true, false, false},
-        {"right after the frame is written", 3, true, false, true},
-        {"inside the commit", 4, true, false, true},
-        {"after the write, its transition still waiting", 3, false, false, true},
-        {"after the write, with the commit declined", 3, true, true, false},
+        {"before the move begins", {1, true, false}, false},
+        {"before the frame is written", {2, true, false}, false},
+        {"right after the frame is written", {3, true, false}, true},
+        {"inside the commit", {4, true, false}, true},
+        {"after the write, its transition still waiting", {3, false, false}, true},
+        {"after the write, with the commit declined", {3, true, true}, false},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -204,15 +197,7 @@ TEST(FocusedWindowAssignment, aNewerTransitionAtAnyPointLeavesTheModelWhereTheFr
         world.stack(1, {world.editor, notes});
         world.world().focusWindow(world.windowNumbers.at("Draft"));
         const Rect start = world.frameOf("Draft");
-        world.desktopTracking->beforeLeaseCheck = [&](int check) {
-            if (check != testCase.check) return;
-            world.world().focusWindow(world.windowNumbers.at("Notes"));
-            if (testCase.transitionBegins) {
-                world.desktopTracking->supersededTransactions.insert(world.transition.rawValue);
-                world.focusTransitions.begin(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, {}, {});
-            }
-            if (testCase.closureTakesTheDesktop) world.closure.setFocusOwner(world.profile->nativeSpaceID(), true);
-        };
+        world.clickDuringMove(testCase.click, "Notes", world.transition);
         const std::string outcome = world.assign(2);
         const bool inRightHalf = world.stackOf(2) == std::vector<Uuid>{world.editor->trackingID()};
         EXPECT_EQ(inRightHalf, testCase.moved) << outcome;

@@ -274,6 +274,20 @@ FocusTransitionID LayoutWorld::makeFocusTransitionCurrent(std::uint64_t rawValue
     return *began;
 }
 
+void LayoutWorld::clickDuringMove(const ClickDuringMove& click, const std::string& title, FocusTransitionID transition,
+                                  std::function<void()> endsMoveLeases) {
+    desktopTracking->beforeLeaseCheck = [this, click, title, transition, endsMoveLeases = std::move(endsMoveLeases)](int check) {
+        if (check != click.check) return;
+        world().focusWindow(windowNumbers.at(title));
+        if (click.transitionBegins) {
+            desktopTracking->supersededTransactions.insert(transition.rawValue);
+            if (endsMoveLeases) endsMoveLeases();
+            focusTransitions.begin(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, {}, {});
+        }
+        if (click.closureTakesTheDesktop) closure.setFocusOwner(profile->nativeSpaceID(), true);
+    };
+}
+
 void LayoutWorld::endCurrentFocusTransition() {
     if (const auto current = focusTransitions.currentTransitionID()) focusTransitions.complete(*current, false);
 }

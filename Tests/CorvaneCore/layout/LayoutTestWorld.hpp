@@ -143,6 +143,22 @@ struct LayoutWorld : ControllerWorld {
     FocusTransitionID makeFocusTransitionCurrent(std::uint64_t rawValue);
     void endCurrentFocusTransition();
 
+    // Where the user's click on another window lands in a move, as the user
+    // makes it right after the move key: before the move's `check`th Space
+    // lease check. The clicked window takes focus; where `transitionBegins`
+    // a newer focus transition begins for it, otherwise that transition
+    // waits for the move; where `closureTakesTheDesktop`, closure work takes
+    // the Desktop with the click, so a commit after the write is declined.
+    struct ClickDuringMove {
+        int check;
+        bool transitionBegins;
+        bool closureTakesTheDesktop;
+    };
+    // Lands that click on the window of `title` during a move under
+    // `transition`; `endsMoveLeases` runs as the newer transition begins.
+    void clickDuringMove(const ClickDuringMove& click, const std::string& title, FocusTransitionID transition,
+                         std::function<void()> endsMoveLeases = {});
+
     double now();
 
     // The manager's collaborators over a model runtime: the world's own, or

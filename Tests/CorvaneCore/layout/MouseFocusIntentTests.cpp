@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -197,6 +203,54 @@ TEST(MouseFocusIntent, AClickReconciledFromTwoQueuesCommitsOnce) {
         EXPECT_EQ(world.profile->revision().sequence, revision.sequence + 1) << "one commit";
         EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
     });
+}
+
+// The user's latest input against a focus this program restores on its own
+// for Mail's Inbox (a Desktop visit's saved front) after a Desktop switch: a
+// key made since the switch chose the window that has the keyboard; the key
+// that made the switch, one long ago, or one with no switch known chose
+// nothing; of a click and a key, the later is the choice.
+TEST(MouseFocusIntent, TheUsersLatestClickOrKeySinceTheSwitchNamesTheirChoice) {
+    struct Case {
+        const char* name;
+        // Seconds after the switch; none for no such input.
+        std::optional<double> keyAt;
+        std::optional<double> clickOnDraftAt;
+        std::string keyboardIn;
+        double askedAt;
+        bool switchKnown;
+        bool choosesEditor;
+    };
+    const Case cases[] = {
+        {"a key since the switch, the keyboard in Draft", 0.05, std::nullopt, "Draft", 0.1, true, true},
+        {"the key that made the switch", -0.05, std::nullopt, "Draft", 0.1, true, false},
+        {"a key seen with the switch", 0.0, std::nullopt, "Draft", 0.1, true, false},
+        {"a key into the saved front itself", 0.05, std::nullopt, "Inbox", 0.1, true, false},
+        {"a key long ago", 0.05, std::nullopt, "Draft", 3.1, true, false},
+        {"no switch known", 0.05, std::nullopt, "Draft", 0.1, false, false},
+        {"a click on Draft, then a key into Inbox", 0.05, 0.02, "Inbox", 0.1, true, false},
+        {"a key, then a click on Draft", 0.02, 0.05, "Inbox", 0.1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickWorld world;
+        // Early enough for a key before it.
+        const double switched = world.now() + 1.0;
+        const auto advanceTo = [&](double sinceSwitch) { world.runtime.advance(switched + sinceSwitch - world.now()); };
+        std::vector<std::pair<double, std::function<void()>>> inputs;
+        if (c.keyAt) inputs.emplace_back(*c.keyAt, [&] { world.model->mouseFocusIntent().mouseFocusIntentEvidence().noteKeyPress(world.now()); });
+        if (c.clickOnDraftAt) inputs.emplace_back(*c.clickOnDraftAt, [&] { ASSERT_TRUE(world.press(world.centreOf("Draft"))); });
+        std::ranges::sort(inputs, {}, &std::pair<double, std::function<void()>>::first);
+        for (auto& [at, input] : inputs) {
+            advanceTo(at);
+            input();
+        }
+        world.world().focusWindow(world.windowNumbers.at(c.keyboardIn));
+        advanceTo(c.askedAt);
+
+        const auto chosen = world.model->mouseFocusIntent().userChoiceOtherThan(*world.inbox, c.switchKnown ? std::optional(switched) : std::nullopt);
+        EXPECT_EQ(chosen, c.choosesEditor ? std::optional(world.desktop.pid("Editor")) : std::nullopt);
+    }
 }
 
 }  // namespace

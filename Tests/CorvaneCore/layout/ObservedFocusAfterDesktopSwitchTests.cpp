@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
+#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
@@ -38,13 +39,15 @@ void clickOn(ObservedWorld& world, const std::string& title) {
 // is reported. Right after the switch the click wins: Mail gets the
 // activation back, also when the input taps report the click only after the
 // activation; without a click, long after the switch, for a click on Draft
-// itself or one from before the switch, the activation is followed.
+// itself or one from before the switch, the activation is followed, and so
+// it is when a key (Alt+Tab) followed the click: the user's latest input.
 TEST(ObservedFocusAfterDesktopSwitch, TheWindowManagersActivationOverAClickSinceTheSwitchGoesBackToTheClickedWindow) {
     struct Case {
         const char* name;
         Click click;
         double reportedAfterTheSwitch;
         bool givenBack;
+        bool keyAfterTheClick = false;
     };
     const Case cases[] = {
         {"a click noted before the report", Click::beforeTheReport, 0.05, true},
@@ -53,6 +56,7 @@ TEST(ObservedFocusAfterDesktopSwitch, TheWindowManagersActivationOverAClickSince
         {"long after the switch", Click::beforeTheReport, 3.0, false},
         {"the click on the activated window", Click::onTheActivatedWindow, 0.05, false},
         {"a click before the switch", Click::beforeTheSwitch, 0.05, false},
+        {"a key after the click", Click::beforeTheReport, 0.05, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +69,9 @@ TEST(ObservedFocusAfterDesktopSwitch, TheWindowManagersActivationOverAClickSince
         world.runtime.advance(c.reportedAfterTheSwitch - 0.01);
         if (c.click == Click::beforeTheReport) clickOn(world, "Inbox");
         if (c.click == Click::onTheActivatedWindow) clickOn(world, "Draft");
-        world.runtime.advance(0.01);
+        world.runtime.advance(0.005);
+        if (c.keyAfterTheClick) world.model->mouseFocusIntent().mouseFocusIntentEvidence().noteKeyPress(world.now());
+        world.runtime.advance(0.005);
 
         const bool followed = world.report(world.hintFor(world.draftIdentity()));
         if (c.click == Click::seenAfterTheReport) clickOn(world, "Inbox");

@@ -102,6 +102,8 @@ TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinc
                  {.eventType = 1, .buttonNumber = 0, .location = Point{200, 200}, .eventTimestampUptime = world.now(), .callbackReceivedAtUptime = world.now()});
              ASSERT_TRUE(world.manager->mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick);
          }, false},
+        {"the user pressed a key", [](LayoutWorld& world) { world.manager->mouseFocusIntent().mouseFocusIntentEvidence().noteKeyPress(world.now()); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

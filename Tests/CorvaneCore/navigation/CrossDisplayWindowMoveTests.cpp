@@ -66,13 +66,6 @@ TEST(CrossDisplayWindowMove, aFailureAfterTheWritePutsWindowAndModelsBackWhileTh
              w.world().moveWindow(w.windowNumbers.at("Draft"), off);
          },
          "The active native Space changed while windows were being observed; the observation was discarded.", true, true, 0},
-        {"keyboard focus lands elsewhere",
-         [](CrossDisplayMoveWorld& w, int check) {
-             if (check != 3) return;
-             w.open("Viewer", "Photo", Rect(100, 100, 300, 300));
-             w.world().activateApplication(w.desktop.pid("Viewer"));
-         },
-         "Could not confirm focused-window and front-order convergence for Editor - Draft.", true, true, 0},
         {"the window disappears",
          [](CrossDisplayMoveWorld& w, int check) {
              if (check == 2) w.world().closeWindow(w.windowNumbers.at("Draft"));
@@ -94,6 +87,58 @@ TEST(CrossDisplayWindowMove, aFailureAfterTheWritePutsWindowAndModelsBackWhileTh
         }
         EXPECT_EQ(world.updateRequests.size(), testCase.updates);
         EXPECT_TRUE(world.traces("workspace.window-move.cross-display-completed").empty());
+    }
+}
+
+// A click on a window of the left display right after the move key: that
+// window takes focus, and a newer focus transition begins for it, which
+// removes the move's stored lease. Whatever point of the move it lands at,
+// and however the world's threads interleave, both models end where the
+// frame is, with no later repair needed to bring them together.
+TEST(CrossDisplayWindowMove, aNewerTransitionAtAnyPointLeavesBothModelsWhereTheFrameIs) {
+    struct Case {
+        const char* name;
+        // Lease check 1 comes right before the write, 2 right after it, 3
+        // after the Space is confirmed, 4 in the commit.
+        LayoutWorld::ClickDuringMove click;
+        bool moved;
+        std::string error;
+        std::size_t updates;
+    };
+    const std::string superseded = "error: A newer focus transition superseded this operation.";
+    const Case cases[] = {
+        {"before the frame is written", {1, true, false}, false, superseded, 1},
+        {"right after the frame is written", {2, true, false}, true, "", 0},
+        {"after the Space is confirmed", {3, true, false}, true, "", 0},
+        {"inside the commit", {4, true, false}, true, "", 0},
+        {"after the write, its transition still waiting", {2, false, false}, true, "", 0},
+        {"after the write, with the commit declined", {3, true, true}, false, superseded, 0},
+    };
+    for (const Case& testCase : cases) {
+        for (const std::uint64_t seed : {0u, 1u, 2u}) {
+            SCOPED_TRACE(std::string(testCase.name) + ", seed " + std::to_string(seed));
+            CrossDisplayMoveWorld world(seed);
+            const auto notes = world.open("Terminal", "Notes", Rect(10, 40, 700, 850));
+            world.stack(1, {notes});
+            world.world().focusWindow(world.windowNumbers.at("Draft"));
+            const Rect start = world.frameOf("Draft");
+            // The newer transition ends the move's stored lease.
+            world.clickDuringMove(testCase.click, "Notes", world.transition, [&] { world.moveLeases->remove(world.transition); });
+            const std::string outcome = world.crossMove();
+            const bool onRightDisplay = world.stackOf(*world.rightProfile, 1) == std::vector<Uuid>{world.editor->trackingID()};
+            EXPECT_EQ(onRightDisplay, testCase.moved) << outcome;
+            if (onRightDisplay) {
+                EXPECT_EQ(outcome, "Assigned Editor - Draft to Desktop 2, WorkArea 1.");
+                EXPECT_TRUE(world.stackOf(*world.profile, 2).empty());
+                EXPECT_TRUE(LayoutManager::approximatelySameFrame(world.frameOf("Draft"), world.rightWorkAreaFrame(1), 3));
+            } else {
+                EXPECT_EQ(outcome, testCase.error);
+                EXPECT_EQ(world.stackOf(*world.profile, 2), std::vector<Uuid>{world.editor->trackingID()});
+                EXPECT_EQ(world.frameOf("Draft"), start);
+            }
+            EXPECT_EQ(world.stackOf(*world.profile, 1), std::vector<Uuid>{notes->trackingID()});
+            EXPECT_EQ(world.updateRequests.size(), testCase.updates);
+        }
     }
 }
 

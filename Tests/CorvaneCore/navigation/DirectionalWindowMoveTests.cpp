@@ -69,12 +69,14 @@ TEST(DirectionalWindowMove, withinTheDesktopTheFocusModelMovesTheWindowAndTheAnc
 
 TEST(DirectionalWindowMove, aFailedMoveLeavesItsLeaseUntilTheTransitionEnds) {
     CrossDisplayMoveWorld world;
-    world.open("Viewer", "Photo", Rect(100, 100, 300, 300));
-    world.world().activateApplication(world.desktop.pid("Editor"));
     world.desktopTracking->beforeLeaseCheck = [&](int check) {
-        if (check == 4) world.world().activateApplication(world.desktop.pid("Viewer"));
+        if (check != 3) return;
+        Rect off = world.rightWorkAreaFrame(1);
+        off.origin.x += 4;
+        world.world().moveWindow(world.windowNumbers.at("Draft"), off);
     };
-    EXPECT_EQ(world.move(WorkAreaFocusDirection::right), "error: Could not confirm focused-window and front-order convergence for Editor - Draft.");
+    EXPECT_EQ(world.move(WorkAreaFocusDirection::right),
+              "error: The active native Space changed while windows were being observed; the observation was discarded.");
     EXPECT_TRUE(world.moveLeases->lease(world.transition).has_value());
 }
 

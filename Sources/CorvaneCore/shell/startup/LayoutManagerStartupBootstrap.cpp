@@ -86,18 +86,20 @@ std::string LayoutManagerStartupBootstrap::bootstrapCurrentWindows(const std::op
     return message;
 }
 
-bool LayoutManagerStartupBootstrap::userClickedSince(const StartupFocusRestorationMemento& memento) const {
-    const auto click = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot().latestVisibleWindowClick;
-    return click && click->observedAtUptime >= memento.capturedAtUptime;
+bool LayoutManagerStartupBootstrap::userActedSince(const StartupFocusRestorationMemento& memento) const {
+    const auto evidence = model_.mouseFocusIntent().mouseFocusIntentEvidence().snapshot();
+    const auto& click = evidence.latestVisibleWindowClick;
+    const auto& key = evidence.latestKeyPressAtUptime;
+    return (click && click->observedAtUptime >= memento.capturedAtUptime) || (key && *key >= memento.capturedAtUptime);
 }
 
 bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento) {
     if (model_.currentSpaceKey() != memento.activeSpaceDescriptor) return false;
     if (collaborators_.spaceOwnership->currentGeneration() != memento.spaceGeneration) return false;
     if (collaborators_.operationControllers.operations->currentGeneration() != memento.workspaceOperationGeneration) return false;
-    // The user's click is a choice of focus even before the window manager
-    // has moved focus for it: the start-up's own focus yields to it.
-    if (userClickedSince(memento)) return false;
+    // The user's click or key is a choice of focus even before the window
+    // manager has moved focus for it: the start-up's own focus yields to it.
+    if (userActedSince(memento)) return false;
     std::shared_ptr<ManagedWindow> focused;
     try {
         focused = focusedWindowOrNone();
@@ -109,7 +111,7 @@ bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const Start
 }
 
 bool LayoutManagerStartupBootstrap::startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess) {
-    if (userClickedSince(memento)) return true;
+    if (userActedSince(memento)) return true;
     try {
         const auto focused = focusedWindowOrNone();
         return focused && focused->pid() == ownProcess;
@@ -119,10 +121,10 @@ bool LayoutManagerStartupBootstrap::startupFocusWasTakenOver(const StartupFocusR
 }
 
 std::optional<ProcessID> LayoutManagerStartupBootstrap::clickTheStartupFocusWentOver(const StartupFocusRestorationMemento& memento) {
-    if (!userClickedSince(memento)) return std::nullopt;
+    if (!userActedSince(memento)) return std::nullopt;
     try {
         const auto focused = focusedWindowOrNone();
-        return focused ? model_.mouseFocusIntent().userClickChoiceOtherThan(*focused) : std::nullopt;
+        return focused ? model_.mouseFocusIntent().userChoiceOtherThan(*focused, memento.capturedAtUptime) : std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -48,14 +48,15 @@ public:
     // show yet), and the same focused window (or none, as then).
     bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
     // After the start-up's focus failed: whether the user took the focus
-    // meanwhile, with a click on a window or one of this program's own
+    // meanwhile, with a click or a key on a window or one of this program's own
     // windows (the palette opened at once), or the focus can no longer be
     // read at all (the display going away). Its failure is then no fault.
     bool startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess);
     // After the start-up's focus step, once the input made meanwhile has
     // been seen: the process of the window the user clicked since the
     // memento when the keyboard is now elsewhere (the step's write came
-    // after the click, which the input taps reported late).
+    // after the click, which the input taps reported late). A key pressed
+    // after the click names the window it went to, which has the keyboard.
     std::optional<ProcessID> clickTheStartupFocusWentOver(const StartupFocusRestorationMemento& memento);
     // Focuses the active Desktop's selected WorkArea; the command's message.
     // While the start-up goes on, asks for its next pass afterwards.
@@ -64,8 +65,8 @@ public:
     std::shared_ptr<ManagedWindow> focusedWindowOrNone() override;
 
 private:
-    // A click on a window made since the memento was taken.
-    bool userClickedSince(const StartupFocusRestorationMemento& memento) const;
+    // A click on a window, or a key, made since the memento was taken.
+    bool userActedSince(const StartupFocusRestorationMemento& memento) const;
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) const;
 
