@@ -53,18 +53,31 @@ struct PanelCase {
 
 class CorvaneEmptyWorkAreaPanel : public ::testing::TestWithParam<PanelCase> {};
 
+// Whether the program's traces show the focus committed to the left
+// WorkArea after the panel last took the keyboard back.
+bool focusFollowedToTheLeftWorkArea(CorvaneProcess& corvane) {
+    const std::string dump = freshTraceDump(corvane);
+    const std::size_t takenBack = dump.rfind("event=workspace.empty-focus.keyboard-taken-back");
+    if (takenBack == std::string::npos) return false;
+    for (std::size_t line = dump.find("event=model.focus.committed", takenBack); line != std::string::npos;
+         line = dump.find("event=model.focus.committed", line + 1)) {
+        if (dump.substr(line, dump.find('\n', line) - line).find("workArea=1") != std::string::npos) return true;
+    }
+    return false;
+}
+
 // The window manager's window cycling, as a user works it: Tab pressed
-// `presses` times while Alt is held; returns once the cycling is over.
+// `presses` times while Alt is held, Alt let go before the last Tab. Every
+// press of Tab under Alt goes to the window manager's grab, so the release
+// of Alt reaches it too however late it takes the keyboard itself.
 void cycleWindows(X11TestDisplay& display, int presses) {
     display.pressKey(keyCode(kVirtualKeyOption));
     for (int press = 1; press <= presses; ++press) {
         display.pressKey(keyCode(kVirtualKeyTab));
-        // The window manager holds the keyboard while it cycles.
-        display.waitUntil([&] { return display.keyboardIsGrabbed(); }, 3);
-        display.releaseKey(keyCode(kVirtualKeyTab));
+        if (press < presses) display.releaseKey(keyCode(kVirtualKeyTab));
     }
     display.releaseKey(keyCode(kVirtualKeyOption));
-    display.waitUntil([&] { return !display.keyboardIsGrabbed(); }, 3);
+    display.releaseKey(keyCode(kVirtualKeyTab));
 }
 
 TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsToNobody) {
@@ -84,8 +97,6 @@ TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsTo
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: ")) << corvane.errorText();
 
-    // The second round's Alt+L also shows that the cycling's pick, the
-    // user's choice, was followed.
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // The right WorkArea is empty: selecting it gives its panel the keyboard.
@@ -111,8 +122,10 @@ TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsTo
         // Cycling from the panel, with Tab pressed twice: it lands on the
         // terminal, and would land back on the panel were that in the cycle.
         cycleWindows(display, 2);
-        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id && display.inputFocusIsIn(terminal.id); }, 10))
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id && display.inputFocusIsIn(terminal.id); }, 10))
             << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+        // The cycling's pick is the user's choice, which the program follows.
+        ASSERT_TRUE(display.waitUntil([&] { return focusFollowedToTheLeftWorkArea(corvane); }, 10)) << corvane.errorText() << freshTraceDump(corvane);
     }
 
     corvane.signal(SIGTERM);
