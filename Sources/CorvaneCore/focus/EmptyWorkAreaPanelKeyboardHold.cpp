@@ -4,7 +4,8 @@ namespace corvane {
 
 void EmptyWorkAreaPanelKeyboardHold::take(const LogicalWorkAreaFocus& focus) {
     const std::uint64_t revision = sources_.userInputRevision ? sources_.userInputRevision() : 0;
-    hold_.withLock([&](std::optional<Hold>& hold) { hold = Hold{focus, revision}; });
+    const std::uint64_t epoch = sources_.modelFocusEpoch ? sources_.modelFocusEpoch() : 0;
+    hold_.withLock([&](std::optional<Hold>& hold) { hold = Hold{focus, revision, epoch}; });
 }
 
 void EmptyWorkAreaPanelKeyboardHold::release() {
@@ -16,6 +17,7 @@ bool EmptyWorkAreaPanelKeyboardHold::keyboardLeftWithoutUserChoice() const {
     if (!sources_.userInputRevision || !sources_.logicalFocus) return false;
     const auto hold = hold_.snapshot();
     if (!hold || sources_.userInputRevision() != hold->inputRevision) return false;
+    if (sources_.modelFocusEpoch && sources_.modelFocusEpoch() != hold->focusEpoch) return false;
     return sources_.logicalFocus() == hold->focus;
 }
 

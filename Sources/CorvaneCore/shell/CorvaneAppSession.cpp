@@ -371,9 +371,6 @@ void CorvaneAppSession::buildModelSeam() {
     auto directionalIntentGeneration = std::make_shared<DirectionalIntentGeneration>();
     components_.workAreaNavigationAnchor = std::make_shared<WorkAreaNavigationAnchorStore>(directionalIntentGeneration);
     components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(directionalIntentGeneration);
-    components_.emptyWorkAreaPanelKeyboardHold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
-        .userInputRevision = [this] { return userInputRevision_.current(); },
-        .logicalFocus = [store = components_.logicalWorkAreaFocus] { return store->focus(); }});
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
@@ -381,6 +378,14 @@ void CorvaneAppSession::buildModelSeam() {
         runtime_, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>(), WindowClosureFocusCoordinator::Configuration{},
         [this] { return userInputRevision_.current(); });
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
+    // Only where the window manager moves the keyboard on its own is a loss
+    // of the panel's keyboard anything but the user's choice.
+    if (services_.platform.picksTheKeyboardsWindowOnItsOwn) {
+        components_.emptyWorkAreaPanelKeyboardHold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
+            .userInputRevision = [this] { return userInputRevision_.current(); },
+            .logicalFocus = [store = components_.logicalWorkAreaFocus] { return store->focus(); },
+            .modelFocusEpoch = [closureFocus = components_.windowClosureFocus] { return closureFocus->focusEpoch(); }});
+    }
 }
 
 // Steps 10.4 to 10.8: the operation controllers, the retirement judge, the
@@ -897,7 +902,7 @@ void CorvaneAppSession::buildLayoutManager() {
 std::function<bool(std::int32_t)> CorvaneAppSession::emptyPanelKeepsKeyboard() {
     const ProcessID ownProcess = services_.platform.processServices->currentProcessID();
     return [hold = components_.emptyWorkAreaPanelKeyboardHold, ownProcess](std::int32_t pid) {
-        return pid != ownProcess && hold->keyboardLeftWithoutUserChoice();
+        return hold && pid != ownProcess && hold->keyboardLeftWithoutUserChoice();
     };
 }
 

@@ -179,9 +179,11 @@ TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelS
 // window manager chose (its focus fallback): the panel takes the keyboard
 // back. A press before the loss, or one the input taps report only after it,
 // is the user's choice: the panel goes, and in the late case the program
-// follows the window that has the keyboard now.
+// follows the window that has the keyboard now. A focus the model committed
+// meanwhile, or a logical focus gone elsewhere, leaves the panel nothing to
+// hold.
 TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTheUsersChoiceIsFollowed) {
-    enum class Input { none, beforeTheLoss, seenAfterTheLoss, focusMovedOn };
+    enum class Input { none, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile };
     struct Case {
         const char* name;
         Input input;
@@ -193,16 +195,18 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         {"a press before the loss", Input::beforeTheLoss, false, false},
         {"a press the taps report after the loss", Input::seenAfterTheLoss, false, true},
         {"the logical focus went elsewhere", Input::focusMovedOn, false, false},
+        {"the model focused a window meanwhile (one enrolled there)", Input::windowFocusedMeanwhile, false, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         PanelWorld world;
         std::uint64_t inputRevision = 0;
+        std::uint64_t focusEpoch = 0;
         std::optional<LogicalWorkAreaFocus> logicalFocus;
         std::function<void()> inputSeen;
         int followed = 0;
         auto hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
-            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }});
+            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }, .modelFocusEpoch = [&] { return focusEpoch; }});
         auto controller = EmptyWorkAreaFocusController::make({world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7),
                                                               {}, hold, [&](std::function<void()> passed) { inputSeen = std::move(passed); },
                                                               [&] { ++followed; }});
@@ -215,6 +219,7 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
 
         if (each.input == Input::beforeTheLoss) ++inputRevision;
         if (each.input == Input::focusMovedOn) logicalFocus = emptyTarget(4).focus;
+        if (each.input == Input::windowFocusedMeanwhile) ++focusEpoch;
         world.host->calls.clear();
         panel.resignKey();
         if (each.input == Input::seenAfterTheLoss) ++inputRevision;
