@@ -104,6 +104,11 @@ struct PlatformServices {
     // are not part of the desktop it tells of (the simulated desktop under
     // the executable's windows).
     bool seesOwnWindowsTakeTheKeyboard = false;
+    // Whether the window manager hands the keyboard to a window of its own
+    // choice when the focused window goes or the focus drops to nobody (an
+    // X11 window manager's focus fallback), a change no user asked for;
+    // false where the keyboard stays with the application that had it.
+    bool picksTheKeyboardsWindowOnItsOwn = false;
     // The launchers this platform's users have.
     PlatformLaunchers launchers{};
 };

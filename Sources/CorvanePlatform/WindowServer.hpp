@@ -44,6 +44,9 @@ inline constexpr std::string_view kIsDialog = "kCorvaneWindowIsDialog";
 // Present, as true, only on a window no window manager took in: its client
 // placed it (X11: override-redirect), as menus, tooltips and overlays are.
 inline constexpr std::string_view kIsPlacedByClient = "kCorvaneWindowIsPlacedByClient";
+// Present, as true, only on a menu, drop-down list or tooltip its client
+// shows over its own windows for a moment (X11: by its window type).
+inline constexpr std::string_view kIsPopUp = "kCorvaneWindowIsPopUp";
 inline constexpr std::string_view kBoundsX = "X";
 inline constexpr std::string_view kBoundsY = "Y";
 inline constexpr std::string_view kBoundsWidth = "Width";

@@ -212,10 +212,11 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
     for (auto& snapshot : snapshotsProvider()) {
         if (snapshot.bounds.width < 1 || snapshot.bounds.height < 1) continue;
         const bool own = snapshot.ownerPID == inputs.ownPID;
-        // This program's panels (the palette, Find Window) lie above the
-        // normal layer and are cut out too; the windows it places itself
-        // are the overlays, which must not cut themselves away.
-        const bool ownPanel = own && !snapshot.isPlacedByClient;
+        // This program's panels (the palette, Find Window) and pop-ups (a
+        // menu, a drop-down list) lie above the normal layer and are cut
+        // out too; the other windows it places itself are the overlays,
+        // which must not cut themselves away.
+        const bool ownPanel = own && (!snapshot.isPlacedByClient || snapshot.isPopUp);
         const bool overBottomEdge = snapshot.isDialog && reachesBottomEdge(snapshot, inputs.workAreas);
         if (snapshot.layer != 0 && !ownPanel && !overBottomEdge) continue;
         if (overBottomEdge) dialogIDs.insert(snapshot.windowID);

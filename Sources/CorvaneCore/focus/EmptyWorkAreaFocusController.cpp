@@ -115,6 +115,8 @@ bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, co
     foreignActivationsAtPresentation_ = activations_.withLock([](ActivationCount& count) {
         return std::exchange(count.foreignAtFocusChange, std::nullopt).value_or(count.foreign);
     });
+    presentedActivationCheck_ = isCurrent;
+    if (collaborators_.keyboardHold) collaborators_.keyboardHold->take(focus);
     panel_->orderFrontAndMakeKey(isCurrent);
     if (!collaborators_.host->isFrontmostApplication()) requestOwnActivation(isCurrent);
     collaborators_.log.trace("workspace.empty-focus.presented", {},
@@ -256,6 +258,8 @@ void EmptyWorkAreaFocusController::dismiss() {
     ++requestGeneration_;
     presentedFocus_.reset();
     provisionalTarget_.reset();
+    presentedActivationCheck_ = {};
+    if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
     if (!panel_ || !panel_->isVisible()) return;
     if (panel_->isKeyWindow() && collaborators_.host->isActive()) {
         // Hiding the key panel at once would hand the keyboard to whatever
@@ -271,7 +275,47 @@ void EmptyWorkAreaFocusController::dismiss() {
 }
 
 void EmptyWorkAreaFocusController::windowDidResignKey() {
-    if (panel_) panel_->orderOut();
+    if (!panel_) return;
+    if (!keyboardLeftWithoutUserChoice()) {
+        if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
+        panel_->orderOut();
+        return;
+    }
+    // The press that moved the keyboard may reach the input taps only after
+    // the loss: it is looked for before the panel takes the keyboard back.
+    std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
+    auto mainQueue = collaborators_.runtime.mainQueue();
+    const auto decide = [weak, mainQueue] {
+        mainQueue->async([weak] {
+            if (auto self = weak.lock()) self->takeKeyboardBackOrLetGo();
+        });
+    };
+    if (collaborators_.afterInputSeen) {
+        collaborators_.afterInputSeen(decide);
+    } else {
+        decide();
+    }
+}
+
+bool EmptyWorkAreaFocusController::keyboardLeftWithoutUserChoice() const {
+    return presentedFocus_ && presentedActivationCheck_ && collaborators_.keyboardHold && collaborators_.keyboardHold->keyboardLeftWithoutUserChoice();
+}
+
+void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {
+    if (!panel_ || panel_->isKeyWindow()) return;
+    if (!keyboardLeftWithoutUserChoice()) {
+        // The user did choose: the change the program held back is followed now.
+        if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
+        panel_->orderOut();
+        if (collaborators_.followFocusedWindow) collaborators_.followFocusedWindow();
+        return;
+    }
+    collaborators_.log.trace("workspace.empty-focus.keyboard-taken-back", {}, {{"workAreaID", std::to_string(presentedFocus_->workAreaID)}},
+                             collaborators_.log.desktop());
+    // The fallback's activation of another program is no launch the panel yields to.
+    foreignActivationsAtPresentation_ = activations_.snapshot().foreign;
+    panel_->orderFrontAndMakeKey(presentedActivationCheck_);
+    requestOwnActivation(presentedActivationCheck_);
 }
 
 std::set<WindowNumber> EmptyWorkAreaFocusController::panelWindowNumbers() const {

@@ -28,6 +28,7 @@
 #include <set>
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusModel.hpp"
+#include "CorvaneCore/focus/EmptyWorkAreaPanelKeyboardHold.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/system/ApplicationActivationRequestEvent.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -57,6 +58,15 @@ public:
         // Records this application's own activation requests, before it
         // activates itself.
         std::function<void(const ApplicationActivationRequestEvent&)> onApplicationActivationRequest;
+        // Tells the window manager's fallback from the user's choice when
+        // the panel loses the keyboard; absent: every loss is the user's.
+        std::shared_ptr<EmptyWorkAreaPanelKeyboardHold> keyboardHold{};
+        // Calls its argument once the input taps have seen every input made
+        // so far; absent: at once.
+        std::function<void(std::function<void()>)> afterInputSeen{};
+        // Follows the window that has the keyboard now, when a loss withheld
+        // as the window manager's turned out to be the user's.
+        std::function<void()> followFocusedWindow{};
     };
 
     // Installs the logical focus's change handler, which refreshes on the
@@ -72,8 +82,10 @@ public:
     void refresh();
     // Hides the panel and forgets the presented focus. Main thread.
     void dismiss();
-    // The panel stopped being key (the user clicked another application):
-    // it is hidden, and stays hidden for the same logical focus.
+    // The panel stopped being key. The user's choice (a click on another
+    // application, a key) hides it, and it stays hidden for the same
+    // logical focus; the window manager's fallback with no input since the
+    // panel took the keyboard is undone: the panel takes it back.
     void windowDidResignKey();
 
     // Shows the panel for a settled target, unless it already stands for
@@ -108,6 +120,8 @@ private:
     EmptyWorkAreaActivationIsCurrent activationCheck(const EmptyWorkAreaFocusTarget& target);
     bool activationIsCurrent(const EmptyWorkAreaFocusTarget& target);
     void noteLogicalFocusChanged();
+    void takeKeyboardBackOrLetGo();
+    bool keyboardLeftWithoutUserChoice() const;
 
     Collaborators collaborators_;
     std::shared_ptr<DispatchQueue> targetQueue_;
@@ -129,6 +143,8 @@ private:
     StateLocked<ActivationCount> activations_{ActivationCount{}, "empty-workarea-activations"};
     // The count the presented focus was taken under. Main thread.
     std::uint64_t foreignActivationsAtPresentation_ = 0;
+    // The presented focus's check for a late activation. Main thread.
+    EmptyWorkAreaActivationIsCurrent presentedActivationCheck_;
     // Read by the excluded-window observer off the main thread.
     StateLocked<std::optional<WindowNumber>> panelWindowNumber_{std::nullopt, "empty-workarea-panel-number"};
 };

@@ -138,6 +138,10 @@ bool LayoutManagerObservedFocus::reconcileObservedFocusedWindowChange(std::int32
         !services.closureCallbacks->handleWindowClosureFocusCallback(report.closureEventIdentity, report.eventProcess, report.observedAt).isOrdinary()) {
         return false;
     }
+    if (services.emptyPanelKeepsKeyboard && services.emptyPanelKeepsKeyboard(pid)) {
+        log.trace("workspace.focused-window-change.empty-panel-keeps-keyboard", {}, {{"targetPID", std::to_string(pid)}}, log.desktop());
+        return false;
+    }
     if (report.hintNative && services.logicalLaunchPresentationFocusEvent) {
         const bool proven = collaborators_.runtime->queue()->syncResult([&] { return model_.exactFocusProof().exactFocusedWindowCommitProof(pid, *report.hintNative); });
         if (proven) services.logicalLaunchPresentationFocusEvent(*report.hintNative);

@@ -37,6 +37,9 @@ public:
     // report (the launch target test then answers false).
     struct ObservedFocusServices {
         std::shared_ptr<WindowClosureFocusCallbackHandling> closureCallbacks;
+        // True when the report is the window manager's pick while the
+        // empty-WorkArea panel held the keyboard, which it takes back.
+        std::function<bool(std::int32_t pid)> emptyPanelKeepsKeyboard;
         // True when a pending full-screen return owns the report.
         std::function<bool(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid)> fullScreenReturnFocusedWindowEvent;
         // A pending logical launch presentation hears that its window has focus.

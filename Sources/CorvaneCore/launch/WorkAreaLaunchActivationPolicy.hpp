@@ -20,12 +20,13 @@
 
 namespace corvane {
 
-enum class DiscardReason { recentlyCompleted, expectedInternalActivation, launcherSourceFallback, exactWindowClickReconciled, windowClosureFallback };
+enum class DiscardReason { recentlyCompleted, expectedInternalActivation, launcherSourceFallback, exactWindowClickReconciled, windowClosureFallback,
+                           emptyPanelFallback };
 
 template <>
 struct CaseNames<DiscardReason> {
-    static constexpr std::array<std::string_view, 5> names{"recentlyCompleted", "expectedInternalActivation", "launcherSourceFallback",
-                                                           "exactWindowClickReconciled", "windowClosureFallback"};
+    static constexpr std::array<std::string_view, 6> names{"recentlyCompleted",         "expectedInternalActivation", "launcherSourceFallback",
+                                                           "exactWindowClickReconciled", "windowClosureFallback",      "emptyPanelFallback"};
 };
 
 inline std::string_view rawValue(DiscardReason reason) { return caseName(reason); }

@@ -22,6 +22,7 @@
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/focus/EmptyWorkAreaPanelKeyboardHold.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
@@ -167,9 +168,11 @@ std::function<void(const DesktopProfile&, FocusTransitionID)> structuralRedraw(c
     };
 }
 
+}  // namespace
+
 // Calls its argument once the input taps have seen every input made so far;
 // at once where the platform has no taps.
-std::function<void(std::function<void()>)> afterInputSeenOf(std::shared_ptr<InputServices> input) {
+std::function<void(std::function<void()>)> CorvaneAppSession::afterInputSeenOf(std::shared_ptr<InputServices> input) {
     return [input = std::move(input)](std::function<void()> passed) {
         if (input) {
             input->afterInputSeen(std::move(passed));
@@ -178,8 +181,6 @@ std::function<void(std::function<void()>)> afterInputSeenOf(std::shared_ptr<Inpu
         }
     };
 }
-
-}  // namespace
 
 CorvaneAppSession::CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
                                      std::shared_ptr<AppRunStatePowerOffCoordinator> powerOffCoordinator)
@@ -381,6 +382,14 @@ void CorvaneAppSession::buildModelSeam() {
         runtime_, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>(), WindowClosureFocusCoordinator::Configuration{},
         [this] { return userInputRevision_.current(); });
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
+    // Only where the window manager moves the keyboard on its own is a loss
+    // of the panel's keyboard anything but the user's choice.
+    if (services_.platform.picksTheKeyboardsWindowOnItsOwn) {
+        components_.emptyWorkAreaPanelKeyboardHold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
+            .userInputRevision = [this] { return userInputRevision_.current(); },
+            .logicalFocus = [store = components_.logicalWorkAreaFocus] { return store->focus(); },
+            .modelFocusEpoch = [closureFocus = components_.windowClosureFocus] { return closureFocus->focusEpoch(); }});
+    }
 }
 
 // Steps 10.4 to 10.8: the operation controllers, the retirement judge, the
@@ -861,6 +870,7 @@ void CorvaneAppSession::buildLayoutManager() {
     // brings its layer forward, the full-screen return claims its reports, and the launch adapters see every focused window.
     c.layoutManager->observedFocus().setObservedFocusServices(
         {.closureCallbacks = c.windowClosureCallbacks,
+         .emptyPanelKeepsKeyboard = emptyPanelKeepsKeyboard(),
          .fullScreenReturnFocusedWindowEvent =
              [weak = std::weak_ptr(c.layoutManager)](const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {
                  const auto live = weak.lock();
@@ -889,6 +899,15 @@ void CorvaneAppSession::buildLayoutManager() {
          .afterInputSeen = afterInputSeenOf(services_.platform.input)});
     // Step 10.9: window closure, the layout manager's closure facet.
     buildWindowClosure();
+}
+
+// The window manager's own pick of another program's window, made while the
+// empty-WorkArea panel held the keyboard, is not followed.
+std::function<bool(std::int32_t)> CorvaneAppSession::emptyPanelKeepsKeyboard() {
+    const ProcessID ownProcess = services_.platform.processServices->currentProcessID();
+    return [hold = components_.emptyWorkAreaPanelKeyboardHold, ownProcess](std::int32_t pid) {
+        return hold && pid != ownProcess && hold->keyboardLeftWithoutUserChoice();
+    };
 }
 
 // Step 12.2: windows a previous run left hidden behind a layer are adopted

@@ -39,6 +39,8 @@ class ApplicationActivationIntake;
 class WorkAreaApplicationActivationProcessor;
 // The empty-WorkArea panel.
 class EmptyWorkAreaFocusController;
+class EmptyWorkAreaPanelKeyboardHold;
+class InputServices;
 class AccessibilityPermissionChangeHandler;
 class AccessibilityPermissionRecovery;
 class AccessibilityWindowController;
@@ -364,6 +366,9 @@ public:
         // source the excluded-window observer reads its window numbers from.
         std::shared_ptr<EmptyWorkAreaFocusController> emptyWorkAreaFocus;
         std::shared_ptr<StateLocked<std::weak_ptr<EmptyWorkAreaFocusController>>> emptyWorkAreaPanelSource;
+        // Whether the keyboard left the panel without the user's asking:
+        // the activation intake and the observed focus then do not follow.
+        std::shared_ptr<EmptyWorkAreaPanelKeyboardHold> emptyWorkAreaPanelKeyboardHold;
         // Desktop layers: the Layers pane's rows, the diagnostics entry and the layer notices.
         std::shared_ptr<LayoutManagerLayerNotices> layerNotices;
         // Desktop layers: the switches the system makes by itself.
@@ -525,6 +530,10 @@ private:
     void buildEmptyWorkAreaFocus();
     void observeActivationsForEmptyWorkAreaFocus();
     static std::function<std::set<WindowNumber>()> emptyWorkAreaPanelWindowNumbers(Components& components);
+    std::function<bool(std::int32_t pid)> emptyPanelKeepsKeyboard();
+    // Calls its argument once the input taps have seen every input made so
+    // far; at once where the platform has no taps.
+    static std::function<void(std::function<void()>)> afterInputSeenOf(std::shared_ptr<InputServices> input);
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.

@@ -153,6 +153,9 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
         const auto live = hooks.lock();
         return live && live->shouldWithholdWindowClosureFallbackActivation(process);
     };
+    routing.withholdEmptyPanelFallback = [keepsKeyboard = emptyPanelKeepsKeyboard()](const ProcessInstanceIdentity& process) {
+        return keepsKeyboard(process.pid);
+    };
     routing.ownedWindowClosureFocusActivation = [hooks = std::weak_ptr(c.windowClosureActivationHooks)](
                                                     const ProcessInstanceIdentity& process) -> std::optional<FocusTransitionID> {
         const auto live = hooks.lock();

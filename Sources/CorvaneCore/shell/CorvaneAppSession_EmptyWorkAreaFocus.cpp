@@ -8,6 +8,8 @@
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
+#include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 
@@ -35,8 +37,14 @@ void CorvaneAppSession::buildEmptyWorkAreaFocus() {
     auto recordOwnActivation = [tracker = components_.activationIntents](const ApplicationActivationRequestEvent& event) {
         tracker->recordApplicationActivationRequest(event);
     };
-    components_.emptyWorkAreaFocus = EmptyWorkAreaFocusController::make(
-        {runtime_, log_, std::move(model), std::move(host), std::make_shared<RandomUuidGenerator>(), std::move(recordOwnActivation)});
+    // A loss withheld as the window manager's that was the user's after all.
+    auto followFocusedWindow = [manager = std::weak_ptr(components_.layoutManager)] {
+        if (const auto live = manager.lock()) live->observedFocus().reconcileCurrentFocusedWindow({});
+    };
+    components_.emptyWorkAreaFocus = EmptyWorkAreaFocusController::make({runtime_, log_, std::move(model), std::move(host),
+                                                                         std::make_shared<RandomUuidGenerator>(), std::move(recordOwnActivation),
+                                                                         components_.emptyWorkAreaPanelKeyboardHold, afterInputSeenOf(platform.input),
+                                                                         std::move(followFocusedWindow)});
     emptyWorkAreaPanelWindowNumbers(components_);
     components_.emptyWorkAreaPanelSource->withLock(
         [&](std::weak_ptr<EmptyWorkAreaFocusController>& stored) { stored = components_.emptyWorkAreaFocus; });

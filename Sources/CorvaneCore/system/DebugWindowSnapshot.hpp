@@ -51,6 +51,8 @@ struct DebugWindowSnapshot {
     bool isDialog = false;
     // Placed by its own client rather than by the window manager.
     bool isPlacedByClient = false;
+    // A menu, drop-down list or tooltip shown over its client's windows.
+    bool isPopUp = false;
 
     friend bool operator==(const DebugWindowSnapshot&, const DebugWindowSnapshot&) = default;
 

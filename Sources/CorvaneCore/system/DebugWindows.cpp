@@ -29,6 +29,7 @@ struct RowEntries {
     const PlistValue* bounds = nullptr;
     const PlistValue* isDialog = nullptr;
     const PlistValue* isPlacedByClient = nullptr;
+    const PlistValue* isPopUp = nullptr;
 };
 
 RowEntries rowEntries(const PlistMap& row) {
@@ -50,6 +51,8 @@ RowEntries rowEntries(const PlistMap& row) {
             entries.isDialog = &value;
         } else if (isKey(key, window_list_key::kIsPlacedByClient)) {
             entries.isPlacedByClient = &value;
+        } else if (isKey(key, window_list_key::kIsPopUp)) {
+            entries.isPopUp = &value;
         }
     }
     return entries;
@@ -103,6 +106,7 @@ void appendRow(const PlistValue& row, std::int64_t order, std::vector<DebugWindo
     snapshot.bounds = decodeBounds(entries.bounds);
     snapshot.isDialog = isTrue(entries.isDialog);
     snapshot.isPlacedByClient = isTrue(entries.isPlacedByClient);
+    snapshot.isPopUp = isTrue(entries.isPopUp);
 }
 
 // Two optional launch dates belong to one process instance when both are

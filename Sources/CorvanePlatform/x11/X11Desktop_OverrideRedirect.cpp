@@ -56,24 +56,27 @@ bool x11OverrideRedirectIsVisible(const X11WindowSnapshot& snapshot, const std::
 void X11Desktop::scanOverrideRedirectWindows() { trackOverrideRedirectWindows(x11MappedOverrideRedirectChildren(connection()), false); }
 
 void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& mapped, bool announce) {
-    // This process's own overlays are not listed, and cost no more than
-    // the question whose they are.
     const auto owners = x11WindowPIDs(connection(), mapped);
     std::vector<xcb_window_t> windows;
     std::vector<ProcessID> pids;
     for (std::size_t index = 0; index < mapped.size(); ++index) {
-        if (owners[index] <= 0 || owners[index] == options_.ownPID) continue;
+        if (owners[index] <= 0) continue;
         windows.push_back(mapped[index]);
         pids.push_back(owners[index]);
     }
     if (windows.empty()) return;
     const auto snapshots = x11ReadWindows(connection(), windows);
     // A window unmapped again before it was read is gone already. One that
-    // shows nothing is never on screen: it is not listed.
+    // shows nothing is never on screen: it is not listed. Of this process's
+    // own, only its menus, drop-down lists and tooltips are listed, which
+    // the overlays give way to like to its other windows; its overlays
+    // are not.
     const auto screens = monitors();
     const auto isKept = [&](std::size_t index) {
-        return snapshots[index] && snapshots[index]->overrideRedirect && x11OverrideRedirectIsVisible(*snapshots[index], screens);
+        if (!snapshots[index] || !snapshots[index]->overrideRedirect || !x11OverrideRedirectIsVisible(*snapshots[index], screens)) return false;
+        return pids[index] != options_.ownPID || !x11IsOverrideRedirectPanel(*snapshots[index], layerAtoms_);
     };
+    bool ownPopUpShown = false;
     // Records of new owners are made outside the lock: they read /proc.
     const auto known = state_.withLock([](X11DesktopState& state) {
         std::set<ProcessID> running;
@@ -95,6 +98,7 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& m
             if (!isKept(index)) continue;
             const auto pid = pids[index];
             const bool isPanel = x11IsOverrideRedirectPanel(*snapshots[index], layerAtoms_);
+            ownPopUpShown = ownPopUpShown || pid == options_.ownPID;
             const bool wasTracked = state.overrideRedirectWindows.contains(windows[index]);
             state.overrideRedirectWindows[windows[index]] = X11OverrideRedirectWindow{pid, *snapshots[index], state.nextMapOrder++, isPanel};
             if (!isPanel || wasTracked) continue;
@@ -110,6 +114,8 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& m
     if (!announce) return;
     for (auto [pid, instance] : launched) postWorkspace(workspace_notification::kApplicationDidLaunch, pid, instance);
     deliver(std::move(deliveries));
+    // What follows the program's windows (the overlays' cut-outs) follows at once.
+    if (ownPopUpShown) postDefault(default_notification::kWindowDidMove);
 }
 
 // An application known by its panels alone ends with its last panel: a
@@ -121,12 +127,14 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
     std::vector<X11AXDelivery> deliveries;
     std::optional<std::pair<ProcessID, std::uint64_t>> ended;
     bool awaitsInput = false;
+    bool ownPopUpGone = false;
     const bool exitToCheck = state_.withLock([&](X11DesktopState& state) {
         const auto found = state.overrideRedirectWindows.find(window);
         if (found == state.overrideRedirectWindows.end()) return false;
         const ProcessID pid = found->second.pid;
         const bool wasPanel = found->second.isPanel;
         state.overrideRedirectWindows.erase(found);
+        ownPopUpGone = pid == options_.ownPID;
         if (!wasPanel) return false;
         awaitsInput = beginInputBarrier(state);
         collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
@@ -142,6 +150,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
         return true;
     });
     deliver(std::move(deliveries));
+    if (ownPopUpGone) postDefault(default_notification::kWindowWillClose);
     if (ended) postWorkspace(workspace_notification::kApplicationDidTerminate, ended->first, ended->second);
     if (exitToCheck) checkExitedApplications();
     if (awaitsInput) awaitInputBarrier();
@@ -149,6 +158,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
 
 bool X11Desktop::refreshOverrideRedirectFrame(const xcb_configure_notify_event_t& notify) {
     std::vector<X11AXDelivery> deliveries;
+    bool ownPopUpMoved = false;
     const bool tracked = state_.withLock([&](X11DesktopState& state) {
         const auto found = state.overrideRedirectWindows.find(notify.window);
         if (found == state.overrideRedirectWindows.end()) return false;
@@ -156,12 +166,14 @@ bool X11Desktop::refreshOverrideRedirectFrame(const xcb_configure_notify_event_t
         // The notice places the border's outer corner; the client area lies inside the border.
         const Rect frame(notify.x + notify.border_width, notify.y + notify.border_width, notify.width, notify.height);
         const Rect before = std::exchange(known.snapshot.clientFrame, frame);
+        ownPopUpMoved = known.pid == options_.ownPID;
         if (!known.isPanel) return true;
         if (before.origin != frame.origin) collectDeliveries(state, known.pid, notify.window, ax_notification::kMoved, deliveries);
         if (before.size != frame.size) collectDeliveries(state, known.pid, notify.window, ax_notification::kResized, deliveries);
         return true;
     });
     deliver(std::move(deliveries));
+    if (ownPopUpMoved) postDefault(default_notification::kWindowDidMove);
     return tracked;
 }
 

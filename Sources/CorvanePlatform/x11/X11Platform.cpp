@@ -121,6 +121,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // A toolkit window that activates the program (the empty WorkArea's
     // panel) becomes the active window like any other.
     services.seesOwnWindowsTakeTheKeyboard = true;
+    services.picksTheKeyboardsWindowOnItsOwn = true;
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     services.privateFolders = std::move(storage->privateFolders);

@@ -84,7 +84,8 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, cons
     // long prefix, which a search for each key's place would compare again.
     namespace key = window_list_key;
     static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
-                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID && key::kOwnerPID < key::kIsDialog && key::kIsDialog < key::kIsPlacedByClient);
+                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID && key::kOwnerPID < key::kIsDialog && key::kIsDialog < key::kIsPlacedByClient &&
+                  key::kIsPlacedByClient < key::kIsPopUp);
     const X11WindowSnapshot& snapshot = *window.snapshot;
     PlistMap entry;
     const auto add = [&](std::string_view name, PlistValue value) { entry.emplace_hint(entry.end(), name, std::move(value)); };
@@ -98,6 +99,7 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, cons
     add(key::kOwnerPID, PlistValue(static_cast<std::int64_t>(window.pid)));
     if (window.isDialog) add(key::kIsDialog, PlistValue(true));
     if (snapshot.overrideRedirect) add(key::kIsPlacedByClient, PlistValue(true));
+    if (snapshot.overrideRedirect && !x11IsOverrideRedirectPanel(snapshot, layerAtoms)) add(key::kIsPopUp, PlistValue(true));
     return entry;
 }
 

@@ -137,25 +137,32 @@ TEST(ExcludedWindowObserver, OwnWindowsAndRuleExclusionsCutOutButEmptyWorkAreaPa
     EXPECT_EQ(world.published[0], (std::vector<Rect>{Rect(0, 400, 100, 100), Rect(200, 400, 100, 100)}));
 }
 
-TEST(ExcludedWindowObserver, OwnPanelsOfAnyLayerCutOutButTheOverlaysItPlacesItselfAndOtherPanelsDoNothing) {
+// The program's own pop-ups (a menu, a combo box's list) are placed by it
+// as its overlays are, yet cut out like its panels; another program's
+// pop-up does nothing.
+TEST(ExcludedWindowObserver, OwnPanelsAndPopUpsOfAnyLayerCutOutButTheOverlaysItPlacesItselfAndOtherPanelsDoNothing) {
     ObserverWorld world;
     const auto own = static_cast<std::int64_t>(world.world().snapshot().ownPID);
     const auto excluded = static_cast<std::int64_t>(world.desktop.pid("Excluded"));
-    const auto listed = [](std::int64_t order, std::int64_t pid, DebugWindowBounds bounds, std::int64_t layer, bool placedByClient) {
-        return DebugWindowSnapshot{.order = order, .windowID = 100 + order, .ownerPID = pid, .layer = layer, .bounds = bounds, .isPlacedByClient = placedByClient};
+    const auto listed = [](std::int64_t order, std::int64_t pid, DebugWindowBounds bounds, std::int64_t layer, bool placedByClient,
+                           bool popUp = false) {
+        return DebugWindowSnapshot{
+            .order = order, .windowID = 100 + order, .ownerPID = pid, .layer = layer, .bounds = bounds, .isPlacedByClient = placedByClient, .isPopUp = popUp};
     };
     world.rows = std::vector<DebugWindowSnapshot>{
         listed(0, own, {0, 0, 1440, 900}, 8, true),
         listed(1, own, {300, 100, 700, 400}, 8, false),
         listed(2, excluded, {0, 600, 200, 100}, 8, false),
         listed(3, excluded, {1200, 0, 200, 200}, 0, false),
+        listed(4, own, {500, 520, 160, 120}, 101, true, true),
+        listed(5, excluded, {900, 520, 160, 120}, 101, true, true),
     };
 
     world.observer->start();
     world.run(0.1);
 
     ASSERT_EQ(world.published.size(), 1u);
-    EXPECT_EQ(world.published[0], (std::vector<Rect>{Rect(300, 400, 700, 400), Rect(1200, 700, 200, 200)}));
+    EXPECT_EQ(world.published[0], (std::vector<Rect>{Rect(300, 400, 700, 400), Rect(500, 260, 160, 120), Rect(1200, 700, 200, 200)}));
 }
 
 TEST(ExcludedWindowObserver, ADialogOverAShownWorkAreasBottomEdgeIsCutOut) {

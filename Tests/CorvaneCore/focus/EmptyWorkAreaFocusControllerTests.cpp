@@ -174,6 +174,67 @@ TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelS
     EXPECT_EQ(world.presentedTraces().size(), 2U);
 }
 
+// The panel loses the keyboard while it stands for the focused empty
+// WorkArea. With no key or button pressed since it took the keyboard the
+// window manager chose (its focus fallback): the panel takes the keyboard
+// back. A press before the loss, or one the input taps report only after it,
+// is the user's choice: the panel goes, and in the late case the program
+// follows the window that has the keyboard now. A focus the model committed
+// meanwhile, or a logical focus gone elsewhere, leaves the panel nothing to
+// hold.
+TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTheUsersChoiceIsFollowed) {
+    enum class Input { none, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile };
+    struct Case {
+        const char* name;
+        Input input;
+        bool takenBack;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"no input: the window manager's fallback", Input::none, true, false},
+        {"a press before the loss", Input::beforeTheLoss, false, false},
+        {"a press the taps report after the loss", Input::seenAfterTheLoss, false, true},
+        {"the logical focus went elsewhere", Input::focusMovedOn, false, false},
+        {"the model focused a window meanwhile (one enrolled there)", Input::windowFocusedMeanwhile, false, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        PanelWorld world;
+        std::uint64_t inputRevision = 0;
+        std::uint64_t focusEpoch = 0;
+        std::optional<LogicalWorkAreaFocus> logicalFocus;
+        std::function<void()> inputSeen;
+        int followed = 0;
+        auto hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
+            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }, .modelFocusEpoch = [&] { return focusEpoch; }});
+        auto controller = EmptyWorkAreaFocusController::make({world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7),
+                                                              {}, hold, [&](std::function<void()> passed) { inputSeen = std::move(passed); },
+                                                              [&] { ++followed; }});
+        const auto target = emptyTarget(3);
+        logicalFocus = target.focus;
+        world.model->focusEmptyWorkArea(target);
+        world.settle();
+        auto& panel = *world.host->panel;
+        ASSERT_TRUE(panel.isKeyWindow());
+
+        if (each.input == Input::beforeTheLoss) ++inputRevision;
+        if (each.input == Input::focusMovedOn) logicalFocus = emptyTarget(4).focus;
+        if (each.input == Input::windowFocusedMeanwhile) ++focusEpoch;
+        world.host->calls.clear();
+        panel.resignKey();
+        if (each.input == Input::seenAfterTheLoss) ++inputRevision;
+        if (inputSeen) std::exchange(inputSeen, {})();
+        world.settle();
+
+        EXPECT_EQ(panel.isKeyWindow(), each.takenBack);
+        EXPECT_EQ(panel.isVisible(), each.takenBack);
+        EXPECT_EQ(traceEvents(world.systemLog, "workspace.empty-focus.keyboard-taken-back").size(), each.takenBack ? 1U : 0U);
+        EXPECT_EQ(followed, each.followed ? 1 : 0);
+        // The program does not follow the window manager's pick meanwhile.
+        EXPECT_EQ(hold->keyboardLeftWithoutUserChoice(), each.takenBack);
+    }
+}
+
 TEST(EmptyWorkAreaFocusController, AnActivationTheWindowServerAppliesLateStillTakesTheKeyboardWhenNothingChanged) {
     PanelWorld world;
     world.host->showsLate = true;

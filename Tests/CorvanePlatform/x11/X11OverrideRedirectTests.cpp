@@ -113,6 +113,52 @@ protected:
     testing::ScratchFolder home;
 };
 
+// A window this process places itself over the screen, of the given
+// window type (none: untyped), mapped.
+xcb_window_t mapOwnPlacedWindow(testing::X11TestDisplay& display, const char* type) {
+    xcb_connection_t* connection = display.connection();
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, display.root(), 300, 200, 160, 120, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    if (type != nullptr) {
+        const xcb_atom_t typed = display.atom(type);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, display.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &typed);
+    }
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    return window;
+}
+
+// The program's own pop-ups (a Qt menu, a combo box's list, a tooltip) are
+// listed as pop-ups, so that what gives way to its windows gives way to
+// them; its overlays, placed by it as well, are not listed.
+TEST_F(X11OverrideRedirect, theProgramsOwnPopUpsAreListedAsPopUpsAndItsOverlaysAreNot) {
+    const xcb_window_t overlay = mapOwnPlacedWindow(display, nullptr);
+    const xcb_window_t menu = mapOwnPlacedWindow(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    const xcb_window_t list = mapOwnPlacedWindow(display, "_NET_WM_WINDOW_TYPE_COMBO");
+    std::optional<PlistMap> menuRow;
+    std::optional<PlistMap> listRow;
+    ASSERT_TRUE(runtime.runMainLoopUntil(
+        [&] {
+            menuRow = overrideRedirectListedRow(*services->windowServer, menu);
+            listRow = overrideRedirectListedRow(*services->windowServer, list);
+            return menuRow && listRow;
+        },
+        10));
+    for (const auto& row : {*menuRow, *listRow}) {
+        EXPECT_EQ(row.at(std::string(window_list_key::kOwnerPID)), PlistValue(static_cast<std::int64_t>(getpid())));
+        EXPECT_EQ(row.at(std::string(window_list_key::kLayer)), PlistValue(kX11PopUpMenuLayer));
+        EXPECT_EQ(row.at(std::string(window_list_key::kIsPlacedByClient)), PlistValue(true));
+        EXPECT_EQ(row.at(std::string(window_list_key::kIsPopUp)), PlistValue(true));
+    }
+    EXPECT_FALSE(overrideRedirectListedRow(*services->windowServer, overlay)) << "the overlay was mapped first, and is not listed";
+
+    for (const xcb_window_t window : {overlay, menu, list}) xcb_destroy_window(display.connection(), window);
+    xcb_flush(display.connection());
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return !overrideRedirectListedRow(*services->windowServer, menu); }, 10));
+}
+
 TEST_F(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLevelWhileItShows) {
     std::vector<std::string> launched;
     const auto token = services->workspaceNotifications->addObserver(std::string(workspace_notification::kApplicationDidLaunch), [&](const Notification& notice) {

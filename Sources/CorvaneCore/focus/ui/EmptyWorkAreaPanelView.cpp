@@ -11,6 +11,7 @@
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
+#include "CorvaneCore/shell/ui/QtTaskBarExclusion.hpp"
 #include "CorvaneCore/shell/ui/QtWindowShape.hpp"
 #include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvanePlatform/Applications.hpp"
@@ -122,6 +123,8 @@ void EmptyWorkAreaPanelView::keyReleaseEvent(QKeyEvent* event) { event->accept()
 
 void EmptyWorkAreaPanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Before it is mapped: the panel is corvane's, not a window to switch to.
+    skipQtWindowOnTaskBarAndPager(*this);
     setQtWindowBoundingShape(*this, QRegion());
 }
 

@@ -101,6 +101,9 @@ public:
         // window's transaction withholds, and the closure's own activation of
         // its successor, which keeps the launch destination.
         std::function<bool(const ProcessInstanceIdentity& process)> withholdWindowClosureFallback;
+        // The window manager's pick while the empty-WorkArea panel held the
+        // keyboard, which the panel takes back.
+        std::function<bool(const ProcessInstanceIdentity& process)> withholdEmptyPanelFallback;
         std::function<std::optional<FocusTransitionID>(const ProcessInstanceIdentity& process)> ownedWindowClosureFocusActivation;
     };
 

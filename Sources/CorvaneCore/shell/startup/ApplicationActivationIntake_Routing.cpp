@@ -100,11 +100,15 @@ void ApplicationActivationIntake::routeActivation(const Activation& activation, 
     // The system's fallback after a managed window closed is no choice of the user's.
     const bool closureFallbackWithheld =
         !click && activation.process && routing.withholdWindowClosureFallback && routing.withholdWindowClosureFallback(*activation.process);
+    const bool panelFallbackWithheld = !click && !closureFallbackWithheld && activation.process && routing.withholdEmptyPanelFallback &&
+                                       routing.withholdEmptyPanelFallback(*activation.process);
+    const bool fallbackWithheld = closureFallbackWithheld || panelFallbackWithheld;
     const auto* clear = std::get_if<DirectionalStateAction::ClearAll>(&policy.directionalStateAction.value);
-    if (clear && !closureFallbackWithheld && preserveDirectionalStateForOwnedClosureFocus(activation)) clear = nullptr;
-    if (clear && !clickReconciled && !closureFallbackWithheld && routing.clearDirectionalIntent) routing.clearDirectionalIntent(*clear);
+    if (clear && !fallbackWithheld && preserveDirectionalStateForOwnedClosureFocus(activation)) clear = nullptr;
+    if (clear && !clickReconciled && !fallbackWithheld && routing.clearDirectionalIntent) routing.clearDirectionalIntent(*clear);
     const RouteAction action = clickReconciled          ? RouteAction::suppress(DiscardReason::exactWindowClickReconciled)
                                : closureFallbackWithheld ? RouteAction::discard(DiscardReason::windowClosureFallback)
+                               : panelFallbackWithheld   ? RouteAction::discard(DiscardReason::emptyPanelFallback)
                                                          : policy.routeAction;
 
     // Commit, then carry it out.

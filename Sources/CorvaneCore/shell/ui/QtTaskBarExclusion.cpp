@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
@@ -17,10 +19,9 @@ namespace {
 
 // Before the window is mapped the window manager reads the state from the
 // property; Qt keeps the atoms it does not manage itself when it writes it.
-void addSkipTaskbarState(xcb_connection_t* connection, xcb_window_t window) {
+void addWindowStates(xcb_connection_t* connection, xcb_window_t window, std::initializer_list<const char*> names) {
     const xcb_atom_t state = qtX11Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skip = qtX11Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+    if (state == XCB_ATOM_NONE) return;
     std::vector<xcb_atom_t> atoms;
     if (auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
         if (reply->format == 32) {
@@ -29,10 +30,12 @@ void addSkipTaskbarState(xcb_connection_t* connection, xcb_window_t window) {
         }
         std::free(reply);
     }
-    for (const xcb_atom_t atom : atoms) {
-        if (atom == skip) return;
+    const std::size_t before = atoms.size();
+    for (const char* name : names) {
+        const xcb_atom_t added = qtX11Atom(connection, name);
+        if (added != XCB_ATOM_NONE && std::ranges::find(atoms, added) == atoms.end()) atoms.push_back(added);
     }
-    atoms.push_back(skip);
+    if (atoms.size() == before) return;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
     xcb_flush(connection);
 }
@@ -61,7 +64,7 @@ bool QtTaskBarExclusion::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || !widget->isWindow() || !qtWindowSkipsTaskBar(*widget)) return false;
     xcb_connection_t* connection = qtX11Connection();
     if (connection == nullptr) return false;
-    addSkipTaskbarState(connection, static_cast<xcb_window_t>(qtNativeWindowID(*widget)));
+    addWindowStates(connection, static_cast<xcb_window_t>(qtNativeWindowID(*widget)), {"_NET_WM_STATE_SKIP_TASKBAR"});
     return false;
 }
 
@@ -74,5 +77,11 @@ bool qtWindowSkipsTaskBar(const QWidget& window) {
 }
 
 std::shared_ptr<void> excludeQtWindowsFromTaskBar() { return std::make_shared<QtTaskBarExclusion>(); }
+
+void skipQtWindowOnTaskBarAndPager(QWidget& window) {
+    xcb_connection_t* connection = qtX11Connection();
+    if (connection == nullptr) return;
+    addWindowStates(connection, static_cast<xcb_window_t>(qtNativeWindowID(window)), {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+}
 
 }  // namespace corvane

@@ -1,0 +1,52 @@
+#pragma once
+
+// Tells a window manager's focus fallback away from the user's choice while
+// the empty-WorkArea panel holds the keyboard. When the focused window goes
+// away under the panel, or the focus drops to nobody, some window managers
+// (openbox) hand the keyboard to another window of the Desktop on their own:
+// one the panel cannot be among once it stays off the task bar. With no key
+// or button pressed since the panel took the keyboard, no focus committed
+// since and the logical focus still on the panel's WorkArea, the user chose
+// nothing: the panel keeps the keyboard and the program does not follow.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+namespace corvane {
+
+class EmptyWorkAreaPanelKeyboardHold {
+public:
+    struct Sources {
+        // Advances with every key or button the user presses; any thread.
+        std::function<std::uint64_t()> userInputRevision;
+        // The model's logical WorkArea focus; any thread.
+        std::function<std::optional<LogicalWorkAreaFocus>()> logicalFocus;
+        // Advances with every focus the model commits (a window enrolled
+        // into the WorkArea takes it); any thread. Absent: not looked at.
+        std::function<std::uint64_t()> modelFocusEpoch{};
+    };
+    explicit EmptyWorkAreaPanelKeyboardHold(Sources sources) : sources_(std::move(sources)) {}
+
+    // The panel takes the keyboard for that focus.
+    void take(const LogicalWorkAreaFocus& focus);
+    // The panel no longer stands for a focus.
+    void release();
+    // Any thread: the keyboard left the panel for nobody or another window
+    // without the user's asking.
+    bool keyboardLeftWithoutUserChoice() const;
+
+private:
+    struct Hold {
+        LogicalWorkAreaFocus focus;
+        std::uint64_t inputRevision = 0;
+        std::uint64_t focusEpoch = 0;
+    };
+    Sources sources_;
+    StateLocked<std::optional<Hold>> hold_{std::nullopt, "empty-workarea-panel-keyboard-hold"};
+};
+
+}  // namespace corvane
