@@ -22,7 +22,9 @@
 #include "CorvanePlatform/SystemPreferences.hpp"
 #include "CorvanePlatform/WindowServer.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,6 +111,11 @@ struct PlatformServices {
     // X11 window manager's focus fallback), a change no user asked for;
     // false where the keyboard stays with the application that had it.
     bool picksTheKeyboardsWindowOnItsOwn = false;
+    // Where it does, advances with every activation of another program's
+    // window that a program asked the window manager for (a pager, a
+    // script), which is that program's choice and no fallback; absent where
+    // such requests are not seen.
+    std::function<std::uint64_t()> requestedActivationRevision{};
     // The launchers this platform's users have.
     PlatformLaunchers launchers{};
 };

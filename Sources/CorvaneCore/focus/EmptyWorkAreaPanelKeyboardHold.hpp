@@ -8,6 +8,8 @@
 // or button pressed since the panel took the keyboard, no focus committed
 // since and the logical focus still on the panel's WorkArea, the user chose
 // nothing: the panel keeps the keyboard and the program does not follow.
+// An activation another program asked for meanwhile is that program's
+// choice, and is followed.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,9 @@ public:
         // Advances with every focus the model commits (a window enrolled
         // into the WorkArea takes it); any thread. Absent: not looked at.
         std::function<std::uint64_t()> modelFocusEpoch{};
+        // Advances with every activation a program asked the window manager
+        // for (a pager, a script); any thread. Absent: not looked at.
+        std::function<std::uint64_t()> requestedActivationRevision{};
     };
     explicit EmptyWorkAreaPanelKeyboardHold(Sources sources) : sources_(std::move(sources)) {}
 
@@ -44,6 +49,7 @@ private:
         LogicalWorkAreaFocus focus;
         std::uint64_t inputRevision = 0;
         std::uint64_t focusEpoch = 0;
+        std::uint64_t requestedActivations = 0;
     };
     Sources sources_;
     StateLocked<std::optional<Hold>> hold_{std::nullopt, "empty-workarea-panel-keyboard-hold"};

@@ -388,7 +388,8 @@ void CorvaneAppSession::buildModelSeam() {
         components_.emptyWorkAreaPanelKeyboardHold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
             .userInputRevision = [this] { return userInputRevision_.current(); },
             .logicalFocus = [store = components_.logicalWorkAreaFocus] { return store->focus(); },
-            .modelFocusEpoch = [closureFocus = components_.windowClosureFocus] { return closureFocus->focusEpoch(); }});
+            .modelFocusEpoch = [closureFocus = components_.windowClosureFocus] { return closureFocus->focusEpoch(); },
+            .requestedActivationRevision = services_.platform.requestedActivationRevision});
     }
 }
 

@@ -67,6 +67,10 @@ public:
     X11Connection& connection() const { return *connection_; }
     ProcessID ownPID() const { return options_.ownPID; }
     bool isConnected() const;
+    // Advances with every request a client sends the window manager to
+    // activate a window that is not one of this program's: a pager's, a
+    // script's or another program's choice, not the manager's own.
+    std::uint64_t foreignActivationRequestRevision() const { return foreignActivationRequests_.load(); }
 
     // The process owning a managed client window (0 for none); absent when the
     // window is not managed (any more).
@@ -186,6 +190,7 @@ private:
     // Event handling, on the event thread.
     void runEventLoop();
     bool handleEvent(const xcb_generic_event_t& event);
+    void noteClientMessage(const xcb_client_message_event_t& message);
     // Drops what the event says changed, before the event is handled.
     void invalidateCachedReads(const xcb_generic_event_t& event);
     void handleRootProperty(xcb_atom_t atom);
@@ -329,6 +334,7 @@ private:
     bool hasUserInputEvents_ = false;
     X11CompositingManagerWatch compositingWatch_;
     std::atomic<bool> windowManagerRuns_ = false;
+    std::atomic<std::uint64_t> foreignActivationRequests_ = 0;
     mutable StateLocked<X11DesktopState> state_;
     std::shared_ptr<Thread> eventThread_;
 };

@@ -59,12 +59,26 @@ void X11Desktop::runEventLoop() {
     if (!stopped) handleConnectionLoss();
 }
 
+// Requests to the window manager sent to the root reach every client that
+// watches the root's children, this one among them.
+void X11Desktop::noteClientMessage(const xcb_client_message_event_t& message) {
+    if (message.type != connection().ewmh()._NET_ACTIVE_WINDOW) return;
+    const bool own = state_.withLock([&](const X11DesktopState& state) {
+        const auto found = state.windows.find(message.window);
+        return found != state.windows.end() && found->second.pid == options_.ownPID;
+    });
+    if (!own) foreignActivationRequests_.fetch_add(1);
+}
+
 // False when the event asks the loop to end.
 bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     invalidateCachedReads(event);
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
     switch (type) {
-        case XCB_CLIENT_MESSAGE: return !connection().isStopMessage(event);
+        case XCB_CLIENT_MESSAGE:
+            if (connection().isStopMessage(event)) return false;
+            noteClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
+            return true;
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             if (notify.window == connection().root()) {

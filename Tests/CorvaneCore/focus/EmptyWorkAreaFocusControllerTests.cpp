@@ -181,9 +181,9 @@ TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelS
 // is the user's choice: the panel goes, and in the late case the program
 // follows the window that has the keyboard now. A focus the model committed
 // meanwhile, or a logical focus gone elsewhere, leaves the panel nothing to
-// hold.
+// hold; an activation another program asked for is that program's choice.
 TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTheUsersChoiceIsFollowed) {
-    enum class Input { none, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile };
+    enum class Input { none, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile, activationRequested };
     struct Case {
         const char* name;
         Input input;
@@ -196,17 +196,20 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         {"a press the taps report after the loss", Input::seenAfterTheLoss, false, true},
         {"the logical focus went elsewhere", Input::focusMovedOn, false, false},
         {"the model focused a window meanwhile (one enrolled there)", Input::windowFocusedMeanwhile, false, false},
+        {"a program asked for the activation (a pager, a script)", Input::activationRequested, false, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         PanelWorld world;
         std::uint64_t inputRevision = 0;
         std::uint64_t focusEpoch = 0;
+        std::uint64_t requestedActivations = 0;
         std::optional<LogicalWorkAreaFocus> logicalFocus;
         std::function<void()> inputSeen;
         int followed = 0;
         auto hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
-            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }, .modelFocusEpoch = [&] { return focusEpoch; }});
+            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }, .modelFocusEpoch = [&] { return focusEpoch; },
+            .requestedActivationRevision = [&] { return requestedActivations; }});
         auto controller = EmptyWorkAreaFocusController::make({world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7),
                                                               {}, hold, [&](std::function<void()> passed) { inputSeen = std::move(passed); },
                                                               [&] { ++followed; }});
@@ -220,6 +223,7 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         if (each.input == Input::beforeTheLoss) ++inputRevision;
         if (each.input == Input::focusMovedOn) logicalFocus = emptyTarget(4).focus;
         if (each.input == Input::windowFocusedMeanwhile) ++focusEpoch;
+        if (each.input == Input::activationRequested) ++requestedActivations;
         world.host->calls.clear();
         panel.resignKey();
         if (each.input == Input::seenAfterTheLoss) ++inputRevision;

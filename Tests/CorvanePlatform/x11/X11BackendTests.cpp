@@ -157,6 +157,33 @@ TEST_F(X11Backend, focusOnAModalDialogIsFocusOnTheWindowItBelongsTo) {
     }
 }
 
+// A program asking the window manager to activate another program's window
+// (a pager, a script) makes a choice the core follows over the window
+// manager's own picks; a request for one of this program's own windows is
+// none.
+TEST_F(X11Backend, activationsAnotherProgramAsksForAreCountedButThoseOfOurOwnWindowsAreNot) {
+    ASSERT_TRUE(services.requestedActivationRevision);
+    auto& ax = *services.accessibility;
+    const auto own = open({.title = "own", .className = "Requested"});
+    const auto other = display.openTerminal({.title = "other", .className = "Requested"});
+    windows.push_back(other);
+    const auto focusedIs = [&](const testing::X11TestWindow& window) {
+        return display.waitUntil([&] {
+            return ax.copyAttributeValue(AXElement::application(window.pid), ax_attribute::kFocusedWindow) == PlistValue(AXElement::uiObject(window.pid, window.id));
+        });
+    };
+    display.activate(own);
+    ASSERT_TRUE(focusedIs(own));
+    const auto before = services.requestedActivationRevision();
+    display.activate(other);
+    ASSERT_TRUE(focusedIs(other));
+    const auto afterOther = services.requestedActivationRevision();
+    EXPECT_GT(afterOther, before);
+    display.activate(own);
+    ASSERT_TRUE(focusedIs(own));
+    EXPECT_EQ(services.requestedActivationRevision(), afterOther);
+}
+
 // A client that draws its own shadow inside its window (_GTK_FRAME_EXTENTS)
 // is as large as what shows of it, read and written.
 TEST_F(X11Backend, theFrameOfAClientDrawnShadowIsWhatShows) {
