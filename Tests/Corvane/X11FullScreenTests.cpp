@@ -230,6 +230,8 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 xcb_window_t palette = 0;
                 EXPECT_TRUE(display.waitUntil([&] { return (palette = shownPalette(display, corvane.pid())) != 0; }, 10)) << corvane.errorText();
                 EXPECT_FALSE(display.waitUntil([&] { return shownPalette(display, corvane.pid()) == 0; }, 0.5)) << "the palette closed by itself";
+                EXPECT_TRUE(display.waitUntil([&] { return palette != 0 && display.inputFocusIsIn(palette); }, 10))
+                    << "the palette has not the keyboard\n" << corvane.errorText();
                 display.typeKey(key(kVirtualKeyEscape));
                 EXPECT_TRUE(display.waitUntil([&] { return shownPalette(display, corvane.pid()) == 0; }, 10)) << corvane.errorText();
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id; }, 5)) << corvane.errorText();

@@ -14,6 +14,7 @@
 #include "CorvaneCore/palette/ui/CommandPaletteQtEvents.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteView.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
+#include "CorvaneCore/shell/ui/QtUserActivation.hpp"
 #include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -135,7 +136,7 @@ void QtCommandPalettePanel::orderFrontAndMakeKey() {
         // A newly shown window is already in front; an offscreen one has no order.
         window_->raise();
     }
-    window_->activateWindow();
+    activateWindowForTheUser(*window_);
 }
 
 void QtCommandPalettePanel::orderOut() { window_->hide(); }
