@@ -358,6 +358,9 @@ TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoe
             const auto size = ax.copyAttributeValue(element, ax_attribute::kSize);
             return position && size && position->pointValue() && size->sizeValue() ? Rect(*position->pointValue(), *size->sizeValue()) : Rect();
         };
+        // The backend learns of a new window from its event thread, which
+        // can still be behind the window manager's list.
+        ASSERT_TRUE(display.waitUntil([&] { return axFrame() != Rect(); }));
         const Rect placed(100, 120, 500, 360);
         ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(placed.origin)), AXError::success);
         ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(placed.size)), AXError::success);
