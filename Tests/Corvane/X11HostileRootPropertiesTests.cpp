@@ -96,7 +96,9 @@ TEST(CorvaneOnX11, RootPropertiesNoDisplayHoldsLeaveItIdleSmallAndQuick) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const double share = processorShareOver(corvane.pid(), 10);
     EXPECT_LT(share, 0.05) << "of one processor";
-    EXPECT_LT(residentMegabytes(corvane.pid()), 100.0);
+    // A sanitizer's own memory (its shadow of every byte, the freed blocks
+    // it holds back) is most of what a sanitizer build holds, from the start.
+    if (!isSanitizerBuild()) EXPECT_LT(residentMegabytes(corvane.pid()), 100.0);
 
     const auto askedAt = std::chrono::steady_clock::now();
     corvane.signal(SIGTERM);

@@ -2,9 +2,33 @@
 
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// The runtime's own annotations; no sanitizer header declares them.
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#define CORVANE_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace corvane {
 
 namespace {
+
+// Qt reads X events on a thread of its own and hands each to the main
+// thread through its event queue's atomics; Qt is not instrumented, so
+// ThreadSanitizer does not see that order. The event is copied here with
+// the sanitizer's checks off for the copy alone, and only the copy is read.
+xcb_generic_event_t takeOverQtEvent(const void* event) {
+#ifdef CORVANE_THREAD_SANITIZER
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+#endif
+    const xcb_generic_event_t copy = *static_cast<const xcb_generic_event_t*>(event);
+#ifdef CORVANE_THREAD_SANITIZER
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+    return copy;
+}
 
 // A grab lends the keyboard for as long as a key is held (a hot key of the
 // program's own) and gives it back on release: no change of focus. Pointer
@@ -37,6 +61,8 @@ void X11WindowKeyboardFocus::noteEvent(const xcb_generic_event_t& event) {
     hasKeyboard_ = hasKeyboard;
     lostKeyboard_ = !hasKeyboard;
 }
+
+void X11WindowKeyboardFocus::noteNativeEvent(const void* event) { noteEvent(takeOverQtEvent(event)); }
 
 std::unique_ptr<WindowKeyboardFocus> makeX11WindowKeyboardFocus() { return std::make_unique<X11WindowKeyboardFocus>(); }
 

@@ -28,7 +28,7 @@ public:
     void noteServerAnswer(bool hasKeyboard, std::uint32_t requestSequence) override;
     // A focus event of the window (other events change nothing).
     void noteEvent(const xcb_generic_event_t& event);
-    void noteNativeEvent(const void* event) override { noteEvent(*static_cast<const xcb_generic_event_t*>(event)); }
+    void noteNativeEvent(const void* event) override;
     bool hasKeyboard() const override { return hasKeyboard_; }
     // Whether the window had the keyboard and an event sent after the
     // server's last answer told that it lost it, and it has not had it back.
