@@ -4,6 +4,7 @@
 #include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,17 +36,9 @@ void setOverlayWindowOnAllDesktops(QWidget& window, bool allDesktops) {
     const std::uint32_t desktop = allDesktops ? 0xFFFFFFFFu : overlayHintCurrentDesktop(connection, screen->root);
     // Read by the window manager when the window maps...
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, windowID, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &desktop);
-    // ...and asked of it for a window already shown.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = windowID;
-    message.type = desktopAtom;
-    message.data.data32[0] = desktop;
-    message.data.data32[1] = 2;  // from a pager-like source
-    xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    // ...and asked of it for a window already shown (from a pager-like source).
+    const std::array<std::uint32_t, 2> data{desktop, 2};
+    qtSendRootMessage(connection, windowID, desktopAtom, data);
 }
 
 }  // namespace corvane

@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <array>
+#include <cstdint>
+
 #include <xcb/xcb.h>
 
 namespace corvane {
@@ -21,18 +24,8 @@ void askWindowManagerToActivate(QWidget& window) {
     xcb_connection_t* connection = qtX11Connection();
     const auto windowID = static_cast<xcb_window_t>(qtExistingNativeWindowID(window));
     if (!connection || windowID == XCB_WINDOW_NONE || qtDisplayConnectionIsLost()) return;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen) return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = windowID;
-    message.type = qtX11Atom(connection, "_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = kUserActionSource;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    const std::array<std::uint32_t, 2> data{kUserActionSource, XCB_CURRENT_TIME};
+    qtSendRootMessage(connection, windowID, qtX11Atom(connection, "_NET_ACTIVE_WINDOW"), data);
 }
 
 // Asks once the window is on the screen: a window manager takes no request

@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace corvane {
@@ -17,5 +19,8 @@ xcb_connection_t* qtX11Connection();
 bool qtDisplayConnectionIsLost();
 // XCB_ATOM_NONE when the server does not answer.
 xcb_atom_t qtX11Atom(xcb_connection_t* connection, std::string_view name);
+// Sends the window manager a request about `window` (a client message to
+// the root, as EWMH asks) and flushes it.
+void qtSendRootMessage(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data);
 
 }  // namespace corvane
