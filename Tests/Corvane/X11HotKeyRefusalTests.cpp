@@ -25,8 +25,10 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The band under the palette's search field, where the notice is shown.
+// The band under the palette's search field, where the notice is shown,
+// once the palette is drawn: a screen read before then is settled too.
 std::vector<X11Pixel> settledBandUnderSearchField(X11TestDisplay& display, xcb_window_t palette) {
+    EXPECT_TRUE(display.waitUntil([&] { return settingsDriverWindowShowsText(display, palette, 120); }, 10)) << "the palette is not drawn";
     const Rect area = display.clientArea(palette);
     return paletteDriverSettledPixels(display, Rect(area.minX() + 16, area.minY() + 60, 484, 30));
 }
