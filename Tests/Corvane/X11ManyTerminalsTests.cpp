@@ -161,8 +161,12 @@ TEST(TerminalCrowdOnX11, FortyLaunchedAtOnceAreEachEnrolledOnTheEventOfTheirOwnW
     X11TestDisplay display({kTestScreenWidth, kTestScreenHeight}, kCrowdServerArguments);
     CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    // The start-up pass over the empty desktop is over before the burst.
+    // The start-up's passes over the empty desktop are over before the burst:
+    // the first one is withheld, and the one asked for again once the window
+    // manager's activation has settled would take in the windows it finds.
     ASSERT_TRUE(corvane.waitForError("Startup observation withheld")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return freshTraceDump(corvane).find("startup.automatic-passes.ended") != std::string::npos; }, 15))
+        << corvane.errorText();
     const std::size_t launched = corvane.readAvailableError().size();
 
     const std::vector<X11TestWindow> terminals = display.openTerminals(crowdSpecs(kBurst));

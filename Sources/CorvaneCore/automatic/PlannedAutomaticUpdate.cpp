@@ -295,6 +295,7 @@ void PlannedAutomaticUpdate::askAgainWhenLeasesMayBeGranted() const {
 }
 
 void PlannedAutomaticUpdate::endBootstrap() const {
+    trace("startup.automatic-passes.ended", {});
     model_.clearBootstrapContinues();
     bootstrap_.bootstrapContinuations = 0;
     bootstrap_.bootstrapMayRetryAfterOwnWrites = false;
