@@ -3,10 +3,25 @@
 namespace corvane {
 
 void EmptyWorkAreaPanelKeyboardHold::take(const LogicalWorkAreaFocus& focus) {
-    const std::uint64_t revision = sources_.userInputRevision ? sources_.userInputRevision() : 0;
     const std::uint64_t epoch = sources_.modelFocusEpoch ? sources_.modelFocusEpoch() : 0;
     const std::uint64_t requested = sources_.requestedActivationRevision ? sources_.requestedActivationRevision() : 0;
-    hold_.withLock([&](std::optional<Hold>& hold) { hold = Hold{focus, revision, epoch, requested}; });
+    const std::uint64_t generation = generations_.withLock([](std::uint64_t& count) { return ++count; });
+    std::optional<std::uint64_t> revision;
+    if (!sources_.afterInputSeen && sources_.userInputRevision) revision = sources_.userInputRevision();
+    hold_.withLock([&](std::optional<Hold>& hold) { hold = Hold{focus, revision, epoch, requested, generation}; });
+    if (sources_.afterInputSeen) {
+        sources_.afterInputSeen([weak = weak_from_this(), generation] {
+            if (const auto self = weak.lock()) self->settle(generation);
+        });
+    }
+}
+
+void EmptyWorkAreaPanelKeyboardHold::settle(std::uint64_t generation) {
+    if (!sources_.userInputRevision) return;
+    const std::uint64_t revision = sources_.userInputRevision();
+    hold_.withLock([&](std::optional<Hold>& hold) {
+        if (hold && hold->generation == generation) hold->inputRevision = revision;
+    });
 }
 
 void EmptyWorkAreaPanelKeyboardHold::release() {
@@ -17,7 +32,10 @@ bool EmptyWorkAreaPanelKeyboardHold::keyboardLeftWithoutUserChoice() const {
     // Without a way to see the user's input every change is taken as theirs.
     if (!sources_.userInputRevision || !sources_.logicalFocus) return false;
     const auto hold = hold_.snapshot();
-    if (!hold || sources_.userInputRevision() != hold->inputRevision) return false;
+    if (!hold) return false;
+    // Until the taps have caught up, a press seen now may be the one that
+    // brought the panel: the decision waits for them.
+    if (hold->inputRevision && sources_.userInputRevision() != *hold->inputRevision) return false;
     if (sources_.modelFocusEpoch && sources_.modelFocusEpoch() != hold->focusEpoch) return false;
     if (sources_.requestedActivationRevision && sources_.requestedActivationRevision() != hold->requestedActivations) return false;
     return sources_.logicalFocus() == hold->focus;

@@ -9,10 +9,14 @@
 // since and the logical focus still on the panel's WorkArea, the user chose
 // nothing: the panel keeps the keyboard and the program does not follow.
 // An activation another program asked for meanwhile is that program's
-// choice, and is followed.
+// choice, and is followed. The press that made the panel take the keyboard
+// (a focus key) may reach the input taps only after the panel took it: the
+// count of presses is read once the taps have seen every press made before,
+// and until then no press is taken as a choice.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "CorvaneCore/layout/LogicalWorkAreaFocus.hpp"
@@ -20,7 +24,7 @@
 
 namespace corvane {
 
-class EmptyWorkAreaPanelKeyboardHold {
+class EmptyWorkAreaPanelKeyboardHold : public std::enable_shared_from_this<EmptyWorkAreaPanelKeyboardHold> {
 public:
     struct Sources {
         // Advances with every key or button the user presses; any thread.
@@ -33,6 +37,9 @@ public:
         // Advances with every activation a program asked the window manager
         // for (a pager, a script); any thread. Absent: not looked at.
         std::function<std::uint64_t()> requestedActivationRevision{};
+        // Calls its argument once the input taps have seen every press made
+        // before the call, on any thread. Absent: the count is read at once.
+        std::function<void(std::function<void()>)> afterInputSeen{};
     };
     explicit EmptyWorkAreaPanelKeyboardHold(Sources sources) : sources_(std::move(sources)) {}
 
@@ -47,12 +54,17 @@ public:
 private:
     struct Hold {
         LogicalWorkAreaFocus focus;
-        std::uint64_t inputRevision = 0;
+        // Absent until the taps have caught up with the take.
+        std::optional<std::uint64_t> inputRevision;
         std::uint64_t focusEpoch = 0;
         std::uint64_t requestedActivations = 0;
+        std::uint64_t generation = 0;
     };
+    void settle(std::uint64_t generation);
+
     Sources sources_;
     StateLocked<std::optional<Hold>> hold_{std::nullopt, "empty-workarea-panel-keyboard-hold"};
+    StateLocked<std::uint64_t> generations_{0, "empty-workarea-panel-keyboard-hold-generations"};
 };
 
 }  // namespace corvane

@@ -389,7 +389,8 @@ void CorvaneAppSession::buildModelSeam() {
             .userInputRevision = [this] { return userInputRevision_.current(); },
             .logicalFocus = [store = components_.logicalWorkAreaFocus] { return store->focus(); },
             .modelFocusEpoch = [closureFocus = components_.windowClosureFocus] { return closureFocus->focusEpoch(); },
-            .requestedActivationRevision = services_.platform.requestedActivationRevision});
+            .requestedActivationRevision = services_.platform.requestedActivationRevision,
+            .afterInputSeen = afterInputSeenOf(services_.platform.input)});
     }
 }
 

@@ -179,11 +179,13 @@ TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelS
 // window manager chose (its focus fallback): the panel takes the keyboard
 // back. A press before the loss, or one the input taps report only after it,
 // is the user's choice: the panel goes, and in the late case the program
-// follows the window that has the keyboard now. A focus the model committed
-// meanwhile, or a logical focus gone elsewhere, leaves the panel nothing to
-// hold; an activation another program asked for is that program's choice.
+// follows the window that has the keyboard now. The press that brought the
+// panel, reported only after the panel took the keyboard, is no choice. A
+// focus the model committed meanwhile, or a logical focus gone elsewhere,
+// leaves the panel nothing to hold; an activation another program asked for
+// is that program's choice.
 TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTheUsersChoiceIsFollowed) {
-    enum class Input { none, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile, activationRequested };
+    enum class Input { none, broughtThePanelSeenLate, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile, activationRequested };
     struct Case {
         const char* name;
         Input input;
@@ -192,6 +194,7 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
     };
     const Case cases[] = {
         {"no input: the window manager's fallback", Input::none, true, false},
+        {"the focus key's press the taps report after the panel took the keyboard", Input::broughtThePanelSeenLate, true, false},
         {"a press before the loss", Input::beforeTheLoss, false, false},
         {"a press the taps report after the loss", Input::seenAfterTheLoss, false, true},
         {"the logical focus went elsewhere", Input::focusMovedOn, false, false},
@@ -205,20 +208,29 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         std::uint64_t focusEpoch = 0;
         std::uint64_t requestedActivations = 0;
         std::optional<LogicalWorkAreaFocus> logicalFocus;
-        std::function<void()> inputSeen;
+        // The taps' barrier: each call passes once the taps have caught up, in order.
+        std::vector<std::function<void()>> waitingForInput;
+        const auto afterInputSeen = [&](std::function<void()> passed) { waitingForInput.push_back(std::move(passed)); };
+        const auto tapsCatchUp = [&] {
+            for (auto waiting = std::exchange(waitingForInput, {}); auto& passed : waiting) passed();
+        };
         int followed = 0;
         auto hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
-            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }, .modelFocusEpoch = [&] { return focusEpoch; },
-            .requestedActivationRevision = [&] { return requestedActivations; }});
-        auto controller = EmptyWorkAreaFocusController::make({world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7),
-                                                              {}, hold, [&](std::function<void()> passed) { inputSeen = std::move(passed); },
-                                                              [&] { ++followed; }});
+            .userInputRevision = [&] { return inputRevision; },
+            .logicalFocus = [&] { return logicalFocus; },
+            .modelFocusEpoch = [&] { return focusEpoch; },
+            .requestedActivationRevision = [&] { return requestedActivations; },
+            .afterInputSeen = afterInputSeen});
+        auto controller = EmptyWorkAreaFocusController::make(
+            {world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7), {}, hold, afterInputSeen, [&] { ++followed; }});
         const auto target = emptyTarget(3);
         logicalFocus = target.focus;
         world.model->focusEmptyWorkArea(target);
         world.settle();
         auto& panel = *world.host->panel;
         ASSERT_TRUE(panel.isKeyWindow());
+        if (each.input == Input::broughtThePanelSeenLate) ++inputRevision;
+        tapsCatchUp();
 
         if (each.input == Input::beforeTheLoss) ++inputRevision;
         if (each.input == Input::focusMovedOn) logicalFocus = emptyTarget(4).focus;
@@ -227,7 +239,7 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         world.host->calls.clear();
         panel.resignKey();
         if (each.input == Input::seenAfterTheLoss) ++inputRevision;
-        if (inputSeen) std::exchange(inputSeen, {})();
+        tapsCatchUp();
         world.settle();
 
         EXPECT_EQ(panel.isKeyWindow(), each.takenBack);
@@ -236,6 +248,42 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         EXPECT_EQ(followed, each.followed ? 1 : 0);
         // The program does not follow the window manager's pick meanwhile.
         EXPECT_EQ(hold->keyboardLeftWithoutUserChoice(), each.takenBack);
+    }
+}
+
+// Before the taps have caught up with the panel's take, the window manager's
+// pick is held back, and the loss is decided once they have.
+TEST(EmptyWorkAreaFocusController, ALossBeforeTheTapsCaughtUpIsDecidedOnceTheyHave) {
+    for (const bool pressMadeAfterThePanelCame : {false, true}) {
+        SCOPED_TRACE(pressMadeAfterThePanelCame ? "a click after the panel came" : "only the focus key's press");
+        PanelWorld world;
+        std::uint64_t inputRevision = 0;
+        std::optional<LogicalWorkAreaFocus> logicalFocus;
+        std::vector<std::function<void()>> waitingForInput;
+        const auto afterInputSeen = [&](std::function<void()> passed) { waitingForInput.push_back(std::move(passed)); };
+        int followed = 0;
+        auto hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
+            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }, .afterInputSeen = afterInputSeen});
+        auto controller = EmptyWorkAreaFocusController::make(
+            {world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7), {}, hold, afterInputSeen, [&] { ++followed; }});
+        const auto target = emptyTarget(3);
+        logicalFocus = target.focus;
+        world.model->focusEmptyWorkArea(target);
+        world.settle();
+        auto& panel = *world.host->panel;
+        ++inputRevision;  // the focus key's press, not yet seen at the take
+        panel.resignKey();
+        EXPECT_TRUE(hold->keyboardLeftWithoutUserChoice()) << "the pick is held back while undecided";
+
+        // The take's barrier passes first; a click seen after it is a choice.
+        ASSERT_EQ(waitingForInput.size(), 2U);
+        std::exchange(waitingForInput[0], {})();
+        if (pressMadeAfterThePanelCame) ++inputRevision;
+        std::exchange(waitingForInput[1], {})();
+        world.settle();
+
+        EXPECT_EQ(panel.isKeyWindow(), !pressMadeAfterThePanelCame);
+        EXPECT_EQ(followed, pressMadeAfterThePanelCame ? 1 : 0);
     }
 }
 
