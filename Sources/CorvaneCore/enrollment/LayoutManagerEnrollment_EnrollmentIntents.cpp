@@ -167,6 +167,7 @@ std::optional<std::int64_t> LayoutManagerEnrollment::verifiedTrackedFocus(const 
     const auto& trackingID = profile.focusedWindowTrackingID();
     const auto& focusedWorkArea = profile.focusedWorkAreaID();
     if (!trackingID || !focusedWorkArea) return std::nullopt;
+    if (enrollmentServices_.systemFocusIsNoUserChoice && enrollmentServices_.systemFocusIsNoUserChoice()) return std::nullopt;
     const auto stack = profile.runtimeWindowRegistry()->windows(*focusedWorkArea);
     const auto tracked = std::ranges::find_if(stack, [&](const auto& window) { return window->trackingID() == *trackingID; });
     if (tracked == stack.end()) return std::nullopt;

@@ -47,6 +47,11 @@ struct LayoutManagerEnrollmentServices {
     std::function<void()> requestLifecycleRefresh;
     // Ids of new enrollment intents.
     std::shared_ptr<UuidGenerator> uuids;
+    // Whether the window the system focuses now is no choice of the user's:
+    // the window manager's own pick while the empty-WorkArea panel holds the
+    // keyboard. Such a focus tells nothing of where a new window belongs.
+    // Absent: every focus may be the user's.
+    std::function<bool()> systemFocusIsNoUserChoice;
 };
 
 // The event-driven enrollment of one window's. Without a capture factory the

@@ -636,7 +636,10 @@ void CorvaneAppSession::buildLayoutManager() {
                                             .focusLocation = c.focusModel,
                                             // A visible Desktop initialised asks the presentation controller for a lifecycle refresh.
                                             .requestLifecycleRefresh = [presentation = c.presentation] { presentation->requestLifecycleRefresh(); },
-                                            .uuids = std::make_shared<RandomUuidGenerator>()});
+                                            .uuids = std::make_shared<RandomUuidGenerator>(),
+                                            .systemFocusIsNoUserChoice = [hold = c.emptyWorkAreaPanelKeyboardHold] {
+                                                return hold && hold->keyboardLeftWithoutUserChoice();
+                                            }});
     c.layoutManager->windowRules().startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
     // Every enrollment is the window rules' to record first, then restart restore's.
     c.modelRuntime->components().profileStore->setWindowEnrollmentObserver(

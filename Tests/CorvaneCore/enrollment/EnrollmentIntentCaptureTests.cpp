@@ -64,6 +64,8 @@ struct CaptureCase {
     std::string evidence;
     std::int64_t workArea;
     bool launchFields;
+    // The focus is the window manager's pick against the empty-WorkArea panel.
+    bool focusIsNoUserChoice = false;
 };
 
 class IntentCapture : public ::testing::TestWithParam<CaptureCase> {};
@@ -72,6 +74,11 @@ TEST_P(IntentCapture, TakesTheBestEvidenceInOrder) {
     const auto& c = GetParam();
     IntentWorld world;
     if (c.trackedFocus) world.focusTrackedWindowOnTheRight();
+    if (c.focusIsNoUserChoice) {
+        // The user went on to WorkArea 1, whose panel holds the keyboard.
+        world.profile->setSelectedWorkAreaID(1);
+        world.manager->setEnrollmentServices({.systemFocusIsNoUserChoice = [] { return true; }});
+    }
     auto event = world.event();
     if (c.launchWorkArea) event.launchContext = world.launchFrom(*c.launchWorkArea);
 
@@ -93,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntentCapture,
                          ::testing::Values(CaptureCase{"LaunchDestinationFirst", 1, true, "logicalLaunchDestination", 1, true},
                                            CaptureCase{"VerifiedTrackedFocusNext", std::nullopt, true, "verifiedTrackedFocus", 2, false},
                                            CaptureCase{"SelectedWorkAreaLast", std::nullopt, false, "selectedWorkArea", 1, false},
+                                           CaptureCase{"AFocusNoUserChoseIsPassedOver", std::nullopt, true, "selectedWorkArea", 1, false, true},
                                            CaptureCase{"RemovedLaunchWorkAreaKeepsItsSession", 9, true, "verifiedTrackedFocus", 2, true}),
                          [](const auto& info) { return info.param.name; });
 
