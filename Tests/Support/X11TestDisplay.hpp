@@ -159,6 +159,9 @@ public:
     // again while another window is active; returns once it is active or
     // the wait is over.
     void activate(const X11TestWindow& window);
+    // Sends the window manager one request of `type` about `window`, as a
+    // pager or a script does, without waiting for its answer.
+    void sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data);
     // No window has the input focus, as after a click on the desktop.
     void clearFocus();
 
@@ -227,7 +230,6 @@ private:
     void runToCompletion(const std::vector<std::string>& arguments);
     void connect();
     int monitorCount() const;
-    void sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data);
 
     std::string displayName_;
     std::string configFolder_;

@@ -179,9 +179,18 @@ TEST_F(X11Backend, activationsAnotherProgramAsksForAreCountedButThoseOfOurOwnWin
     ASSERT_TRUE(focusedIs(other));
     const auto afterOther = services.requestedActivationRevision();
     EXPECT_GT(afterOther, before);
+    // One of ours the backend has not heard of yet, as a panel shown the
+    // first time is asked for before its map reaches the backend.
+    xcb_connection_t* connection = display.connection();
+    const xcb_window_t unheardOf = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, unheardOf, display.root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      0, nullptr);
+    display.sendRootMessage(unheardOf, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
     display.activate(own);
     ASSERT_TRUE(focusedIs(own));
     EXPECT_EQ(services.requestedActivationRevision(), afterOther);
+    xcb_destroy_window(connection, unheardOf);
+    xcb_flush(connection);
 }
 
 // A client that draws its own shadow inside its window (_GTK_FRAME_EXTENTS)
