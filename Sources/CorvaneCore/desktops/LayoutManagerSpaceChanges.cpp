@@ -150,7 +150,11 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
                                                                                                           visiting->explicitLayoutModel());
                 collaborators_.log.desktop().info("[desktop] " + result->message);
             } catch (const std::exception& error) {
-                if (isSupersededOperation(error)) {
+                // A visit a newer focus change overtook (an activation the user
+                // or a program asked for meanwhile) was superseded, whatever
+                // its focus check found last.
+                const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition);
+                if (overtaken || isSupersededOperation(error)) {
                     collaborators_.log.desktop().info("[desktop] " + describeForUser(error, collaborators_.desktopWords));
                 } else {
                     collaborators_.log.desktop().error("[desktop] " + describeForUser(error, collaborators_.desktopWords));

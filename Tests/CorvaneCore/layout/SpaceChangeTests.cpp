@@ -14,6 +14,7 @@
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -216,6 +217,29 @@ TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
     world.runtime.runUntilIdle();
     EXPECT_EQ(world.reports, (std::vector<std::string>{"failing reconciled false", "failing completed false"}));
     EXPECT_FALSE(world.focusTransitions.currentTransitionID().has_value());
+}
+
+// A visit whose focus could not be confirmed is the user's to hear of as an
+// error, unless a newer focus change overtook it: then it was superseded.
+TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
+    for (const bool overtaken : {false, true}) {
+        SCOPED_TRACE(overtaken ? "an activation began a newer transition" : "nothing came after it");
+        SpaceWorld world;
+        world.explicitController->error = std::make_exception_ptr(WindowError::focusNotConfirmed("XTerm - one"));
+        if (overtaken) {
+            world.explicitController->duringVisit = [&] {
+                world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, std::nullopt, std::nullopt, std::nullopt);
+            };
+        }
+        world.showSecondDesktop();
+        world.change("visit");
+        world.runtime.runUntilIdle();
+        std::vector<LogLevel> levels;
+        for (const LogEntry& entry : world.systemLog.entries()) {
+            if (entry.message == "[desktop] Could not confirm focused-window and front-order convergence for XTerm - one.") levels.push_back(entry.level);
+        }
+        EXPECT_EQ(levels, std::vector<LogLevel>{overtaken ? LogLevel::info : LogLevel::error});
+    }
 }
 
 TEST(ExternalActivation, TheEchoOfAClosuresOwnFocusChangeIsWithheldAndNothingElseHappens) {
