@@ -167,7 +167,10 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     ASSERT_TRUE(display.waitUntil([&] { const auto active = display.activeWindow(); return active != 0 && active != left.id; }, 10));
     display.clearFocus();
     const X11TestWindow right = display.openTerminal({.title = "right", .className = "CorvanePanelRight", .frame = Rect(700, 60, 360, 260)});
-    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(right.id), 2); }, 10))
+        << "right at " << display.clientArea(right.id).minX() << "," << display.clientArea(right.id).minY() << " "
+        << display.clientArea(right.id).width() << "x" << display.clientArea(right.id).height() << "\n"
+        << corvane.errorText() << freshTraceDump(corvane);
 
     // rofi is added from the Launchers pane by choosing its program, and the
     // Settings window closed as its title bar's close button does.

@@ -123,9 +123,12 @@ protected:
         expectNoErrorLogged();
     }
 
+    // Each error is told once, at the step after which it was logged.
     void expectNoErrorLogged() {
-        std::istringstream lines(corvane->readAvailableError());
-        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.find(" error: "), std::string::npos) << line;
+        const std::string log = corvane->readAvailableError();
+        std::istringstream lines(log.substr(std::min(errorsCheckedUpTo, log.size())));
+        errorsCheckedUpTo = log.size();
+        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.find(" error: "), std::string::npos) << line << dumpOnce();
     }
 
     static std::string lastLine(const SessionTerminal& terminal) {
@@ -287,6 +290,7 @@ protected:
     std::unique_ptr<X11FrameReader> reader;
     int markers = 0;
     bool dumped = false;
+    std::size_t errorsCheckedUpTo = 0;
 };
 
 TEST_P(CorvaneSessionOnX11, TheKeyboardStaysWhereTheUserExpectsThroughAWholeSession) {
