@@ -174,6 +174,43 @@ TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelS
     EXPECT_EQ(world.presentedTraces().size(), 2U);
 }
 
+// A panel whose keyboard hold reads counters the test sets, with the input
+// taps' barrier held: each call waits, in order, until the taps catch up.
+struct HeldPanelWorld {
+    HeldPanelWorld() {
+        const auto afterInputSeen = [this](std::function<void()> passed) { waitingForInput.push_back(std::move(passed)); };
+        hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
+            .userInputRevision = [this] { return inputRevision; },
+            .logicalFocus = [this] { return logicalFocus; },
+            .modelFocusEpoch = [this] { return focusEpoch; },
+            .requestedActivationRevision = [this] { return requestedActivations; },
+            .afterInputSeen = afterInputSeen});
+        controller = EmptyWorkAreaFocusController::make({world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7), {},
+                                                         hold, afterInputSeen, [this] { ++followed; }});
+    }
+    // The focus comes to empty WorkArea 3 and its panel takes the keyboard.
+    FakeEmptyWorkAreaPanel& present() {
+        const auto target = emptyTarget(3);
+        logicalFocus = target.focus;
+        world.model->focusEmptyWorkArea(target);
+        world.settle();
+        return *world.host->panel;
+    }
+    void tapsCatchUp() {
+        for (auto waiting = std::exchange(waitingForInput, {}); auto& passed : waiting) passed();
+    }
+
+    PanelWorld world;
+    std::uint64_t inputRevision = 0;
+    std::uint64_t focusEpoch = 0;
+    std::uint64_t requestedActivations = 0;
+    std::optional<LogicalWorkAreaFocus> logicalFocus;
+    std::vector<std::function<void()>> waitingForInput;
+    int followed = 0;
+    std::shared_ptr<EmptyWorkAreaPanelKeyboardHold> hold;
+    std::shared_ptr<EmptyWorkAreaFocusController> controller;
+};
+
 // The panel loses the keyboard while it stands for the focused empty
 // WorkArea. With no key or button pressed since it took the keyboard the
 // window manager chose (its focus fallback): the panel takes the keyboard
@@ -203,51 +240,28 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        PanelWorld world;
-        std::uint64_t inputRevision = 0;
-        std::uint64_t focusEpoch = 0;
-        std::uint64_t requestedActivations = 0;
-        std::optional<LogicalWorkAreaFocus> logicalFocus;
-        // The taps' barrier: each call passes once the taps have caught up, in order.
-        std::vector<std::function<void()>> waitingForInput;
-        const auto afterInputSeen = [&](std::function<void()> passed) { waitingForInput.push_back(std::move(passed)); };
-        const auto tapsCatchUp = [&] {
-            for (auto waiting = std::exchange(waitingForInput, {}); auto& passed : waiting) passed();
-        };
-        int followed = 0;
-        auto hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
-            .userInputRevision = [&] { return inputRevision; },
-            .logicalFocus = [&] { return logicalFocus; },
-            .modelFocusEpoch = [&] { return focusEpoch; },
-            .requestedActivationRevision = [&] { return requestedActivations; },
-            .afterInputSeen = afterInputSeen});
-        auto controller = EmptyWorkAreaFocusController::make(
-            {world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7), {}, hold, afterInputSeen, [&] { ++followed; }});
-        const auto target = emptyTarget(3);
-        logicalFocus = target.focus;
-        world.model->focusEmptyWorkArea(target);
-        world.settle();
-        auto& panel = *world.host->panel;
+        HeldPanelWorld held;
+        auto& panel = held.present();
         ASSERT_TRUE(panel.isKeyWindow());
-        if (each.input == Input::broughtThePanelSeenLate) ++inputRevision;
-        tapsCatchUp();
+        if (each.input == Input::broughtThePanelSeenLate) ++held.inputRevision;
+        held.tapsCatchUp();
 
-        if (each.input == Input::beforeTheLoss) ++inputRevision;
-        if (each.input == Input::focusMovedOn) logicalFocus = emptyTarget(4).focus;
-        if (each.input == Input::windowFocusedMeanwhile) ++focusEpoch;
-        if (each.input == Input::activationRequested) ++requestedActivations;
-        world.host->calls.clear();
+        if (each.input == Input::beforeTheLoss) ++held.inputRevision;
+        if (each.input == Input::focusMovedOn) held.logicalFocus = emptyTarget(4).focus;
+        if (each.input == Input::windowFocusedMeanwhile) ++held.focusEpoch;
+        if (each.input == Input::activationRequested) ++held.requestedActivations;
+        held.world.host->calls.clear();
         panel.resignKey();
-        if (each.input == Input::seenAfterTheLoss) ++inputRevision;
-        tapsCatchUp();
-        world.settle();
+        if (each.input == Input::seenAfterTheLoss) ++held.inputRevision;
+        held.tapsCatchUp();
+        held.world.settle();
 
         EXPECT_EQ(panel.isKeyWindow(), each.takenBack);
         EXPECT_EQ(panel.isVisible(), each.takenBack);
-        EXPECT_EQ(traceEvents(world.systemLog, "workspace.empty-focus.keyboard-taken-back").size(), each.takenBack ? 1U : 0U);
-        EXPECT_EQ(followed, each.followed ? 1 : 0);
+        EXPECT_EQ(traceEvents(held.world.systemLog, "workspace.empty-focus.keyboard-taken-back").size(), each.takenBack ? 1U : 0U);
+        EXPECT_EQ(held.followed, each.followed ? 1 : 0);
         // The program does not follow the window manager's pick meanwhile.
-        EXPECT_EQ(hold->keyboardLeftWithoutUserChoice(), each.takenBack);
+        EXPECT_EQ(held.hold->keyboardLeftWithoutUserChoice(), each.takenBack);
     }
 }
 
@@ -256,34 +270,21 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
 TEST(EmptyWorkAreaFocusController, ALossBeforeTheTapsCaughtUpIsDecidedOnceTheyHave) {
     for (const bool pressMadeAfterThePanelCame : {false, true}) {
         SCOPED_TRACE(pressMadeAfterThePanelCame ? "a click after the panel came" : "only the focus key's press");
-        PanelWorld world;
-        std::uint64_t inputRevision = 0;
-        std::optional<LogicalWorkAreaFocus> logicalFocus;
-        std::vector<std::function<void()>> waitingForInput;
-        const auto afterInputSeen = [&](std::function<void()> passed) { waitingForInput.push_back(std::move(passed)); };
-        int followed = 0;
-        auto hold = std::make_shared<EmptyWorkAreaPanelKeyboardHold>(EmptyWorkAreaPanelKeyboardHold::Sources{
-            .userInputRevision = [&] { return inputRevision; }, .logicalFocus = [&] { return logicalFocus; }, .afterInputSeen = afterInputSeen});
-        auto controller = EmptyWorkAreaFocusController::make(
-            {world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7), {}, hold, afterInputSeen, [&] { ++followed; }});
-        const auto target = emptyTarget(3);
-        logicalFocus = target.focus;
-        world.model->focusEmptyWorkArea(target);
-        world.settle();
-        auto& panel = *world.host->panel;
-        ++inputRevision;  // the focus key's press, not yet seen at the take
+        HeldPanelWorld held;
+        auto& panel = held.present();
+        ++held.inputRevision;  // the focus key's press, not yet seen at the take
         panel.resignKey();
-        EXPECT_TRUE(hold->keyboardLeftWithoutUserChoice()) << "the pick is held back while undecided";
+        EXPECT_TRUE(held.hold->keyboardLeftWithoutUserChoice()) << "the pick is held back while undecided";
 
         // The take's barrier passes first; a click seen after it is a choice.
-        ASSERT_EQ(waitingForInput.size(), 2U);
-        std::exchange(waitingForInput[0], {})();
-        if (pressMadeAfterThePanelCame) ++inputRevision;
-        std::exchange(waitingForInput[1], {})();
-        world.settle();
+        ASSERT_EQ(held.waitingForInput.size(), 2U);
+        std::exchange(held.waitingForInput[0], {})();
+        if (pressMadeAfterThePanelCame) ++held.inputRevision;
+        std::exchange(held.waitingForInput[1], {})();
+        held.world.settle();
 
         EXPECT_EQ(panel.isKeyWindow(), !pressMadeAfterThePanelCame);
-        EXPECT_EQ(followed, pressMadeAfterThePanelCame ? 1 : 0);
+        EXPECT_EQ(held.followed, pressMadeAfterThePanelCame ? 1 : 0);
     }
 }
 
