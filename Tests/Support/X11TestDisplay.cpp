@@ -5,7 +5,7 @@
 #include <xcb/xcb_icccm.h>
 #include <xcb/xtest.h>
 
-#include "CorvanePlatform/x11/X11ClientMessage.hpp"
+#include "CorvanePlatform/XcbClientMessage.hpp"
 #include "CorvanePlatform/x11/X11XkbProtocol.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11Reply.hpp"
@@ -609,7 +609,7 @@ void X11TestDisplay::setRawProperty(xcb_window_t window, const std::string& prop
 }
 
 void X11TestDisplay::sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data) {
-    const xcb_client_message_event_t event = x11ClientMessage(window, atom(type), data);
+    const xcb_client_message_event_t event = xcbClientMessage(window, atom(type), data);
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);

@@ -1,6 +1,6 @@
 #include "Support/X11TestTray.hpp"
 
-#include "CorvanePlatform/x11/X11ClientMessage.hpp"
+#include "CorvanePlatform/XcbClientMessage.hpp"
 #include "Support/X11Reply.hpp"
 
 #include <cstdlib>
@@ -26,7 +26,7 @@ constexpr std::uint32_t kEmbeddedNotify = 0;
 
 void sendClientMessage(xcb_connection_t* connection, xcb_window_t destination, std::uint32_t eventMask, xcb_window_t window, xcb_atom_t type,
                        const std::vector<std::uint32_t>& data) {
-    const xcb_client_message_event_t message = x11ClientMessage(window, type, data);
+    const xcb_client_message_event_t message = xcbClientMessage(window, type, data);
     xcb_send_event(connection, 0, destination, eventMask, reinterpret_cast<const char*>(&message));
 }
 

@@ -5,10 +5,12 @@ namespace corvane {
 void EmptyWorkAreaPanelKeyboardHold::take(const LogicalWorkAreaFocus& focus) {
     const std::uint64_t epoch = sources_.modelFocusEpoch ? sources_.modelFocusEpoch() : 0;
     const std::uint64_t requested = sources_.requestedActivationRevision ? sources_.requestedActivationRevision() : 0;
-    const std::uint64_t generation = generations_.withLock([](std::uint64_t& count) { return ++count; });
     std::optional<std::uint64_t> revision;
     if (!sources_.afterInputSeen && sources_.userInputRevision) revision = sources_.userInputRevision();
-    hold_.withLock([&](std::optional<Hold>& hold) { hold = Hold{focus, revision, epoch, requested, generation}; });
+    const std::uint64_t generation = state_.withLock([&](State& state) {
+        state.hold = Hold{focus, revision, epoch, requested, ++state.takes};
+        return state.takes;
+    });
     if (sources_.afterInputSeen) {
         sources_.afterInputSeen([weak = weak_from_this(), generation] {
             if (const auto self = weak.lock()) self->settle(generation);
@@ -19,19 +21,19 @@ void EmptyWorkAreaPanelKeyboardHold::take(const LogicalWorkAreaFocus& focus) {
 void EmptyWorkAreaPanelKeyboardHold::settle(std::uint64_t generation) {
     if (!sources_.userInputRevision) return;
     const std::uint64_t revision = sources_.userInputRevision();
-    hold_.withLock([&](std::optional<Hold>& hold) {
-        if (hold && hold->generation == generation) hold->inputRevision = revision;
+    state_.withLock([&](State& state) {
+        if (state.hold && state.hold->generation == generation) state.hold->inputRevision = revision;
     });
 }
 
 void EmptyWorkAreaPanelKeyboardHold::release() {
-    hold_.withLock([](std::optional<Hold>& hold) { hold.reset(); });
+    state_.withLock([](State& state) { state.hold.reset(); });
 }
 
 bool EmptyWorkAreaPanelKeyboardHold::keyboardLeftWithoutUserChoice() const {
     // Without a way to see the user's input every change is taken as theirs.
     if (!sources_.userInputRevision || !sources_.logicalFocus) return false;
-    const auto hold = hold_.snapshot();
+    const auto hold = state_.snapshot().hold;
     if (!hold) return false;
     // Until the taps have caught up, a press seen now may be the one that
     // brought the panel: the decision waits for them.

@@ -60,11 +60,14 @@ private:
         std::uint64_t requestedActivations = 0;
         std::uint64_t generation = 0;
     };
+    struct State {
+        std::optional<Hold> hold;
+        std::uint64_t takes = 0;
+    };
     void settle(std::uint64_t generation);
 
     Sources sources_;
-    StateLocked<std::optional<Hold>> hold_{std::nullopt, "empty-workarea-panel-keyboard-hold"};
-    StateLocked<std::uint64_t> generations_{0, "empty-workarea-panel-keyboard-hold-generations"};
+    StateLocked<State> state_{State{}, "empty-workarea-panel-keyboard-hold"};
 };
 
 }  // namespace corvane

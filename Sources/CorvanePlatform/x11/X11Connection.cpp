@@ -1,6 +1,6 @@
 #include "CorvanePlatform/x11/X11Connection.hpp"
 
-#include "CorvanePlatform/x11/X11ClientMessage.hpp"
+#include "CorvanePlatform/XcbClientMessage.hpp"
 
 #include <algorithm>
 #include <array>
@@ -58,7 +58,7 @@ X11Connection::~X11Connection() {
 }
 
 bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data, const X11RequestIssued& issued) {
-    const xcb_client_message_event_t event = x11ClientMessage(window, type, data);
+    const xcb_client_message_event_t event = xcbClientMessage(window, type, data);
     std::array<char, 32> bytes{};
     std::memcpy(bytes.data(), &event, sizeof(event));
     const auto cookie = xcb_send_event_checked(connection_, 0, root(),

@@ -1,5 +1,7 @@
 #include "CorvaneCore/shell/ui/QtX11Connection.hpp"
 
+#include "CorvanePlatform/XcbClientMessage.hpp"
+
 #include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
@@ -30,12 +32,7 @@ xcb_atom_t qtX11Atom(xcb_connection_t* connection, std::string_view name) {
 void qtSendRootMessage(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen) return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    for (std::size_t index = 0; index < data.size() && index < 5; ++index) message.data.data32[index] = data[index];
+    const xcb_client_message_event_t message = xcbClientMessage(window, type, data);
     xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);

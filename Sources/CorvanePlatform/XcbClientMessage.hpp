@@ -1,7 +1,9 @@
 #pragma once
 
 // A client message of 32-bit words, as EWMH, the tray protocol and the
-// embedding protocol send them; words past the fifth are dropped.
+// embedding protocol send them; words past the fifth are dropped. Only the X
+// protocol's own types: the X11 backend and the Qt windows' own requests to
+// the window manager both build theirs here.
 
 #include <xcb/xcb.h>
 
@@ -10,7 +12,7 @@
 
 namespace corvane {
 
-inline xcb_client_message_event_t x11ClientMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data) {
+inline xcb_client_message_event_t xcbClientMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
