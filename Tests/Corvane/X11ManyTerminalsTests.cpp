@@ -177,12 +177,15 @@ TEST(TerminalCrowdOnX11, FortyLaunchedAtOnceAreEachEnrolledOnTheEventOfTheirOwnW
 
     // Each is enrolled on an event of its own window: its creation (an
     // event-driven enrollment, logged) or its activation by the window
-    // manager (the focused window taken in). An automatic pass that
-    // enrolled one took a window its events missed.
+    // manager (the focused window taken in). The first arrivals' launch can
+    // start an automatic pass that takes them in before any creation is
+    // handled; a pass that enrolls one once the creations are being handled
+    // took a window its events missed.
     const std::string log = corvane.readAvailableError().substr(launched);
-    EXPECT_NE(log.find("Committed event-driven enrollment for window "), std::string::npos) << log;
+    const std::size_t firstOwnEvent = log.find("Committed event-driven enrollment for window ");
+    ASSERT_NE(firstOwnEvent, std::string::npos) << log;
     const std::regex passEnrollment("Committed automatic event [0-9]+: [1-9][0-9]* enrollment");
-    EXPECT_FALSE(std::regex_search(log, passEnrollment)) << log;
+    EXPECT_FALSE(std::regex_search(log.substr(firstOwnEvent), passEnrollment)) << log;
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
