@@ -89,16 +89,21 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
 // it goes back to (X11DesktopState.hpp); any other window is given it, and
 // what the window manager answered is where it goes back to later. A window
 // just given its place back is given the request as it was placed, since
-// its decoration may not be back yet.
+// its decoration may not be back yet. A request that had to change the frame
+// and got no answer could not be completed, as with a busy application: the
+// frame read back is the one from before, no refusal. While its place is
+// given back, the frame it shows is on its way and tells nothing certain.
 AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, const X11FrameRequest& request) {
     if (desktop.holdFrameRequest(snapshot.id, request)) return AXError::success;
     const auto settling = desktop.settlingPlacement(snapshot.id, request);
     const X11WindowSnapshot& placedAs = settling ? *settling : snapshot;
+    const bool changesFrame = !settling && x11FrameRequestChangesFrame(request, snapshot.outerFrame(), snapshot.clientFrame.size, snapshot.sizeHints);
     AXError result = AXError::success;
-    desktop.requestFrame(snapshot, request, [&](const X11RequestIssued& issued) {
+    const auto fate = desktop.requestFrame(snapshot, request, changesFrame, [&](const X11RequestIssued& issued) {
         result = x11MoveResize(desktop.connection(), placedAs, request.position, request.size, issued);
         return result == AXError::success;
     });
+    if (fate == X11FrameRequestFate::leftUnanswered) return AXError::cannotComplete;
     if (result == AXError::success && !settling) desktop.notePlacedFrame(snapshot.id, request);
     return result;
 }

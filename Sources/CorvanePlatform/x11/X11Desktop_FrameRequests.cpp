@@ -24,8 +24,8 @@ void X11Desktop::awaitWindowTakenIn(xcb_window_t window) {
     }
 }
 
-bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request,
-                              const std::function<bool(const X11RequestIssued&)>& send) {
+X11FrameRequestFate X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, bool changesFrame,
+                                             const std::function<bool(const X11RequestIssued&)>& send) {
     awaitWindowTakenIn(snapshot.id);
     const auto answer = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<Semaphore> {
         auto found = state.windows.find(snapshot.id);
@@ -52,14 +52,20 @@ bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameR
             if (tracked.frameAnswer == answer) tracked.frameRequestSequence = sequence;
         });
     });
-    if (answer && !sent) settle(nullptr);
+    if (!sent) {
+        if (answer) settle(nullptr);
+        return X11FrameRequestFate::notSent;
+    }
+    if (!answer) return X11FrameRequestFate::answered;
     // Giving up after the time-out, the wait cannot deadlock whatever queue
     // it runs on. An answer was read from the server by the event thread, so
     // only an unanswered request leaves the window to be read anew.
-    const bool answered = answer && sent && answer->waitGivingUpAfter(kX11FrameAnswerWait);
+    const bool answered = answer->waitGivingUpAfter(kX11FrameAnswerWait) ||
+                          (changesFrame && answer->waitGivingUpAfter(kX11FrameChangeAnswerWait - kX11FrameAnswerWait));
     if (!answered) invalidateWindow(snapshot.id);
-    if (answer && sent) settle(readSharedWindow(snapshot.id));
-    return sent;
+    settle(readSharedWindow(snapshot.id));
+    if (answered) return X11FrameRequestFate::answered;
+    return changesFrame ? X11FrameRequestFate::leftUnanswered : X11FrameRequestFate::keptAsItWas;
 }
 
 void X11Desktop::noteFrameAnswer(xcb_window_t window, std::uint32_t sequence) {

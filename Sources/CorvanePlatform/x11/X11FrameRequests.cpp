@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -25,7 +26,32 @@ bool sameRequest(const X11FrameRequest& first, const X11FrameRequest& second) {
     return positions && sizes;
 }
 
+// Whether a client `from` long, asked to grow or shrink by `change`, takes
+// another length: the window manager keeps it within the hinted bounds and
+// changes it by whole increments only.
+bool changesLength(double from, double change, std::optional<double> least, std::optional<double> greatest, double increment) {
+    double asked = from + change;
+    if (least) asked = std::max(asked, *least);
+    if (greatest && *greatest > 0) asked = std::min(asked, *greatest);
+    return std::abs(asked - from) >= std::max(increment, 1.0);
+}
+
 }  // namespace
+
+bool x11FrameRequestChangesFrame(const X11FrameRequest& request, const Rect& frame, const Size& clientSize, const X11SizeHints& hints) {
+    if (request.position && !samePoint(frame.origin, *request.position)) return true;
+    if (!request.size) return false;
+    const auto part = [](const std::optional<Size>& size, auto length) -> std::optional<double> {
+        return size ? std::optional<double>(length(*size)) : std::nullopt;
+    };
+    const auto width = [](const Size& size) { return size.width; };
+    const auto height = [](const Size& size) { return size.height; };
+    const Size increments = hints.increments.value_or(Size{1, 1});
+    return changesLength(clientSize.width, request.size->width - frame.width(), part(hints.minimum, width), part(hints.maximum, width),
+                         increments.width) ||
+           changesLength(clientSize.height, request.size->height - frame.height(), part(hints.minimum, height), part(hints.maximum, height),
+                         increments.height);
+}
 
 bool x11FrameRequestAwaitsAnswer(const X11FrameRequest& request, const Rect& frame, const std::optional<X11FrameRequestOutcome>& last) {
     if (satisfies(frame, request)) return false;

@@ -11,8 +11,15 @@
 // its size to whole character cells): neither waits. A window the window
 // manager lists before the backend has read it hears no answer until it is
 // read: its request first waits, as long again at most, for that.
+//
+// A request the window manager can only grant by changing the frame (a move,
+// or a new size the window's size hints leave room for) always has a notice
+// for its answer: it waits longer for one, as for an application that is
+// busy, and left unanswered it is no answer, which a read of the frame from
+// before would seem to be.
 
 #include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/x11/X11Properties.hpp"
 
 #include <optional>
 
@@ -22,6 +29,10 @@ namespace corvane {
 // milliseconds, a manager on a busy machine well within this; a request it
 // leaves unanswered costs the whole wait once (see above).
 inline constexpr double kX11FrameAnswerWait = 0.25;
+// The longest wait for the answer to a request that changes the frame: a
+// window manager busy taking in a burst of new windows may take longer
+// than the first wait.
+inline constexpr double kX11FrameChangeAnswerWait = 1.0;
 
 // What a request asks of the frame, decoration included.
 struct X11FrameRequest {
@@ -39,5 +50,22 @@ struct X11FrameRequestOutcome {
 // Whether to wait for the window manager's answer to `request` on a window
 // with `frame`, given the last request's outcome on that window.
 bool x11FrameRequestAwaitsAnswer(const X11FrameRequest& request, const Rect& frame, const std::optional<X11FrameRequestOutcome>& last);
+
+// Whether granting `request` must change the frame of a window with `frame`
+// (decoration included), whose client area has `clientSize` and `hints`: it
+// moves the window, or asks for a size at least one size increment away
+// within the hinted least and greatest sizes.
+bool x11FrameRequestChangesFrame(const X11FrameRequest& request, const Rect& frame, const Size& clientSize, const X11SizeHints& hints);
+
+// What came of a frame request.
+enum class X11FrameRequestFate {
+    notSent,
+    // The window manager answered, or no answer was due.
+    answered,
+    // No answer came to a request it may grant by keeping the frame.
+    keptAsItWas,
+    // No answer came to a request that changes the frame.
+    leftUnanswered,
+};
 
 }  // namespace corvane

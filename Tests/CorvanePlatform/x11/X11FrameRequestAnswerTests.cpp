@@ -3,7 +3,8 @@
 // before it, which a busy event thread takes in only while the request
 // waits (the window manager's placement of a window just mapped, an earlier
 // request's answer), tells the frame from before the request: ended by it,
-// the write is read back as the old frame.
+// the write is read back as the old frame. A window manager too busy to
+// answer a move in time leaves it incomplete, not refused.
 
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -28,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace corvane {
@@ -169,6 +172,44 @@ TEST_F(X11FrameRequestAnswer, aConfigureNoticeMadeBeforeTheRequestAndTakenInDuri
     const auto readBack = size();
     ASSERT_TRUE(readBack.has_value());
     EXPECT_EQ(*readBack, written) << "read back " << readBack->width << "x" << readBack->height;
+}
+
+TEST_F(X11FrameRequestAnswer, aMoveTheWindowManagerTakesLongToAnswerIsWaitedForAndOneItLeavesUnansweredIsIncomplete) {
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    const auto position = [&]() -> std::optional<Point> {
+        const auto value = ax->copyAttributeValue(element, ax_attribute::kPosition);
+        return value ? value->pointValue() : std::nullopt;
+    };
+    struct Case {
+        const char* what;
+        // How long the window manager takes no notice of anything.
+        double busySeconds;
+        Point written;
+        AXError result;
+        bool readsBackTheMove;
+    };
+    const Case cases[] = {
+        {"busy longer than the first wait", 0.5, Point{160, 140}, AXError::success, true},
+        {"busy longer than any wait", kX11FrameChangeAnswerWait + 0.6, Point{240, 200}, AXError::cannotComplete, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = position();
+        ASSERT_TRUE(before.has_value());
+        display.pauseWindowManager();
+        std::jthread resume([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(c.busySeconds));
+            display.resumeWindowManager();
+        });
+        EXPECT_EQ(ax->setAttributeValue(element, ax_attribute::kPosition, PlistValue(c.written)), c.result);
+        const auto readBack = position();
+        ASSERT_TRUE(readBack.has_value());
+        EXPECT_EQ(*readBack == c.written, c.readsBackTheMove) << "read back " << readBack->x << "," << readBack->y;
+        if (!c.readsBackTheMove) EXPECT_EQ(*readBack, *before) << "read back " << readBack->x << "," << readBack->y;
+        resume.join();
+        // Resumed, it takes the move in after all.
+        EXPECT_TRUE(display.waitUntil([&] { return position() == c.written; }, 5));
+    }
 }
 
 }  // namespace

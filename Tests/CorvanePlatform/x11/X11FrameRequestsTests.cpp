@@ -1,6 +1,8 @@
 // When a frame request waits for the window manager's answer: only where an
 // answer will come, so that a window keeping its size to whole character
-// cells does not cost a full wait on every repeated request.
+// cells does not cost a full wait on every repeated request; and which
+// requests can only be granted by a changed frame, whose answer is a notice
+// for certain.
 
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
 
@@ -29,6 +31,34 @@ TEST(X11FrameRequests, aRequestWaitsOnlyWhereTheWindowManagerWillAnswer) {
         {"the same size with a move", {.position = Point{0, 0}, .size = Size{490, 790}}, X11FrameRequestOutcome{fullSize, frame}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(x11FrameRequestAwaitsAnswer(c.request, frame, c.last), c.waits) << c.what;
+}
+
+TEST(X11FrameRequests, aRequestChangesTheFrameWhereTheWindowsSizeHintsLeaveRoom) {
+    // A terminal of 6 by 13 pixel cells, with 4 pixels of decoration each way.
+    const Rect frame(100, 50, 484, 790);
+    const Size client{480, 786};
+    const X11SizeHints cells{.minimum = Size{30, 39}, .increments = Size{6, 13}};
+    const X11SizeHints fixed{.minimum = Size{480, 786}, .maximum = Size{480, 786}};
+    struct Case {
+        const char* what;
+        X11FrameRequest request;
+        X11SizeHints hints;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a move", {.position = Point{0, 50}}, cells, true},
+        {"the position it has", {.position = Point{100.4, 50}}, cells, false},
+        {"a cell wider", {.size = Size{490, 790}}, cells, true},
+        {"less than a cell wider", {.size = Size{488, 790}}, cells, false},
+        {"a cell narrower", {.size = Size{478, 790}}, cells, true},
+        {"smaller than its least size, which it has", {.size = Size{20, 790}}, {.minimum = Size{480, 39}}, false},
+        {"larger than its greatest size, which it has", {.size = Size{900, 790}}, {.maximum = Size{480, 1000}}, false},
+        {"any other size of a fixed-size window", {.size = Size{900, 900}}, fixed, false},
+        {"a move of a fixed-size window", {.position = Point{0, 0}, .size = Size{900, 900}}, fixed, true},
+        {"a pixel wider without hints", {.size = Size{485, 790}}, {}, true},
+        {"no increment given as 0", {.size = Size{485, 790}}, {.increments = Size{0, 0}}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(x11FrameRequestChangesFrame(c.request, frame, client, c.hints), c.changes) << c.what;
 }
 
 }  // namespace
