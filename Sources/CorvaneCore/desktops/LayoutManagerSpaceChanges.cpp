@@ -6,6 +6,8 @@
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
+#include <cstdint>
+
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
@@ -136,12 +138,14 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
                                           SpaceChangeCallback onCompleted) {
     const std::weak_ptr<LayoutModelAccess> weakModel = model_.weakModelAccess();
     const std::shared_ptr<DispatchQueue> main = collaborators_.dispatch.mainQueue();
+    const auto requestedActivations = model_.spaceChangeServices().requestedActivationRevision;
+    const std::uint64_t requestedBefore = requestedActivations ? requestedActivations() : 0;
     main->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
-                 onCompleted = std::move(onCompleted)]() mutable {
+                 onCompleted = std::move(onCompleted), requestedActivations, requestedBefore]() mutable {
         const auto model = weakModel.lock();
         if (!model || !model->modelFocusTransitions().isCurrentFocusTransition(transition)) return;
         spaceVisitQueue_->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
-                                 onCompleted = std::move(onCompleted)]() mutable {
+                                 onCompleted = std::move(onCompleted), requestedActivations, requestedBefore]() mutable {
             const auto visiting = weakModel.lock();
             if (!visiting) return;
             std::optional<ExplicitLayoutController::VisitResult> result;
@@ -151,9 +155,11 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
                 collaborators_.log.desktop().info("[desktop] " + result->message);
             } catch (const std::exception& error) {
                 // A visit a newer focus change overtook (an activation the user
-                // or a program asked for meanwhile) was superseded, whatever
-                // its focus check found last.
-                const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition);
+                // or a program asked for meanwhile, even one not yet taken in
+                // as a transition of its own) was superseded, whatever its
+                // focus check found last.
+                const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) ||
+                                       (requestedActivations && requestedActivations() != requestedBefore);
                 if (overtaken || isSupersededOperation(error)) {
                     collaborators_.log.desktop().info("[desktop] " + describeForUser(error, collaborators_.desktopWords));
                 } else {

@@ -71,6 +71,10 @@ struct LayoutManagerSpaceChangeServices {
     std::shared_ptr<ObservedFocusPresentationPublishing> observedFocusPresentation;
     // Schedules a trace dump with the label after the delay.
     std::function<void(std::string_view label, double afterSeconds)> scheduleTraceDump;
+    // Counts the activations other programs asked for (a task bar's, a
+    // pager's): one that comes during a visit is the user's newer choice.
+    // Absent where no program asks for one.
+    std::function<std::uint64_t()> requestedActivationRevision{};
 };
 
 // The focus model's: without a presentation publisher nothing is presented

@@ -665,7 +665,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .observedFocusPresentation = c.presentationPublishers,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
-                                             }});
+                                             },
+                                             .requestedActivationRevision = services_.platform.requestedActivationRevision});
     // Exact focus proof: WorkArea navigation's visible-topology test.
     c.layoutManager->exactFocusProof().setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
     // Explicit model operations: user commands act on the layout manager from

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
@@ -37,7 +39,8 @@ struct SpaceWorld : LayoutWorld {
                                          .observedFocusPresentation = nullptr,
                                          .scheduleTraceDump = [this](std::string_view label, double after) {
                                              dumps.push_back(std::string(label) + " " + std::to_string(after));
-                                         }});
+                                         },
+                                         .requestedActivationRevision = [this] { return requestedActivations; }});
         LayoutManager::EnrollmentServices enrollmentServices;
         enrollmentServices.layers = layers;
         manager->setEnrollmentServices(std::move(enrollmentServices));
@@ -88,6 +91,8 @@ struct SpaceWorld : LayoutWorld {
     std::shared_ptr<testing::FakeDesktopLayerEnrollmentOperations> layers = std::make_shared<testing::FakeDesktopLayerEnrollmentOperations>();
     std::vector<std::string> reports;
     std::vector<std::string> dumps;
+    // The activations other programs asked for, as the platform counts them.
+    std::uint64_t requestedActivations = 0;
 };
 
 TEST(SpaceChange, VisitsTheNewDesktopAndReportsOnceTheTransitionFinishes) {
@@ -222,15 +227,26 @@ TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
 // A visit whose focus could not be confirmed is the user's to hear of as an
 // error, unless a newer focus change overtook it: then it was superseded.
 TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
-    for (const bool overtaken : {false, true}) {
-        SCOPED_TRACE(overtaken ? "an activation began a newer transition" : "nothing came after it");
+    struct Case {
+        const char* what;
+        std::function<void(SpaceWorld&)> duringVisit;
+        bool overtaken;
+    };
+    const Case cases[] = {
+        {"nothing came after it", nullptr, false},
+        {"an activation began a newer transition",
+         [](SpaceWorld& world) {
+             world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, std::nullopt, std::nullopt, std::nullopt);
+         },
+         true},
+        {"another program asked for an activation not yet taken in", [](SpaceWorld& world) { ++world.requestedActivations; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool overtaken = c.overtaken;
         SpaceWorld world;
         world.explicitController->error = std::make_exception_ptr(WindowError::focusNotConfirmed("XTerm - one"));
-        if (overtaken) {
-            world.explicitController->duringVisit = [&] {
-                world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, std::nullopt, std::nullopt, std::nullopt);
-            };
-        }
+        if (c.duringVisit) world.explicitController->duringVisit = [&] { c.duringVisit(world); };
         world.showSecondDesktop();
         world.change("visit");
         world.runtime.runUntilIdle();
