@@ -259,6 +259,7 @@ void EmptyWorkAreaFocusController::dismiss() {
     presentedFocus_.reset();
     provisionalTarget_.reset();
     presentedActivationCheck_ = {};
+    tookKeyboardBack_ = false;
     if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
     if (!panel_ || !panel_->isVisible()) return;
     if (panel_->isKeyWindow() && collaborators_.host->isActive()) {
@@ -279,6 +280,10 @@ void EmptyWorkAreaFocusController::windowDidResignKey() {
     if (!keyboardLeftWithoutUserChoice()) {
         if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
         panel_->orderOut();
+        // The user's choice may be the very window the panel took the
+        // keyboard back from: its program is already the active one, so no
+        // new change tells of it.
+        if (std::exchange(tookKeyboardBack_, false) && collaborators_.followFocusedWindow) collaborators_.followFocusedWindow();
         return;
     }
     // The press that moved the keyboard may reach the input taps only after
@@ -314,6 +319,7 @@ void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {
                              collaborators_.log.desktop());
     // The fallback's activation of another program is no launch the panel yields to.
     foreignActivationsAtPresentation_ = activations_.snapshot().foreign;
+    tookKeyboardBack_ = true;
     panel_->orderFrontAndMakeKey(presentedActivationCheck_);
     requestOwnActivation(presentedActivationCheck_);
 }

@@ -145,6 +145,10 @@ private:
     std::uint64_t foreignActivationsAtPresentation_ = 0;
     // The presented focus's check for a late activation. Main thread.
     EmptyWorkAreaActivationIsCurrent presentedActivationCheck_;
+    // The panel took the keyboard back from the window manager's pick since
+    // it was presented, whose focus change was therefore not followed. Main
+    // thread.
+    bool tookKeyboardBack_ = false;
     // Read by the excluded-window observer off the main thread.
     StateLocked<std::optional<WindowNumber>> panelWindowNumber_{std::nullopt, "empty-workarea-panel-number"};
 };

@@ -265,6 +265,27 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
     }
 }
 
+// The user cycles to the very window the panel took the keyboard back from:
+// its program is the active one already and no change tells of it, so the
+// program follows it itself.
+TEST(EmptyWorkAreaFocusController, TheUsersChoiceOfTheWindowThePanelTookTheKeyboardBackFromIsFollowed) {
+    HeldPanelWorld held;
+    auto& panel = held.present();
+    held.tapsCatchUp();
+    panel.resignKey();
+    held.tapsCatchUp();
+    held.world.settle();
+    ASSERT_TRUE(panel.isKeyWindow()) << "the window manager's pick is taken back";
+    ASSERT_EQ(held.followed, 0);
+
+    ++held.inputRevision;
+    panel.resignKey();
+    held.tapsCatchUp();
+    held.world.settle();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(held.followed, 1);
+}
+
 // Before the taps have caught up with the panel's take, the window manager's
 // pick is held back, and the loss is decided once they have.
 TEST(EmptyWorkAreaFocusController, ALossBeforeTheTapsCaughtUpIsDecidedOnceTheyHave) {
