@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,15 +53,18 @@ protected:
         ASSERT_TRUE(display.waitUntil([&] { return desktop->rootWindowList(stacking).size() == namedOnceRead; }));
     }
 
-    // The requests a read of the window list sends, told by the sequence
-    // numbers of two requests of no effect around it.
-    std::uint64_t requestsOfAWindowList() {
+    // The requests the backend sends while `work` runs, from any of its
+    // threads, told by the sequence numbers of two requests of no effect
+    // around it.
+    std::uint64_t requestsWhile(const std::function<void()>& work) {
         xcb_connection_t* raw = desktop->connection().raw();
         const std::uint32_t before = xcb_no_operation(raw).sequence;
-        windowServer->copyWindowList(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements);
+        work();
         const std::uint32_t after = xcb_no_operation(raw).sequence;
         return static_cast<std::uint32_t>(after - before - 1);
     }
+    void readWindowList() { windowServer->copyWindowList(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements); }
+    std::uint64_t requestsOfAWindowList() { return requestsWhile([&] { readWindowList(); }); }
 
     testing::X11TestDisplay display;
     ProductionRuntime runtime;
@@ -79,11 +83,15 @@ TEST_F(X11HostileRootLists, idsOfNoWindowAreAskedAboutOnceAndAListPastWhatADispl
 
     // The window manager writes its own list again now and then (another
     // window stacked): a read that no longer saw the list is made again.
+    // Counted from the write on: the backend's event thread may ask about
+    // the ids first, as it hears of the new list.
     const auto stacking = desktop->connection().ewmh()._NET_CLIENT_LIST_STACKING;
     std::uint64_t firstRead = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        writeStacking(idsOfNoWindow(kIds), kIds);
-        firstRead = requestsOfAWindowList();
+        firstRead = requestsWhile([&] {
+            writeStacking(idsOfNoWindow(kIds), kIds);
+            readWindowList();
+        });
         if (desktop->rootWindowList(stacking).size() == kIds) break;
     }
     EXPECT_GE(firstRead, kIds) << "each id is asked about once";
