@@ -185,8 +185,12 @@ TEST(CorvaneKeyboardOwnerOnX11, ANewLayerGivesTheKeyboardToTheSelectedEmptyWorkA
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - main layer.")) << corvane.errorText();
 
     ASSERT_TRUE(paletteDriverCreateLayer(display, corvane)) << corvane.errorText();
-    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane) && settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0; }, 15))
-        << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    // Until the layer has hidden the terminal, the window manager may hand
+    // it the keyboard as the dialog goes.
+    EXPECT_TRUE(display.waitUntil([&] {
+        return !display.isViewable(terminal.id) && keyboardIsWithCorvane(display, corvane) &&
+               settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0;
+    }, 15)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     typeLine(display, "after");
     EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_EQ(readText(typed), "") << "the hidden terminal read what was typed";
