@@ -8,6 +8,7 @@
 
 #include "AutoTileWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 
 namespace corvane::testing {
@@ -203,8 +204,9 @@ TEST(AutoTileController, anUpdateErrorIsLoggedOncePerIntervalAndKeepsTheTickForc
     EXPECT_EQ(world.autoTileLines().size(), 2u) << "the same error is logged again after 10 s";
 }
 
-// Work that newer work took over, or that a pause stopped, is told as
-// information; a failure is an error.
+// Work that newer work took over, that a pause stopped, or whose window
+// closed or did not answer meanwhile, is told as information; a failure is
+// an error.
 TEST(AutoTileController, anUpdateTheNextPassCarriesOnIsLoggedAsInformation) {
     const struct {
         std::exception_ptr error;
@@ -212,6 +214,9 @@ TEST(AutoTileController, anUpdateTheNextPassCarriesOnIsLoggedAsInformation) {
     } cases[] = {
         {std::make_exception_ptr(AutomaticEffectExecutor::Failure(AutomaticEffectExecutor::ExecutionError::leaseChanged)), LogLevel::info},
         {std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded()), LogLevel::info},
+        {std::make_exception_ptr(WindowError::cannotMoveWindow({.windowName = "XTerm - cat", .positionError = AXError::invalidUIElement})), LogLevel::info},
+        {std::make_exception_ptr(WindowError::cannotMoveWindow({.windowName = "XTerm - cat", .sizeError = AXError::cannotComplete})), LogLevel::info},
+        {std::make_exception_ptr(WindowError::cannotMoveWindow({.windowName = "XTerm - cat", .positionError = AXError::failure})), LogLevel::error},
         {std::make_exception_ptr(std::runtime_error("The model is busy.")), LogLevel::error},
     };
     for (const auto& row : cases) {
