@@ -312,16 +312,23 @@ TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled
             << describeFrame(display.clientArea(right.id));
     }
 
-    // A terminal opened maximised, with the right WorkArea selected, is
-    // tiled there.
-    display.activate(right);
-    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == right.id; }, 10));
-    const pid_t pid = display.startProgram({"xterm", "-maximized", "-class", "CorvaneOpenedMaximised", "-e", "cat"});
-    const auto opened = firstWindowOf(display, pid);
-    ASSERT_TRUE(opened.has_value());
-    EXPECT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(opened->id), 2); }, 10))
-        << describeFrame(frame) << "\n" << corvane.errorText();
-    display.stopProgram(pid);
+    // A terminal and a Qt program opened maximised, with the right WorkArea
+    // selected, are tiled there.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> openedMaximised{
+        {"xterm", {"xterm", "-maximized", "-class", "CorvaneOpenedMaximised", "-e", "cat"}},
+        {"a Qt program", {(corvaneProgram().parent_path() / "qt_maximised_window").string(), "Qt opened maximised"}},
+    };
+    for (const auto& [what, command] : openedMaximised) {
+        SCOPED_TRACE(what);
+        display.activate(right);
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == right.id; }, 10));
+        const pid_t pid = display.startProgram(command);
+        const auto opened = firstWindowOf(display, pid);
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(opened->id), 2); }, 10))
+            << describeFrame(frame) << "\n" << corvane.errorText();
+        display.stopProgram(pid);
+    }
 
     EXPECT_EQ(errorLines(corvane.errorText()), "");
     corvane.signal(SIGTERM);
