@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -186,13 +187,25 @@ public:
     // Gives the terminal the focus until its WorkArea's light bar and stack
     // bar lie under it and the light bar shows: right after start-up the window manager may still
     // carry out the program's own earlier activation of another terminal.
+    // The bars are taken once they stay as they are for a moment: the bar's
+    // window grows for a while around what it paints beside the bar (the
+    // focus change's feedback).
     bool focusUntilBarsLieUnder(const CorvaneProcess& corvane, const X11TestWindow& terminal, const Rect& workArea, std::vector<Rect>& shown) {
+        constexpr auto kSettled = std::chrono::milliseconds(1000);
         for (int attempt = 0; attempt < 3; ++attempt) {
             display_.activate(terminal);
+            std::vector<Rect> last;
+            auto unchangedSince = std::chrono::steady_clock::now();
             const auto drawnUnder = [&] {
-                return liesUnder(shown = bars(corvane), workArea) && showsAccent(display_, *std::ranges::max_element(shown, {}, &Rect::width));
+                shown = bars(corvane);
+                if (shown != last) {
+                    last = shown;
+                    unchangedSince = std::chrono::steady_clock::now();
+                }
+                return liesUnder(shown, workArea) && showsAccent(display_, *std::ranges::max_element(shown, {}, &Rect::width)) &&
+                       std::chrono::steady_clock::now() - unchangedSince >= kSettled;
             };
-            if (display_.waitUntil(drawnUnder, 5)) return true;
+            if (display_.waitUntil(drawnUnder, 8)) return true;
         }
         return false;
     }
