@@ -74,11 +74,17 @@ TEST(HotKeyRecordingOnX11, TheHotkeysPageRecordsAChordThatThenOpensThePaletteAnd
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-recorded.png");
     ASSERT_TRUE(saved) << "hotkeys.json: " << savedHotKeys(corvane) << "\n" << corvane.errorText();
 
-    // The new chord opens the palette, which takes the keyboard.
+    // The new chord opens the palette, which takes the keyboard. The chords
+    // are registered again a moment after a recording ends or is saved: a
+    // press made before that reaches Settings, and the user presses again.
     const auto chordOpensThePalette = [&](std::uint32_t chordKey) {
-        display.typeKey(recordingKey(chordKey), controlOption);
         xcb_window_t palette = 0;
-        const bool opened = display.waitUntil([&] { return (palette = settingsDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15);
+        const auto shownWithTheKeyboard = [&] { return (palette = settingsDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); };
+        bool opened = false;
+        for (int press = 0; press < 3 && !opened; ++press) {
+            if (settingsDriverShownPalette(display, corvane) == 0) display.typeKey(recordingKey(chordKey), controlOption);
+            opened = display.waitUntil(shownWithTheKeyboard, 5);
+        }
         if (!opened) return false;
         display.typeKey(recordingKey(kVirtualKeyEscape));
         return display.waitUntil([&] { return settingsDriverShownPalette(display, corvane) == 0; }, 10);
