@@ -25,10 +25,10 @@ namespace corvane {
 
 namespace {
 
-// Past every id the server hands out to its clients.
-std::vector<std::uint32_t> idsOfNoWindow(std::size_t count) {
+// Past every id the server hands out to its clients, from the `first`th on.
+std::vector<std::uint32_t> idsOfNoWindow(std::size_t count, std::size_t first = 0) {
     std::vector<std::uint32_t> ids(count);
-    for (std::size_t index = 0; index < count; ++index) ids[index] = 0x7f000000U + static_cast<std::uint32_t>(index);
+    for (std::size_t index = 0; index < count; ++index) ids[index] = 0x7f000000U + static_cast<std::uint32_t>(first + index);
     return ids;
 }
 
@@ -82,17 +82,18 @@ TEST_F(X11HostileRootLists, idsOfNoWindowAreAskedAboutOnceAndAListPastWhatADispl
     constexpr std::uint64_t kRequestsOfTheListItself = 16;
 
     // The window manager writes its own list again now and then (another
-    // window stacked): a read that no longer saw the list is made again.
+    // window stacked): a read that no longer saw the list, and so asked
+    // about none of its ids, is made again, with ids not asked about yet.
     // Counted from the write on: the backend's event thread may ask about
     // the ids first, as it hears of the new list.
     const auto stacking = desktop->connection().ewmh()._NET_CLIENT_LIST_STACKING;
     std::uint64_t firstRead = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (std::size_t attempt = 0; attempt < 3; ++attempt) {
         firstRead = requestsWhile([&] {
-            writeStacking(idsOfNoWindow(kIds), kIds);
+            writeStacking(idsOfNoWindow(kIds, attempt * kIds), kIds);
             readWindowList();
         });
-        if (desktop->rootWindowList(stacking).size() == kIds) break;
+        if (firstRead >= kIds && desktop->rootWindowList(stacking).size() == kIds) break;
     }
     EXPECT_GE(firstRead, kIds) << "each id is asked about once";
     EXPECT_LE(requestsOfAWindowList(), kRequestsOfTheListItself) << "and not again";
