@@ -63,14 +63,9 @@ void X11Desktop::runEventLoop() {
 // watches the root's children, this one among them.
 void X11Desktop::noteClientMessage(const xcb_client_message_event_t& message) {
     if (message.type != connection().ewmh()._NET_ACTIVE_WINDOW) return;
-    const auto known = state_.withLock([&](const X11DesktopState& state) -> std::optional<ProcessID> {
-        const auto found = state.windows.find(message.window);
-        return found != state.windows.end() ? std::optional(found->second.pid) : std::nullopt;
-    });
     // A window of this program's shown the first time is asked for before
     // its map reaches these events: the server tells whose it is.
-    const ProcessID owner = known ? *known : x11WindowPIDs(connection(), {message.window}).front();
-    if (owner != options_.ownPID) foreignActivationRequests_.fetch_add(1);
+    if (windowPIDs({message.window}).front() != options_.ownPID) foreignActivationRequests_.fetch_add(1);
 }
 
 // False when the event asks the loop to end.
