@@ -99,6 +99,10 @@ void WorkAreaOverlayController::hide() {
 }
 
 void WorkAreaOverlayController::hideAllOnMain() {
+    // The window list read for what was drawn may predate the change that
+    // hid it: a window that enters full screen takes the monitor's frame a
+    // moment after its state changed, and the next cover decision must see it.
+    if (windowSnapshots_) windowSnapshots_->forget();
     sceneState_ = OverlaySceneReducer::reduce(sceneState_, {OverlaySceneEvent::HideAll{}}).state;
     baseSceneCollectionBehavior_.reset();
     persistentHost().hidePersistent();

@@ -25,6 +25,9 @@ public:
     // otherwise, and after the clock went backwards.
     std::vector<DebugWindowSnapshot> snapshots();
 
+    // Drops the cached list, so that the next ask reads the server.
+    void forget() { cached_.reset(); }
+
     double interval() const { return interval_; }
 
 private:

@@ -140,6 +140,23 @@ TEST(WorkAreaOverlayController, ReadsTheWindowListAtMostOncePerFiftyMilliseconds
     EXPECT_EQ(world.windowListReads, 2);
 }
 
+TEST(WorkAreaOverlayController, AHideReadsTheWindowListAnewSoAWindowThatCoveredTheDisplaySinceSuppressesTheOverlay) {
+    OverlayControllerWorld world;
+    world.launch();
+    world.structure(sceneWorkspace());
+    world.run();
+    ASSERT_EQ(world.hosts.persistent->applied.size(), 1u);
+    // Within the memo's interval, the window takes the whole display and the
+    // Desktop's overlays are hidden, as a Space change does.
+    world.coverDisplay();
+    world.controller->hideAllOnMain();
+    world.structure(sceneWorkspace());
+    world.run();
+    EXPECT_EQ(world.windowListReads, 2);
+    EXPECT_EQ(world.hosts.persistent->applied.size(), 1u) << "nothing is drawn over the covering window";
+    EXPECT_EQ(world.hosts.persistent->calls.back(), "hidePersistent");
+}
+
 TEST(WorkAreaOverlayController, ForwardsTheStackBarCallbacksToThePersistentHost) {
     OverlayControllerWorld world;
     int selections = 0;
