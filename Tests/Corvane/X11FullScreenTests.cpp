@@ -191,10 +191,10 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 display.setFullScreen(player, true);
                 ASSERT_TRUE(display.waitUntil([&] { return (frame = display.clientArea(player.id)) == kScreen; }, 10)) << describeFrame(frame);
 
-                // Checked once corvane has been through the keys of a first
-                // time: the first full screen right after the start-up's own
-                // Desktop visit may keep its light bar (left for its own fix).
-                if (program.isPainted && round == 1) {
+                // Checked the first time, right after the start-up's own
+                // Desktop visit drew the light bar, and once corvane has been
+                // through the keys.
+                if (program.isPainted && round < 2) {
                     // Every point of the screen shows the window: no light
                     // bar, stack bar or panel of corvane's over it.
                     const auto points = screenPoints();
@@ -204,7 +204,9 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                         image.emplace(readX11Screen(display.connection(), display.root()));
                         return !(covered = firstPointNotShowing(*image, points, kPlayerColour));
                     }, 10);
-                    writeX11Screenshot(*image, artefacts / (std::string("full-screen-") + (compositing ? "with-xcompmgr" : "without-compositing") + ".png"));
+                    if (!clear || round == 1) {
+                        writeX11Screenshot(*image, artefacts / (std::string("full-screen-") + (compositing ? "with-xcompmgr" : "without-compositing") + ".png"));
+                    }
                     EXPECT_TRUE(clear) << covered->x << "," << covered->y << " shows " << describe(pixelAt(*image, *covered)) << "\n"
                                        << corvane.errorText();
                 }

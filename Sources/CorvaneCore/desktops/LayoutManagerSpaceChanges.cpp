@@ -22,6 +22,7 @@
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -157,10 +158,11 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
                 // A visit a newer focus change overtook (an activation the user
                 // or a program asked for meanwhile, even one not yet taken in
                 // as a transition of its own) was superseded, whatever its
-                // focus check found last.
+                // focus check found last; one the gate refused while another
+                // operation held it gave way to that operation.
                 const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) ||
                                        (requestedActivations && requestedActivations() != requestedBefore);
-                if (overtaken || isSupersededOperation(error)) {
+                if (overtaken || isSupersededOperation(error) || isExpectedCommandRefusal(error)) {
                     collaborators_.log.desktop().info("[desktop] " + describeForUser(error, collaborators_.desktopWords));
                 } else {
                     collaborators_.log.desktop().error("[desktop] " + describeForUser(error, collaborators_.desktopWords));

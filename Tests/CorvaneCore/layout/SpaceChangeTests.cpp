@@ -16,6 +16,7 @@
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "CorvaneCore/model/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
@@ -225,34 +226,41 @@ TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
 }
 
 // A visit whose focus could not be confirmed is the user's to hear of as an
-// error, unless a newer focus change overtook it: then it was superseded.
+// error, unless a newer focus change overtook it: then it was superseded. A
+// visit the operation gate refused, while another operation held it, is an
+// expected refusal.
 TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
+    const std::string unconfirmed = "[desktop] Could not confirm focused-window and front-order convergence for XTerm - one.";
     struct Case {
         const char* what;
         std::function<void(SpaceWorld&)> duringVisit;
+        bool refusedByTheGate;
         bool overtaken;
     };
     const Case cases[] = {
-        {"nothing came after it", nullptr, false},
+        {"nothing came after it", nullptr, false, false},
         {"an activation began a newer transition",
          [](SpaceWorld& world) {
              world.manager->modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, std::nullopt, std::nullopt, std::nullopt);
          },
-         true},
-        {"another program asked for an activation not yet taken in", [](SpaceWorld& world) { ++world.requestedActivations; }, true},
+         false, true},
+        {"another program asked for an activation not yet taken in", [](SpaceWorld& world) { ++world.requestedActivations; }, false, true},
+        {"another operation held the gate", nullptr, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool overtaken = c.overtaken;
         SpaceWorld world;
-        world.explicitController->error = std::make_exception_ptr(WindowError::focusNotConfirmed("XTerm - one"));
+        world.explicitController->error = c.refusedByTheGate ? std::make_exception_ptr(ExplicitLayoutAdmissionError::authorityUnavailable())
+                                                             : std::make_exception_ptr(WindowError::focusNotConfirmed("XTerm - one"));
+        const std::string logged = c.refusedByTheGate ? "[desktop] Another workspace operation is in progress." : unconfirmed;
         if (c.duringVisit) world.explicitController->duringVisit = [&] { c.duringVisit(world); };
         world.showSecondDesktop();
         world.change("visit");
         world.runtime.runUntilIdle();
         std::vector<LogLevel> levels;
         for (const LogEntry& entry : world.systemLog.entries()) {
-            if (entry.message == "[desktop] Could not confirm focused-window and front-order convergence for XTerm - one.") levels.push_back(entry.level);
+            if (entry.message == logged) levels.push_back(entry.level);
         }
         EXPECT_EQ(levels, std::vector<LogLevel>{overtaken ? LogLevel::info : LogLevel::error});
     }
