@@ -1,6 +1,7 @@
 #include "Corvane/QtDisplayConnectionGuard.hpp"
 
 #include "CorvaneCore/shell/ui/QtX11Connection.hpp"
+#include "CorvanePlatform/linux/SocketHangUp.hpp"
 
 #include <QGuiApplication>
 
@@ -104,7 +105,7 @@ struct QtDisplayConnectionGuard::QtEventSourceGate {
 
     static gboolean dispatch(GSource* source, GSourceFunc callback, gpointer data) {
         const auto& gate = *reinterpret_cast<const QtEventSourceGate*>(source->source_funcs);
-        if (!gate.guard->isConnectionBroken()) return gate.qtFunctions->dispatch(source, callback, data);
+        if (!gate.guard->isConnectionBroken() && !gate.guard->hasDisplayHungUp()) return gate.qtFunctions->dispatch(source, callback, data);
         gate.guard->connectionBroke();
         return G_SOURCE_CONTINUE;
     }
@@ -143,6 +144,10 @@ void QtDisplayConnectionGuard::gateQtEventSource(unsigned guardSourceID) {
 }
 
 bool QtDisplayConnectionGuard::isConnectionBroken() const { return connection_ != nullptr && xcb_connection_has_error(connection_) != 0; }
+
+bool QtDisplayConnectionGuard::hasDisplayHungUp() const {
+    return connection_ != nullptr && socketPeerHasClosed(xcb_get_file_descriptor(connection_));
+}
 
 void* QtDisplayConnectionGuard::displayQtLeavesOpen() const {
     if (!isConnectionBroken()) return nullptr;

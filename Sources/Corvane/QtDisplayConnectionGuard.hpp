@@ -9,7 +9,8 @@
 // does two things:
 // - it is a source of that context ranked above every source of Qt's: from
 //   the moment Qt's connection is broken it is the only one dispatched;
-// - Qt's event source is let through to Qt only while the connection holds.
+// - Qt's event source is let through to Qt only while the connection holds
+//   and the server has not closed it.
 // Either calls `onLoss` when it finds the connection broken; `onLoss` must
 // end Qt's loop.
 //
@@ -39,6 +40,10 @@ public:
     QtDisplayConnectionGuard& operator=(const QtDisplayConnectionGuard&) = delete;
 
     bool isConnectionBroken() const;
+    // The server closed the connection, which Qt's reader thread may not
+    // have found yet: it would mark the connection broken between the check
+    // above and Qt's own, right before Qt reads its events.
+    bool hasDisplayHungUp() const;
     void connectionBroke() const { onLoss_(); }
 
     // Qt closes its display as the application object goes only while the
