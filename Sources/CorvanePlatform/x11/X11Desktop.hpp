@@ -113,6 +113,10 @@ public:
     // placed (its decoration then), and the request is where it goes back
     // to. Absent for any other window.
     std::shared_ptr<const X11WindowSnapshot> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
+    // A window Corvane takes out of its maximise to tile it: a toolkit may
+    // ask for the size it had before only after Corvane placed it, which is
+    // taken back as after a maximise the user ended.
+    void giveBackPlacementAfterLeavingMaximized(xcb_window_t window);
     // After a frame request for a window that was not held: its frame as
     // answered is where Corvane placed it, unless the answer came while the
     // window was in full screen or maximised (its states were not yet seen).

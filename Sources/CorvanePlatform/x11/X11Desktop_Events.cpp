@@ -572,6 +572,18 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     if (heldHidden) endClosedFocusHold(*heldHidden);
 }
 
+// The placement comes with the frame requests that follow, and is given
+// back from then on for as long as after a held state ended.
+void X11Desktop::giveBackPlacementAfterLeavingMaximized(xcb_window_t window) {
+    const double until = runtime_.uptime() + kX11GivingBackSeconds;
+    state_.withLock([&](X11DesktopState& state) {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end()) return;
+        found->second.givingBackUntil = until;
+        found->second.givingBackTimes = kX11GivingBackTimes;
+    });
+}
+
 // Read anew rather than taken from the event: a manager that replaces
 // another sends a loss and a gain, and only the last answer counts.
 void X11Desktop::refreshCompositing() {

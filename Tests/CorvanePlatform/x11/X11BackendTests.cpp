@@ -465,6 +465,27 @@ TEST_F(X11Backend, anUnplacedWindowAnswersItsFullScreenAndItsMaximiseCanBeTakenB
     // The window manager writes the state before it gives the old size back.
     EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id).width() < testing::kTestScreenWidth; }))
         << testing::describeFrame(display.clientArea(window.id));
+
+    // Placed then, it keeps its place when its toolkit asks for the frame
+    // it had before its maximise, as Qt does a moment later.
+    const auto axFrame = [&] {
+        const auto position = ax.copyAttributeValue(element, ax_attribute::kPosition);
+        const auto size = ax.copyAttributeValue(element, ax_attribute::kSize);
+        return position && size && position->pointValue() && size->sizeValue() ? Rect(*position->pointValue(), *size->sizeValue()) : Rect();
+    };
+    const Rect placed(100, 120, 500, 360);
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(placed.size)), AXError::success);
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(placed.origin)), AXError::success);
+    ASSERT_TRUE(display.waitUntil([&] { return axFrame() == placed; })) << testing::describeFrame(axFrame());
+    const Rect placedClient = display.clientArea(window.id);
+    const Rect before(300, 200, 300, 200);
+    display.moveWindow(window, before);
+    // It may be taken back before it is seen there.
+    display.waitUntil([&] { return display.clientArea(window.id) == before; }, 1);
+    EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == placedClient; }))
+        << testing::describeFrame(display.clientArea(window.id));
+    EXPECT_FALSE(display.waitUntil([&] { return display.clientArea(window.id) != placedClient; }, 0.5))
+        << testing::describeFrame(display.clientArea(window.id));
 }
 
 // Every display entry of the Spaces answer.
