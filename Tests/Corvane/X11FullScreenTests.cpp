@@ -168,7 +168,11 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
         ASSERT_TRUE(opened.has_value());
         const X11TestWindow player = *opened;
         display.activate(player);
-        CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName()});
+        const auto stage = [](const std::filesystem::path& home) {
+            stageHalvesLayout(home);
+            stageTraceDumps(home);
+        };
+        CorvaneProcess corvane({}, stage, {"DISPLAY=" + display.displayName()});
         ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
         Rect frame;
         ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(frame = display.clientArea(player.id), 2); }, 10))
@@ -181,6 +185,7 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
 
         std::vector<double> leaving;
         std::vector<double> reaching;
+        std::vector<double> restoring;
         for (const bool compositing : {false, true}) {
             SCOPED_TRACE(compositing ? "with xcompmgr" : "without compositing");
             std::optional<ScopedCompositingManager> compositor;
@@ -233,15 +238,18 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 EXPECT_TRUE(display.waitUntil([&] { return (palette = shownPalette(display, corvane.pid())) != 0; }, 10)) << corvane.errorText();
                 EXPECT_FALSE(display.waitUntil([&] { return shownPalette(display, corvane.pid()) == 0; }, 0.5)) << "the palette closed by itself";
                 EXPECT_TRUE(display.waitUntil([&] { return palette != 0 && display.inputFocusIsIn(palette); }, 10))
-                    << "the palette has not the keyboard\n" << corvane.errorText();
+                    << "the palette " << palette << " has not the keyboard; active " << display.activeWindow() << ", player " << player.id << "\n"
+                    << corvane.errorText() << freshTraceDump(corvane);
                 display.typeKey(key(kVirtualKeyEscape));
                 EXPECT_TRUE(display.waitUntil([&] { return shownPalette(display, corvane.pid()) == 0; }, 10)) << corvane.errorText();
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id; }, 5)) << corvane.errorText();
 
                 // Out of full screen: in its WorkArea's frame at once, with the keyboard.
+                start = std::chrono::steady_clock::now();
                 display.setFullScreen(player, false);
                 EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, program.restoreSeconds))
                     << describeFrame(frame) << " instead of " << describeFrame(tiled) << "\n" << corvane.errorText();
+                restoring.push_back(secondsSince(start));
                 EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 10)) << describeFrame(frame);
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id && display.inputFocusIsIn(player.id); }, 5));
                 EXPECT_TRUE(fillsTestScreenHalf(display.clientArea(other.id), 1)) << describeFrame(display.clientArea(other.id));
@@ -255,6 +263,8 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
             EXPECT_GE(quick, static_cast<std::ptrdiff_t>(times.size()) - 2) << what << "\n" << corvane.errorText();
             EXPECT_LT(std::ranges::max(times), 1.0) << what << "\n" << corvane.errorText();
         }
+        std::cout << program.name << ": back in its WorkArea out of full screen, slowest " << std::ranges::max(restoring) << " s, first "
+                  << restoring.front() << " s\n";
         EXPECT_EQ(errorLines(corvane.errorText()), "");
 
         corvane.signal(SIGTERM);
