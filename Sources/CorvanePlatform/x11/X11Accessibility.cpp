@@ -139,8 +139,7 @@ AXError x11WriteWindowAttribute(X11Desktop& desktop, const X11WindowSnapshot& sn
     } else if (attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute) {
         if (*flag) accepted = desktop.requestActivation(snapshot.id);
     } else if (attribute == ax_attribute::kZoomed) {
-        if (!*flag) accepted = x11LeaveMaximized(connection, snapshot.id);
-        if (!*flag && accepted) desktop.giveBackPlacementAfterLeavingMaximized(snapshot.id);
+        if (!*flag) return desktop.leaveMaximized(snapshot.id, [&] { return x11LeaveMaximized(connection, snapshot.id); });
     } else if (attribute == ax_attribute::kFullScreen) {
         const std::array<std::uint32_t, 4> data{*flag ? 1u : 0u, connection.ewmh()._NET_WM_STATE_FULLSCREEN, 0, kX11UserSource};
         accepted = connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_WM_STATE, data);

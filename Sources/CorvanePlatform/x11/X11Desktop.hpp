@@ -113,10 +113,14 @@ public:
     // placed (its decoration then), and the request is where it goes back
     // to. Absent for any other window.
     std::shared_ptr<const X11WindowSnapshot> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
-    // A window Corvane takes out of its maximise to tile it: a toolkit may
-    // ask for the size it had before only after Corvane placed it, which is
-    // taken back as after a maximise the user ended.
-    void giveBackPlacementAfterLeavingMaximized(xcb_window_t window);
+    // Takes a window out of its maximise (`send` asks the window manager)
+    // and returns once the window manager wrote the state, as a frame
+    // request returns once it answered: a mover reads the state next, and a
+    // loaded window manager can take longer than it looks. Unanswered within
+    // the time a frame change is waited for, it could not be completed.
+    // A toolkit may ask for the size it had before only after Corvane placed
+    // the window, which is taken back as after a maximise the user ended.
+    AXError leaveMaximized(xcb_window_t window, const std::function<bool()>& send);
     // After a frame request for a window that was not held: its frame as
     // answered is where Corvane placed it, unless the answer came while the
     // window was in full screen or maximised (its states were not yet seen).
@@ -267,6 +271,7 @@ private:
     // While a window that left full screen or its maximise is given back
     // its placed frame (X11TrackedWindow::givingBackUntil).
     void scheduleGivingBackCheck(xcb_window_t window);
+    void giveBackPlacementAfterLeavingMaximized(xcb_window_t window);
     void checkGivenBack(xcb_window_t window);
     void giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current);
     // A frame request for a window `applies` to changes where it is placed

@@ -81,6 +81,9 @@ struct X11TrackedWindow {
     // placement, an earlier request's answer) may still be handled while
     // the request waits: it tells the frame from before the request.
     std::shared_ptr<Semaphore> frameAnswer;
+    // Signalled once its maximise is seen taken back, while a request to
+    // take it back waits.
+    std::shared_ptr<Semaphore> maximizeTakenBack;
     // The number of that request, once it is issued.
     std::optional<std::uint32_t> frameRequestSequence;
     // The number of the last configure notice handled: the answer may be

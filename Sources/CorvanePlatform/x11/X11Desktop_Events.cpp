@@ -533,6 +533,7 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     std::vector<X11AXDelivery> deliveries;
     std::optional<std::uint64_t> heldHidden;
     std::optional<X11TrackedWindow::GiveBack> released;
+    std::shared_ptr<Semaphore> maximizeTakenBack;
     bool fullScreenChanged = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
@@ -543,6 +544,7 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         fullScreenChanged = known.isFullScreen != fullScreen;
         known.isFullScreen = fullScreen;
         known.isMaximized = maximized;
+        if (!maximized) maximizeTakenBack = std::exchange(known.maximizeTakenBack, nullptr);
         if (!wasHeld && known.heldFrame()) known.shownWhileHeld.clear();
         if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
         if (wasHeld && !known.heldFrame()) {
@@ -569,6 +571,7 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     // windows shown are looked at again, as after a Space change.
     if (fullScreenChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
+    if (maximizeTakenBack) maximizeTakenBack->signal();
     if (heldHidden) endClosedFocusHold(*heldHidden);
 }
 

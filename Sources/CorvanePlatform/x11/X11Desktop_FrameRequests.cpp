@@ -68,6 +68,29 @@ X11FrameRequestFate X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, 
     return changesFrame ? X11FrameRequestFate::leftUnanswered : X11FrameRequestFate::keptAsItWas;
 }
 
+AXError X11Desktop::leaveMaximized(xcb_window_t window, const std::function<bool()>& send) {
+    const auto takenBack = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<Semaphore> {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end() || !found->second.isMaximized) return nullptr;
+        found->second.maximizeTakenBack = runtime_.makeSemaphore();
+        return found->second.maximizeTakenBack;
+    });
+    const auto stopWaiting = [&] {
+        state_.withLock([&](X11DesktopState& state) {
+            auto found = state.windows.find(window);
+            if (found != state.windows.end() && found->second.maximizeTakenBack == takenBack) found->second.maximizeTakenBack.reset();
+        });
+    };
+    if (!send()) {
+        if (takenBack) stopWaiting();
+        return AXError::failure;
+    }
+    giveBackPlacementAfterLeavingMaximized(window);
+    if (!takenBack || takenBack->waitGivingUpAfter(kX11FrameChangeAnswerWait)) return AXError::success;
+    stopWaiting();
+    return AXError::cannotComplete;
+}
+
 void X11Desktop::noteFrameAnswer(xcb_window_t window, std::uint32_t sequence) {
     noteFrameRequestProgress(window, [&](X11TrackedWindow& tracked) { tracked.configureSequence = sequence; });
 }

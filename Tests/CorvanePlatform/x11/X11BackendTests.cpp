@@ -461,7 +461,8 @@ TEST_F(X11Backend, anUnplacedWindowAnswersItsFullScreenAndItsMaximiseCanBeTakenB
     EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kZoomed) == PlistValue(true); }));
     EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kZoomed), true);
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kZoomed, PlistValue(false)), AXError::success);
-    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kZoomed) == PlistValue(false); }));
+    // Returned once the window manager took it back.
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kZoomed), PlistValue(false));
     // The window manager writes the state before it gives the old size back.
     EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id).width() < testing::kTestScreenWidth; }))
         << testing::describeFrame(display.clientArea(window.id));
