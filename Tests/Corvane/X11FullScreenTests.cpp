@@ -13,6 +13,7 @@
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "X11SettingsWindowDriver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -107,11 +108,12 @@ struct Player {
     std::function<std::optional<X11TestWindow>(X11TestDisplay&, const std::filesystem::path& typed)> open;
     // Painted in kPlayerColour all over: the screen shows what covers it.
     bool isPainted = false;
-    // How soon out of full screen it is back in its WorkArea's frame. Qt
-    // asks again for the frame it had before full screen for a while after
-    // it left, and each of those is taken back.
-    double restoreSeconds = 0.5;
 };
+
+// How soon out of full screen a window is back in its WorkArea's frame,
+// though Qt asks again for the frame it had before for a while after it
+// left, and each of those is taken back.
+constexpr double kRestoreSeconds = 0.5;
 
 std::vector<Player> players() {
     return {
@@ -135,9 +137,18 @@ std::vector<Player> players() {
              auto window = firstWindowOf(display, display.startProgram({"featherpad", "--standalone"}));
              if (window) display.moveWindow(*window, Rect(720, 80, 420, 300));
              return window;
-         },
-         false, 1.5},
+         }},
     };
+}
+
+// Each of corvane's managed windows, as a failure names them.
+std::string describeCorvanesWindows(X11TestDisplay& display, pid_t corvane) {
+    std::ostringstream text;
+    for (const auto window : display.clientsOfProcess(corvane)) {
+        text << window << " \"" << settingsDriverWindowTitle(display.connection(), window) << "\" " << describeFrame(display.clientArea(window))
+             << (display.isViewable(window) ? "" : " (not viewable)") << "; ";
+    }
+    return text.str();
 }
 
 // The palette is corvane's managed window as wide as a palette, narrower
@@ -238,7 +249,8 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 EXPECT_TRUE(display.waitUntil([&] { return (palette = shownPalette(display, corvane.pid())) != 0; }, 10)) << corvane.errorText();
                 EXPECT_FALSE(display.waitUntil([&] { return shownPalette(display, corvane.pid()) == 0; }, 0.5)) << "the palette closed by itself";
                 EXPECT_TRUE(display.waitUntil([&] { return palette != 0 && display.inputFocusIsIn(palette); }, 10))
-                    << "the palette " << palette << " has not the keyboard; active " << display.activeWindow() << ", player " << player.id << "\n"
+                    << "the palette " << palette << " has not the keyboard; active " << display.activeWindow() << ", player " << player.id
+                    << ", corvane's windows: " << describeCorvanesWindows(display, corvane.pid()) << "\n"
                     << corvane.errorText() << freshTraceDump(corvane);
                 display.typeKey(key(kVirtualKeyEscape));
                 EXPECT_TRUE(display.waitUntil([&] { return shownPalette(display, corvane.pid()) == 0; }, 10)) << corvane.errorText();
@@ -247,7 +259,7 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 // Out of full screen: in its WorkArea's frame at once, with the keyboard.
                 start = std::chrono::steady_clock::now();
                 display.setFullScreen(player, false);
-                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, program.restoreSeconds))
+                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, kRestoreSeconds))
                     << describeFrame(frame) << " instead of " << describeFrame(tiled) << "\n" << corvane.errorText();
                 restoring.push_back(secondsSince(start));
                 EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 10)) << describeFrame(frame);

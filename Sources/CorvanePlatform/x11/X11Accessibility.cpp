@@ -92,14 +92,19 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
 // its decoration may not be back yet. A request that had to change the frame
 // and got no answer could not be completed, as with a busy application: the
 // frame read back is the one from before, no refusal. While its place is
-// given back, the frame it shows is on its way and tells nothing certain.
+// given back, the frame it shows is on its way and tells nothing certain,
+// and the answer is waited for only until the give-back looks again.
 AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, const X11FrameRequest& request) {
     if (desktop.holdFrameRequest(snapshot.id, request)) return AXError::success;
     const auto settling = desktop.settlingPlacement(snapshot.id, request);
     const X11WindowSnapshot& placedAs = settling ? *settling : snapshot;
-    const bool changesFrame = !settling && x11FrameRequestChangesFrame(request, snapshot.outerFrame(), snapshot.clientFrame.size, snapshot.sizeHints);
+    X11FrameAnswerWait wait = X11FrameAnswerWait::givingBack;
+    if (!settling) {
+        const bool changesFrame = x11FrameRequestChangesFrame(request, snapshot.outerFrame(), snapshot.clientFrame.size, snapshot.sizeHints);
+        wait = changesFrame ? X11FrameAnswerWait::changesFrame : X11FrameAnswerWait::usual;
+    }
     AXError result = AXError::success;
-    const auto fate = desktop.requestFrame(snapshot, request, changesFrame, [&](const X11RequestIssued& issued) {
+    const auto fate = desktop.requestFrame(snapshot, request, wait, [&](const X11RequestIssued& issued) {
         result = x11MoveResize(desktop.connection(), placedAs, request.position, request.size, issued);
         return result == AXError::success;
     });

@@ -156,11 +156,10 @@ public:
     void invalidateWindow(xcb_window_t window);
     // Sends a frame request for a managed window with `send` (false when it
     // could not be sent), which tells the request's number as it issues it,
-    // and waits for the window manager's answer where one is due
-    // (X11FrameRequests.hpp), longer for a request that `changesFrame`; the
-    // window's next read gives the frame as answered, or asks the server.
-    // Never on the event thread.
-    X11FrameRequestFate requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, bool changesFrame,
+    // and waits for the window manager's answer where one is due, as long as
+    // `wait` says (X11FrameRequests.hpp); the window's next read gives the
+    // frame as answered, or asks the server. Never on the event thread.
+    X11FrameRequestFate requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, X11FrameAnswerWait wait,
                                      const std::function<bool(const X11RequestIssued&)>& send);
     // Whether a compositing manager runs; each change is posted on the
     // default centre.

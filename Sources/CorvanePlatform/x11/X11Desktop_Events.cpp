@@ -22,8 +22,6 @@ namespace {
 // maximise is taken back to its placed frame from one its client asks for.
 constexpr double kX11GivingBackSeconds = 2.0;
 constexpr int kX11GivingBackTimes = 20;
-// How often a window being given back is looked at meanwhile.
-constexpr double kX11GivingBackCheckInterval = 0.04;
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;

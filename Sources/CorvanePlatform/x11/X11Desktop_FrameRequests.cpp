@@ -24,7 +24,7 @@ void X11Desktop::awaitWindowTakenIn(xcb_window_t window) {
     }
 }
 
-X11FrameRequestFate X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, bool changesFrame,
+X11FrameRequestFate X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, X11FrameAnswerWait wait,
                                              const std::function<bool(const X11RequestIssued&)>& send) {
     awaitWindowTakenIn(snapshot.id);
     const auto answer = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<Semaphore> {
@@ -60,7 +60,8 @@ X11FrameRequestFate X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, 
     // Giving up after the time-out, the wait cannot deadlock whatever queue
     // it runs on. An answer was read from the server by the event thread, so
     // only an unanswered request leaves the window to be read anew.
-    const bool answered = answer->waitGivingUpAfter(kX11FrameAnswerWait) ||
+    const bool changesFrame = wait == X11FrameAnswerWait::changesFrame;
+    const bool answered = answer->waitGivingUpAfter(wait == X11FrameAnswerWait::givingBack ? kX11GivingBackCheckInterval : kX11FrameAnswerWait) ||
                           (changesFrame && answer->waitGivingUpAfter(kX11FrameChangeAnswerWait - kX11FrameAnswerWait));
     if (!answered) invalidateWindow(snapshot.id);
     settle(readSharedWindow(snapshot.id));

@@ -34,6 +34,12 @@ inline constexpr double kX11FrameAnswerWait = 0.25;
 // than the first wait.
 inline constexpr double kX11FrameChangeAnswerWait = 1.0;
 
+// How often a window whose place is given back is looked at again. A
+// request for it waits no longer than that for the window manager's answer:
+// the window manager may leave it unanswered while it still takes the window
+// out of full screen or its maximise, and the next look puts it right.
+inline constexpr double kX11GivingBackCheckInterval = 0.04;
+
 // What a request asks of the frame, decoration included.
 struct X11FrameRequest {
     std::optional<Point> position{};
@@ -58,6 +64,16 @@ bool x11FrameRequestAwaitsAnswer(const X11FrameRequest& request, const Rect& fra
 bool x11FrameRequestChangesFrame(const X11FrameRequest& request, const Rect& frame, const Size& clientSize, const X11SizeHints& hints);
 
 // What came of a frame request.
+// How long a request waits for the window manager's answer.
+enum class X11FrameAnswerWait {
+    // kX11FrameAnswerWait: the window manager may grant it by keeping the frame.
+    usual,
+    // kX11FrameChangeAnswerWait: only a changed frame grants it.
+    changesFrame,
+    // kX11GivingBackCheckInterval: the window's place is being given back.
+    givingBack,
+};
+
 enum class X11FrameRequestFate {
     notSent,
     // The window manager answered, or no answer was due.
