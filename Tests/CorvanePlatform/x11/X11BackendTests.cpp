@@ -425,9 +425,17 @@ TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoe
 
         // A frame asked for meanwhile is kept, and the window stays as the
         // window manager shows it.
+        // The backend may read the state after the frame the window manager
+        // gave: a request made before is the window manager's to answer,
+        // which it does not in full screen (it could not be completed), and
+        // is made again, as the mover does.
         const Rect moved(160, 140, 420, 300);
-        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(moved.origin)), AXError::success);
-        ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(moved.size)), AXError::success);
+        for (const auto& [attribute, value] : {std::pair{ax_attribute::kPosition, PlistValue(moved.origin)},
+                                               std::pair{ax_attribute::kSize, PlistValue(moved.size)}}) {
+            AXError written = AXError::failure;
+            ASSERT_TRUE(display.waitUntil([&] { return (written = ax.setAttributeValue(element, attribute, value)) != AXError::cannotComplete; }));
+            ASSERT_EQ(written, AXError::success) << attribute;
+        }
         EXPECT_EQ(axFrame(), moved) << testing::describeFrame(axFrame());
         EXPECT_EQ(display.clientArea(window.id).width(), screen.width());
         // Lining the frame up with what the screen shows, as a mover does
