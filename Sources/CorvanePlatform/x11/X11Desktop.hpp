@@ -196,8 +196,16 @@ private:
     void noteRootPropertyReadWell(xcb_atom_t property);
     void noteDamagedRootProperty(xcb_atom_t property, const std::string& what);
 
-    // Event handling, on the event thread.
+    // Event handling, on the event thread. The desktop outlives that thread
+    // (its end joins it), so the thread reaches the desktop through `this`
+    // and never takes a reference of its own: one it took could be the
+    // last, and the desktop would then end on its own event thread, which
+    // cannot join itself and would run on in the ended desktop after the
+    // runtime and the display it uses are gone.
     void runEventLoop();
+    // Whether the caller is this desktop's event thread; `this` is only
+    // compared, so any thread may ask, even once the desktop has ended.
+    bool isEventThread() const;
     bool handleEvent(const xcb_generic_event_t& event);
     void noteClientMessage(const xcb_client_message_event_t& message);
     // Drops what the event says changed, before the event is handled.

@@ -48,9 +48,15 @@ bool x11ProcessIsZombie(ProcessID pid) {
     }
 }
 
+// The desktop whose events the calling thread serves; none off the event threads.
+thread_local const X11Desktop* x11ServedDesktop = nullptr;
+
 }  // namespace
 
+bool X11Desktop::isEventThread() const { return x11ServedDesktop == this; }
+
 void X11Desktop::runEventLoop() {
+    x11ServedDesktop = this;
     const bool stopped = x11ServeEvents(
         connection(), events_, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
         [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); });
@@ -346,10 +352,10 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
     if (!exitsToCheck) return;
     // After the windows' notices, which are on their way (or held behind the
     // input): an application is told to have ended after its windows closed.
-    send([weakSelf = weak_from_this()] {
-        const auto self = weakSelf.lock();
-        if (!self) return;
-        self->runtime_.mainQueue()->async([weakSelf] {
+    // A notice runs only while the desktop lives (now, or when its barrier
+    // passes), mostly on the event thread: it reaches the desktop directly.
+    send([this, weakSelf = weak_from_this()] {
+        runtime_.mainQueue()->async([weakSelf] {
             if (auto live = weakSelf.lock()) live->checkExitedApplications();
         });
     });

@@ -33,9 +33,12 @@ bool X11Desktop::beginInputBarrier(X11DesktopState& state) const {
     return true;
 }
 
-// After the notices it holds were sent: the barrier may pass at once.
+// After the notices it holds were sent: the barrier may pass at once, on
+// the event thread itself (no input is read any more), which reaches the
+// desktop directly; elsewhere, later, only a desktop still alive passes it.
 void X11Desktop::awaitInputBarrier() {
-    options_.inputBarrier([weakSelf = weak_from_this()] {
+    options_.inputBarrier([this, weakSelf = weak_from_this()] {
+        if (isEventThread()) return passInputBarrier();
         if (auto self = weakSelf.lock()) self->passInputBarrier();
     });
 }
