@@ -15,6 +15,7 @@
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/system/FittedPlacementMemory.hpp"
 #include "CorvaneCore/system/WindowFrameAccessing.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -34,13 +35,6 @@ public:
     // The area a fitted frame for this target must stay inside.
     using UsableAreaProvider = std::function<std::optional<Rect>(const Rect& target)>;
     using Sleeper = std::function<void(double seconds)>;
-
-    struct FittedPlacement {
-        std::shared_ptr<ManagedWindow> window;
-        // The frame that was asked for, and the one the window accepted instead.
-        Rect target;
-        Rect frame;
-    };
 
     struct Configuration {
         VisibleFrameProvider visibleFrameProvider{};
@@ -110,7 +104,7 @@ private:
     std::shared_ptr<WindowFrameAccessing> accessor_;
     Configuration configuration_;
     Sleeper sleeper_;
-    StateLocked<std::vector<FittedPlacement>> fittedPlacements_{{}, "window-frame-mover.fitted-placements"};
+    StateLocked<FittedPlacementMemory> fittedPlacements_{FittedPlacementMemory(kFrameTolerance), "window-frame-mover.fitted-placements"};
 };
 
 }  // namespace corvane
