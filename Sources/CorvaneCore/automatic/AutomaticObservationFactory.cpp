@@ -44,17 +44,25 @@ bool captureFrameChanged(const Rect& before, const Rect& after) {
 }  // namespace
 
 std::int64_t AutomaticObservationFactory::recordWindowServerChanges(const std::vector<DebugWindowSnapshot>& snapshots) {
-    std::map<WindowServerKey, Rect> frames;
+    std::vector<std::pair<WindowServerKey, Rect>> rows;
+    rows.reserve(snapshots.size());
     for (const auto& row : snapshots) {
-        if (row.layer == 0 && row.ownerPID != collaborators_.currentPID) frames[{row.ownerPID, row.windowID}] = row.bounds.rect();
+        if (row.layer == 0 && row.ownerPID != collaborators_.currentPID) rows.emplace_back(WindowServerKey{row.ownerPID, row.windowID}, row.bounds.rect());
     }
-    return previousWindowServerFrames_.withLock([&](std::map<WindowServerKey, Rect>& previous) {
+    return previousWindowServerFrames_.withLock([&](RecordedWindowServerFrames& previous) -> std::int64_t {
+        // Most calls read the list the previous one read, since nothing on
+        // the screen changed between them: no window moved, and what is
+        // remembered stays. Every candidate attempt asks, so this spares a
+        // map of every window on the desktop per attempt.
+        if (rows == previous.rows) return 0;
+        std::map<WindowServerKey, Rect> frames;
+        for (const auto& [key, frame] : rows) frames[key] = frame;
         std::int64_t changes = 0;
         for (const auto& [key, frame] : frames) {
-            auto before = previous.find(key);
-            if (before != previous.end() && captureFrameChanged(before->second, frame)) ++changes;
+            auto before = previous.byWindow.find(key);
+            if (before != previous.byWindow.end() && captureFrameChanged(before->second, frame)) ++changes;
         }
-        previous = std::move(frames);
+        previous = {std::move(rows), std::move(frames)};
         return changes;
     });
 }

@@ -53,6 +53,12 @@ public:
 
 private:
     struct CommonCapture;
+    // The layer-0 frames of other processes the previous call recorded, in
+    // the list's order and by window.
+    struct RecordedWindowServerFrames {
+        std::vector<std::pair<WindowServerKey, Rect>> rows;
+        std::map<WindowServerKey, Rect> byWindow;
+    };
 
     AutomaticWorkspaceCapture capture(const WorkspaceEvent& event, const std::vector<DebugWindowSnapshot>& snapshots,
                                       const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows, std::optional<ProcessID> pid,
@@ -64,7 +70,7 @@ private:
                                                       const std::map<Uuid, Rect>& frames) const;
 
     Collaborators collaborators_;
-    StateLocked<std::map<WindowServerKey, Rect>> previousWindowServerFrames_{{}, "automatic-observation-frames"};
+    StateLocked<RecordedWindowServerFrames> previousWindowServerFrames_{{}, "automatic-observation-frames"};
 };
 
 }  // namespace corvane

@@ -67,6 +67,23 @@ TEST(WorkspaceCapture, SimultaneousChangesCountOnlyMovesBeyondThreePoints) {
     }
 }
 
+// Each capture compares with the one just before it, however often the
+// screen stays as it is in between.
+TEST(WorkspaceCapture, SimultaneousChangesCountFromThePreviousCaptureThroughUnchangedOnes) {
+    CaptureFactoryWorld world;
+    const auto moveInbox = [&](double x) { world.world().moveWindow(world.window("Inbox"), Rect(x, 30, 600, 400)); };
+    EXPECT_EQ(world.broad().simultaneousGeometryChanges, 0);
+    moveInbox(10);
+    EXPECT_EQ(world.broad().simultaneousGeometryChanges, 1);
+    EXPECT_EQ(world.broad().simultaneousGeometryChanges, 0) << "nothing moved since";
+    EXPECT_EQ(world.broad().simultaneousGeometryChanges, 0);
+    moveInbox(0);
+    EXPECT_EQ(world.broad().simultaneousGeometryChanges, 1) << "the move back counts";
+    world.world().moveWindow(world.window("Shopping"), Rect(100, 460, 500, 400));
+    moveInbox(10);
+    EXPECT_EQ(world.broad().simultaneousGeometryChanges, 2);
+}
+
 TEST(WorkspaceCapture, ADeadElementIsLeftOutButKeepsItsVerdict) {
     CaptureFactoryWorld world;
     world.world().focusWindow(world.window("Inbox"));
