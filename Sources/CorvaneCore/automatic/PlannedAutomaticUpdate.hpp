@@ -131,7 +131,7 @@ private:
     std::vector<WindowRetirementAuthorization> observeRetirements();
     void planRetirements(const std::vector<WindowRetirementAuthorization>& authorizations);
     struct RetirementPeers;
-    RetirementPeers retirementPeers() const;
+    RetirementPeers retirementPeers(const std::optional<WindowRetirementSnapshotSignature>& signature) const;
     WindowRetirementObservation retirementObservation(const std::shared_ptr<ManagedWindow>& window,
                                                       const std::optional<WindowRetirementSnapshotSignature>& signature,
                                                       const RetirementPeers& peers) const;

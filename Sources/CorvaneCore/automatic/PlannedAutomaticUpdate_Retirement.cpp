@@ -46,6 +46,27 @@ bool retirementHasLayerZeroRow(const NativeWindowIdentity& identity, const Retir
     return rows.contains({identity.process.pid, identity.windowID});
 }
 
+// The window numbers of a signature's layer-zero entries, by owner: whether a
+// process shows another window than the one observed is asked for every
+// tracked window, and a walk of the signature for each was quadratic.
+using RetirementLayerZeroWindowsByOwner = std::unordered_map<std::int64_t, std::set<std::int64_t>>;
+
+RetirementLayerZeroWindowsByOwner retirementLayerZeroWindowsByOwner(const std::optional<WindowRetirementSnapshotSignature>& signature) {
+    RetirementLayerZeroWindowsByOwner windows;
+    if (!signature) return windows;
+    for (const auto& entry : signature->entries) {
+        if (entry.layer == 0) windows[entry.ownerPID].insert(entry.windowID);
+    }
+    return windows;
+}
+
+// What the signature's hasTargetProcessEvidence answers, from its index.
+bool retirementHasOtherLayerZeroWindow(const RetirementLayerZeroWindowsByOwner& windows, const NativeWindowIdentity& identity) {
+    const auto found = windows.find(identity.process.pid);
+    if (found == windows.end()) return false;
+    return found->second.size() > 1 || *found->second.begin() != identity.windowID;
+}
+
 // Another record of the same process instance that is not the same Accessibility element.
 bool retirementIsOtherElement(const ManagedWindow& other, const ManagedWindow& window) {
     return !other.hasCompatibleProcessEpoch(window) || !(other.element() == window.element());
@@ -100,6 +121,7 @@ struct PlannedAutomaticUpdate::RetirementPeers {
     std::vector<Peer> visible;
     std::vector<Peer> tracked;
     RetirementLayerZeroRows layerZeroRows;
+    RetirementLayerZeroWindowsByOwner signatureLayerZeroWindows;
     // Positions in `visible` of the records that are not invalid, by identity.
     std::unordered_map<NativeWindowIdentity, std::vector<std::size_t>> visibleByIdentity;
     // Positions of the valid records, by process instance.
@@ -107,7 +129,7 @@ struct PlannedAutomaticUpdate::RetirementPeers {
     PeersByProcess validTrackedByProcess;
 };
 
-PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers() const {
+PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(const std::optional<WindowRetirementSnapshotSignature>& signature) const {
     const auto peer = [&](const std::shared_ptr<ManagedWindow>& window, bool readsIdentity) {
         RetirementPeers::Peer facts{.window = window.get()};
         const auto liveness = capture_.livenessByTrackingID.find(window->trackingID());
@@ -125,6 +147,7 @@ PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(
     peers.tracked.reserve(tracked_.size());
     for (const auto& window : tracked_) peers.tracked.push_back(peer(window, false));
     peers.layerZeroRows = retirementLayerZeroRows(capture_.snapshots);
+    peers.signatureLayerZeroWindows = retirementLayerZeroWindowsByOwner(signature);
     for (std::size_t index = 0; index < peers.visible.size(); ++index) {
         const auto& visible = peers.visible[index];
         if (!visible.isInvalid && visible.nativeIdentity) peers.visibleByIdentity[*visible.nativeIdentity].push_back(index);
@@ -159,7 +182,7 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const 
     });
     const auto process = window->processInstanceIdentity();
     observation.targetProcessEvidenceIsPresent =
-        (signature && signature->hasTargetProcessEvidence(*identity, identity->windowID)) ||
+        (signature && retirementHasOtherLayerZeroWindow(peers.signatureLayerZeroWindows, *identity)) ||
         ProcessInstanceIdentity::current(identity->process.pid, *model_.collaborators().processServices) == process ||
         std::ranges::any_of(positions(peers.validVisibleByProcess, process),
                             [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
@@ -178,7 +201,7 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
                                                                                         : std::nullopt;
     std::vector<WindowRetirementObservation> observations;
     observations.reserve(tracked_.size());
-    const RetirementPeers peers = retirementPeers();
+    const RetirementPeers peers = retirementPeers(signature);
     for (const auto& window : tracked_) observations.push_back(retirementObservation(window, signature, peers));
     const auto dispositions = retirement->observe(observations, health, signature, request_.event.kind,
                                                   model_.collaborators().automaticOwnershipUptimeProvider());

@@ -226,21 +226,23 @@ TEST(PlannedUpdateRetirement, TheRetirementOfACurrentConflictPlansNothing) {
 // Mail quit and a new Mail runs under the same process id. Whether the old
 // record's process shows signs of life: not from a process that lists no
 // window under that id; the window list names processes by id only, so any
-// window listed under it counts.
+// normal-layer window listed under it counts, and a window above that layer
+// (a panel, a menu) does not.
 TEST(PlannedUpdateRetirement, ARelaunchedProcessHasNoTargetEvidenceUnlessAWindowIsStillListedUnderItsID) {
     struct Case {
         bool relaunched;
         bool listsWindow;
         bool evidence;
+        std::int64_t listedLayer = 0;
     };
-    for (const auto& c : {Case{false, false, true}, Case{true, false, false}, Case{true, true, true}}) {
+    for (const auto& c : {Case{false, false, true}, Case{true, false, false}, Case{true, true, true}, Case{true, true, false, 3}}) {
         ScriptedRetirementWorld world;
         const auto pid = world.mail();
         if (c.relaunched) {
             world.world().quitApplication(pid);
             world.runtime.advance(5);
             world.world().launchApplication({.pid = pid, .name = "Mail"});
-            if (c.listsWindow) world.world().openWindow({.pid = pid, .title = "Fresh", .frame = Rect(200, 200, 300, 200)});
+            if (c.listsWindow) world.world().openWindow({.pid = pid, .title = "Fresh", .frame = Rect(200, 200, 300, 200), .layer = c.listedLayer});
         }
 
         world.update();
@@ -249,7 +251,7 @@ TEST(PlannedUpdateRetirement, ARelaunchedProcessHasNoTargetEvidenceUnlessAWindow
         const auto& observations = world.judge->calls().back().observations;
         const auto draft = std::ranges::find_if(observations, [&](const auto& o) { return o.trackingID == world.draft->trackingID(); });
         ASSERT_NE(draft, observations.end());
-        EXPECT_EQ(draft->targetProcessEvidenceIsPresent, c.evidence) << c.relaunched << c.listsWindow;
+        EXPECT_EQ(draft->targetProcessEvidenceIsPresent, c.evidence) << c.relaunched << c.listsWindow << " layer " << c.listedLayer;
     }
 }
 
