@@ -11,6 +11,7 @@
 #include "Support/X11Reply.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -503,6 +504,16 @@ void X11TestDisplay::closeWindows(const std::vector<X11TestWindow>& windows) {
 void X11TestDisplay::requestClose(xcb_window_t window) {
     sendRootMessage(window, "_NET_CLOSE_WINDOW", {0, 2});
     xcb_flush(connection_);
+}
+
+xcb_window_t X11TestDisplay::showOverrideRedirectPanel() {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::array<std::uint32_t, 1> overrideRedirect{1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), 200, 200, 300, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT, overrideRedirect.data());
+    xcb_map_window(connection_, window);
+    xcb_flush(connection_);
+    return window;
 }
 
 void X11TestDisplay::moveWindow(const X11TestWindow& window, Rect clientFrame) {

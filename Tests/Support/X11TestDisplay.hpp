@@ -114,6 +114,9 @@ public:
 
     // As a pager would: the client area to this frame.
     void moveWindow(const X11TestWindow& window, Rect clientFrame);
+    // A panel of this process placed by itself (override-redirect), mapped
+    // once this returns.
+    xcb_window_t showOverrideRedirectPanel();
     void setTitle(const X11TestWindow& window, const std::string& title);
     void showDesktop(std::uint32_t index);
     // As a pager would: the window to desktop `index`, the one shown staying.

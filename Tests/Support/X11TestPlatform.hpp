@@ -5,11 +5,17 @@
 
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
+#include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -33,6 +39,18 @@ inline ProcessID focusedApplicationPID(const PlatformServices& services) {
 inline ProcessID frontmostApplicationPID(const PlatformServices& services) {
     const auto frontmost = services.applications->frontmostApplication();
     return frontmost ? frontmost->processIdentifier() : 0;
+}
+
+// A desktop's options that take the test runner's parent for this program,
+// so that this process's windows are another application's.
+inline X11DesktopOptions x11OptionsTakingThisProcessForAnother(std::shared_ptr<NotificationCenter> workspace,
+                                                               std::shared_ptr<NotificationCenter> defaults,
+                                                               std::function<void(std::function<void()>)> inputBarrier) {
+    return X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getppid()),
+                             .processServices = std::make_shared<LinuxProcessServices>(std::vector<std::string>{}, std::map<std::string, std::string>{}),
+                             .workspaceCenter = std::move(workspace),
+                             .defaultCenter = std::move(defaults),
+                             .inputBarrier = std::move(inputBarrier)};
 }
 
 }  // namespace corvane::testing

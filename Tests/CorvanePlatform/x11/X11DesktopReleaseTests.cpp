@@ -7,17 +7,15 @@
 
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
-#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "Support/X11TestPlatform.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,18 +60,6 @@ private:
     std::optional<Telling> telling_;
 };
 
-// A panel of this process placed by itself, mapped once this returns.
-xcb_window_t releaseTestShowPanel(testing::X11TestDisplay& display) {
-    auto* connection = display.connection();
-    const xcb_window_t window = xcb_generate_id(connection);
-    const std::array<std::uint32_t, 1> overrideRedirect{1};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, display.root(), 200, 200, 300, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, overrideRedirect.data());
-    xcb_map_window(connection, window);
-    xcb_flush(connection);
-    return window;
-}
-
 // A panel's end waits behind the input barrier, and so does the end of the
 // application it was all of; with no input read any more the barrier passes
 // at once, on the event thread, which then tells that end. The owner may
@@ -85,20 +71,14 @@ TEST(X11DesktopRelease, anEventThreadTellingWhatABarrierHeldLeavesTheDesktopsEnd
     const auto workspace = std::make_shared<ReferenceCountingCenter>();
     auto connection = X11Connection::open(display.displayName());
     ASSERT_NE(connection, nullptr);
-    // The test runner's parent stands in for this program, so that this
-    // process's panel is another application's.
-    auto desktop = X11Desktop::make(
-        runtime, std::move(connection),
-        X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getppid()),
-                          .processServices = std::make_shared<LinuxProcessServices>(std::vector<std::string>{}, std::map<std::string, std::string>{}),
-                          .workspaceCenter = workspace,
-                          .defaultCenter = centers.defaultCenter,
-                          .inputBarrier = [](const std::function<void()>& passed) { passed(); }});
+    auto desktop = X11Desktop::make(runtime, std::move(connection),
+                                    testing::x11OptionsTakingThisProcessForAnother(workspace, centers.defaultCenter,
+                                                                                   [](const std::function<void()>& passed) { passed(); }));
     const std::weak_ptr<X11Desktop> watched = desktop;
     workspace->watch(watched);
     desktop->start();
 
-    const xcb_window_t panel = releaseTestShowPanel(display);
+    const xcb_window_t panel = display.showOverrideRedirectPanel();
     const auto pid = static_cast<ProcessID>(::getpid());
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->panelsOf(pid) == std::vector<xcb_window_t>{panel}; }, 10));
     xcb_destroy_window(display.connection(), panel);

@@ -6,7 +6,6 @@
 // nothing is not listed.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
-#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -327,18 +325,6 @@ TEST_F(X11OverrideRedirect, aPanelsEndIsToldOnlyOnceTheTapsHaveSeenTheKeysPresse
     display.stopProgram(launcher);
 }
 
-// A panel of this process placed by itself, mapped once this returns.
-xcb_window_t overrideRedirectShowPanel(testing::X11TestDisplay& display) {
-    auto* connection = display.connection();
-    const xcb_window_t window = xcb_generate_id(connection);
-    const std::array<std::uint32_t, 1> overrideRedirect{1};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, display.root(), 200, 200, 300, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, overrideRedirect.data());
-    xcb_map_window(connection, window);
-    xcb_flush(connection);
-    return window;
-}
-
 // A launcher that shows a panel again right after its last one closed is
 // launched anew under the same process: that launch must not be told
 // before the end that the input barrier holds.
@@ -351,19 +337,12 @@ TEST(X11PanelEndBarrier, whatFollowsAPanelsEndWaitsBehindItsInputBarrierInOrder)
     const auto pid = static_cast<ProcessID>(::getpid());
     auto connection = X11Connection::open(display.displayName());
     ASSERT_NE(connection, nullptr);
-    // The test runner's parent stands in for this program, so that this
-    // process's panels are another application's.
-    auto desktop = X11Desktop::make(
-        runtime, std::move(connection),
-        X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getppid()),
-                          .processServices = std::make_shared<LinuxProcessServices>(std::vector<std::string>{}, std::map<std::string, std::string>{}),
-                          .workspaceCenter = centers.workspace,
-                          .defaultCenter = centers.defaultCenter,
-                          .inputBarrier =
-                              [&](std::function<void()> passed) {
-                                  std::lock_guard<std::mutex> guard(mutex);
-                                  barriers.push_back(std::move(passed));
-                              }});
+    auto desktop = X11Desktop::make(runtime, std::move(connection),
+                                    testing::x11OptionsTakingThisProcessForAnother(centers.workspace, centers.defaultCenter,
+                                                                                   [&](std::function<void()> passed) {
+                                                                                       std::lock_guard<std::mutex> guard(mutex);
+                                                                                       barriers.push_back(std::move(passed));
+                                                                                   }));
     desktop->start();
     std::vector<std::string> told;
     const auto note = [&](std::string what) {
@@ -379,12 +358,12 @@ TEST(X11PanelEndBarrier, whatFollowsAPanelsEndWaitsBehindItsInputBarrierInOrder)
         return barriers.size();
     };
 
-    const xcb_window_t first = overrideRedirectShowPanel(display);
+    const xcb_window_t first = display.showOverrideRedirectPanel();
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return told.size() == 1; }, 10));
     xcb_unmap_window(display.connection(), first);
     xcb_flush(display.connection());
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return barriersAsked() == 1; }, 10));
-    const xcb_window_t second = overrideRedirectShowPanel(display);
+    const xcb_window_t second = display.showOverrideRedirectPanel();
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->panelsOf(pid) == std::vector<xcb_window_t>{second}; }, 10));
     bool mainQueueRan = false;
     runtime.mainQueue()->async([&] { mainQueueRan = true; });
