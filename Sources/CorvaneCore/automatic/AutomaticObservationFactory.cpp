@@ -44,25 +44,30 @@ bool captureFrameChanged(const Rect& before, const Rect& after) {
 }  // namespace
 
 std::int64_t AutomaticObservationFactory::recordWindowServerChanges(const std::vector<DebugWindowSnapshot>& snapshots) {
-    std::vector<std::pair<WindowServerKey, Rect>> rows;
+    WindowServerFrameRows rows;
     rows.reserve(snapshots.size());
     for (const auto& row : snapshots) {
         if (row.layer == 0 && row.ownerPID != collaborators_.currentPID) rows.emplace_back(WindowServerKey{row.ownerPID, row.windowID}, row.bounds.rect());
     }
-    return previousWindowServerFrames_.withLock([&](RecordedWindowServerFrames& previous) -> std::int64_t {
+    return previousWindowServerFrames_.withLock([&](WindowServerFrameRows& previous) -> std::int64_t {
         // Most calls read the list the previous one read, since nothing on
         // the screen changed between them: no window moved, and what is
         // remembered stays. Every candidate attempt asks, so this spares a
         // map of every window on the desktop per attempt.
-        if (rows == previous.rows) return 0;
-        std::map<WindowServerKey, Rect> frames;
-        for (const auto& [key, frame] : rows) frames[key] = frame;
+        if (rows == previous) return 0;
+        // By window, the last row of a window counting.
+        const auto byWindow = [](const WindowServerFrameRows& list) {
+            std::map<WindowServerKey, Rect> frames;
+            for (const auto& [key, frame] : list) frames[key] = frame;
+            return frames;
+        };
+        const auto before = byWindow(previous);
         std::int64_t changes = 0;
-        for (const auto& [key, frame] : frames) {
-            auto before = previous.byWindow.find(key);
-            if (before != previous.byWindow.end() && captureFrameChanged(before->second, frame)) ++changes;
+        for (const auto& [key, frame] : byWindow(rows)) {
+            const auto found = before.find(key);
+            if (found != before.end() && captureFrameChanged(found->second, frame)) ++changes;
         }
-        previous = {std::move(rows), std::move(frames)};
+        previous = std::move(rows);
         return changes;
     });
 }

@@ -53,12 +53,8 @@ public:
 
 private:
     struct CommonCapture;
-    // The layer-0 frames of other processes the previous call recorded, in
-    // the list's order and by window.
-    struct RecordedWindowServerFrames {
-        std::vector<std::pair<WindowServerKey, Rect>> rows;
-        std::map<WindowServerKey, Rect> byWindow;
-    };
+    // The layer-0 frames of other processes, in the list's order.
+    using WindowServerFrameRows = std::vector<std::pair<WindowServerKey, Rect>>;
 
     AutomaticWorkspaceCapture capture(const WorkspaceEvent& event, const std::vector<DebugWindowSnapshot>& snapshots,
                                       const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows, std::optional<ProcessID> pid,
@@ -70,7 +66,8 @@ private:
                                                       const std::map<Uuid, Rect>& frames) const;
 
     Collaborators collaborators_;
-    StateLocked<RecordedWindowServerFrames> previousWindowServerFrames_{{}, "automatic-observation-frames"};
+    // Those the previous call recorded.
+    StateLocked<WindowServerFrameRows> previousWindowServerFrames_{{}, "automatic-observation-frames"};
 };
 
 }  // namespace corvane

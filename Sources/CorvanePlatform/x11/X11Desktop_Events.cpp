@@ -23,6 +23,11 @@ namespace {
 constexpr double kX11GivingBackSeconds = 2.0;
 constexpr int kX11GivingBackTimes = 20;
 
+void startGivingBack(X11TrackedWindow& window, double now) {
+    window.givingBackUntil = now + kX11GivingBackSeconds;
+    window.givingBackTimes = kX11GivingBackTimes;
+}
+
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
 // The same while the close of its focused window is held: the core is
@@ -553,8 +558,7 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
         if (wasHeld && !known.heldFrame()) {
             released = X11TrackedWindow::GiveBack{*known.placedFrame, known.placedSnapshot};
-            known.givingBackUntil = runtime_.uptime() + kX11GivingBackSeconds;
-            known.givingBackTimes = kX11GivingBackTimes;
+            startGivingBack(known, runtime_.uptime());
         }
         if (known.isHidden != hidden) {
             known.isHidden = hidden;
@@ -582,12 +586,9 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
 // The placement comes with the frame requests that follow, and is given
 // back from then on for as long as after a held state ended.
 void X11Desktop::giveBackPlacementAfterLeavingMaximized(xcb_window_t window) {
-    const double until = runtime_.uptime() + kX11GivingBackSeconds;
+    const double now = runtime_.uptime();
     state_.withLock([&](X11DesktopState& state) {
-        auto found = state.windows.find(window);
-        if (found == state.windows.end()) return;
-        found->second.givingBackUntil = until;
-        found->second.givingBackTimes = kX11GivingBackTimes;
+        if (auto found = state.windows.find(window); found != state.windows.end()) startGivingBack(found->second, now);
     });
 }
 

@@ -63,7 +63,6 @@ bool x11FrameRequestAwaitsAnswer(const X11FrameRequest& request, const Rect& fra
 // within the hinted least and greatest sizes.
 bool x11FrameRequestChangesFrame(const X11FrameRequest& request, const Rect& frame, const Size& clientSize, const X11SizeHints& hints);
 
-// What came of a frame request.
 // How long a request waits for the window manager's answer.
 enum class X11FrameAnswerWait {
     // kX11FrameAnswerWait: the window manager may grant it by keeping the frame.
@@ -74,6 +73,7 @@ enum class X11FrameAnswerWait {
     givingBack,
 };
 
+// What came of a frame request.
 enum class X11FrameRequestFate {
     notSent,
     // The window manager answered, or no answer was due.
