@@ -52,6 +52,7 @@ X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connecti
     state_.withLock([&](X11DesktopState& state) {
         own.instance = state.nextApplicationInstance++;
         state.applications[own.pid] = std::move(own);
+        ++state.listedChanges;
     });
 }
 

@@ -133,6 +133,14 @@ public:
     // The same reads without copying each snapshot: null when the window is gone.
     std::shared_ptr<const X11WindowSnapshot> readSharedWindow(xcb_window_t window);
     std::vector<std::shared_ptr<const X11WindowSnapshot>> readSharedWindows(const std::vector<xcb_window_t>& windows);
+    // Moves with every change to what the window lists are read from: the
+    // snapshots and root properties kept, the windows taken in, the windows
+    // placed by their clients and the applications. While it stands still,
+    // a list read again would be the list made last.
+    std::uint64_t windowListRevision() const;
+    // Whether each window is taken in or known to be gone: only then do
+    // events tell of every change to what is read about it.
+    bool followsEvery(const std::vector<xcb_window_t>& windows) const;
     // Null when the server did not answer.
     X11SharedPropertyReply rootProperty(xcb_atom_t property);
     // The client list `property` names, bottom to top; empty when absent.

@@ -301,6 +301,12 @@ struct X11DesktopState {
     // active, as the window manager names none for a moment between two.
     std::size_t announcedMonitor = 0;
     X11ReadCache cache;
+    // Raised by each change to what the window lists are made of that drops
+    // no cached read: a window taken in or forgotten, a window placed by its
+    // client shown, moved or gone, an application begun or ended, an id
+    // found gone or named again. With the cache's epoch it tells whether a
+    // list made before is the list still (X11Desktop::windowListRevision).
+    std::uint64_t listedChanges = 0;
     // Ids that answered as no window (BadWindow) and that no event named
     // since: a client list of ids that do not exist, written by any client,
     // would otherwise be asked about at every read of the window list. An id

@@ -275,11 +275,15 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
     }
     state_.withLock([&](X11DesktopState& state) {
         for (std::size_t index = 0; index < windows.size(); ++index) {
-            if (!snapshots[index] && !state.windows.contains(windows[index])) state.goneWindows.insert(windows[index]);
+            if (!snapshots[index] && !state.windows.contains(windows[index])) {
+                state.goneWindows.insert(windows[index]);
+                ++state.listedChanges;
+            }
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
             auto& tracked = state.windows[windows[index]];
+            ++state.listedChanges;
             state.windowsByOwner.invalidate(state.cache.epoch);
             tracked.pid = pid;
             tracked.frame = snapshot.outerFrame();
@@ -335,6 +339,7 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             if (!awaitsInput && (state.activeWindow == window || heldSinceUnmapped)) awaitsInput = beginInputBarrier(state);
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
+            ++state.listedChanges;
             state.windowsByOwner.invalidate(state.cache.epoch);
             if (heldSinceUnmapped) {
                 // Held since the client unmapped it.
@@ -380,6 +385,7 @@ void X11Desktop::checkExitedApplications() {
             if (exited || startTime != found->second.startTime) {
                 ended.emplace_back(pid, found->second.instance);
                 state.applications.erase(found);
+                ++state.listedChanges;
                 state.awaitingExit.erase(pid);
                 if (state.frontmostPID == pid) state.frontmostPID = 0;
             }
@@ -630,6 +636,7 @@ void X11Desktop::handleConnectionLoss() {
         state.isConnected = false;
         state.windows.clear();
         state.overrideRedirectWindows.clear();
+        ++state.listedChanges;
         state.activeWindow = XCB_WINDOW_NONE;
         state.closedFocus.reset();
         state.unmappedActiveWindow = XCB_WINDOW_NONE;

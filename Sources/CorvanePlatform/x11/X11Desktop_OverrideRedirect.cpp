@@ -101,6 +101,7 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& m
             ownPopUpShown = ownPopUpShown || pid == options_.ownPID;
             const bool wasTracked = state.overrideRedirectWindows.contains(windows[index]);
             state.overrideRedirectWindows[windows[index]] = X11OverrideRedirectWindow{pid, *snapshots[index], state.nextMapOrder++, isPanel};
+            ++state.listedChanges;
             if (!isPanel || wasTracked) continue;
             state.awaitingExit.erase(pid);
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
@@ -134,6 +135,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
         const ProcessID pid = found->second.pid;
         const bool wasPanel = found->second.isPanel;
         state.overrideRedirectWindows.erase(found);
+        ++state.listedChanges;
         ownPopUpGone = pid == options_.ownPID;
         if (!wasPanel) return false;
         awaitsInput = beginInputBarrier(state);
@@ -166,6 +168,7 @@ bool X11Desktop::refreshOverrideRedirectFrame(const xcb_configure_notify_event_t
         // The notice places the border's outer corner; the client area lies inside the border.
         const Rect frame(notify.x + notify.border_width, notify.y + notify.border_width, notify.width, notify.height);
         const Rect before = std::exchange(known.snapshot.clientFrame, frame);
+        ++state.listedChanges;
         ownPopUpMoved = known.pid == options_.ownPID;
         if (!known.isPanel) return true;
         if (before.origin != frame.origin) collectDeliveries(state, known.pid, notify.window, ax_notification::kMoved, deliveries);

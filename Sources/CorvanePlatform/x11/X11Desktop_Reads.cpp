@@ -2,6 +2,7 @@
 
 #include <xcb/randr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -107,7 +108,10 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
         for (std::size_t index = 0; index < asked.size(); ++index) {
             const auto found = state.windows.find(asked[index]);
             if (!fresh[index]) {
-                if (found == state.windows.end()) state.goneWindows.insert(asked[index]);
+                if (found == state.windows.end()) {
+                    state.goneWindows.insert(asked[index]);
+                    ++state.listedChanges;
+                }
                 continue;
             }
             if (found != state.windows.end()) found->second.snapshot.store(fresh[index], readEpoch);
@@ -123,6 +127,17 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
         if (!answers[index] && position != positions.end()) answers[index] = fresh[position->second];
     }
     return answers;
+}
+
+std::uint64_t X11Desktop::windowListRevision() const {
+    // Both only grow: their sum moves whenever either does.
+    return state_.withLock([](const X11DesktopState& state) { return state.cache.epoch + state.listedChanges; });
+}
+
+bool X11Desktop::followsEvery(const std::vector<xcb_window_t>& windows) const {
+    return state_.withLock([&](const X11DesktopState& state) {
+        return std::ranges::all_of(windows, [&](xcb_window_t window) { return state.windows.contains(window) || state.goneWindows.contains(window); });
+    });
 }
 
 X11SharedPropertyReply X11Desktop::rootProperty(xcb_atom_t property) {
@@ -304,7 +319,10 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
     auto& ewmh = connection().ewmh();
     state_.withLock([&](X11DesktopState& state) {
         auto& cache = state.cache;
-        if (const auto named = x11WindowNamedBy(event)) state.goneWindows.erase(*named);
+        if (const auto named = x11WindowNamedBy(event); named && state.goneWindows.contains(*named)) {
+            state.goneWindows.erase(*named);
+            ++state.listedChanges;
+        }
         const auto invalidateWindow = [&](xcb_window_t window) {
             if (auto found = state.windows.find(window); found != state.windows.end()) found->second.snapshot.invalidate(cache.epoch);
         };

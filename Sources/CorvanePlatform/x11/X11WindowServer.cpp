@@ -137,6 +137,9 @@ struct X11WindowServer::WrittenRow {
 };
 
 struct X11WindowServer::WindowListMemo {
+    // The desktop's revision before the inputs were read, when events tell
+    // of every change to them: the same revision later is the same list.
+    std::optional<std::uint64_t> revision;
     WindowListInputs inputs;
     PlistValue list;
     std::shared_ptr<const std::vector<WrittenRow>> managedRows;
@@ -183,6 +186,13 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     auto& connection = desktop_->connection();
     if (!desktop_->isConnected()) return std::nullopt;
     auto& ewmh = connection.ewmh();
+    const std::uint64_t revision = desktop_->windowListRevision();
+    auto unchanged = lists_->byOptions.withLock([&](const std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
+        const auto found = lists.find(options);
+        if (found == lists.end() || found->second.revision != revision) return std::nullopt;
+        return found->second.list;
+    });
+    if (unchanged) return unchanged;
     WindowListInputs inputs{.options = options};
     auto windows = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(windows);
@@ -208,9 +218,11 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     for (const auto& window : listed) owners.push_back(window.pid);
     inputs.ownerNames = desktop_->applicationNames(owners);
 
-    auto same = lists_->byOptions.withLock([&](const std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
+    const std::optional<std::uint64_t> followedRevision = desktop_->followsEvery(windows) ? std::optional(revision) : std::nullopt;
+    auto same = lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
         const auto found = lists.find(options);
         if (found == lists.end() || !(found->second.inputs == inputs)) return std::nullopt;
+        found->second.revision = followedRevision;
         return found->second.list;
     });
     if (same) return same;
@@ -247,7 +259,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     }
     PlistValue list(std::move(rows));
     lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {
-        lists.insert_or_assign(options, WindowListMemo{std::move(inputs), list, std::move(managedRows)});
+        lists.insert_or_assign(options, WindowListMemo{followedRevision, std::move(inputs), list, std::move(managedRows)});
     });
     return list;
 }
