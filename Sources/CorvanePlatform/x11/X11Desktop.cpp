@@ -16,6 +16,9 @@ namespace corvane {
 
 namespace {
 
+// Seconds the window manager has to carry out an activation request.
+constexpr double kX11ActivationAnswerSeconds = 0.5;
+
 bool x11AsksOnlyForARead(std::string_view notification) {
     return notification == ax_notification::kMoved || notification == ax_notification::kResized || notification == ax_notification::kTitleChanged;
 }
@@ -255,16 +258,42 @@ std::vector<std::optional<std::string>> X11Desktop::applicationNames(const std::
 bool X11Desktop::activateApplication(ProcessID pid) {
     const auto windows = windowsOf(pid);
     if (windows.empty()) return false;
+    if (isActiveOrBeingActivated(pid)) return true;
     return requestActivation(windows.front());
+}
+
+// Activating a window activates its application: asking for the
+// application once one of its windows is active, or asked for, only
+// repeats that request. On a busy machine the repeat can reach the window
+// manager after a window of this program's took the keyboard (the palette
+// opened over the window just focused), and would take it away again.
+bool X11Desktop::isActiveOrBeingActivated(ProcessID pid) {
+    const double now = runtime_.uptime();
+    return state_.withLock([&](const X11DesktopState& state) {
+        const auto& onItsWay = state.activationOnItsWay;
+        if (onItsWay && onItsWay->pid == pid && now - onItsWay->sentAt < kX11ActivationAnswerSeconds) return true;
+        const auto active = state.windows.find(state.activeWindow);
+        return active != state.windows.end() && active->second.pid == pid && !active->second.isHidden;
+    });
 }
 
 bool X11Desktop::requestActivation(xcb_window_t window) {
     endClosedFocusHoldForRequest(window);
     noteRequestWhileOwnWindowFocused(window);
+    noteActivationOnItsWay(window);
     // Source 2: a pager or tool acting for the user, which window managers
     // obey without focus-stealing prevention.
     const std::array<std::uint32_t, 3> data{2, XCB_CURRENT_TIME, XCB_WINDOW_NONE};
     return connection().sendRootMessage(window, connection().ewmh()._NET_ACTIVE_WINDOW, data);
+}
+
+void X11Desktop::noteActivationOnItsWay(xcb_window_t window) {
+    const double now = runtime_.uptime();
+    state_.withLock([&](X11DesktopState& state) {
+        const auto found = state.windows.find(window);
+        if (found == state.windows.end() || state.ownWindows.contains(window)) return;
+        state.activationOnItsWay = X11ActivationOnItsWay{.pid = found->second.pid, .sentAt = now};
+    });
 }
 
 // Observers ----------------------------------------------------------------------------

@@ -181,7 +181,8 @@ public:
     // order (none for a process that is not one), read under one lock: a
     // window list names the owner of every window.
     std::vector<std::optional<std::string>> applicationNames(const std::vector<ProcessID>& pids);
-    // Activates the application's front window; false without one or when refused.
+    // Activates the application's front window, unless one of its windows
+    // is active or asked for already; false without one or when refused.
     bool activateApplication(ProcessID pid);
     // Asks the window manager to activate the window; false when refused.
     bool requestActivation(xcb_window_t window);
@@ -231,6 +232,10 @@ private:
     bool announceActiveMonitor(xcb_window_t active);
     // The window the server names active, without any hold.
     xcb_window_t serverActiveWindow();
+    // Whether a window of the application is the active one, or was just
+    // asked to be and the window manager has not answered yet.
+    bool isActiveOrBeingActivated(ProcessID pid);
+    void noteActivationOnItsWay(xcb_window_t window);
     // The closed focused window's hold (X11Desktop_ClosedFocus.cpp).
     // Under the state lock; answers the hold's serial.
     static std::uint64_t beginClosedFocusHold(X11DesktopState& state, xcb_window_t window, ProcessID pid);

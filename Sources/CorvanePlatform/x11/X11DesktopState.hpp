@@ -255,6 +255,13 @@ struct X11OwnWindowFocus {
     std::vector<xcb_window_t> ownWindowsBefore{};
 };
 
+// An activation this backend asked the window manager for that it has not
+// seen carried out yet.
+struct X11ActivationOnItsWay {
+    ProcessID pid = 0;
+    double sentAt = 0;
+};
+
 struct X11DesktopState {
     std::map<xcb_window_t, X11TrackedWindow> windows;
     // This program's own windows, by X window id. An id of this program's
@@ -276,6 +283,8 @@ struct X11DesktopState {
     std::map<xcb_window_t, X11OverrideRedirectWindow> overrideRedirectWindows;
     std::uint64_t nextMapOrder = 1;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
+    // Until a managed window is next taken in as the active one.
+    std::optional<X11ActivationOnItsWay> activationOnItsWay;
     std::optional<X11ClosedFocusHold> closedFocus;
     // The active window, unmapped by its client: closing, or being hidden.
     xcb_window_t unmappedActiveWindow = XCB_WINDOW_NONE;

@@ -438,6 +438,8 @@ void X11Desktop::reportActiveWindow(xcb_window_t active) {
         if (active == XCB_WINDOW_NONE) state.activeBeforeNobody = state.activeWindow;
         state.activeWindow = active;
         if (found == state.windows.end()) return;
+        // The window manager has carried out the request, or chose another window.
+        state.activationOnItsWay.reset();
         collectDeliveries(state, pid, active, ax_notification::kFocusedWindowChanged, deliveries);
         collectDeliveries(state, pid, active, kX11MainWindowChanged, deliveries);
         if (pid > 0 && pid != state.frontmostPID) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -264,6 +265,93 @@ TEST_F(X11OwnWindowGoneUnseen, theOwnWindowUnderItGetsTheKeyboardBackFromTheWind
     EXPECT_EQ(display.activeWindow(), under.id);
     display.closeWindow(under);
 }
+
+// A focus move asks for the window and then for its application. On a busy
+// machine the application's request can reach the window manager after a
+// window of the program's own took the keyboard (the palette opened over
+// the window just focused): the own window keeps it, whether or not the
+// backend had taken in the window's activation by then.
+struct LateActivationCase {
+    const char* name;
+    bool windowsActivationTakenIn;
+};
+
+class X11OwnWindowAfterAFocusMove : public ::testing::TestWithParam<LateActivationCase> {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        terminals = display.openTerminals(
+            {{"other", "LateActivationB", Rect(760, 100, 360, 260)}, {"working", "LateActivationA", Rect(60, 100, 360, 260)}});
+        display.activate(working());
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == working().id; }, 10));
+        auto started = testing::startX11DesktopWithNoticeHook(runtime, display.displayName(), centers);
+        ASSERT_NE(started.desktop, nullptr);
+        hook = std::move(started.hook);
+        desktop = std::move(started.desktop);
+    }
+    void TearDown() override {
+        if (desktop) desktop->stop();
+        display.closeWindows(terminals);
+    }
+
+    const testing::X11TestWindow& other() const { return terminals.at(0); }
+    const testing::X11TestWindow& working() const { return terminals.at(1); }
+
+    // Told to the backend before it shows, with the keyboard on the server
+    // once this returns.
+    testing::X11TestWindow openOwnWindowWithKeyboard() {
+        const auto window = display.openWindow({.title = "palette",
+                                                .className = "CorvaneOwn",
+                                                .frame = Rect(300, 200, 320, 240),
+                                                .beforeMapping = [&](xcb_window_t id) { desktop->noteOwnWindow(id); }});
+        display.activate(window);
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 10));
+        return window;
+    }
+
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
+    std::vector<testing::X11TestWindow> terminals;
+    // Outlives the desktop, whose event thread reads through it.
+    std::unique_ptr<testing::X11ActiveWindowNoticeHook> hook;
+    std::shared_ptr<X11Desktop> desktop;
+};
+
+TEST_P(X11OwnWindowAfterAFocusMove, keepsTheKeyboardFromTheApplicationsLateActivation) {
+    std::optional<testing::X11TestWindow> own;
+    if (GetParam().windowsActivationTakenIn) {
+        ASSERT_TRUE(desktop->requestActivation(other().id));
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->frontmostPID() == other().pid; }, 10));
+        own = openOwnWindowWithKeyboard();
+        runtime.runMainLoopFor(0.3);
+        EXPECT_TRUE(desktop->activateApplication(other().pid));
+    } else {
+        // The backend reads the window's activation only once the own window
+        // has the keyboard and the application's request has gone out.
+        std::atomic<bool> ownHasKeyboard = false;
+        std::atomic<bool> applicationAskedFor = false;
+        hook->beforeNextNotice([&] {
+            own = openOwnWindowWithKeyboard();
+            ownHasKeyboard = true;
+            display.waitUntil([&] { return applicationAskedFor.load(); }, 10);
+        });
+        ASSERT_TRUE(desktop->requestActivation(other().id));
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ownHasKeyboard.load(); }, 15));
+        EXPECT_TRUE(desktop->activateApplication(other().pid));
+        applicationAskedFor = true;
+    }
+    ASSERT_TRUE(own.has_value());
+    EXPECT_FALSE(runtime.runMainLoopUntil([&] { return display.activeWindow() != own->id; }, 1.0))
+        << "active " << display.activeWindow() << ", the own window " << own->id << ", the other terminal " << other().id;
+    EXPECT_TRUE(display.inputFocusIsIn(own->id));
+    display.closeWindow(*own);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, X11OwnWindowAfterAFocusMove,
+                         ::testing::Values(LateActivationCase{"afterTheBackendTookInTheWindowsActivation", true},
+                                           LateActivationCase{"beforeTheBackendTookInTheWindowsActivation", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane
