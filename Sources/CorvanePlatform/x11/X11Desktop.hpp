@@ -334,6 +334,13 @@ private:
     bool windowManagerIsRunning();
     void reportWindowManagerAtStart();
     void refreshWindowManager();
+    // Returns once the window manager has done with every message sent to
+    // it before (X11Desktop_WindowManagerRoundTrip.cpp), or after `seconds`
+    // with false.
+    bool awaitWindowManager(double seconds);
+    // On the event thread, for a window's written frame extents: whether the
+    // window is one a round trip waits on, whose wait that ends.
+    bool endWindowManagerRoundTrip(xcb_window_t window);
 
     // Every notice (an Accessibility callback, a workspace or default
     // notification) goes out through `send`: at once, or, while an input

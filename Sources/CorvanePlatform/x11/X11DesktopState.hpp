@@ -325,6 +325,9 @@ struct X11DesktopState {
     // window list names a new window before the event thread has read it,
     // and only a window taken in hears the window manager's answer.
     std::map<xcb_window_t, std::shared_ptr<Semaphore>> framesAwaitingWindows;
+    // The windows of this program's own whose frame extents the window
+    // manager is asked for, each to end the wait of one round trip.
+    std::map<xcb_window_t, std::shared_ptr<Semaphore>> windowManagerRoundTrips;
     // The root properties read as damaged (more desktops or client windows
     // than a display holds), each logged once until it reads well again.
     std::set<xcb_atom_t> damagedRootProperties;

@@ -209,7 +209,7 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
     // The decoration came or went (around full screen, say): the frame as
     // seen moved though no configure notice tells it.
     if (atom == ewmh._NET_FRAME_EXTENTS) {
-        takeInWindowFrame(window);
+        if (!endWindowManagerRoundTrip(window)) takeInWindowFrame(window);
         return;
     }
     if (atom != ewmh._NET_WM_NAME && atom != XCB_ATOM_WM_NAME) return;

@@ -87,9 +87,16 @@ AXError X11Desktop::leaveMaximized(xcb_window_t window, const std::function<bool
         return AXError::failure;
     }
     giveBackPlacementAfterLeavingMaximized(window);
-    if (!takenBack || takenBack->waitGivingUpAfter(kX11FrameChangeAnswerWait)) return AXError::success;
-    stopWaiting();
-    return AXError::cannotComplete;
+    if (takenBack && !takenBack->waitGivingUpAfter(kX11FrameChangeAnswerWait)) {
+        stopWaiting();
+        return AXError::cannotComplete;
+    }
+    // The window manager may write the state before it puts the decoration
+    // back and gives the window its frame from before: a frame written
+    // meanwhile would be reckoned with the maximised decoration and come out
+    // that much larger. Without an answer the state is all there is to go by.
+    awaitWindowManager(kX11FrameAnswerWait);
+    return AXError::success;
 }
 
 void X11Desktop::noteFrameAnswer(xcb_window_t window, std::uint32_t sequence) {
