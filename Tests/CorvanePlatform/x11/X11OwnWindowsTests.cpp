@@ -37,6 +37,17 @@ ProcessID notifiedPID(const Notification& notification) {
     return application && *application ? (*application)->processIdentifier() : 0;
 }
 
+// A window of the program's own, told to the backend by `note` before it
+// shows, with the keyboard on the server once this returns.
+testing::X11TestWindow showOwnWindowWithKeyboard(testing::X11TestDisplay& display, const std::string& title,
+                                                 std::vector<testing::X11TestProperty> properties, std::function<void(xcb_window_t)> note) {
+    const auto window = display.openWindow(
+        {.title = title, .className = "CorvaneOwn", .frame = Rect(300, 200, 320, 240), .properties = std::move(properties), .beforeMapping = std::move(note)});
+    display.activate(window);
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 10));
+    return window;
+}
+
 // Public: the cases' steps reach into it.
 class X11OwnWindows : public ::testing::Test {
 public:
@@ -75,14 +86,9 @@ public:
     // A window of the program's own, told to the backend before it shows,
     // with the keyboard once this returns.
     testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title, std::vector<testing::X11TestProperty> properties = {}) {
-        const auto window = display.openWindow({.title = title,
-                                                .className = "CorvaneOwn",
-                                                .frame = Rect(300, 200, 320, 240),
-                                                .properties = std::move(properties),
-                                                .beforeMapping = [&](xcb_window_t id) { services.ownWindows->noteOwnWindow(id); }});
-        display.activate(window);
+        const auto window =
+            showOwnWindowWithKeyboard(display, title, std::move(properties), [&](xcb_window_t id) { services.ownWindows->noteOwnWindow(id); });
         ownWindow = window.id;
-        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 10));
         // The backend has read the activation: the focus still reads as the terminal's.
         runtime.runMainLoopFor(0.3);
         EXPECT_EQ(focusedApplication(), working().pid);
@@ -202,12 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
 // gives the keyboard to the terminal as it goes, passing over the own
 // window under it, which is kept off the task bar as the program's windows
 // are; that one still gets the keyboard back.
-class X11OwnWindowGoneUnseen : public ::testing::Test {
+// The backend with a hook on its active-window notices, started over the
+// test's terminals; its own windows are told to it before they show.
+class X11HookedOwnWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
-        display.showDesktop(0);
-        terminal = display.openTerminal({"working", "OwnUnseenA", Rect(60, 100, 360, 260)});
-        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
+    void startDesktop() {
         auto started = testing::startX11DesktopWithNoticeHook(runtime, display.displayName(), centers);
         ASSERT_NE(started.desktop, nullptr);
         hook = std::move(started.hook);
@@ -215,36 +220,46 @@ protected:
     }
     void TearDown() override {
         if (desktop) desktop->stop();
-        display.closeWindows({terminal});
+        display.closeWindows(terminals);
     }
 
-    // Told to the backend before it shows, with the keyboard once the
-    // backend has read that.
-    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title, std::vector<testing::X11TestProperty> properties) {
-        properties.push_back({"_NET_WM_STATE", "ATOM", {display.atom("_NET_WM_STATE_SKIP_TASKBAR")}});
-        const auto window = display.openWindow({.title = title,
-                                                .className = "CorvaneOwn",
-                                                .frame = Rect(300, 200, 320, 240),
-                                                .properties = std::move(properties),
-                                                .beforeMapping = [&](xcb_window_t id) { desktop->noteOwnWindow(id); }});
-        display.activate(window);
-        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 10));
-        runtime.runMainLoopFor(0.3);
-        return window;
+    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title, std::vector<testing::X11TestProperty> properties = {}) {
+        return showOwnWindowWithKeyboard(display, title, std::move(properties), [&](xcb_window_t id) { desktop->noteOwnWindow(id); });
     }
 
     testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
-    testing::X11TestWindow terminal;
+    std::vector<testing::X11TestWindow> terminals;
     // Outlives the desktop, whose event thread reads through it.
     std::unique_ptr<testing::X11ActiveWindowNoticeHook> hook;
     std::shared_ptr<X11Desktop> desktop;
 };
 
+class X11OwnWindowGoneUnseen : public X11HookedOwnWindows {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        terminals = {display.openTerminal({"working", "OwnUnseenA", Rect(60, 100, 360, 260)})};
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal().id; }, 10));
+        startDesktop();
+    }
+
+    const testing::X11TestWindow& terminal() const { return terminals.at(0); }
+
+    // Kept off the task bar, as the program's windows are, with the
+    // keyboard once the backend has read that.
+    testing::X11TestWindow openUnlistedOwnWindowWithKeyboard(const std::string& title, std::vector<testing::X11TestProperty> properties) {
+        properties.push_back({"_NET_WM_STATE", "ATOM", {display.atom("_NET_WM_STATE_SKIP_TASKBAR")}});
+        const auto window = openOwnWindowWithKeyboard(title, std::move(properties));
+        runtime.runMainLoopFor(0.3);
+        return window;
+    }
+};
+
 TEST_F(X11OwnWindowGoneUnseen, theOwnWindowUnderItGetsTheKeyboardBackFromTheWindowManagersChoice) {
-    const auto under = openOwnWindowWithKeyboard("under", {});
-    const auto dialog = openOwnWindowWithKeyboard("dialog", {{"WM_TRANSIENT_FOR", "WINDOW", {under.id}}});
+    const auto under = openUnlistedOwnWindowWithKeyboard("under", {});
+    const auto dialog = openUnlistedOwnWindowWithKeyboard("dialog", {{"WM_TRANSIENT_FOR", "WINDOW", {under.id}}});
     // The window under has the keyboard again when the dialog shows anew.
     display.activate(under);
     runtime.runMainLoopFor(0.3);
@@ -252,7 +267,7 @@ TEST_F(X11OwnWindowGoneUnseen, theOwnWindowUnderItGetsTheKeyboardBackFromTheWind
     hook->beforeNextNotice([&] {
         display.activate(dialog);
         display.closeWindow(dialog);
-        display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10);
+        display.waitUntil([&] { return display.activeWindow() == terminal().id; }, 10);
         gone = true;
     });
     // The window manager writes the active window again on every focus
@@ -260,7 +275,7 @@ TEST_F(X11OwnWindowGoneUnseen, theOwnWindowUnderItGetsTheKeyboardBackFromTheWind
     display.setRawProperty(display.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 32, &under.id, 1);
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return gone.load(); }, 15));
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return display.activeWindow() == under.id && display.inputFocusIsIn(under.id); }, 10))
-        << "active " << display.activeWindow() << ", the terminal " << terminal.id << ", the window under " << under.id;
+        << "active " << display.activeWindow() << ", the terminal " << terminal().id << ", the window under " << under.id;
     runtime.runMainLoopFor(0.6);
     EXPECT_EQ(display.activeWindow(), under.id);
     display.closeWindow(under);
@@ -276,7 +291,7 @@ struct LateActivationCase {
     bool windowsActivationTakenIn;
 };
 
-class X11OwnWindowAfterAFocusMove : public ::testing::TestWithParam<LateActivationCase> {
+class X11OwnWindowAfterAFocusMove : public X11HookedOwnWindows, public ::testing::WithParamInterface<LateActivationCase> {
 protected:
     void SetUp() override {
         display.showDesktop(0);
@@ -284,38 +299,11 @@ protected:
             {{"other", "LateActivationB", Rect(760, 100, 360, 260)}, {"working", "LateActivationA", Rect(60, 100, 360, 260)}});
         display.activate(working());
         ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == working().id; }, 10));
-        auto started = testing::startX11DesktopWithNoticeHook(runtime, display.displayName(), centers);
-        ASSERT_NE(started.desktop, nullptr);
-        hook = std::move(started.hook);
-        desktop = std::move(started.desktop);
-    }
-    void TearDown() override {
-        if (desktop) desktop->stop();
-        display.closeWindows(terminals);
+        startDesktop();
     }
 
     const testing::X11TestWindow& other() const { return terminals.at(0); }
     const testing::X11TestWindow& working() const { return terminals.at(1); }
-
-    // Told to the backend before it shows, with the keyboard on the server
-    // once this returns.
-    testing::X11TestWindow openOwnWindowWithKeyboard() {
-        const auto window = display.openWindow({.title = "palette",
-                                                .className = "CorvaneOwn",
-                                                .frame = Rect(300, 200, 320, 240),
-                                                .beforeMapping = [&](xcb_window_t id) { desktop->noteOwnWindow(id); }});
-        display.activate(window);
-        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 10));
-        return window;
-    }
-
-    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
-    ProductionRuntime runtime;
-    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
-    std::vector<testing::X11TestWindow> terminals;
-    // Outlives the desktop, whose event thread reads through it.
-    std::unique_ptr<testing::X11ActiveWindowNoticeHook> hook;
-    std::shared_ptr<X11Desktop> desktop;
 };
 
 TEST_P(X11OwnWindowAfterAFocusMove, keepsTheKeyboardFromTheApplicationsLateActivation) {
@@ -323,7 +311,7 @@ TEST_P(X11OwnWindowAfterAFocusMove, keepsTheKeyboardFromTheApplicationsLateActiv
     if (GetParam().windowsActivationTakenIn) {
         ASSERT_TRUE(desktop->requestActivation(other().id));
         ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->frontmostPID() == other().pid; }, 10));
-        own = openOwnWindowWithKeyboard();
+        own = openOwnWindowWithKeyboard("palette");
         runtime.runMainLoopFor(0.3);
         EXPECT_TRUE(desktop->activateApplication(other().pid));
     } else {
@@ -332,7 +320,7 @@ TEST_P(X11OwnWindowAfterAFocusMove, keepsTheKeyboardFromTheApplicationsLateActiv
         std::atomic<bool> ownHasKeyboard = false;
         std::atomic<bool> applicationAskedFor = false;
         hook->beforeNextNotice([&] {
-            own = openOwnWindowWithKeyboard();
+            own = openOwnWindowWithKeyboard("palette");
             ownHasKeyboard = true;
             display.waitUntil([&] { return applicationAskedFor.load(); }, 10);
         });
