@@ -185,7 +185,8 @@ TEST(TerminalCrowdOnX11, FortyLaunchedAtOnceAreEachEnrolledOnTheEventOfTheirOwnW
     const std::size_t firstOwnEvent = log.find("Committed event-driven enrollment for window ");
     ASSERT_NE(firstOwnEvent, std::string::npos) << log;
     const std::regex passEnrollment("Committed automatic event [0-9]+: [1-9][0-9]* enrollment");
-    EXPECT_FALSE(std::regex_search(log.substr(firstOwnEvent), passEnrollment)) << log;
+    const bool passEnrolled = std::regex_search(log.substr(firstOwnEvent), passEnrollment);
+    EXPECT_FALSE(passEnrolled) << log << (passEnrolled ? freshTraceDump(corvane) : std::string());
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

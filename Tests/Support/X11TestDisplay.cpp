@@ -572,6 +572,12 @@ std::optional<std::uint32_t> X11TestDisplay::currentDesktop() const {
     return current.front();
 }
 
+std::optional<std::uint32_t> X11TestDisplay::desktopOf(const X11TestWindow& window) const {
+    const auto desktop = readCardinals(connection_, window.id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (desktop.size() != 1) return std::nullopt;
+    return desktop.front();
+}
+
 void X11TestDisplay::splitIntoTwoMonitors() {
     X11Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
         xcb_randr_get_screen_resources_current_reply(connection_, xcb_randr_get_screen_resources_current(connection_, root_), nullptr));

@@ -128,6 +128,8 @@ public:
     void setMaximized(const X11TestWindow& window, bool maximized);
     // The desktop the window manager shows (0 is the first).
     std::optional<std::uint32_t> currentDesktop() const;
+    // The desktop the window manager placed `window` on; none before it did.
+    std::optional<std::uint32_t> desktopOf(const X11TestWindow& window) const;
     // Two monitors side by side, each half the screen: the left (primary,
     // "CORVANE-LEFT") keeps the screen's output, the right ("CORVANE-RIGHT")
     // has none.

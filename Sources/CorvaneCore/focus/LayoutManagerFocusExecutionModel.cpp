@@ -122,6 +122,10 @@ bool LayoutManagerFocusExecutionModel::visitYieldsToUserChoice(const std::shared
     return manager_.collaborators().accessibility.visitYieldsToUserChoice(target, transactionID);
 }
 
+bool LayoutManagerFocusExecutionModel::visitYieldedToUserChoice(FocusTransitionID transactionID) {
+    return manager_.collaborators().accessibility.visitYieldedToUserChoice(transactionID);
+}
+
 void LayoutManagerFocusExecutionModel::rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                                                            WindowFocusRestoration restoration, FocusTransitionID transactionID) {
     manager_.collaborators().accessibility.rememberFocusTarget(window, preservation, restoration, transactionID);

@@ -48,6 +48,7 @@ public:
                                                  const FocusVerificationPacing& pacing) override;
 
     bool visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID) override;
+    bool visitYieldedToUserChoice(FocusTransitionID transactionID) override;
     void rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                              WindowFocusRestoration restoration, FocusTransitionID transactionID) override;
     WindowFocusAttempt focus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation, WindowFocusRestoration restoration,

@@ -100,6 +100,8 @@ public:
     // seen only later is looked for again once the input made so far has
     // been seen.
     virtual bool visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID) = 0;
+    // Whether a visit's failed wait ended because it gave way to such a choice.
+    virtual bool visitYieldedToUserChoice(FocusTransitionID transactionID) = 0;
     // The Accessibility controller's focus effects, run under a lease.
     virtual void rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
                                      WindowFocusRestoration restoration, FocusTransitionID transactionID) = 0;

@@ -113,6 +113,12 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
 
     if (!model.waitForFocusTransition(transactionID, kFocusRequestTimeout)) {
         model.validateFocusTransition(transactionID);
+        // The user chose another window of the Desktop while the visit
+        // waited: the visit was overtaken by that choice, which nothing
+        // asks the user to act on.
+        if (request.restoration == WindowFocusRestoration::desktopVisit && model.visitYieldedToUserChoice(transactionID)) {
+            throw DesktopProfileError::focusTransitionSuperseded();
+        }
         log.desktop().info("[focus] Focus execution did not complete for " + window->displayName() + " during " + request.context +
                            "; activated=" + executeFocusFlag(attempt.applicationActivated) +
                            ", focusedWindowError=" + (attempt.focusedWindowError ? name(*attempt.focusedWindowError) : std::string("not-settable")) +

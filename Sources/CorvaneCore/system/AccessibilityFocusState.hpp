@@ -88,6 +88,8 @@ struct FocusState {
     std::vector<IssuedApplicationActivation> issuedApplicationActivations{};
     std::map<FocusTransitionID, std::shared_ptr<FocusCompletion>> completions{};
     std::uint64_t lastPendingSerial = 0;
+    // The Desktop visit whose wait ended because it gave way to the user's choice.
+    std::optional<FocusTransitionID> yieldedVisit{};
 };
 
 // How the target was made the window its application brings forward.

@@ -265,6 +265,9 @@ public:
     // input made so far has been seen: a click the input taps report late
     // may already lie under the window manager's choice.
     bool visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID);
+    // Whether the visit's wait for the system's own choice ended because it
+    // gave way to the user's choice: its verdict is false, yet nothing failed.
+    bool visitYieldedToUserChoice(FocusTransitionID transactionID) const;
     // The window the user clicked gets the activation back that a focus
     // written after the click took from it; nothing while its application
     // is frontmost.

@@ -92,6 +92,7 @@ bool AccessibilityWindowController::yieldsToUserChoiceOnQueue(const PendingAppli
     if (pending.restoration != WindowFocusRestoration::desktopVisit) return false;
     const auto chosen = userChoiceOverVisitOnQueue(*pending.window, pending.transactionID);
     if (!chosen) return false;
+    focusState_.withLock([&](FocusState& state) { state.yieldedVisit = pending.transactionID; });
     finishPendingFocusOnQueue(pending.transactionID, false);
     giveActivationBackOnQueue(*chosen);
     return true;
@@ -105,6 +106,10 @@ bool AccessibilityWindowController::visitYieldsToUserChoice(const std::shared_pt
     });
     if (!yielded) lookForTheUsersChoiceOnceInputIsSeen(target, transactionID);
     return yielded;
+}
+
+bool AccessibilityWindowController::visitYieldedToUserChoice(FocusTransitionID transactionID) const {
+    return focusState_.withLock([&](const FocusState& state) { return state.yieldedVisit == transactionID; });
 }
 
 void AccessibilityWindowController::lookForTheUsersChoiceOnceInputIsSeen(std::shared_ptr<ManagedWindow> target, FocusTransitionID transactionID) {

@@ -252,7 +252,7 @@ TEST(FocusExecution, PublishesTheObservedFocusOnceAndNeverForALogicalLaunch) {
     EXPECT_TRUE(failing.model.publications.empty()) << "not on a failing path either";
 }
 
-TEST(FocusExecution, AnUnfinishedFocusRequestIsNotConfirmedOrSupersededByANewerTransition) {
+TEST(FocusExecution, AnUnfinishedFocusRequestIsNotConfirmedOrSupersededByANewerTransitionOrTheUsersChoice) {
     {
         SCOPED_TRACE("still current");
         ExecutionWorld world;
@@ -276,6 +276,16 @@ TEST(FocusExecution, AnUnfinishedFocusRequestIsNotConfirmedOrSupersededByANewerT
         ExecutionWorld world;
         world.model.onWait = [&] { world.model.transitionCurrent = false; };
         EXPECT_TRUE(isSuperseded(failureOf([&] { world.execute(); }))) << "the lease check after the wait catches it";
+    }
+    {
+        SCOPED_TRACE("a Desktop visit gave way to the window the user chose during the wait");
+        ExecutionWorld world;
+        world.model.verdicts = {false};
+        world.model.waitYieldedToUserChoice = true;
+        auto request = ExecutionWorld::defaultRequest();
+        request.restoration = WindowFocusRestoration::desktopVisit;
+        EXPECT_TRUE(isSuperseded(failureOf([&] { world.execute(request); })));
+        EXPECT_TRUE(world.infoLines().empty());
     }
     {
         SCOPED_TRACE("another window holds focus after completion");

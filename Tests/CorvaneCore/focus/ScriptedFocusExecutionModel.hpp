@@ -88,6 +88,7 @@ public:
         ++visitYieldQuestions;
         return userClickedElsewhere;
     }
+    bool visitYieldedToUserChoice(FocusTransitionID) override { return waitYieldedToUserChoice; }
     void rememberFocusTarget(const std::shared_ptr<ManagedWindow>&, const WindowFocusPreservationPlan& plan, WindowFocusRestoration,
                              FocusTransitionID) override {
         requireLease("remember");
@@ -185,6 +186,8 @@ public:
     bool targetNeedsRaise = false;
     // The user clicked another window of the visited Desktop.
     bool userClickedElsewhere = false;
+    // The wait ended because the visit gave way to the user's choice.
+    bool waitYieldedToUserChoice = false;
     WindowFocusAttempt attempt{.applicationActivated = true, .focusedWindowError = std::nullopt, .raiseError = AXError::success};
     std::deque<bool> verdicts;
     std::function<void()> onWait;

@@ -207,6 +207,7 @@ TEST(FocusExecution, ADesktopVisitYieldsToTheWindowTheUserClickedDuringItsWait) 
         EXPECT_NEAR(verdict.after, testCase.verdictAfter, 1e-9);
         EXPECT_EQ(world.effectLog(), testCase.effects);
         EXPECT_EQ(world.traces("focus.visit.yielded-to-user-choice").size(), testCase.clicked ? 1u : 0u);
+        EXPECT_EQ(controller.visitYieldedToUserChoice(kExecutionSeven), testCase.clicked.has_value()) << "a false verdict that is no failure";
         if (testCase.clicked) EXPECT_EQ(world.focusedWindowOfFrontmost(), world.desktop.windowNumber(*testCase.clicked));
         // Nothing of the visit's comes after the click.
         world.pass(0.5);

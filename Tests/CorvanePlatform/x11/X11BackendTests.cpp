@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -38,7 +39,38 @@ protected:
         services = std::move(*live);
     }
     void TearDown() override {
+        if (titleObserver) titleObserver->invalidate();
         for (const auto& window : windows) display.closeWindow(window);
+    }
+
+    // Opens a window whose title is the witness of what the backend has
+    // read, once the backend took the window in: a title written before
+    // that is heard by no one.
+    void openTitleWitness(const testing::X11TestWindowSpec& spec) {
+        const auto pid = static_cast<ProcessID>(::getpid());
+        auto observer = services.accessibility->createObserver(pid, [this](AXObserver&, const AXElement& element, const std::string& name, std::uint64_t) {
+            if (element != AXElement::uiObject(titleWitness.pid, titleWitness.id)) return;
+            if (name == ax_notification::kWindowCreated) isWitnessTakenIn = true;
+            if (name == ax_notification::kTitleChanged) ++titleNotices;
+        });
+        ASSERT_TRUE(observer.has_value());
+        titleObserver = *observer;
+        titleObserver->attachToMainRunLoop();
+        for (const auto notification : {ax_notification::kWindowCreated, ax_notification::kTitleChanged}) {
+            ASSERT_EQ(titleObserver->addNotification(AXElement::application(pid), notification, 1), AXError::success);
+        }
+        titleWitness = open(spec);
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return isWitnessTakenIn; }, 10));
+    }
+    // Whether everything the server sent before now was read: events are
+    // handled in order, so once a title written after them is heard, they
+    // were. Only the window manager's name is written, one event and one
+    // notice: the legacy name as well would be a second notice, and a wait
+    // ended by the first would not know the events before it were read.
+    bool readSoFar(const std::string& title) {
+        const int heard = titleNotices;
+        display.setRawProperty(titleWitness.id, "_NET_WM_NAME", display.atom("UTF8_STRING"), 8, title.data(), static_cast<std::uint32_t>(title.size()));
+        return runtime.runMainLoopUntil([&] { return titleNotices > heard; }, 10);
     }
 
     testing::X11TestWindow open(const testing::X11TestWindowSpec& spec) {
@@ -50,6 +82,10 @@ protected:
     ProductionRuntime runtime;
     PlatformServices services;
     std::vector<testing::X11TestWindow> windows;
+    testing::X11TestWindow titleWitness{};
+    std::shared_ptr<AXObserver> titleObserver;
+    bool isWitnessTakenIn = false;
+    int titleNotices = 0;
 };
 
 TEST_F(X11Backend, aMalformedPropertyReadsAsAbsent) {
@@ -594,29 +630,20 @@ TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlac
     int spaceChanges = 0;
     const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kActiveSpaceDidChange),
                                                                     [&](const Notification&) { ++spaceChanges; });
-    auto window = open({"travelling", "Travelling"});
-    const auto element = AXElement::uiObject(window.pid, window.id);
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.accessibility->copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
+    ASSERT_NO_FATAL_FAILURE(openTitleWitness({"travelling", "Travelling"}));
+    const auto& window = titleWitness;
+    // The window manager may place a window after it lists it. A placement
+    // first read after a move is a first placement, no move: the moves start
+    // from a placement read.
+    ASSERT_TRUE(display.waitUntil([&] { return display.desktopOf(window).has_value(); }));
+    ASSERT_TRUE(readSoFar("placed"));
 
     display.sendToDesktop(window, 1);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 1; }, 10));
     display.sendToDesktop(window, 0);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 2; }, 10));
-    // The window's events are handled in order: once a title set after a
-    // change is heard, the change was read. (Changes of one property made
-    // in a burst are read once, as where they ended.)
-    int titleNotices = 0;
-    auto observer = services.accessibility->createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
-        if (name == ax_notification::kTitleChanged) ++titleNotices;
-    });
-    ASSERT_TRUE(observer.has_value());
-    (*observer)->attachToMainRunLoop();
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
-    const auto readSoFar = [&](const std::string& title) {
-        const int heard = titleNotices;
-        display.setTitle(window, title);
-        return runtime.runMainLoopUntil([&] { return titleNotices > heard; }, 10);
-    };
+    // Each step is read before the next is made: changes of one property
+    // made in a burst are read once, as where they ended.
     // The window manager takes the property away when it lets a window go,
     // and places it anew when it takes it back: neither is a move.
     xcb_delete_property(display.connection(), window.id, display.atom("_NET_WM_DESKTOP"));
@@ -629,7 +656,6 @@ TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlac
     // One announcement for each move, and none for the window's first placement,
     // which the server reported before either move.
     EXPECT_EQ(spaceChanges, 3);
-    (*observer)->invalidate();
     services.workspaceNotifications->removeObserver(token);
 }
 
@@ -653,27 +679,13 @@ TEST_F(X11Backend, aDesktopOrWorkAreaWrittenAgainUnchangedIsNoChange) {
                             static_cast<std::uint32_t>(values.size()), values.data());
         xcb_flush(display.connection());
     };
-    // Events are handled in order, and a burst about one property is read
-    // once: a title heard after a write shows the write was heard alone.
-    auto window = open({"witness", "Witness"});
-    const auto element = AXElement::uiObject(window.pid, window.id);
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.accessibility->copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
-    int titleNotices = 0;
-    auto observer = services.accessibility->createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
-        if (name == ax_notification::kTitleChanged) ++titleNotices;
-    });
-    ASSERT_TRUE(observer.has_value());
-    (*observer)->attachToMainRunLoop();
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
-    const auto heardSoFar = [&](const std::string& title) {
-        const int heard = titleNotices;
-        display.setTitle(window, title);
-        return runtime.runMainLoopUntil([&] { return titleNotices > heard; }, 10);
-    };
+    // A burst about one property is read once: a title heard after a write
+    // shows the write was read alone.
+    ASSERT_NO_FATAL_FAILURE(openTitleWitness({"witness", "Witness"}));
 
     writeRoot(display.atom("_NET_CURRENT_DESKTOP"), {0});
     writeRoot(workAreaAtom, *workAreas);
-    ASSERT_TRUE(heardSoFar("rewritten"));
+    ASSERT_TRUE(readSoFar("rewritten"));
     EXPECT_EQ(spaceChanges, 0);
     EXPECT_EQ(screenChanges, 0);
 
@@ -687,7 +699,6 @@ TEST_F(X11Backend, aDesktopOrWorkAreaWrittenAgainUnchangedIsNoChange) {
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return screenChanges >= 1; }, 10));
     writeRoot(workAreaAtom, *workAreas);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return screenChanges >= 2; }, 10));
-    (*observer)->invalidate();
     services.workspaceNotifications->removeObserver(spaceToken);
     services.defaultNotifications->removeObserver(screenToken);
 }
