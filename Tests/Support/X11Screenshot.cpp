@@ -36,15 +36,19 @@ void screenshotAppendChunk(ScreenshotBytes& file, const char (&type)[5], const S
 }
 
 // The image's rows as PNG scanlines of 8-bit RGB, each led by filter 0.
-// The server hands 24-bit depth as 32 bits per pixel, blue first.
+// The server hands 24-bit depth as 32 bits per pixel, blue first. Written
+// byte by byte into a buffer of the final size: a call per pixel costs
+// minutes for one large screen in the thread sanitizer's build.
 ScreenshotBytes screenshotScanlines(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height) {
-    ScreenshotBytes lines;
-    lines.reserve(static_cast<std::size_t>(height) * (1 + width * 3));
+    ScreenshotBytes lines(static_cast<std::size_t>(height) * (1 + std::size_t{width} * 3));
+    std::uint8_t* out = lines.data();
+    const std::uint8_t* pixel = pixels;
     for (std::uint32_t y = 0; y < height; ++y) {
-        lines.push_back(0);
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* pixel = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
-            lines.insert(lines.end(), {pixel[2], pixel[1], pixel[0]});
+        *out++ = 0;
+        for (std::uint32_t x = 0; x < width; ++x, pixel += 4) {
+            *out++ = pixel[2];
+            *out++ = pixel[1];
+            *out++ = pixel[0];
         }
     }
     return lines;
