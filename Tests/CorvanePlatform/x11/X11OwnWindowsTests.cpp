@@ -308,6 +308,10 @@ protected:
 
 TEST_P(X11OwnWindowAfterAFocusMove, keepsTheKeyboardFromTheApplicationsLateActivation) {
     std::optional<testing::X11TestWindow> own;
+    // Read by the hook's act on the event thread, which may still be looking
+    // at them as the branch that sets them ends: they live as long as the test.
+    std::atomic<bool> ownHasKeyboard = false;
+    std::atomic<bool> applicationAskedFor = false;
     if (GetParam().windowsActivationTakenIn) {
         ASSERT_TRUE(desktop->requestActivation(other().id));
         ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->frontmostPID() == other().pid; }, 10));
@@ -317,8 +321,6 @@ TEST_P(X11OwnWindowAfterAFocusMove, keepsTheKeyboardFromTheApplicationsLateActiv
     } else {
         // The backend reads the window's activation only once the own window
         // has the keyboard and the application's request has gone out.
-        std::atomic<bool> ownHasKeyboard = false;
-        std::atomic<bool> applicationAskedFor = false;
         hook->beforeNextNotice([&] {
             own = openOwnWindowWithKeyboard("palette");
             ownHasKeyboard = true;
