@@ -149,10 +149,12 @@ void LayerCurtainController::fade(std::uint64_t expectedGeneration, double waite
     collaborators_.log.trace("layer.curtain.dismissed", {},
                              {{"settleMs", milliseconds(waited)}, {"coveredMs", milliseconds(collaborators_.runtime.uptime() - presentedAt_)}},
                              collaborators_.log.desktop());
-    const std::shared_ptr<LayerCurtainPanel> fading = panel_;
-    fading->fadeOut(kCurtainFadeSeconds, [weak = weak_from_this(), fading] {
+    // The panel keeps its completion until the fade ends, which a quit may
+    // cut short: a completion holding the panel would keep the panel, and
+    // everything it holds, alive through itself for good.
+    panel_->fadeOut(kCurtainFadeSeconds, [weak = weak_from_this(), fading = std::weak_ptr<LayerCurtainPanel>(panel_)] {
         const auto self = weak.lock();
-        if (self && self->panel_ == fading) self->panel_.reset();
+        if (self && self->panel_ && self->panel_ == fading.lock()) self->panel_.reset();
     });
 }
 

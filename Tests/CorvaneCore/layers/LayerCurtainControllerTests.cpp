@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,47 @@ TEST(LayerCurtainController, CoversGoWithTheDismissalThatFollowsThemAndNeverStay
     world.runtime.runMainLoopFor(LayerCurtainController::kUndismissedCoverLifetime);
     EXPECT_EQ(world.panels[1]->fadedOver, LayerCurtainController::kCoverFadeSeconds);
     EXPECT_EQ(world.controller->windowCoverCount(), 0u);
+}
+
+// A panel keeps its fade's completion until the fade ends, as the Qt panel's
+// animation does; a quit cuts the fade short, and the panel goes with the
+// controller all the same rather than being kept by its own completion.
+struct UnendingFadePanel final : LayerCurtainPanel {
+    void show() override {}
+    void fadeOut(double, std::function<void()> completion) override { held = std::move(completion); }
+    void close() override {}
+    bool isVisible() const override { return true; }
+    bool isOnActiveSpace() const override { return true; }
+    std::optional<std::string> screenName() const override { return std::nullopt; }
+    std::int64_t windowNumber() const override { return 78; }
+
+    std::function<void()> held;
+};
+
+TEST(LayerCurtainController, APanelWhoseFadeNeverEndsGoesWithTheController) {
+    CurtainPanelWorld world;
+    std::weak_ptr<UnendingFadePanel> made;
+    auto controller = LayerCurtainController::make({
+        .runtime = world.runtime,
+        .log = world.log,
+        .makePanel = [&](const LayerCurtainPanelContent&) {
+            auto panel = std::make_shared<UnendingFadePanel>();
+            made = panel;
+            return panel;
+        },
+        .windowList = [&] { return world.windows; },
+        .isApplicationRunning = [](std::int32_t) { return true; },
+    });
+    controller->present(CurtainPanelWorld::curtain());
+    world.place(Rect(0, 25, 800, 600));
+    controller->dismiss(CurtainPanelWorld::settleAt(Rect(0, 25, 800, 600)));
+    world.settle();
+    ASSERT_FALSE(made.expired());
+    ASSERT_TRUE(made.lock()->held) << "the fade began";
+
+    controller.reset();
+    world.settle();
+    EXPECT_TRUE(made.expired());
 }
 
 TEST(LayerCurtainDrawing, CardsMoveIntoThePanelAndShowIdentityOnlyForRunningApplications) {
