@@ -79,6 +79,28 @@ bool paintedAt(X11TestDisplay& display, Point point) {
     return pixel != X11Pixel{0xFF, 0xFF, 0xFF} && pixel != X11Pixel{0, 0, 0};
 }
 
+// Whether most of `area` now shows something other than it did in `before`,
+// and little of it the black of a window the server shows unpainted: a
+// window opened over it is drawn in, not just mapped. A compositor draws a
+// window in some time after its client painted it, so one pixel's colour
+// can still be the desktop's behind it.
+bool drawnOver(X11TestDisplay& display, const X11ScreenImage& before, const Rect& area) {
+    const X11ScreenImage now = readX11Screen(display.connection(), display.root());
+    constexpr int kSteps = 16;
+    constexpr int kSamples = (kSteps - 1) * (kSteps - 1);
+    int changed = 0;
+    int black = 0;
+    for (int row = 1; row < kSteps; ++row) {
+        for (int column = 1; column < kSteps; ++column) {
+            const Point point{area.minX() + area.width() * column / kSteps, area.minY() + area.height() * row / kSteps};
+            const X11Pixel pixel = pixelAt(now, point);
+            if (pixel == X11Pixel{0, 0, 0}) ++black;
+            if (pixel != pixelAt(before, point)) ++changed;
+        }
+    }
+    return changed * 2 > kSamples && black * 4 < kSamples;
+}
+
 // Whether the screen shows the accent's blue inside `area`, as the light bar draws it.
 bool showsAccent(X11TestDisplay& display, const Rect& area) {
     const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
@@ -288,12 +310,13 @@ public:
 
         // The palette: wholly on screen, its words shown.
         display_.activate(terminals[0]);
+        const X11ScreenImage beforePalette = readX11Screen(display_.connection(), display_.root());
         display_.typeKey(key(kVirtualKeySlash), {key(kVirtualKeyCommand)});
         xcb_window_t palette = 0;
         EXPECT_TRUE(display_.waitUntil([&] { return (palette = focusedWindowOf(corvane)) != 0; }, 20)) << corvane.errorText();
         if (palette != 0) {
             const Rect area = framedArea(display_, palette);
-            EXPECT_TRUE(display_.waitUntil([&] { return paintedAt(display_, Point{area.minX() + area.width() / 2, area.minY() + area.height() / 2}); }, 5))
+            EXPECT_TRUE(display_.waitUntil([&] { return drawnOver(display_, beforePalette, area); }, 5))
                 << "scale " << scale.name << ": the palette shows nothing";
             screenshot(std::string(scale.name) + "-palette");
             EXPECT_TRUE(inside(area, screen())) << "scale " << scale.name << ": palette " << describeFrame(area);
