@@ -63,8 +63,10 @@ TEST(ClosureWindowManagerFallbackStartup, theWindowManagersActivationIsWithheldO
         // The window manager reports its fallback once the close is known,
         // as the live backend holds it back.
         app.at(2, [&] { app.world()->closeWindow(closing); });
-        if (c.userPressesKey) app.at(2.01, [&] { app.input().keyDown(0, 0); });
-        app.at(2.02, [&] { app.world()->focusWindow(fallback); });
+        // A press within the ordering tolerance of the close may be the one
+        // that closed it, taken in late; this one comes clearly after.
+        if (c.userPressesKey) app.at(2.06, [&] { app.input().keyDown(0, 0); });
+        app.at(2.07, [&] { app.world()->focusWindow(fallback); });
         app.at(4, [&] { frontmostAfter = app.world()->frontmostPID(); });
         app.quitAt(5);
 

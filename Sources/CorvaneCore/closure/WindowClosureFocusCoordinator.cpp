@@ -10,10 +10,10 @@ WindowClosureFocusCoordinator::WindowClosureFocusCoordinator(Runtime& runtime,
                                                              std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
                                                              std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate,
                                                              std::shared_ptr<UuidGenerator> uuids, Configuration configuration,
-                                                             std::function<std::uint64_t()> userInputRevision)
+                                                             std::function<UserInputMark()> userInput)
     : clock_(&runtime.clock()),
       configuration_(configuration),
-      userInputRevision_(std::move(userInputRevision)),
+      userInput_(std::move(userInput)),
       state_(runtime.makeMutex(kStateLockName)),
       explicitEffectApplicationGate_(std::move(explicitEffectApplicationGate)),
       presentationApplicationGate_(std::move(presentationApplicationGate)),

@@ -51,6 +51,7 @@
 #include "CorvaneCore/layout/WindowClosureObservationHandoff.hpp"
 #include "CorvaneCore/layout/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/retirement/WindowClosureRemovalCommitOperation.hpp"
+#include "CorvaneCore/shell/UserInputMark.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliation.hpp"
 #include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
 #include "CorvaneCore/autotile/WindowClosureReservations.hpp"
@@ -224,13 +225,13 @@ public:
     };
 
     // The coordinator as the start-up builds it: the receipts' ids come from
-    // `uuids`, the lifetimes from `configuration`; `userInputRevision`
-    // counts the user's key and button presses (without it, no activation
+    // `uuids`, the lifetimes from `configuration`; `userInput` reads the
+    // count of the user's key and button presses (without it, no activation
     // is told apart as the window manager's own fallback).
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
                                   std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate,
                                   std::shared_ptr<UuidGenerator> uuids, Configuration configuration,
-                                  std::function<std::uint64_t()> userInputRevision = {});
+                                  std::function<UserInputMark()> userInput = {});
     // Without a presentation gate: no presentation receipt is issued.
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate);
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
@@ -991,7 +992,7 @@ private:
                                                                                      double observedAtUptime, State& state);
     WindowClosurePreflightCallbackDisposition reservationCallbackDisposition(const WindowClosurePreflightCallback& callback, double now, State& state);
     WindowClosurePreflightCallbackDisposition planCallbackDisposition(const WindowClosurePreflightCallback& callback, PreflightFocusPlan& plan, double now,
-                                                                      std::optional<std::uint64_t> userInputRevision,
+                                                                      const std::optional<UserInputMark>& userInput,
                                                                       std::optional<PendingPreflightTerminal>& terminal, State& state);
     WindowClosurePreflightCallbackDisposition recordReservationWithheldDisplacement(const WindowClosurePreflightCallback& callback, double now, State& state);
     // Settles a hand-off's displacement: a terminal reconciliation, or the
@@ -999,10 +1000,13 @@ private:
     std::optional<PendingTerminalReconciliationStart> settleHandoffDisplacement(CallbackHandoffEntry& entry, std::function<void()>& release, State& state);
     // The user's input count now; none when the program does not count it.
     // Read before the lock: the counter has a lock of its own.
-    std::optional<std::uint64_t> currentUserInputRevision() const;
+    std::optional<UserInputMark> currentUserInput() const;
     // The rule of isWindowManagersClosureFallback, under the lock.
-    static bool isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity, std::optional<std::uint64_t> userInputRevision,
-                                                  double now, const State& state);
+    bool isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity, const std::optional<UserInputMark>& userInput, double now,
+                                           const State& state) const;
+    // No key or button pressed since a close observed at `closedAtUptime`,
+    // when the count stood at `revisionAtClose`.
+    bool userHasNotActedSince(std::optional<std::uint64_t> revisionAtClose, double closedAtUptime, const UserInputMark& userInput) const;
     // Transactions, under the lock.
     static bool leaseIsHeld(const WindowClosureLease& lease, const State& state) {
         const auto held = state.leasesByScope.find(WindowClosureScope::of(lease));
@@ -1038,7 +1042,7 @@ private:
 
     const Clock* clock_;
     Configuration configuration_;
-    std::function<std::uint64_t()> userInputRevision_;
+    std::function<UserInputMark()> userInput_;
     Locked<State> state_;
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;
     // Known intents, the revocation slot and shutdown.

@@ -18,13 +18,13 @@ constexpr double kLateCorrectionDrain = 0.25;
 
 WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::preflightCallbackDisposition(const WindowClosurePreflightCallback& callback) {
     const double now = callback.now.value_or(clock_->uptime());
-    const std::optional<std::uint64_t> userInputRevision = currentUserInputRevision();
+    const std::optional<UserInputMark> userInput = currentUserInput();
     std::optional<PendingPreflightTerminal> terminal;
     std::optional<Uuid> reevaluatedTrackingID;
     const PreflightDisposition disposition = state_.withLock([&](State& state) {
         if (state.isShuttingDown) return PreflightDisposition::ordinary();
         const auto active = activePreflightPlanID(now, state);
-        PreflightDisposition decided = active ? planCallbackDisposition(callback, state.preflightPlansByID.at(*active), now, userInputRevision, terminal, state)
+        PreflightDisposition decided = active ? planCallbackDisposition(callback, state.preflightPlansByID.at(*active), now, userInput, terminal, state)
                                      : reservationCallbackDisposition(callback, now, state);
         if (decided.kind == PreflightDisposition::Kind::withholdReservation) {
             for (const auto& [trackingID, displacement] : state.displacementsByTrackingID) {
@@ -164,7 +164,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::recordR
 
 WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCallbackDisposition(const WindowClosurePreflightCallback& callback,
                                                                                                 PreflightFocusPlan& plan, double now,
-                                                                                                std::optional<std::uint64_t> userInputRevision,
+                                                                                                const std::optional<UserInputMark>& userInput,
                                                                                                 std::optional<PendingPreflightTerminal>& terminal,
                                                                                                 State& state) {
     const Uuid planID = plan.token.id;
@@ -205,7 +205,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     // plan's own focus. It is no new choice and leaves the plan be.
     const bool eventIsFocusedAndFront = event && event == fresh && callback.freshFrontmostPID == event->process.pid;
     if (plan.focusProgress.phase != Phase::armed && event && !eventIsFocusedAndFront &&
-        isWindowManagersFallbackUnderLock(*event, userInputRevision, now, state)) {
+        isWindowManagersFallbackUnderLock(*event, userInput, now, state)) {
         return PreflightDisposition::ofPlan(PreflightDisposition::Kind::withhold, planID);
     }
 
@@ -216,7 +216,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
         // The window manager's own choice on the closing Desktop, the user
         // having pressed nothing since the close, is the plan's fallback too.
         return (permitted && plan.allowedDestroyedProcessFallbackIdentities.contains(identity)) ||
-               isWindowManagersFallbackUnderLock(identity, userInputRevision, now, state);
+               isWindowManagersFallbackUnderLock(identity, userInput, now, state);
     };
     if (event && event == fresh && callback.freshFrontmostPID == event->process.pid && callback.fallbackIsEligible && *event != destroyed &&
         event != successor && !isAllowedFallback(*event)) {

@@ -15,7 +15,7 @@ WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(
     const double at = now.value_or(clock_->uptime());
     const double destroyedAt = destructionObservedAtUptime && std::isfinite(*destructionObservedAtUptime) ? *destructionObservedAtUptime : at;
     const Uuid reservationID = makeUuid();
-    const std::optional<std::uint64_t> userInputRevision = currentUserInputRevision();
+    const std::optional<UserInputMark> userInput = currentUserInput();
     Released released;
     const WindowClosureReservationClaim claim = explicitEffectApplicationGate_->withCriticalSection([&] {
         return state_.withLock([&](State& state) -> WindowClosureReservationClaim {
@@ -25,7 +25,7 @@ WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(
                                                           .knownIntentRevision = state.knownIntentRevision,
                                                           .operationGeneration = operationGeneration,
                                                           .deadlineUptime = at,
-                                                          .userInputRevision = userInputRevision};
+                                                          .userInputRevision = userInput ? std::optional(userInput->revision) : std::nullopt};
             if (state.isShuttingDown) {
                 released.releases.push_back(std::move(releaseGenericWork));
                 return {reservation, false};

@@ -32,25 +32,38 @@ bool isClosureSuccessor(const NativeWindowIdentity& nativeIdentity, const Native
 
 }  // namespace
 
-std::optional<std::uint64_t> WindowClosureFocusCoordinator::currentUserInputRevision() const {
-    if (!userInputRevision_) return std::nullopt;
-    return userInputRevision_();
+std::optional<UserInputMark> WindowClosureFocusCoordinator::currentUserInput() const {
+    if (!userInput_) return std::nullopt;
+    return userInput_();
+}
+
+// The press that closed a window is often taken in after the window's end
+// was seen (input and window events reach the program by separate ways): a
+// press that happened no later than the close, allowing the ordering
+// tolerance, is not one made since.
+bool WindowClosureFocusCoordinator::userHasNotActedSince(std::optional<std::uint64_t> revisionAtClose, double closedAtUptime,
+                                                         const UserInputMark& userInput) const {
+    if (!revisionAtClose) return false;
+    if (*revisionAtClose == userInput.revision) return true;
+    return userInput.latestInputUptime && *userInput.latestInputUptime <= closedAtUptime + configuration_.eventOrderingTolerance;
 }
 
 bool WindowClosureFocusCoordinator::isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const {
-    const auto input = currentUserInputRevision();
+    const auto input = currentUserInput();
     if (!input) return false;
     const double now = clock_->uptime();
     return state_.withLock([&](const State& state) { return isWindowManagersFallbackUnderLock(nativeIdentity, input, now, state); });
 }
 
 bool WindowClosureFocusCoordinator::isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity,
-                                                                      std::optional<std::uint64_t> userInputRevision, double now, const State& state) {
-    if (state.isShuttingDown || !userInputRevision) return false;
+                                                                      const std::optional<UserInputMark>& userInput, double now,
+                                                                      const State& state) const {
+    if (state.isShuttingDown || !userInput) return false;
     const bool reserved = std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(), [&](const auto& each) {
         const WindowClosurePreflightReservation& token = each.second.token;
         const auto& baseline = token.baseline;
-        return now < token.deadlineUptime && token.knownIntentRevision == state.knownIntentRevision && token.userInputRevision == userInputRevision &&
+        return now < token.deadlineUptime && token.knownIntentRevision == state.knownIntentRevision &&
+               userHasNotActedSince(token.userInputRevision, token.destructionObservedAtUptime, *userInput) &&
                baseline && baseline->focusedNativeIdentity == token.nativeIdentity && nativeIdentity != token.nativeIdentity &&
                baseline->canonicalNativeIdentities.contains(nativeIdentity) && !isClosureSuccessor(nativeIdentity, token.nativeIdentity, state);
     });
@@ -59,7 +72,8 @@ bool WindowClosureFocusCoordinator::isWindowManagersFallbackUnderLock(const Nati
         const TransactionRecord& record = each.second;
         const WindowClosureLease& lease = record.lease;
         return !record.terminalSignaled && leaseIsHeld(lease, state) && now <= lease.deadlineUptime &&
-               record.knownIntentRevision == state.knownIntentRevision && lease.userInputRevisionAtClose == userInputRevision &&
+               record.knownIntentRevision == state.knownIntentRevision &&
+               userHasNotActedSince(lease.userInputRevisionAtClose, lease.startedAtUptime, *userInput) &&
                nativeIdentity != lease.destroyedNativeIdentity && !isClosureSuccessor(nativeIdentity, lease.destroyedNativeIdentity, state) &&
                isOnClosingDesktop(nativeIdentity, lease);
     });

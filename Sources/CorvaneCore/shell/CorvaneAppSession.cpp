@@ -380,7 +380,7 @@ void CorvaneAppSession::buildModelSeam() {
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
     components_.windowClosureFocus = std::make_shared<WindowClosureFocusCoordinator>(
         runtime_, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>(), WindowClosureFocusCoordinator::Configuration{},
-        [this] { return userInputRevision_.current(); });
+        [this] { return userInputRevision_.mark(); });
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
     // Only where the window manager moves the keyboard on its own is a loss
     // of the panel's keyboard anything but the user's choice.

@@ -14,15 +14,23 @@ bool UserInputRevision::countsAsUserInput(InputEventType type) {
 }
 
 void UserInputRevision::advance() {
-    value_.withLock([](std::uint64_t& value) { value += 1; });
+    value_.withLock([](UserInputMark& mark) {
+        mark.revision += 1;
+        mark.latestInputUptime.reset();
+    });
 }
 
-bool UserInputRevision::advance(InputEventType type) {
+bool UserInputRevision::advance(InputEventType type, std::optional<double> happenedAtUptime) {
     if (!countsAsUserInput(type)) return false;
-    advance();
+    value_.withLock([&](UserInputMark& mark) {
+        mark.revision += 1;
+        mark.latestInputUptime = happenedAtUptime;
+    });
     return true;
 }
 
-std::uint64_t UserInputRevision::current() const { return value_.snapshot(); }
+std::uint64_t UserInputRevision::current() const { return value_.snapshot().revision; }
+
+UserInputMark UserInputRevision::mark() const { return value_.snapshot(); }
 
 }  // namespace corvane

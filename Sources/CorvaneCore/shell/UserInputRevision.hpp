@@ -2,14 +2,17 @@
 
 // A counter of the user's own input: presses of keys and mouse buttons and
 // scrolls. Comparing two readings tells whether the user did something in
-// between, without subscribing to input; it says nothing about how much time
-// passed. One instance is built at start-up and shared by the input monitors
+// between, without subscribing to input; a reading also carries when the
+// latest press happened, for a press taken in later than events it caused
+// (the key that closed a window, read after the window's end). One instance is built at start-up and shared by the input monitors
 // that advance it and the components that read it.
 
+#include "CorvaneCore/shell/UserInputMark.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace corvane {
 
@@ -19,13 +22,17 @@ public:
     // modifier changes only continue or accompany an action already counted.
     static bool countsAsUserInput(InputEventType type);
 
+    // A press whose time is not known.
     void advance();
     // Advances when the event counts as user input; returns whether it did.
-    bool advance(InputEventType type);
+    // `happenedAtUptime` is when the event happened, which may be well
+    // before it is taken in here.
+    bool advance(InputEventType type, std::optional<double> happenedAtUptime = std::nullopt);
     std::uint64_t current() const;
+    UserInputMark mark() const;
 
 private:
-    StateLocked<std::uint64_t> value_{0, "user-input-revision"};
+    StateLocked<UserInputMark> value_{{}, "user-input-revision"};
 };
 
 }  // namespace corvane

@@ -19,6 +19,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvaneCore/shell/TraceLines.hpp"
+#include "CorvaneCore/shell/UserInputMark.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
@@ -121,8 +122,9 @@ struct ClosureCoordinatorWorld {
     RecordingSystemLog systemLog;
     SessionHealthMonitor health;
     AppLog log{runtime.clock(), systemLog, health};
-    // The user's key and button presses so far.
-    std::uint64_t userInput = 0;
+    // The user's key and button presses so far, as the input monitors count them.
+    UserInputMark userInput;
+    void press(double happenedAtUptime) { userInput = {.revision = userInput.revision + 1, .latestInputUptime = happenedAtUptime}; }
     Coordinator coordinator{runtime,
                             std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log),
                             std::make_shared<FocusPresentationApplicationGate>(runtime, log),

@@ -188,7 +188,6 @@ struct WindowManagersFallbackWorld : ClosureCoordinatorWorld {
         counting->setSuccessor(lease->transactionID, tracking(11), window(11), 501, ClosureSuccessorReadinessProof::exactWindowServerPresence);
     }
 
-    std::uint64_t userInput = 0;
     std::shared_ptr<Coordinator> counting = std::make_shared<Coordinator>(
         runtime, std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log), std::make_shared<FocusPresentationApplicationGate>(runtime, log),
         std::make_shared<SeededUuidGenerator>(5), Coordinator::Configuration{}, [this] { return userInput; });
@@ -208,19 +207,23 @@ TEST(FallbackActivationHooks, TheWindowManagersActivationDuringAClosureIsWithhel
         const char* name;
         bool duringTransaction;
         NativeWindowIdentity activated;
-        bool userPressedSinceClose;
+        // When a press counted after the close happened, from the close.
+        std::optional<double> pressedSecondsAfterClose;
         double secondsAfterClose;
         bool withheld;
     };
     const std::vector<Case> cases{
-        {"reserved, another window of the Desktop", false, window(10), false, 0.2, true},
-        {"reserved, a key or button pressed since the close", false, window(10), true, 0.2, false},
-        {"reserved, a window of another Desktop", false, window(30, 777), false, 0.2, false},
-        {"the reservation has ended", false, window(10), false, 1.6, false},
-        {"claimed, another window of the Desktop", true, window(10), false, 0.2, true},
-        {"claimed, the transaction's successor", true, window(11), false, 0.2, false},
-        {"claimed, a key or button pressed since the close", true, window(10), true, 0.2, false},
-        {"claimed, a window of another Desktop", true, window(30, 777), false, 0.2, false},
+        {"reserved, another window of the Desktop", false, window(10), std::nullopt, 0.2, true},
+        {"reserved, a key or button pressed since the close", false, window(10), 0.1, 0.2, false},
+        {"reserved, the press that closed the window taken in after the close", false, window(10), -0.01, 0.2, true},
+        {"reserved, a press taken in late within the ordering tolerance", false, window(10), 0.05, 0.2, true},
+        {"reserved, a window of another Desktop", false, window(30, 777), std::nullopt, 0.2, false},
+        {"the reservation has ended", false, window(10), std::nullopt, 1.6, false},
+        {"claimed, another window of the Desktop", true, window(10), std::nullopt, 0.2, true},
+        {"claimed, the transaction's successor", true, window(11), std::nullopt, 0.2, false},
+        {"claimed, a key or button pressed since the close", true, window(10), 0.1, 0.2, false},
+        {"claimed, the press that closed the window taken in after the close", true, window(10), -0.01, 0.2, true},
+        {"claimed, a window of another Desktop", true, window(30, 777), std::nullopt, 0.2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +234,9 @@ TEST(FallbackActivationHooks, TheWindowManagersActivationDuringAClosureIsWithhel
             world.claimTransaction(claim);
             world.transition = closureTransition(7);
         }
-        if (c.userPressedSinceClose) world.userInput += 1;
+        const double closedAt = world.now();
         world.runtime.advance(c.secondsAfterClose);
+        if (c.pressedSecondsAfterClose) world.press(closedAt + *c.pressedSecondsAfterClose);
         world.focused = c.activated;
 
         EXPECT_EQ(world.hooks.shouldWithholdWindowClosureFallbackActivation(c.activated.process), c.withheld);

@@ -334,7 +334,7 @@ TEST(WindowClosurePreflightPlanCallback, theWindowManagersFallbackToAnotherAppli
         world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
         const auto reservation = world.reserveWindow();
         const auto token = world.armedPlan(reservation);
-        if (c.userPressedSinceClose) world.userInput += 1;
+        if (c.userPressedSinceClose) world.userInput.revision += 1;
         const auto callback = world.callbackFor(c.focused, reservation.destructionObservedAtUptime + 0.02, reservation);
 
         const auto disposition = world.coordinator.preflightCallbackDisposition(callback);
@@ -384,7 +384,7 @@ TEST(WindowClosurePreflightPlanCallback, aLateEchoOfTheWindowManagersFallbackAft
         const auto activation = world.callbackFor(otherApplication, reservation.destructionObservedAtUptime + 0.02, reservation);
         ASSERT_EQ(world.coordinator.preflightCallbackDisposition(activation).kind, Kind::correct);
         ASSERT_EQ(world.verifyPlan(token), WindowClosureVerifiedCommitResult::committed());
-        if (c.userPressedSinceClose) world.userInput += 1;
+        if (c.userPressedSinceClose) world.userInput.revision += 1;
 
         world.runtime.advance(0.05);
         auto echo = world.callbackFor(kSuccessor, world.now(), reservation);

@@ -88,5 +88,17 @@ TEST(UserInputRevision, CountsEveryAdvance) {
     EXPECT_EQ(revision.current(), 2u);
 }
 
+// A reading says when the latest counted press happened; a release does not
+// move it, and a press of unknown time leaves it unknown.
+TEST(UserInputRevision, AReadingCarriesWhenTheLatestPressHappened) {
+    UserInputRevision revision;
+    EXPECT_EQ(revision.mark(), UserInputMark{});
+    revision.advance(InputEventType::keyDown, 4.5);
+    revision.advance(InputEventType::keyUp, 4.6);
+    EXPECT_EQ(revision.mark(), (UserInputMark{.revision = 1, .latestInputUptime = 4.5}));
+    revision.advance();
+    EXPECT_EQ(revision.mark(), (UserInputMark{.revision = 2}));
+}
+
 }  // namespace
 }  // namespace corvane
