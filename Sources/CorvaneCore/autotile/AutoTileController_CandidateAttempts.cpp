@@ -8,6 +8,9 @@ namespace corvane {
 namespace {
 constexpr const char* kAttemptEventDrivenStopped = "event-driven mode stopped";
 constexpr double kAttemptLaunchSessionAge = 3.0;
+// A creation taken up later than this after its window appeared is no
+// longer a new window's: the automatic pass decides for it.
+constexpr double kNewWindowCreationAge = 3.0;
 
 // Adds an open wait behind a focus transition to the candidate's total.
 void closeFocusTransitionWait(AutoTileController::CandidateAttemptDiagnostics& diagnostics, double uptime) {
@@ -205,12 +208,15 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
 // it, and every activation moves the Space generation on, superseding the
 // creations of the windows mapped before it that are still waiting. Each is
 // submitted again, under the generation now in force, so that it is placed
-// on its own event rather than left to the next automatic pass; only while
-// it is young, as a window still waiting to be placed is.
+// on its own event rather than left to the next automatic pass. The
+// window's age is taken when the superseded chain began: under load a young
+// window's retries can outlast the bound before a pass supersedes them, and
+// it still waits for its own event. A chain begun when the window was
+// already old is not renewed, so the renewals end soon after it appeared.
 void AutoTileController::resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt) {
     const WindowCandidateHint& hint = attempt.hint;
     const std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
-    if (spaceGeneration == hint.spaceGeneration || now() - hint.event.observedAtUptime > kAttemptLaunchSessionAge) return;
+    if (spaceGeneration == hint.spaceGeneration || attempt.chainStartedAtUptime - hint.event.observedAtUptime > kNewWindowCreationAge) return;
     const std::optional<Uuid> attemptID =
         candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, hint.operationGeneration, std::nullopt});
     if (!attemptID) return;

@@ -87,7 +87,7 @@ std::optional<Uuid> WindowCandidateScheduler::submit(const WindowCandidateHint& 
             if (triggerStrength(pending.attempt.hint.event.kind) >= strength) return std::nullopt;
             removeAttempt(state, existing->second, effects);
         }
-        Pending pending{Attempt{id, hint, 1, now}, key, state.nextChainSequence++};
+        Pending pending{Attempt{id, hint, now, 1, now}, key, state.nextChainSequence++};
         state.pendingByKey[key] = id;
         const Attempt attempt = pending.attempt;
         state.attemptsByID.emplace(id, std::move(pending));

@@ -49,6 +49,7 @@ public:
         // Kept across the retries of one chain.
         Uuid id{};
         WindowCandidateHint hint{};
+        double chainStartedAtUptime = 0;
         std::int64_t attemptNumber = 1;
         double scheduledAtUptime = 0;
 

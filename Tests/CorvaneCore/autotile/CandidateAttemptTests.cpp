@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "AutoTileWorld.hpp"
@@ -41,6 +43,44 @@ TEST(AutoTileCandidateAttempts, anExplicitOperationBeforeTheAttemptInvalidatesIt
     EXPECT_EQ(world.model->count("rebaseFocusedWindowCreationIntent"), 0u)
         << "the old operation generation would only be superseded again";
     EXPECT_EQ(world.traces("autotile.candidate.finished").size(), 1u);
+}
+
+// A pass moves the Space generation on under a creation still waiting,
+// whose retries a loaded machine stretched to a second each. The window's
+// age counts from when its chain began: one taken up at once keeps its own
+// event after the retries outlast the age bound; one taken up only after
+// the bound has passed is left to the pass.
+TEST(AutoTileCandidateAttempts, aSupersededCreationIsSubmittedAgainWhenItWasYoungAsItsChainBegan) {
+    struct Case {
+        const char* name;
+        double takenUpAt;
+        double supersededAt;
+        bool resubmitted;
+    };
+    const Case cases[] = {
+        {"taken up at once, superseded after the age bound", 0.0, 3.5, true},
+        {"taken up after the age bound", 3.5, 4.0, false},
+    };
+    for (const Case& c : cases) {
+        AutoTileWorld world;
+        world.configuration.candidateSchedulerConfiguration.stabilityConfirmationDelay = 1.0;
+        world.coordinator->answer({Result::CandidateEligible{RestrictedWindowCandidate{{40, 8}}}});
+        world.started();
+        world.runtime.advance(c.takenUpAt);
+        world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+        world.run(c.supersededAt - world.runtime.uptime());
+        world.model->spaceGeneration = 2;
+        world.run(1.5);
+
+        const auto finished = world.traces("autotile.candidate.finished");
+        ASSERT_FALSE(finished.empty()) << c.name;
+        EXPECT_EQ(traceDetail(finished[0], "outcome"), "superseded") << c.name;
+        EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), c.resubmitted ? 1u : 0u) << c.name;
+        const auto recorded = world.coordinator->recorded();
+        const bool triedUnderNewGeneration =
+            std::any_of(recorded.begin(), recorded.end(), [](const auto& record) { return record.hint.spaceGeneration == 2; });
+        EXPECT_EQ(triedUnderNewGeneration, c.resubmitted) << c.name;
+    }
 }
 
 TEST(AutoTileCandidateAttempts, anEligibleCandidateIsConfirmedAgainAndNothingIsPublished) {
