@@ -1,9 +1,9 @@
 #pragma once
 
 // One reading of the user's input counter: how many presses it has counted,
-// and when the latest of them happened (uptime seconds, from the event's own
-// stamp). The time is what tells a press taken in late, after a window it
-// closed was seen to go, from a press made after that close.
+// and when the latest of them happened (uptime seconds, as the input was
+// taken from the window system). The time is what tells a press read late,
+// after a window it closed was seen to go, from a press made after that close.
 
 #include <cstdint>
 #include <optional>
@@ -11,11 +11,11 @@
 namespace corvane {
 
 struct UserInputMark {
-  std::uint64_t revision = 0;
-  // None when no press was counted, or the latest came without a time.
-  std::optional<double> latestInputUptime{};
+    std::uint64_t revision = 0;
+    // None when no press was counted, or the latest came without a time.
+    std::optional<double> latestInputUptime{};
 
-  bool operator==(const UserInputMark &) const = default;
+    friend bool operator==(const UserInputMark&, const UserInputMark&) = default;
 };
 
-} // namespace corvane
+}  // namespace corvane

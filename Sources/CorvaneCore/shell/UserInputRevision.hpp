@@ -4,8 +4,9 @@
 // scrolls. Comparing two readings tells whether the user did something in
 // between, without subscribing to input; a reading also carries when the
 // latest press happened, for a press taken in later than events it caused
-// (the key that closed a window, read after the window's end). One instance is built at start-up and shared by the input monitors
-// that advance it and the components that read it.
+// (the key that closed a window, read after the window's end). One instance
+// is built at start-up and shared by the input monitors that advance it and
+// the components that read it.
 
 #include "CorvaneCore/shell/UserInputMark.hpp"
 #include "CorvanePlatform/Input.hpp"
