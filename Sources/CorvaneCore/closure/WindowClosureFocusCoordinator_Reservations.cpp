@@ -7,6 +7,20 @@
 
 namespace corvane {
 
+namespace {
+
+// A promoted plan's transaction carries the reservation on until its removal
+// commit ends it. Another claim of the same close, which read the model
+// before the promotion, declines; that decline must not take it away.
+bool promotedTransactionCarries(const WindowClosurePreflightReservation& reservation, const WindowClosureFocusCoordinator::State& state) {
+    return std::any_of(state.transactionsByID.begin(), state.transactionsByID.end(), [&](const auto& each) {
+        const auto& record = each.second;
+        return !record.terminalSignaled && record.promotedReservationID == reservation.id;
+    });
+}
+
+}  // namespace
+
 WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
                                                                                 std::optional<double> destructionObservedAtUptime,
                                                                                 std::optional<std::uint64_t> operationGeneration,
@@ -80,6 +94,7 @@ bool WindowClosureFocusCoordinator::resolveReservation(const WindowClosurePrefli
              entry->second.token.knownIntentRevision != reservation.knownIntentRevision)) {
             return false;
         }
+        if (resolution == WindowClosureReservationResolution::declined && promotedTransactionCarries(reservation, state)) return false;
         finishReservation(reservation, resolution, now, released, state);
         return true;
     });

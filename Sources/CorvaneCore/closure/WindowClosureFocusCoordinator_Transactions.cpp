@@ -235,6 +235,7 @@ std::optional<WindowClosurePreflightPromotionResult> WindowClosureFocusCoordinat
                                   .initialFocusEstablished = true,
                                   .correctiveFocusAttempts = plan.focusProgress.correctiveAttempts,
                                   .promotedPreflightPlanID = token.id,
+                                  .promotedReservationID = reservation.id,
                                   .requiresBroadReconciliation = plan.requiresBroadReconciliation,
                                   .onTerminal = [onTerminal, transactionID](WindowClosureTerminalReason reason) {
                                       if (onTerminal) onTerminal(transactionID, reason);

@@ -52,6 +52,8 @@ struct WindowClosureTransactionRecord {
     bool awaitingVerifiedPresentationAcknowledgement = false;
     std::optional<Uuid> pendingVerifiedPresentationReceiptID{};
     std::optional<Uuid> promotedPreflightPlanID{};
+    // The reservation the promoted plan held: it stays for this transaction.
+    std::optional<Uuid> promotedReservationID{};
     bool requiresBroadReconciliation = false;
     bool terminalSignaled = false;
     std::function<void(WindowClosureTerminalReason)> onTerminal{};

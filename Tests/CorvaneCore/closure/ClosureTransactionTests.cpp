@@ -144,6 +144,33 @@ TEST(WindowClosureTransaction, aPromotionWaitsWhileThePlansOwnFocusChangeIsUnder
         << "the plan's verification is not the transaction's: nothing committed it under the lease";
 }
 
+// Two claims of one close: the one woken by the verified provisional focus
+// promotes the plan; the other read the model before that focus moved the
+// profile on, finds no plan left to account for the step and declines. Its
+// decline leaves the reservation to the promoted transaction, whose removal
+// commit needs it; once that transaction has ended, a decline ends it.
+TEST(WindowClosureTransaction, aDeclineByTheOtherClaimOfAPromotedCloseLeavesTheReservationToTheTransaction) {
+    using Resolution = WindowClosureReservationResolution;
+    ClosureFlowWorld world;
+    const auto reservation = world.reserveWindow();
+    const auto plan = world.claimedPlan(reservation);
+    ASSERT_EQ(world.verifyPlan(plan), WindowClosureVerifiedCommitResult::committed());
+    std::vector<Reason> ended;
+    const auto promoted =
+        world.coordinator.promotePreflightFocusPlan(plan, reservation, 4, [&](const Uuid&, Reason reason) { ended.push_back(reason); });
+    ASSERT_TRUE(promoted && promoted->adoptedFocusState);
+
+    EXPECT_FALSE(world.coordinator.resolveReservation(reservation, Resolution::declined));
+    EXPECT_TRUE(world.coordinator.hasReservation(reservation)) << "the promoted transaction's removal commit still finds it";
+    EXPECT_TRUE(world.released.empty()) << "the window's generic work stays with the transaction";
+    EXPECT_TRUE(world.terminalStarts.empty());
+    EXPECT_TRUE(ended.empty());
+
+    ASSERT_TRUE(world.coordinator.finish(promoted->lease.transactionID, false));
+    EXPECT_TRUE(world.coordinator.resolveReservation(reservation, Resolution::declined));
+    EXPECT_FALSE(world.coordinator.hasReservation(reservation));
+}
+
 TEST(WindowClosureTransaction, aPromotionThatWouldStartExpiredIsRefused) {
     ClosureFlowWorld world;
     // The destruction was reported late: its reservation outlives the lease
