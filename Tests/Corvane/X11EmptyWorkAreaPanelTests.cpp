@@ -102,7 +102,7 @@ TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsTo
         // The right WorkArea is empty: selecting it gives its panel the keyboard.
         const std::size_t before = corvane.errorText().size();
         display.typeKey(keyCode(kVirtualKeyL), {keyCode(kVirtualKeyOption)});
-        ASSERT_TRUE(corvane.waitForAnyErrorAfter(before, {"Selected Desktop 1, empty WorkArea 2."})) << corvane.errorText();
+        ASSERT_TRUE(corvane.waitForAnyErrorAfter(before, {"Selected Desktop 1, empty WorkArea 2."})) << corvane.errorText() << freshTraceDump(corvane);
         xcb_window_t panel = 0;
         const auto panelHasTheKeyboard = [&] { return display.activeWindow() == panel && display.inputFocusIsIn(panel); };
         ASSERT_TRUE(display.waitUntil([&] {
