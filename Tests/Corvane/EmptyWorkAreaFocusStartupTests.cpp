@@ -5,7 +5,8 @@
 // it, and so does a will-sleep. Where the window server applies the panel's
 // activation late, a window launched into the right half meanwhile keeps
 // the keyboard, and a focus report from before Option+L does not take it
-// back.
+// back. Where the user leaves the panel for a window, the next step starts
+// from that window's WorkArea.
 
 #include "StartupHarness.hpp"
 
@@ -17,11 +18,15 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/sim/SimDesktopState.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace corvane::testing {
 namespace {
@@ -236,6 +241,55 @@ TEST(EmptyWorkAreaFocusStartup, AFocusReportFromBeforeOptionLDoesNotUndoTheStepB
         EXPECT_EQ(selectedWorkArea, 2);
         EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
         for (const auto& line : run.app.traces("model.focus.committed")) EXPECT_EQ(line.find("cause=observed-external-focus"), std::string::npos) << line;
+    }
+}
+
+// Where the window manager picks the keyboard's window on its own, the
+// user leaves the empty right half for Mail's Inbox with a key of the window
+// manager's, within the second in which Option+L's launch destination still
+// expects its source window to be focused again, and presses Option+L once
+// more: the step starts from the Inbox's WorkArea, where the user is, whether
+// the key comes after the focus change was committed or at once.
+TEST(EmptyWorkAreaFocusStartup, AFocusTheUserMovesBackFromThePanelIsWhereTheNextStepStarts) {
+    const struct {
+        const char* name;
+        double keyAfterFocusChange;
+    } cases[] = {
+        {"the key after the focus change was committed", 0.3},
+        {"the key at once after the focus change", 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EmptyPanelRun run;
+        run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+        run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+        run.app.at(2.3, [&] {
+            // The window manager hands the keyboard back to the Inbox; Mail
+            // counts as the active program all along, so only its focused
+            // window's change is reported.
+            run.app.input().keyDown(0, 0);
+            run.app.world()->configure([&](SimDesktopState& state) {
+                for (auto& application : state.applications) {
+                    if (application.pid != run.mail) continue;
+                    application.focusedWindow = run.inbox;
+                    state.frontmostInstance = application.instance;
+                }
+            });
+            auto& accessibility = *run.app.platform().accessibility;
+            run.app.world()->deliverAXNotification(run.mail, accessibility.applicationElement(run.mail),
+                                                   std::string(ax_notification::kFocusedWindowChanged), run.app.world()->element(run.inbox));
+            if (testCase.keyAfterFocusChange == 0) EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers));
+        });
+        if (testCase.keyAfterFocusChange > 0) run.app.at(2.3 + testCase.keyAfterFocusChange, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+        run.app.quitAt(4);
+        run.app.run();
+
+        std::vector<std::string> steps;
+        std::ranges::copy_if(run.app.messages("hotkey"), std::back_inserter(steps),
+                             [](const std::string& line) { return line.starts_with("[hotkey] Selected") || line.starts_with("[hotkey] No visible"); });
+        EXPECT_EQ(steps, (std::vector<std::string>{"[hotkey] Selected Desktop 1, empty WorkArea 2.", "[hotkey] Selected Desktop 1, empty WorkArea 2."}))
+            << ::testing::PrintToString(run.app.allMessages());
     }
 }
 
