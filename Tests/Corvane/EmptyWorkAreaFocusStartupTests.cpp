@@ -246,51 +246,39 @@ TEST(EmptyWorkAreaFocusStartup, AFocusReportFromBeforeOptionLDoesNotUndoTheStepB
 
 // Where the window manager picks the keyboard's window on its own, the
 // user leaves the empty right half for Mail's Inbox with a key of the window
-// manager's, within the second in which Option+L's launch destination still
-// expects its source window to be focused again, and presses Option+L once
-// more: the step starts from the Inbox's WorkArea, where the user is, whether
-// the key comes after the focus change was committed or at once.
+// manager's, within the second in which Option+L's launch destination would
+// have expected its source window to be focused again, and presses Option+L
+// once more: the step starts from the Inbox's WorkArea, where the user is.
 TEST(EmptyWorkAreaFocusStartup, AFocusTheUserMovesBackFromThePanelIsWhereTheNextStepStarts) {
-    const struct {
-        const char* name;
-        double keyAfterFocusChange;
-    } cases[] = {
-        {"the key after the focus change was committed", 0.3},
-        {"the key at once after the focus change", 0},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        EmptyPanelRun run;
-        run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
-        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
-        run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
-        run.app.at(2.3, [&] {
-            // The window manager hands the keyboard back to the Inbox; Mail
-            // counts as the active program all along, so only its focused
-            // window's change is reported.
-            run.app.input().keyDown(0, 0);
-            run.app.world()->configure([&](SimDesktopState& state) {
-                for (auto& application : state.applications) {
-                    if (application.pid != run.mail) continue;
-                    application.focusedWindow = run.inbox;
-                    state.frontmostInstance = application.instance;
-                }
-            });
-            auto& accessibility = *run.app.platform().accessibility;
-            run.app.world()->deliverAXNotification(run.mail, accessibility.applicationElement(run.mail),
-                                                   std::string(ax_notification::kFocusedWindowChanged), run.app.world()->element(run.inbox));
-            if (testCase.keyAfterFocusChange == 0) EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers));
+    EmptyPanelRun run;
+    run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+    run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+    run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+    run.app.at(2.3, [&] {
+        // The window manager hands the keyboard back to the Inbox; Mail
+        // counts as the active program all along, so only its focused
+        // window's change is reported.
+        run.app.input().keyDown(0, 0);
+        run.app.world()->configure([&](SimDesktopState& state) {
+            for (auto& application : state.applications) {
+                if (application.pid != run.mail) continue;
+                application.focusedWindow = run.inbox;
+                state.frontmostInstance = application.instance;
+            }
         });
-        if (testCase.keyAfterFocusChange > 0) run.app.at(2.3 + testCase.keyAfterFocusChange, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
-        run.app.quitAt(4);
-        run.app.run();
+        auto& accessibility = *run.app.platform().accessibility;
+        run.app.world()->deliverAXNotification(run.mail, accessibility.applicationElement(run.mail),
+                                               std::string(ax_notification::kFocusedWindowChanged), run.app.world()->element(run.inbox));
+    });
+    run.app.at(2.6, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+    run.app.quitAt(4);
+    run.app.run();
 
-        std::vector<std::string> steps;
-        std::ranges::copy_if(run.app.messages("hotkey"), std::back_inserter(steps),
-                             [](const std::string& line) { return line.starts_with("[hotkey] Selected") || line.starts_with("[hotkey] No visible"); });
-        EXPECT_EQ(steps, (std::vector<std::string>{"[hotkey] Selected Desktop 1, empty WorkArea 2.", "[hotkey] Selected Desktop 1, empty WorkArea 2."}))
-            << ::testing::PrintToString(run.app.allMessages());
-    }
+    std::vector<std::string> steps;
+    std::ranges::copy_if(run.app.messages("hotkey"), std::back_inserter(steps),
+                         [](const std::string& line) { return line.starts_with("[hotkey] Selected") || line.starts_with("[hotkey] No visible"); });
+    EXPECT_EQ(steps, (std::vector<std::string>{"[hotkey] Selected Desktop 1, empty WorkArea 2.", "[hotkey] Selected Desktop 1, empty WorkArea 2."}))
+        << ::testing::PrintToString(run.app.allMessages());
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, co
     });
     presentedActivationCheck_ = isCurrent;
     if (collaborators_.keyboardHold) collaborators_.keyboardHold->take(focus);
+    if (collaborators_.onKeyboardTaken) collaborators_.onKeyboardTaken();
     panel_->orderFrontAndMakeKey(isCurrent);
     if (!collaborators_.host->isFrontmostApplication()) requestOwnActivation(isCurrent);
     collaborators_.log.trace("workspace.empty-focus.presented", {},

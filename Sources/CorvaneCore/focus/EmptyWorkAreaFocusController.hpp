@@ -67,6 +67,8 @@ public:
         // Follows the window that has the keyboard now, when a loss withheld
         // as the window manager's turned out to be the user's.
         std::function<void()> followFocusedWindow{};
+        // Called when the panel takes the keyboard for a focus.
+        std::function<void()> onKeyboardTaken{};
     };
 
     // Installs the logical focus's change handler, which refreshes on the

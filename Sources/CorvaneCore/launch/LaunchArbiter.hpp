@@ -71,6 +71,12 @@ public:
     // The same closure without a successor: the destination is dropped
     // while it is idle (not even a completion held); whether it was.
     virtual bool clearIdleDestinationAfterVerifiedWindowClosure(const Uuid& expectedRevision, const NativeWindowIdentity& closedSourceWindowIdentity) = 0;
+    // A window of the program's own took the keyboard from the held
+    // destination's source: a focus its source application shows from now
+    // on is the user's choice, neither the echo of the focus change nor,
+    // before a launch session, part of a launch. A launched window's
+    // expected focus stays.
+    virtual void noteKeyboardTakenFromSource() = 0;
 
     // Launcher interactions.
     //

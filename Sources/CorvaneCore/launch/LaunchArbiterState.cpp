@@ -72,6 +72,7 @@ void resetAll(LaunchArbiterState& state) {
     state.completion.reset();
     state.expectedActivation.reset();
     state.expectedFocus.reset();
+    state.keyboardTakenFromSourceOf.reset();
     state.creationObservations.clear();
     state.stagedCandidates.clear();
     advanceAuthority(state);

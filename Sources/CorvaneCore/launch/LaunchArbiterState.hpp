@@ -46,6 +46,9 @@ struct LaunchArbiterState {
     std::optional<LaunchCompletion> completion{};
     std::optional<WorkAreaLaunchExpectedActivation> expectedActivation{};
     std::optional<WorkAreaLaunchExpectedFocus> expectedFocus{};
+    // The destination whose source a window of the program's own took the
+    // keyboard from.
+    std::optional<Uuid> keyboardTakenFromSourceOf{};
     PublishedTerminalAuthorities publishedTerminalAuthorities{};
     std::optional<LaunchQuarantineReason> quarantineReason{};
     // Advances whenever authority changes hands; a claim is valid only

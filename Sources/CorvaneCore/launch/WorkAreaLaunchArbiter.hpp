@@ -58,6 +58,7 @@ public:
                                                                                          const std::string& successorSourceBundleIdentifier,
                                                                                          double now) override;
     bool clearIdleDestinationAfterVerifiedWindowClosure(const Uuid& expectedRevision, const NativeWindowIdentity& closedSourceWindowIdentity) override;
+    void noteKeyboardTakenFromSource() override;
     std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext& context,
                                                                const std::optional<ProcessInstanceIdentity>& processIdentity, double now,
                                                                double maximumSessionAge) override;

@@ -122,8 +122,10 @@ bool WorkAreaLaunchArbiter::shouldSuppressFocusedWindowReconciliation(const Proc
             if (nativeIdentity && !isSourceWindow && !ownerNamesDestination) return false;
             const double sincePublication = now - destination.createdAtUptime;
             // Close enough to the publication to belong to the launch even
-            // before a session exists.
-            if (sincePublication >= 0 && sincePublication <= maximumPreSessionCorrelationAge) return true;
+            // before a session exists, unless the source no longer had the
+            // keyboard to launch with.
+            const bool sourceKeptKeyboard = state.keyboardTakenFromSourceOf != revision;
+            if (sourceKeptKeyboard && sincePublication >= 0 && sincePublication <= maximumPreSessionCorrelationAge) return true;
             const bool reservationLive =
                 reservationNames && state.reservation->reservedAtUptime <= now && now <= state.reservation->proofDeadlineUptime;
             return reservationLive || sessionLive || claimObserved;

@@ -131,6 +131,16 @@ bool WorkAreaLaunchArbiter::clearIdleDestinationAfterVerifiedWindowClosure(const
     });
 }
 
+// The destination's own expectation carries its revision as claim; a
+// claim's expectation names the launched window instead.
+void WorkAreaLaunchArbiter::noteKeyboardTakenFromSource() {
+    state_.withLock([](LaunchArbiterState& state) {
+        if (!state.destination) return;
+        state.keyboardTakenFromSourceOf = state.destination->revision;
+        if (state.expectedFocus && state.expectedFocus->claimID == state.destination->revision) state.expectedFocus.reset();
+    });
+}
+
 std::optional<WorkAreaLaunchDestination> WorkAreaLaunchArbiter::provenDestination(const WorkAreaLaunchEventContext& context,
                                                                                   const std::optional<ProcessInstanceIdentity>& processIdentity,
                                                                                   double now, double maximumSessionAge) {

@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
@@ -41,10 +42,17 @@ void CorvaneAppSession::buildEmptyWorkAreaFocus() {
     auto followFocusedWindow = [manager = std::weak_ptr(components_.layoutManager)] {
         if (const auto live = manager.lock()) live->observedFocus().reconcileCurrentFocusedWindow({});
     };
+    // Where the panel holds the keyboard, the window it took the keyboard
+    // from gets it back only by the user's choice (or the window manager's
+    // fallback, which the hold withholds), never as the step's echo.
+    std::function<void()> onKeyboardTaken;
+    if (components_.emptyWorkAreaPanelKeyboardHold) {
+        onKeyboardTaken = [arbiter = components_.launchArbiter] { arbiter->noteKeyboardTakenFromSource(); };
+    }
     components_.emptyWorkAreaFocus = EmptyWorkAreaFocusController::make({runtime_, log_, std::move(model), std::move(host),
                                                                          std::make_shared<RandomUuidGenerator>(), std::move(recordOwnActivation),
                                                                          components_.emptyWorkAreaPanelKeyboardHold, afterInputSeenOf(platform.input),
-                                                                         std::move(followFocusedWindow)});
+                                                                         std::move(followFocusedWindow), std::move(onKeyboardTaken)});
     emptyWorkAreaPanelWindowNumbers(components_);
     components_.emptyWorkAreaPanelSource->withLock(
         [&](std::weak_ptr<EmptyWorkAreaFocusController>& stored) { stored = components_.emptyWorkAreaFocus; });

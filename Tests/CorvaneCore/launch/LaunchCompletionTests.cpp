@@ -134,5 +134,30 @@ TEST(LaunchCompletion, focusReconciliationIsSuppressedForTheLaunchesOwnProcesses
     EXPECT_TRUE(arbiter->shouldSuppressFocusedWindowReconciliation(launchProcess(60), kPlaced, 11.2, 1.0, 3.0)) << "the claimed window's process";
 }
 
+// Once a window of the program's own took the keyboard from the source, the
+// source's focus is the user's choice: neither expected nor, before a
+// session, owned by the launch. A launch under way keeps what it owns.
+TEST(LaunchCompletion, aSourceThatLostTheKeyboardIsFocusedOnlyByTheUsersChoice) {
+    auto arbiter = makeLaunchArbiter(launchStateWith(launchDestination(kRevision, 10), std::nullopt));
+    arbiter->noteKeyboardTakenFromSource();
+    EXPECT_FALSE(arbiter->consumeExpectedFocus(launchWindow(40, 7), 10.2, 1.0));
+    EXPECT_FALSE(arbiter->shouldSuppressFocusedWindowReconciliation(launchProcess(40), launchWindow(40, 7), 10.5, 1.0, 3.0)) << "the source window";
+    EXPECT_FALSE(arbiter->shouldSuppressFocusedWindowReconciliation(launchProcess(40), std::nullopt, 10.5, 1.0, 3.0)) << "an unknown window of the source";
+
+    auto owned = arbiter->stateSnapshot();
+    owned.session = launchSession(kSession, kRevision, 10.4);
+    EXPECT_TRUE(makeLaunchArbiter(owned)->shouldSuppressFocusedWindowReconciliation(launchProcess(40), launchWindow(40, 7), 10.5, 1.0, 3.0))
+        << "while a session names the destination";
+
+    ASSERT_TRUE(arbiter->publishDestination(launchDestination(launchUuid(3), 12)));
+    EXPECT_TRUE(arbiter->shouldSuppressFocusedWindowReconciliation(launchProcess(40), launchWindow(40, 7), 12.1, 1.0, 3.0)) << "a newer destination";
+    EXPECT_TRUE(arbiter->consumeExpectedFocus(launchWindow(40, 7), 12.2, 1.0)) << "a newer destination";
+
+    auto [claimed, lease] = claimedLaunch();
+    ASSERT_TRUE(claimed->armExpectedClaimFocus(lease, kPlaced, 11.1));
+    claimed->noteKeyboardTakenFromSource();
+    EXPECT_TRUE(claimed->consumeExpectedFocus(kPlaced, 11.2, 1.0)) << "the launched window's expected focus";
+}
+
 }  // namespace launch_completion_tests
 }  // namespace corvane::testing

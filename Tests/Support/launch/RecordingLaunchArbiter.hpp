@@ -91,6 +91,7 @@ public:
         return std::nullopt;
     }
     bool clearIdleDestinationAfterVerifiedWindowClosure(const Uuid&, const NativeWindowIdentity&) override { return false; }
+    void noteKeyboardTakenFromSource() override {}
     std::optional<WorkAreaLaunchDestination> nonactivatingSourceDestination(const WorkAreaLaunchEventContext&, const std::optional<ProcessInstanceIdentity>&,
                                                                             const std::string&, double, double) override {
         return nonactivatingSource;
