@@ -244,6 +244,12 @@ std::optional<AutomaticEnrollmentIntent> LayoutManagerEnrollment::retainedEnroll
                        (!intent->processLaunchDate || window.processLaunchDate() == intent->processLaunchDate);
     if (!valid) {
         model_.enrollmentController().clearIntent(key);
+        // The window's next candidate names another intent or none, so its
+        // signature changes: this says why a sighting did not confirm.
+        TraceDetails details = intentWindowDetails(*intent, key);
+        details["intentSpaceGeneration"] = std::to_string(intent->spaceGeneration);
+        details["spaceGeneration"] = std::to_string(currentSpaceGeneration());
+        collaborators_.log.trace("autotile.intent.dropped", {}, std::move(details), collaborators_.log.autoTile());
         return std::nullopt;
     }
     collaborators_.log.trace("autotile.intent.reused", {}, intentWindowDetails(*intent, key), collaborators_.log.autoTile());
