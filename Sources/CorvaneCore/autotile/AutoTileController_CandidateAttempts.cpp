@@ -213,13 +213,26 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
 // window's retries can outlast the bound before a pass supersedes them, and
 // it still waits for its own event. A chain begun when the window was
 // already old is not renewed, so the renewals end soon after it appeared.
+//
+// The renewed chain names an intent captured under the new generation.
+// Without one every attempt would promote another of the process's intents
+// left from the superseded generations, which the next attempt drops as
+// stale: each sighting would name a different intent, and the candidate
+// would never be seen the same twice.
 void AutoTileController::resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt) {
     const WindowCandidateHint& hint = attempt.hint;
-    const std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
+    std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
     if (spaceGeneration == hint.spaceGeneration || attempt.chainStartedAtUptime - hint.event.observedAtUptime > kNewWindowCreationAge) return;
+    const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->captureAutomaticEnrollmentIntent(hint.event);
+    if (intent) spaceGeneration = intent->spaceGeneration;
+    const std::optional<Uuid> intentID = intent ? std::optional(intent->id) : std::nullopt;
     const std::optional<Uuid> attemptID =
-        candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, hint.operationGeneration, std::nullopt});
-    if (!attemptID) return;
+        candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, hint.operationGeneration, intentID});
+    if (!attemptID) {
+        if (intentID) layoutManager_->removeProvisionalIntent(*intentID);
+        return;
+    }
+    if (intentID && hint.enrollmentIntentID) layoutManager_->removeProvisionalIntent(*hint.enrollmentIntentID);
     traceDesktop("autotile.creation.resubmitted", {{"pid", std::to_string(hint.event.pid)}, {"attempt", attemptID->uuidString()}});
     registerCandidate(*attemptID, hint.event, layoutManager_->selectedSpaceID());
 }

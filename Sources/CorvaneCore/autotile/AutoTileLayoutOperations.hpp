@@ -146,7 +146,9 @@ public:
     //
     // The token of a just-noted activation; none when none is issued.
     virtual std::optional<AutomaticActivationToken> noteAutomaticApplicationActivation() = 0;
-    virtual void captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) = 0;
+    // Records an enrollment intent for the event under the Space generation
+    // now in force; none when the event gets none.
+    virtual std::optional<AutomaticEnrollmentIntent> captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) = 0;
     virtual std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID) = 0;
     virtual bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) = 0;
     virtual bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) = 0;

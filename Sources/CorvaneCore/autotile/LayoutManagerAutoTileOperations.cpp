@@ -245,8 +245,8 @@ std::optional<AutomaticActivationToken> LayoutManagerAutoTileOperations::noteAut
     return c_.spaceOwnership->noteApplicationActivation(c_.spaces->activeSpaceInfo(), c_.uptime());
 }
 
-void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) {
-    (void)c_.layoutManager->enrollment().captureAutomaticEnrollmentIntent(event);
+std::optional<AutomaticEnrollmentIntent> LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) {
+    return c_.layoutManager->enrollment().captureAutomaticEnrollmentIntent(event);
 }
 
 std::shared_ptr<ManagedWindow> LayoutManagerAutoTileOperations::automaticFastFocusAnchor(std::int32_t targetPID) {

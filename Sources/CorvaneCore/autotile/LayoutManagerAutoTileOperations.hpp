@@ -133,7 +133,7 @@ public:
 
     // Fast enrollment after an activation.
     std::optional<AutomaticActivationToken> noteAutomaticApplicationActivation() override;
-    void captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) override;
+    std::optional<AutomaticEnrollmentIntent> captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) override;
     std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID) override;
     bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) override;
     bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) override;

@@ -83,6 +83,30 @@ TEST(AutoTileCandidateAttempts, aSupersededCreationIsSubmittedAgainWhenItWasYoun
     }
 }
 
+// Each renewal names an intent of the generation it runs under: a renewal
+// without one left every attempt to promote another intent of the superseded
+// generations, dropped as stale at the next, so that no two sightings agreed.
+// The intent the superseded chain named is given up.
+TEST(AutoTileCandidateAttempts, aResubmittedCreationNamesAnIntentOfTheNewGenerationAndGivesUpTheOldOne) {
+    AutoTileWorld world;
+    world.configuration.candidateSchedulerConfiguration.stabilityConfirmationDelay = 1.0;
+    world.coordinator->answer({Result::CandidateEligible{RestrictedWindowCandidate{{40, 8}}}});
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(0.5);
+    for (const std::uint64_t generation : {2u, 3u}) {
+        world.model->spaceGeneration = generation;
+        world.run(1.0);
+    }
+
+    std::vector<std::optional<Uuid>> namedByGeneration(4);
+    for (const auto& record : world.coordinator->recorded()) namedByGeneration.at(record.hint.spaceGeneration) = record.hint.enrollmentIntentID;
+    for (const std::uint64_t generation : {1u, 2u, 3u}) ASSERT_TRUE(namedByGeneration[generation].has_value()) << generation;
+    EXPECT_NE(namedByGeneration[2], namedByGeneration[1]);
+    EXPECT_NE(namedByGeneration[3], namedByGeneration[2]);
+    EXPECT_EQ(world.model->liveIntents, std::vector<Uuid>{*namedByGeneration[3]}) << "the superseded chains' intents are given up";
+}
+
 TEST(AutoTileCandidateAttempts, anEligibleCandidateIsConfirmedAgainAndNothingIsPublished) {
     AutoTileWorld world;
     world.coordinator->answer({Result::CandidateEligible{RestrictedWindowCandidate{{40, 8}}}});

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
+#include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "WindowRuleExamples.hpp"
@@ -28,9 +30,9 @@ struct DestinationWorld : RestrictedCandidateWorld {
     DestinationWorld() : RestrictedCandidateWorld(destinationCaptures()) { window = openOnDesktop("Inbox"); }
 
     // A provisional intent of Mail for the WorkArea, as a window creation captures it.
-    Uuid intentFor(std::int64_t workAreaID, AutomaticEnrollmentIntentEvidence evidence = {}) {
+    Uuid intentFor(std::int64_t workAreaID, AutomaticEnrollmentIntentEvidence evidence = {}, std::uint32_t idNumber = 0) {
         AutomaticEnrollmentIntent intent;
-        intent.id = trackingIDNumber(static_cast<std::uint32_t>(900 + workAreaID));
+        intent.id = trackingIDNumber(idNumber != 0 ? idNumber : static_cast<std::uint32_t>(900 + workAreaID));
         intent.profileID = profile->nativeSpaceID();
         intent.activeSpaceID = space.id64;
         intent.displayIdentifier = space.displayIdentifier;
@@ -76,6 +78,32 @@ TEST(RestrictedCandidateDestination, AWorkAreaAnotherRecordHoldsKeepsTheWindowEv
         EXPECT_EQ(decision.candidate()->targetFrame, world.target(heldInTwo ? 2 : 1)) << heldInTwo;
         EXPECT_EQ(world.traces("autotile.intent.promoted").size(), 1u) << heldInTwo;
     }
+}
+
+// In a burst every activation moves the Space generation on and leaves the
+// intents of the process captured before it. A decision promotes one of
+// those and the next drops it as stale; a hint naming an intent of the
+// generation in force keeps the candidate, and so its signature, the same
+// from one sighting to the next.
+TEST(RestrictedCandidateDestination, AHintNamingACurrentIntentKeepsTheCandidateTheSameBesideIntentsOfAnOlderGeneration) {
+    DestinationWorld world;
+    world.intentFor(1, {}, 801);
+    world.intentFor(1, {}, 802);
+    world.spaceOwnership->noteActiveLayerDidChange();
+    const Uuid current = world.intentFor(1, {}, 803);
+    auto hint = world.hintFor(world.windowEvent());
+    hint.enrollmentIntentID = current;
+
+    std::vector<std::string> signatures;
+    for (int sighting = 0; sighting < 3; ++sighting) {
+        const auto decision = world.decide(hint.event, world.capture(), hint);
+        ASSERT_TRUE(decision.candidate()) << sighting << " " << caseName(*decision.rejection());
+        EXPECT_EQ(decision.candidate()->enrollmentIntentID, current) << sighting;
+        signatures.push_back(restrictedWindowCandidateSignature(*decision.candidate()));
+    }
+    EXPECT_EQ(signatures[1], signatures[0]);
+    EXPECT_EQ(signatures[2], signatures[0]);
+    EXPECT_TRUE(world.traces("autotile.intent.promoted").empty()) << "no intent of the older generation is taken up";
 }
 
 // A rule that sends Mail's "Inbox" to WorkArea 2; a launch made from WorkArea 1.

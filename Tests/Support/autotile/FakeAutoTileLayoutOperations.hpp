@@ -67,19 +67,22 @@ public:
                 completion(std::nullopt);
                 return;
             }
-            AutomaticEnrollmentIntent intent;
-            intent.id = intentIDs.makeUuid();
-            intent.pid = event.pid;
-            intent.spaceGeneration = spaceGeneration;
-            intent.triggerKind = event.kind;
-            liveIntents.push_back(intent.id);
-            completion(intent);
+            completion(recordIntent(event));
         };
         if (holdsIntents) {
             heldIntents.push_back(std::move(capture));
         } else {
             modelQueue_->async(std::move(capture));
         }
+    }
+    AutomaticEnrollmentIntent recordIntent(const ManagedWindowEvent& event) {
+        AutomaticEnrollmentIntent intent;
+        intent.id = intentIDs.makeUuid();
+        intent.pid = event.pid;
+        intent.spaceGeneration = spaceGeneration;
+        intent.triggerKind = event.kind;
+        liveIntents.push_back(intent.id);
+        return intent;
     }
     // Records the held intents now, on the model queue.
     void releaseIntents() {
@@ -226,8 +229,12 @@ public:
         note("noteAutomaticApplicationActivation");
         return ownership.noteApplicationActivation(fastSpace(), runtime_.uptime());
     }
-    void captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) override {
-        modelQueue_->sync([&] { note("captureIntentNow " + std::string(caseName(event.kind)) + " " + std::to_string(event.pid)); });
+    std::optional<AutomaticEnrollmentIntent> captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) override {
+        return modelQueue_->syncResult([&]() -> std::optional<AutomaticEnrollmentIntent> {
+            note("captureIntentNow " + std::string(caseName(event.kind)) + " " + std::to_string(event.pid));
+            if (!recordsIntents) return std::nullopt;
+            return recordIntent(event);
+        });
     }
     // These four read the model on its queue, synchronously, as the layout
     // manager's do.
