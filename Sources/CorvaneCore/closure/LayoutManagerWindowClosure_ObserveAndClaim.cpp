@@ -38,6 +38,17 @@ std::optional<NativeWindowIdentity> observedFocusedIdentity(AccessibilityWindowC
     }
 }
 
+// The plan waits for the closed window's focus to move, and nothing has
+// taken it yet: no window is focused and no other application is in front.
+// The window's process may end before the window manager focuses anything;
+// the claim goes on, and the transaction focuses the successor itself.
+bool nothingHoldsClosedWindowsFocus(const WindowClosurePromotionFocusRequirement& requirement, const WindowClosurePreflightFocusPlanToken& token,
+                                    const std::optional<NativeWindowIdentity>& observed, std::optional<std::int32_t> frontmostPID) {
+    const auto* exact = std::get_if<WindowClosurePromotionFocusRequirement::ExactWindow>(&requirement.value);
+    if (!exact || exact->nativeIdentity != token.destroyedNativeIdentity || observed) return false;
+    return !frontmostPID || *frontmostPID == token.destroyedNativeIdentity.process.pid;
+}
+
 }  // namespace
 
 TraceDetails LayoutManagerWindowClosure::closureTraceDetails(const WindowClosureLease& lease, const ManagedWindow* successor,
@@ -176,7 +187,10 @@ WindowClosurePreflightClaimResult LayoutManagerWindowClosure::promotePreflightPl
     const auto& frontmost = c_.accessibility->frontmostApplicationProvider();
     const std::optional<std::int32_t> frontmostPID = frontmost ? frontmost() : std::nullopt;
     const std::optional<NativeWindowIdentity> observed = observedFocusedIdentity(*c_.accessibility);
-    if (!requirement.accepts(observed, frontmostPID) && !windowManagersFallbackHoldsClosedWindowsFocus(requirement, token, observed, frontmostPID)) {
+    const bool focusIsWherePlanNeedsIt = requirement.accepts(observed, frontmostPID) ||
+                                         nothingHoldsClosedWindowsFocus(requirement, token, observed, frontmostPID) ||
+                                         windowManagersFallbackHoldsClosedWindowsFocus(requirement, token, observed, frontmostPID);
+    if (!focusIsWherePlanNeedsIt) {
         static_cast<void>(closure.cancelPreflightFocusPlan(token.id, WindowClosureFailureCode::superseded));
         return ObservedResult::declined(ObserveDeclineKind::focusAuthorizationUnavailable);
     }

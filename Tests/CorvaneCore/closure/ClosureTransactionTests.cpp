@@ -185,6 +185,32 @@ TEST(WindowClosureTransaction, aPromotionThatWouldStartExpiredIsRefused) {
     EXPECT_EQ(world.snapshot().preflightPlansByID.size(), 1u) << "the plan is left as it was";
 }
 
+// The closed window's process ended before the window manager focused
+// anything, so the claim promoted the plan as it stood, armed, and the
+// transaction focuses the successor. The window manager's activation that
+// follows is the closure's to withhold while nothing was pressed since the
+// close; a press after the close makes it the user's.
+TEST(WindowClosureTransaction, theWindowManagersFallbackAfterAnArmedPlanWasPromotedIsTheClosuresUntilTheUserPresses) {
+    const NativeWindowIdentity otherApplication = window(12, 612);
+    for (const bool pressedSinceClose : {false, true}) {
+        SCOPED_TRACE(pressedSinceClose ? "a key pressed since the close" : "nothing pressed");
+        ClosureFlowWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
+        const auto reservation = world.reserveWindow();
+        const auto plan = world.armedPlan(reservation);
+        world.runtime.advance(0.02);
+        const auto promoted = world.coordinator.promotePreflightFocusPlan(plan, reservation, 4, {});
+        ASSERT_TRUE(promoted);
+        EXPECT_FALSE(promoted->adoptedFocusState) << "the plan had moved no focus";
+        ASSERT_TRUE(world.coordinator.registerTransaction(promoted->lease, FocusTransitionID{91}, world.recordTerminal("closure")));
+        world.runtime.advance(0.1);
+        if (pressedSinceClose) world.press(world.now());
+
+        EXPECT_EQ(world.coordinator.isWindowManagersClosureFallback(otherApplication), !pressedSinceClose);
+        EXPECT_TRUE(world.transactionTerminals.empty()) << "the fallback supersedes nothing";
+    }
+}
+
 TEST(WindowClosureTransaction, aRegisteredLeaseIsNotReleasedAndAClaimedOneGivesItsDisplacementBack) {
     ClosureFlowWorld world;
     const auto reservation = world.reserveWindow();

@@ -149,15 +149,38 @@ WindowClosurePendingContext reservedClosureOfTheFocusedWindow(ObserveAndClaimWor
     return context;
 }
 
-TEST(ObserveAndClaim, anArmedPlanWhoseWindowIsNotFocusedIsCancelledAndItsClaimDeclined) {
-    ObserveAndClaimWorld world;
-    const auto context = reservedClosureOfTheFocusedWindow(world);
-    ASSERT_TRUE(observedArmPlan(world, context));
+// The closed window's process ended before the window manager focused
+// anything (its windows here are the model's only): the corroborated claim
+// finds no window focused and no application in front. Nothing has taken
+// the focus the closed window left, so the plan is promoted into the
+// closure's transaction, which focuses the successor over whatever the
+// window manager activates next. Another application in front has taken
+// that focus, even when none of its windows reads as focused.
+TEST(ObserveAndClaim, anArmedPlanIsPromotedWhileNothingHasTakenTheClosedWindowsFocus) {
+    for (const bool anotherApplicationInFront : {false, true}) {
+        SCOPED_TRACE(anotherApplicationInFront ? "another application in front" : "nothing focused, nothing in front");
+        ObserveAndClaimWorld world;
+        const auto context = reservedClosureOfTheFocusedWindow(world);
+        ASSERT_TRUE(observedArmPlan(world, context));
+        if (anotherApplicationInFront) {
+            world.desktop.app("Other");
+            world.world().activateApplication(world.desktop.pid("Other"));
+        }
 
-    // Nothing the system focuses is the closed window the unverified plan requires.
-    EXPECT_EQ(observedDecline(world.observeUntilDecided(context)), ObservedKind::focusAuthorizationUnavailable);
-    EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(context.reservation->id)) << "the plan was cancelled";
-    EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
+        const auto result = world.observeUntilDecided(context);
+
+        if (anotherApplicationInFront) {
+            EXPECT_EQ(observedDecline(result), ObservedKind::focusAuthorizationUnavailable);
+            EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
+        } else {
+            const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
+            ASSERT_TRUE(claimed) << ::testing::PrintToString(observedDecline(result));
+            EXPECT_EQ(claimed->lease.destroyedTrackingID, world.pool(1)->trackingID());
+            EXPECT_FALSE(claimed->adopting) << "the plan had moved no focus: the transaction focuses the successor";
+            EXPECT_TRUE(world.closure.isLatest(claimed->lease)) << "the closure holds its WorkArea";
+        }
+        EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(context.reservation->id)) << "promoted or cancelled, the plan is done";
+    }
 }
 
 // The plan has not moved focus when another application's window takes
