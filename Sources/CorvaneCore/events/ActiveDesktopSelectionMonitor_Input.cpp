@@ -48,7 +48,7 @@ bool isControlKey(std::uint16_t keyCode) {
 }  // namespace
 
 void ActiveDesktopSelectionMonitor::handleMonitorEvent(const InputEvent& event, ActiveDesktopKeyboardDeliverySource deliverySource) {
-    services_.userInputRevision.advance(event.type, event.timestamp > 0 ? event.timestamp : uptime());
+    services_.userInputRevision.advance(event.type, event.hasKernelTimestamp() ? event.timestamp : uptime());
     if (deliverySource == ActiveDesktopKeyboardDeliverySource::localNSEventMonitor && event.windowNumber != 0 &&
         services_.isStackHUDInteractionWindow && services_.isStackHUDInteractionWindow(event.windowNumber)) {
         return;

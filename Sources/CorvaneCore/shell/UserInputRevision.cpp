@@ -13,20 +13,19 @@ bool UserInputRevision::countsAsUserInput(InputEventType type) {
     }
 }
 
-void UserInputRevision::advance() {
-    value_.withLock([](UserInputMark& mark) {
-        mark.revision += 1;
-        mark.latestInputUptime.reset();
-    });
-}
+void UserInputRevision::advance() { record(std::nullopt); }
 
 bool UserInputRevision::advance(InputEventType type, std::optional<double> happenedAtUptime) {
     if (!countsAsUserInput(type)) return false;
+    record(happenedAtUptime);
+    return true;
+}
+
+void UserInputRevision::record(std::optional<double> happenedAtUptime) {
     value_.withLock([&](UserInputMark& mark) {
         mark.revision += 1;
         mark.latestInputUptime = happenedAtUptime;
     });
-    return true;
 }
 
 std::uint64_t UserInputRevision::current() const { return value_.snapshot().revision; }

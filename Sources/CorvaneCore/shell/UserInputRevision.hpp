@@ -33,6 +33,8 @@ public:
     UserInputMark mark() const;
 
 private:
+    void record(std::optional<double> happenedAtUptime);
+
     StateLocked<UserInputMark> value_{{}, "user-input-revision"};
 };
 
