@@ -19,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,41 @@ bool hasState(X11TestDisplay& display, xcb_window_t window, const char* state) {
     const auto states = windowStates(display, window);
     return std::ranges::find(states, display.atom(state)) != states.end();
 }
+
+// The activation requests (_NET_ACTIVE_WINDOW client messages) that clients
+// send to the window manager through the root window, as a client listening
+// on the root window receives them too.
+class ActivationRequestWatch {
+public:
+    explicit ActivationRequestWatch(X11TestDisplay& display)
+        : connection_(xcb_connect(display.displayName().c_str(), nullptr)), type_(display.atom("_NET_ACTIVE_WINDOW")) {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, display.root(), XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~ActivationRequestWatch() { xcb_disconnect(connection_); }
+    ActivationRequestWatch(const ActivationRequestWatch&) = delete;
+    ActivationRequestWatch& operator=(const ActivationRequestWatch&) = delete;
+
+    // The requests for `window` received since the last call.
+    int takeRequestsFor(xcb_window_t window) {
+        // A round trip: every request sent before this call has been received.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        int requests = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (message->type == type_ && message->window == window) ++requests;
+            }
+            std::free(event);
+        }
+        return requests;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_atom_t type_;
+};
 
 struct PanelCase {
     const char* name;
@@ -86,6 +122,9 @@ TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsTo
     std::optional<ScopedCompositingManager> compositor;
     if (GetParam().hasCompositingManager) compositor.emplace(display);
     const auto terminal = display.openTerminal({.title = "left", .className = "CorvanePanelLeft", .frame = Rect(60, 60, 360, 260)});
+    // Closed however the test ends: a terminal left on the shared display
+    // would be the window manager's pick in the next case.
+    const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
     display.activate(terminal);
     CorvaneProcess corvane(
         {},
@@ -97,6 +136,7 @@ TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsTo
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: ")) << corvane.errorText();
 
+    ActivationRequestWatch activationRequests(display);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // The right WorkArea is empty: selecting it gives its panel the keyboard.
@@ -126,11 +166,15 @@ TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsTo
             << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
         // The cycling's pick is the user's choice, which the program follows.
         ASSERT_TRUE(display.waitUntil([&] { return focusFollowedToTheLeftWorkArea(corvane); }, 10)) << corvane.errorText() << freshTraceDump(corvane);
+        // The panel asked for the keyboard once as it was shown and once as
+        // it took the keyboard back: a second request of one take reaches the
+        // window manager after the first gave the panel the keyboard, and
+        // takes it from the window the user cycled to meanwhile.
+        EXPECT_EQ(activationRequests.takeRequestsFor(panel), 2);
     }
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
-    display.closeWindow(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, CorvaneEmptyWorkAreaPanel,

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <utility>
@@ -82,6 +83,14 @@ void EmptyWorkAreaPanelView::activateWhenShown(const EmptyWorkAreaActivationIsCu
 }
 
 void EmptyWorkAreaPanelView::activateNow() {
+    // The panel and the program are activated by one request here, and the
+    // controller asks for both in one go. A second request reaches the
+    // window manager after the first has given the panel the keyboard, so it
+    // would take the keyboard back from a window the user chose in between:
+    // the panel asks once until the event loop turns.
+    if (activationAskedThisTurn_) return;
+    activationAskedThisTurn_ = true;
+    QTimer::singleShot(0, this, [this] { activationAskedThisTurn_ = false; });
     noteServerFocus();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);

@@ -66,6 +66,7 @@ private:
     Rect frame_;
     std::function<void()> onResignKey_;
     EmptyWorkAreaActivationIsCurrent pendingActivation_;
+    bool activationAskedThisTurn_ = false;
     // Kept on X11 only.
     std::unique_ptr<WindowKeyboardFocus> x11Keyboard_;
 };
