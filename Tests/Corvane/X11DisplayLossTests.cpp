@@ -61,6 +61,13 @@ std::vector<std::string> errorLines(const std::string& log) {
     return lines;
 }
 
+// The program's trace dump, or why there is none: a dump is written only
+// while its main thread takes requests.
+std::string traceDumpOrItsAbsence(CorvaneProcess& corvane) {
+    const std::string dump = freshTraceDump(corvane);
+    return dump.empty() ? "no trace dump came: the main thread did not take the request\n" : dump;
+}
+
 // Whether the process ignores `signal`, from the mask the kernel shows.
 bool ignoresSignal(pid_t pid, int signal) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -96,16 +103,17 @@ TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
 
 // What is on the screen, or under way, when the server goes: each is set up
 // by a user's keys once the program has started on a display of its own
-// with one terminal, and answers whether it is there.
+// with one terminal, and answers whether it is there; what it found on the
+// way goes to `seen`, for a failure to show.
 struct OpenWhenTheServerGoes {
     const char* name;
     bool firstRun;
-    std::function<bool(X11TestDisplay&, CorvaneProcess&, const X11TestWindow& terminal)> open;
+    std::function<bool(X11TestDisplay&, CorvaneProcess&, const X11TestWindow& terminal, std::string& seen)> open;
 };
 
 const OpenWhenTheServerGoes kOpenWhenTheServerGoes[] = {
     {"GettingStarted", true,
-     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) {
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&, std::string&) {
          return display.waitUntil(
              [&] {
                  const xcb_window_t window = settingsDriverWindowTitled(display, corvane.pid(), "Welcome to Corvane");
@@ -113,11 +121,14 @@ const OpenWhenTheServerGoes kOpenWhenTheServerGoes[] = {
              },
              15);
      }},
-    {"Palette", false, [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return paletteDriverType(display, corvane, ""); }},
+    {"Palette", false,
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&, std::string&) { return paletteDriverType(display, corvane, ""); }},
     {"Settings", false,
-     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return openSettingsWindowThroughPalette(display, corvane) != 0; }},
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&, std::string& seen) {
+         return openSettingsWindowThroughPalette(display, corvane, &seen) != 0;
+     }},
     {"ResizeMode", false,
-     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow& terminal) {
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow& terminal, std::string&) {
          // Option+R over the focused terminal's WorkArea; its guide takes the
          // keyboard. The key is pressed again when the first press came
          // before the program took the terminal in.
@@ -130,7 +141,7 @@ const OpenWhenTheServerGoes kOpenWhenTheServerGoes[] = {
          return false;
      }},
     {"LayerSwitch", false,
-     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&) { return paletteDriverCreateLayer(display, corvane); }},
+     [](X11TestDisplay& display, CorvaneProcess& corvane, const X11TestWindow&, std::string&) { return paletteDriverCreateLayer(display, corvane); }},
 };
 
 class DisplayLossWhileOpen : public ::testing::TestWithParam<OpenWhenTheServerGoes> {};
@@ -144,13 +155,17 @@ TEST_P(DisplayLossWhileOpen, EndsWithAFailureWithinTwoSeconds) {
         const std::string when = std::string(open.name) + ", run " + std::to_string(run);
         X11TestDisplay display;
         const X11TestWindow terminal = display.openTerminal({.title = "left behind", .className = "CorvaneLeftBehind"});
-        // A first run has not finished Getting Started.
+        // A first run has not finished Getting Started. Trace dumps show
+        // what the program did when what the keys should open is not there.
         const auto stage = [&open](const std::filesystem::path& home) {
-            if (open.firstRun) std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << "{}";
+            stageTraceDumps(home);
+            if (open.firstRun) std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"traceDumps": true})";
         };
         CorvaneProcess corvane({}, stage, {"DISPLAY=" + display.displayName()});
         ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << when << "\n" << corvane.errorText();
-        ASSERT_TRUE(open.open(display, corvane, terminal)) << when << ": not open\n" << corvane.errorText();
+        std::string seen;
+        ASSERT_TRUE(open.open(display, corvane, terminal, seen)) << when << ": not open\n"
+                                                                 << seen << corvane.errorText() << traceDumpOrItsAbsence(corvane);
 
         display.stopServer();
         const auto status = corvane.finishWithin(testDeadlineSeconds(2));

@@ -110,33 +110,60 @@ inline xcb_window_t settingsDriverShownPalette(X11TestDisplay& display, const Co
     return 0;
 }
 
+// Where the server's input focus is now, for a failure to name.
+inline xcb_window_t settingsDriverInputFocus(const X11TestDisplay& display) {
+    auto* reply = xcb_get_input_focus_reply(display.connection(), xcb_get_input_focus(display.connection()), nullptr);
+    const xcb_window_t focus = reply != nullptr ? reply->focus : xcb_window_t{XCB_NONE};
+    std::free(reply);
+    return focus;
+}
+
 // The Settings window through the palette's Settings row, with the keyboard
 // in it; 0 when it did not open. Right after start-up the window manager may
 // carry out the program's own earlier activation of a terminal only once the
 // palette has the keyboard: the terminal takes it back and the rest of the
 // typing goes there, with the palette still up. So the palette is asked for
 // again a few times, and one left up is first hidden by its own hot key, as
-// Escape reaches it only while it has the keyboard.
-inline xcb_window_t openSettingsWindowThroughPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
+// Escape reaches it only while it has the keyboard. `seen`, when given, is
+// told what each attempt found, for a failure to show.
+inline xcb_window_t openSettingsWindowThroughPalette(X11TestDisplay& display, const CorvaneProcess& corvane, std::string* seen = nullptr) {
     const auto shownPalette = [&] { return settingsDriverShownPalette(display, corvane); };
     const auto typePaletteHotKey = [&] { display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)}); };
+    const auto note = [&](int attempt, const std::string& what) {
+        if (seen == nullptr) return;
+        *seen += "attempt " + std::to_string(attempt + 1) + ": " + what + "; palette " + std::to_string(shownPalette()) + ", input focus " +
+                 std::to_string(settingsDriverInputFocus(display)) + ", active window " + std::to_string(display.activeWindow()) + "\n";
+    };
     xcb_window_t settings = 0;
     for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {
         if ((settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0) break;
         if (shownPalette() != 0) {
             typePaletteHotKey();
-            if (!display.waitUntil([&] { return shownPalette() == 0; }, 5)) return 0;
+            if (!display.waitUntil([&] { return shownPalette() == 0; }, 5)) {
+                note(attempt, "the palette left up did not hide");
+                return 0;
+            }
         }
         typePaletteHotKey();
         xcb_window_t palette = 0;
-        if (!display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) continue;
+        if (!display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) {
+            note(attempt, "no palette with the keyboard after its hot key");
+            continue;
+        }
         for (const auto letter : {kSettingsDriverKeyS, kSettingsDriverKeyE, kSettingsDriverKeyT, kSettingsDriverKeyT}) {
             display.typeKey(settingsDriverKey(letter));
         }
         display.typeKey(settingsDriverKey(kVirtualKeyReturn));
-        display.waitUntil([&] { return (settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 10);
+        if (!display.waitUntil([&] { return (settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 10)) {
+            note(attempt, "no Settings window after \"sett\" and Return");
+        }
     }
-    if (settings == 0 || !display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10)) return 0;
+    if (settings == 0) return 0;
+    if (!display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10)) {
+        if (seen != nullptr) *seen += "the Settings window " + std::to_string(settings) + " never got the keyboard; input focus " +
+                                      std::to_string(settingsDriverInputFocus(display)) + "\n";
+        return 0;
+    }
     return settings;
 }
 
