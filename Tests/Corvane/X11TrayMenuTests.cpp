@@ -24,11 +24,6 @@ namespace corvane::testing::tray_menu {
 constexpr std::uint8_t kLeftButton = 1;
 constexpr std::uint8_t kRightButton = 3;
 
-// No session bus: Qt docks its icon in the tray on the display, as it does
-// wherever no desktop watches for icons over the bus, and starts no bus of
-// its own for the display.
-constexpr const char* kNoSessionBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/corvane-session-bus";
-
 // Up from the menu's foot, one item a press, past what follows Settings:
 // Quit, Support, What's New where the build has a changelog, Getting
 // Started, Check for Updates and Layouts.
@@ -100,7 +95,9 @@ TEST_P(TrayMenuOnX11, ThePaletteAndSettingsAreReachedFromTheTrayMenuWhileThePale
     const HeldPaletteChord chord(display);
     ASSERT_TRUE(chord.held()) << "the test could not grab Super+/";
     X11TestTray tray(display.displayName());
-    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName(), kNoSessionBus});
+    // corvane runs with no session bus: Qt docks its icon in the tray on the
+    // display, as it does wherever no desktop watches for icons over the bus.
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
 
     xcb_window_t icon = 0;

@@ -22,8 +22,14 @@ namespace corvane::testing {
 std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane"; }
 
 std::vector<std::string> corvaneEnvironment(const std::filesystem::path& home) {
+    // No session bus, and none to look for: without an address the bus
+    // library forks a launcher for one from Qt's bus thread as the main loop
+    // starts, and under AddressSanitizer that child can hang before it runs
+    // the launcher (another thread held the allocator's lock at the fork),
+    // leaving the main thread waiting on it for good.
     std::vector<std::string> environment = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                                            "XDG_CONFIG_HOME=" + (home / "config").string(), "PATH=/usr/bin:/bin"};
+                                            "XDG_CONFIG_HOME=" + (home / "config").string(), "PATH=/usr/bin:/bin",
+                                            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/corvane-session-bus"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }

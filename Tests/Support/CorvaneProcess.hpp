@@ -19,8 +19,9 @@ namespace corvane::testing {
 std::filesystem::path corvaneProgram();
 
 // The environment a started corvane runs in: a home of its own in `home`,
-// and this process's sanitizer options, so that a sanitizer build's corvane
-// halts on a finding and reads the same suppressions as its test.
+// no session bus, and this process's sanitizer options, so that a sanitizer
+// build's corvane halts on a finding and reads the same suppressions as its
+// test.
 std::vector<std::string> corvaneEnvironment(const std::filesystem::path& home);
 
 // A running corvane with its standard output and error read through pipes.
