@@ -115,33 +115,55 @@ WindowClosurePreflightClaimResult WindowClosurePreflightClaim::claimWindowClosur
     }
     if (!retirementOnly && reservation && reservation->processTermination) correlateTerminationFallback(*identity, *reservation);
 
+    auto result = prepareAndClaim(event, *identity, expectedOperationGeneration, reservation, retirementOnly);
+    if (preparedDesktopMovedOn(result, reservation)) result = prepareAndClaim(event, *identity, expectedOperationGeneration, reservation, retirementOnly);
+    return traceWindowClosurePreflightResult(std::move(result), identity, expectedOperationGeneration);
+}
+
+WindowClosurePreflightClaimResult WindowClosurePreflightClaim::prepareAndClaim(const ManagedWindowEvent& event, const NativeWindowIdentity& identity,
+                                                                               std::uint64_t expectedOperationGeneration,
+                                                                               const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                                               bool retirementOnly) {
     WindowClosurePreflightPreparation preparation = c_.modelQueue->syncResult([&] {
-        return c_.stages->prepareWindowClosurePreflight(event, *identity, expectedOperationGeneration, reservation, retirementOnly);
+        return c_.stages->prepareWindowClosurePreflight(event, identity, expectedOperationGeneration, reservation, retirementOnly);
     });
     if (auto* finished = std::get_if<WindowClosurePreflightClaimResult>(&preparation.value)) {
         if (preparation.parkedSuccessor && !retirementOnly) c_.restoreParkedSuccessor(*preparation.parkedSuccessor, kParkedSuccessorConfirmationTimeout);
-        return traceWindowClosurePreflightResult(std::move(*finished), identity, expectedOperationGeneration);
+        return std::move(*finished);
     }
-    return claimWindowClosurePreflight(std::get<WindowClosurePendingContext>(preparation.value));
+    return claimPrepared(std::get<WindowClosurePendingContext>(preparation.value));
+}
+
+// Another closure on the same Desktop may commit between this claim's
+// preparation and its read, such as the quitting program's other window
+// leaving the model. What the claim prepared is then out of date though its
+// reservation still holds: prepared again, it sees the WorkArea as it now is
+// (perhaps empty) and keeps the closed window's focus from going to whatever
+// the window manager picks.
+bool WindowClosurePreflightClaim::preparedDesktopMovedOn(const WindowClosurePreflightClaimResult& result,
+                                                         const std::optional<WindowClosurePreflightReservation>& reservation) const {
+    const auto* reason = result.declineReason();
+    return reason && reason->kind == DeclineKind::activeSpaceChanged && reservation && c_.closureFocus->hasReservation(*reservation);
 }
 
 WindowClosurePreflightClaimResult WindowClosurePreflightClaim::claimWindowClosurePreflight(const WindowClosurePendingContext& context) {
     requireOffModelQueue("claimWindowClosurePreflight");
+    return traceWindowClosurePreflightResult(claimPrepared(context), context.destroyedNativeIdentity, context.operationGeneration);
+}
+
+WindowClosurePreflightClaimResult WindowClosurePreflightClaim::claimPrepared(const WindowClosurePendingContext& context) {
     auto start = c_.modelQueue->syncResult([&] { return c_.stages->windowClosureRetirementReadRequest(context); });
-    auto result = [&]() -> WindowClosurePreflightClaimResult {
-        if (const auto* reason = std::get_if<WindowClosurePreflightDeclineReason>(&start)) return WindowClosurePreflightClaimResult::declined(*reason);
-        // The read talks to other applications: never on the model queue.
-        const auto evidence = c_.stages->readWindowClosureRetirementEvidence(context, std::get<WindowClosureRetirementReadRequest>(start));
-        const double readAt = c_.systemUptime();
-        return c_.modelQueue->syncResult([&] {
-            c_.log.trace("workspace.window-closure.retirement-commit-admitted", {},
-                         {{"windowID", std::to_string(context.destroyedNativeIdentity.windowID)},
-                          {"queueWaitMs", claimWholeMilliseconds(c_.systemUptime() - readAt)}},
-                         c_.log.desktop());
-            return c_.stages->observeAndClaimWindowClosure(context, evidence);
-        });
-    }();
-    return traceWindowClosurePreflightResult(std::move(result), context.destroyedNativeIdentity, context.operationGeneration);
+    if (const auto* reason = std::get_if<WindowClosurePreflightDeclineReason>(&start)) return WindowClosurePreflightClaimResult::declined(*reason);
+    // The read talks to other applications: never on the model queue.
+    const auto evidence = c_.stages->readWindowClosureRetirementEvidence(context, std::get<WindowClosureRetirementReadRequest>(start));
+    const double readAt = c_.systemUptime();
+    return c_.modelQueue->syncResult([&] {
+        c_.log.trace("workspace.window-closure.retirement-commit-admitted", {},
+                     {{"windowID", std::to_string(context.destroyedNativeIdentity.windowID)},
+                      {"queueWaitMs", claimWholeMilliseconds(c_.systemUptime() - readAt)}},
+                     c_.log.desktop());
+        return c_.stages->observeAndClaimWindowClosure(context, evidence);
+    });
 }
 
 }  // namespace corvane

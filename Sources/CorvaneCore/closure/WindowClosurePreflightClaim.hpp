@@ -4,7 +4,8 @@
 // destruction reservation the caller owns is put through the claim's gate
 // (a real destruction, the generation and intent it was reserved under,
 // the reservation still held, management running), prepared on the model
-// queue, read off it and claimed on it again; the outcome is traced once and
+// queue, read off it and claimed on it again (prepared once more when another
+// closure moved the Desktop on in between); the outcome is traced once and
 // dispatched. A claim that waits for window retirement's corroboration is
 // run again every 0.11 s while its reservation holds; one that waits for
 // the closing WorkArea's provisional focus is woken by the coordinator.
@@ -101,6 +102,13 @@ private:
     std::optional<WindowClosurePreflightDeclineReason> gateDeclineReason(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
                                                                          const std::optional<WindowClosurePreflightReservation>& reservation) const;
     void correlateTerminationFallback(const NativeWindowIdentity& destroyedIdentity, const WindowClosurePreflightReservation& reservation);
+    // The claim from its preparation on, not yet traced.
+    WindowClosurePreflightClaimResult prepareAndClaim(const ManagedWindowEvent& event, const NativeWindowIdentity& identity,
+                                                      std::uint64_t expectedOperationGeneration,
+                                                      const std::optional<WindowClosurePreflightReservation>& reservation, bool retirementOnly);
+    bool preparedDesktopMovedOn(const WindowClosurePreflightClaimResult& result, const std::optional<WindowClosurePreflightReservation>& reservation) const;
+    // The claim's second half, not yet traced.
+    WindowClosurePreflightClaimResult claimPrepared(const WindowClosurePendingContext& context);
     void requireOffModelQueue(const char* entry) const;
 
     Collaborators c_;
