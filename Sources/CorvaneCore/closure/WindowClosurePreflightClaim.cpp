@@ -115,8 +115,9 @@ WindowClosurePreflightClaimResult WindowClosurePreflightClaim::claimWindowClosur
     }
     if (!retirementOnly && reservation && reservation->processTermination) correlateTerminationFallback(*identity, *reservation);
 
-    auto result = prepareAndClaim(event, *identity, expectedOperationGeneration, reservation, retirementOnly);
-    if (preparedDesktopMovedOn(result, reservation)) result = prepareAndClaim(event, *identity, expectedOperationGeneration, reservation, retirementOnly);
+    const auto claim = [&] { return prepareAndClaim(event, *identity, expectedOperationGeneration, reservation, retirementOnly); };
+    auto result = claim();
+    if (preparedDesktopMovedOn(result, reservation)) result = claim();
     return traceWindowClosurePreflightResult(std::move(result), identity, expectedOperationGeneration);
 }
 

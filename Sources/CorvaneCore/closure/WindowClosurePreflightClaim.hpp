@@ -106,7 +106,8 @@ private:
     WindowClosurePreflightClaimResult prepareAndClaim(const ManagedWindowEvent& event, const NativeWindowIdentity& identity,
                                                       std::uint64_t expectedOperationGeneration,
                                                       const std::optional<WindowClosurePreflightReservation>& reservation, bool retirementOnly);
-    bool preparedDesktopMovedOn(const WindowClosurePreflightClaimResult& result, const std::optional<WindowClosurePreflightReservation>& reservation) const;
+    bool preparedDesktopMovedOn(const WindowClosurePreflightClaimResult& result,
+                                const std::optional<WindowClosurePreflightReservation>& reservation) const;
     // The claim's second half, not yet traced.
     WindowClosurePreflightClaimResult claimPrepared(const WindowClosurePendingContext& context);
     void requireOffModelQueue(const char* entry) const;

@@ -140,6 +140,27 @@ TEST(WindowClosurePreflightClaim, theEntryDispatchesEachOutcomeAndTracesItOnce) 
     }
 }
 
+// A claim whose Desktop moved on before its read is prepared once more
+// while its reservation holds, and its end is traced once.
+TEST(WindowClosurePreflightClaim, aClaimWhoseDesktopMovedOnIsPreparedAgainOnceWhileItsReservationHolds) {
+    for (const bool reservationEnds : {false, true}) {
+        SCOPED_TRACE(reservationEnds ? "the reservation ended meanwhile" : "the reservation holds");
+        PreflightClaimWorld world;
+        world.runtime.advance(10);
+        auto claim = world.makeClaim();
+        const auto reservation = world.reserve(8, world.now()).reservation;
+        world.stages->validation = [&](const WindowClosurePendingContext&) {
+            if (reservationEnds) world.coordinator.resolveReservation(reservation, WindowClosureReservationResolution::expired);
+            return std::variant<WindowClosureRetirementReadRequest, WindowClosurePreflightDeclineReason>(DeclineKind::activeSpaceChanged);
+        };
+
+        EXPECT_FALSE(world.enter(*claim, destructionEvent(window(8), world.now()), reservation));
+
+        EXPECT_EQ(world.stages->preparations, reservationEnds ? 1 : 2);
+        EXPECT_EQ(world.traces("workspace.window-closure.declined").size(), 1u);
+    }
+}
+
 TEST(WindowClosurePreflightClaim, aPreparedEndRestoresTheParkedSuccessorAndStartsALaunchPlan) {
     PreflightClaimWorld world;
     world.runtime.advance(10);

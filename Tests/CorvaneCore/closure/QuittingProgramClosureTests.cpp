@@ -60,9 +60,9 @@ struct QuittingProgramWorld : WindowClosureFacetWorld {
         acceptFocusBaseline(first, {first, second, terminal});
 
         world().closeWindow(windowNumbers.at("tk second"));
-        sibling = contextOf(*second, closure.reserveDestruction(*second->nativeWindowIdentity(), false, runtime.uptime(), operations.currentGeneration(),
-                                                                 std::nullopt, [] {}, [](const auto&) {})
-                                              .reservation);
+        const auto siblingReservation = closure.reserveDestruction(*second->nativeWindowIdentity(), false, runtime.uptime(),
+                                                                   operations.currentGeneration(), std::nullopt, [] {}, [](const auto&) {});
+        sibling = contextOf(*second, siblingReservation.reservation);
         EXPECT_TRUE(closure.bindVisibleTarget(*sibling.visibleTarget, sibling.destroyedTrackingID, false, *sibling.reservation));
         judge->recordAXDestruction(sibling.destroyedNativeIdentity, "AXUIElementDestroyed", runtime.uptime(), std::nullopt,
                                    WindowDestructionEvidence::accessibilityNotification);
@@ -116,8 +116,9 @@ struct QuittingProgramWorld : WindowClosureFacetWorld {
             .closureCallbacks = std::make_shared<ScriptedWindowClosureFocusCallbacks>(),
             .corroborationCount = [](const Uuid&) { return 0; },
             .restoreParkedSuccessor = [](const ParkedClosureSuccessor&, double) {},
-            .beginWindowClosureRestoration = [](const WindowClosureLease&, const std::optional<WindowClosurePreflightReservation>&,
-                                                const std::optional<WindowClosurePromotedFocusState>&) { return std::optional<std::string>("restoring"); },
+            .beginWindowClosureRestoration =
+                [](const WindowClosureLease&, const std::optional<WindowClosurePreflightReservation>&,
+                   const std::optional<WindowClosurePromotedFocusState>&) { return std::optional<std::string>("restoring"); },
             .beginProvisionalLaunchClosureRestoration = [](const WindowClosureProvisionalLaunchPlan&) { return std::optional<std::string>(); },
             .stages = std::shared_ptr<WindowClosureClaimStages>(std::shared_ptr<void>{}, &stages),
             .systemUptime = [this] { return runtime.uptime(); },
