@@ -113,8 +113,9 @@ struct PlatformServices {
     bool picksTheKeyboardsWindowOnItsOwn = false;
     // Where it does, advances with every activation of another program's
     // window that a program asked the window manager for (a pager, a
-    // script), which is that program's choice and no fallback; absent where
-    // such requests are not seen.
+    // script) and with every window another program maps (the manager gives
+    // a new window the keyboard), which is that program's choice and no
+    // fallback; absent where such requests are not seen.
     std::function<std::uint64_t()> requestedActivationRevision{};
     // The launchers this platform's users have.
     PlatformLaunchers launchers{};

@@ -68,9 +68,11 @@ public:
     ProcessID ownPID() const { return options_.ownPID; }
     bool isConnected() const;
     // Advances with every request a client sends the window manager to
-    // activate a window that is not one of this program's: a pager's, a
-    // script's or another program's choice, not the manager's own.
-    std::uint64_t foreignActivationRequestRevision() const { return foreignActivationRequests_.load(); }
+    // activate a window that is not one of this program's, and with every
+    // window another program maps, which the window manager gives the
+    // keyboard as it comes: a pager's, a script's or another program's
+    // choice, not the manager's own.
+    std::uint64_t foreignActivationRevision() const { return foreignActivations_.load(); }
 
     // The process owning a managed client window (0 for none); absent when the
     // window is not managed (any more).
@@ -372,7 +374,7 @@ private:
     bool hasUserInputEvents_ = false;
     X11CompositingManagerWatch compositingWatch_;
     std::atomic<bool> windowManagerRuns_ = false;
-    std::atomic<std::uint64_t> foreignActivationRequests_ = 0;
+    std::atomic<std::uint64_t> foreignActivations_ = 0;
     mutable StateLocked<X11DesktopState> state_;
     std::shared_ptr<Thread> eventThread_;
 };

@@ -74,7 +74,7 @@ void X11Desktop::noteClientMessage(const xcb_client_message_event_t& message) {
     if (message.type != connection().ewmh()._NET_ACTIVE_WINDOW) return;
     // A window of this program's shown the first time is asked for before
     // its map reaches these events: the server tells whose it is.
-    if (windowPIDs({message.window}).front() != options_.ownPID) foreignActivationRequests_.fetch_add(1);
+    if (windowPIDs({message.window}).front() != options_.ownPID) foreignActivations_.fetch_add(1);
 }
 
 // False when the event asks the loop to end.
@@ -263,6 +263,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
     // Records of new owners are made outside the lock: they read /proc.
     std::map<ProcessID, X11ApplicationRecord> made;
     std::vector<std::shared_ptr<Semaphore>> takenIn;
+    std::uint64_t newForeignWindows = 0;
     const auto known = state_.withLock([](X11DesktopState& state) {
         std::set<ProcessID> pids;
         for (const auto& [pid, record] : state.applications) pids.insert(pid);
@@ -297,6 +298,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             // no event will report: none of those is kept.
             tracked.snapshot.invalidate(state.cache.epoch);
             if (pid <= 0) continue;
+            if (pid != options_.ownPID) ++newForeignWindows;
             state.awaitingExit.erase(pid);
             if (auto owner = state.applications.find(pid); owner != state.applications.end()) owner->second.showsOnlyPanels = false;
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
@@ -315,6 +317,9 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
     });
     for (const auto& semaphore : takenIn) semaphore->signal();
     if (!announce) return;
+    // A new window of another program is that program's choice of the
+    // keyboard, however the window manager then hands it over.
+    foreignActivations_.fetch_add(newForeignWindows);
     for (auto [pid, instance] : launched) postWorkspace(workspace_notification::kApplicationDidLaunch, pid, instance);
     deliver(std::move(deliveries));
 }

@@ -122,7 +122,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // panel) becomes the active window like any other.
     services.seesOwnWindowsTakeTheKeyboard = true;
     services.picksTheKeyboardsWindowOnItsOwn = true;
-    services.requestedActivationRevision = [desktop] { return desktop->foreignActivationRequestRevision(); };
+    services.requestedActivationRevision = [desktop] { return desktop->foreignActivationRevision(); };
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     services.privateFolders = std::move(storage->privateFolders);

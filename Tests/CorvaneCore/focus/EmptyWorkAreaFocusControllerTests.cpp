@@ -236,7 +236,7 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         {"a press the taps report after the loss", Input::seenAfterTheLoss, false, true},
         {"the logical focus went elsewhere", Input::focusMovedOn, false, false},
         {"the model focused a window meanwhile (one enrolled there)", Input::windowFocusedMeanwhile, false, false},
-        {"a program asked for the activation (a pager, a script)", Input::activationRequested, false, false},
+        {"a program asked for the activation or mapped a new window (a pager, a script, a launch)", Input::activationRequested, false, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

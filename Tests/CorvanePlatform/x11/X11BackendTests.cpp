@@ -194,9 +194,10 @@ TEST_F(X11Backend, focusOnAModalDialogIsFocusOnTheWindowItBelongsTo) {
 }
 
 // A program asking the window manager to activate another program's window
-// (a pager, a script) makes a choice the core follows over the window
-// manager's own picks; a request for one of this program's own windows is
-// none.
+// (a pager, a script), or mapping a window of its own that the window
+// manager gives the keyboard, makes a choice the core follows over the
+// window manager's own picks; a request for one of this program's own
+// windows, or one of them shown, is none.
 TEST_F(X11Backend, activationsAnotherProgramAsksForAreCountedButThoseOfOurOwnWindowsAreNot) {
     ASSERT_TRUE(services.requestedActivationRevision);
     auto& ax = *services.accessibility;
@@ -227,6 +228,13 @@ TEST_F(X11Backend, activationsAnotherProgramAsksForAreCountedButThoseOfOurOwnWin
     EXPECT_EQ(services.requestedActivationRevision(), afterOther);
     xcb_destroy_window(connection, unheardOf);
     xcb_flush(connection);
+
+    openTitleWitness({.title = "own again", .className = "Requested"});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(services.requestedActivationRevision(), afterOther) << "one of our own windows shown";
+    const auto launched = display.openTerminal({.title = "launched", .className = "Requested"});
+    windows.push_back(launched);
+    EXPECT_TRUE(display.waitUntil([&] { return services.requestedActivationRevision() > afterOther; })) << "another program's new window";
 }
 
 // A client that draws its own shadow inside its window (_GTK_FRAME_EXTENTS)
