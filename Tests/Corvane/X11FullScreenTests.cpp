@@ -197,6 +197,9 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
         std::vector<double> leaving;
         std::vector<double> reaching;
         std::vector<double> restoring;
+        // Taken in the round an error line first shows, while the recent
+        // traces still hold what led to it.
+        std::string traceOfFirstError;
         for (const bool compositing : {false, true}) {
             SCOPED_TRACE(compositing ? "with xcompmgr" : "without compositing");
             std::optional<ScopedCompositingManager> compositor;
@@ -265,6 +268,7 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 10)) << describeFrame(frame);
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id && display.inputFocusIsIn(player.id); }, 5));
                 EXPECT_TRUE(fillsTestScreenHalf(display.clientArea(other.id), 1)) << describeFrame(display.clientArea(other.id));
+                if (traceOfFirstError.empty() && !errorLines(corvane.errorText()).empty()) traceOfFirstError = freshTraceDump(corvane);
             }
         }
         // Within 0.1 s as a rule; a loaded machine may hold a key or two back.
@@ -277,7 +281,7 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
         }
         std::cout << program.name << ": back in its WorkArea out of full screen, slowest " << std::ranges::max(restoring) << " s, first "
                   << restoring.front() << " s\n";
-        EXPECT_EQ(errorLines(corvane.errorText()), "");
+        EXPECT_EQ(errorLines(corvane.errorText()), "") << corvane.errorText() << traceOfFirstError;
 
         corvane.signal(SIGTERM);
         EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
