@@ -34,6 +34,10 @@ public:
     // the activation itself happens later and is announced by the workspace's
     // application-did-activate notification.
     virtual bool activate() = 0;
+    // Whether an accepted activation request is still on its way: the
+    // system has neither carried it out nor chosen otherwise yet, as a
+    // window manager on a busy machine may take a while to.
+    virtual bool isActivationOnItsWay() const = 0;
 };
 
 class ApplicationWorkspace {

@@ -105,6 +105,10 @@ public:
         // Absent: the running application of the pid asked to activate;
         // false when none runs.
         std::function<bool(ProcessID)> applicationActivator{};
+        // Whether the system has yet to answer an activation asked of the
+        // process. Absent: the running application of the pid says; false
+        // when none runs.
+        std::function<bool(ProcessID)> activationOnItsWay{};
         // Calls its argument once every input made so far has been seen by
         // the input taps; absent: a visit looks for the user's click once.
         std::function<void(std::function<void()>)> afterInputSeen{};
@@ -336,6 +340,7 @@ private:
     ActivationPreselectionResult preselectWindowForActivation(const ManagedWindow& window);
     bool issueApplicationActivationOnQueue(const ManagedWindow& window, FocusTransitionID transactionID);
     bool isExpired(const IssuedApplicationActivation& record, double now) const;
+    bool isRequestedActivationOnItsWayOnQueue(const ManagedWindow& window, FocusTransitionID transactionID);
     std::optional<IssuedApplicationActivation> takeIssuedActivationOnQueue(ProcessID pid, const std::optional<Date>& launchDate);
     void handleApplicationActivated(ProcessID pid, std::optional<Date> launchDate);
     void handleApplicationActivatedOnQueue(ProcessID pid, const std::optional<Date>& launchDate);

@@ -168,11 +168,17 @@ void AccessibilityWindowController::handlePendingFallbackOnQueue(FocusTransition
             }
             return;
         case PendingFocusPhase::waitingForRequestedActivation:
-            if (!appIsFrontmost() && !isFocused(window)) {
+            if (appIsFrontmost() || isFocused(window)) {
+                correctPendingFocusOnQueue(transactionID);
+            } else if (isRequestedActivationOnItsWayOnQueue(window, transactionID)) {
+                // A busy window manager answers late, and its answer is the
+                // verdict: giving up now would call the focus the user asked
+                // for a failure just before it lands.
+                traceFocus("app.activation.on-its-way", transactionID, {{"targetPID", std::to_string(window.pid())}});
+                schedulePendingFallback(transactionID, serial, focusParameters_.requestedActivationTimeout);
+            } else {
                 traceFocus("app.activation.unconfirmed", transactionID, {{"targetPID", std::to_string(window.pid())}});
                 finishPendingFocusOnQueue(transactionID, false);
-            } else {
-                correctPendingFocusOnQueue(transactionID);
             }
             return;
         case PendingFocusPhase::correcting:
@@ -250,6 +256,17 @@ bool AccessibilityWindowController::issueApplicationActivationOnQueue(const Mana
 
 bool AccessibilityWindowController::isExpired(const IssuedApplicationActivation& record, double now) const {
     return now - record.issuedAtUptime > focusParameters_.activationCorrelationLifetime;
+}
+
+// Waited for only while its notice could still be matched to the request.
+bool AccessibilityWindowController::isRequestedActivationOnItsWayOnQueue(const ManagedWindow& window, FocusTransitionID transactionID) {
+    const double now = runtime_->uptime();
+    const bool matchable = focusState_.withLock([&](const FocusState& state) {
+        return std::any_of(state.issuedApplicationActivations.begin(), state.issuedApplicationActivations.end(), [&](const auto& record) {
+            return record.transactionID == transactionID && matches(record, window.pid(), window.processLaunchDate()) && !isExpired(record, now);
+        });
+    });
+    return matchable && focusParameters_.activationOnItsWay(window.pid());
 }
 
 std::optional<IssuedApplicationActivation> AccessibilityWindowController::takeIssuedActivationOnQueue(ProcessID pid,

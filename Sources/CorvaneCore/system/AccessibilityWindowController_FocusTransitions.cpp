@@ -20,6 +20,12 @@ AccessibilityWindowController::FocusParameters AccessibilityWindowController::wi
             return application != nullptr && application->activate();
         };
     }
+    if (!parameters.activationOnItsWay) {
+        parameters.activationOnItsWay = [applications = &applications](ProcessID pid) {
+            const auto application = applications->application(pid);
+            return application != nullptr && application->isActivationOnItsWay();
+        };
+    }
     return parameters;
 }
 

@@ -57,11 +57,16 @@ bool SimRunningApplication::activate() {
         effect.result = accepted ? AXError::success : AXError::failure;
         state.effects.push_back(std::move(effect));
         if (accepted && app->activationDelay) {
+            app->activationOnItsWay = true;
             effects.scheduledTasks.push_back(
                 {*app->activationDelay, [pid = pid_, instance = instance_](SimDesktop& desktop) { desktop.completeActivation(pid, instance); }});
         }
         return accepted;
     });
+}
+
+bool SimRunningApplication::isActivationOnItsWay() const {
+    return read(false, [](const SimApplication& app) { return app.activationOnItsWay; });
 }
 
 std::vector<std::shared_ptr<RunningApplication>> SimApplicationWorkspace::runningApplications() {

@@ -27,6 +27,8 @@ public:
     // Accepted or refused as the application is configured; an accepted
     // request activates it after its activation delay (or never).
     bool activate() override;
+    // Until the activation delay of an accepted request has passed.
+    bool isActivationOnItsWay() const override;
 
     std::uint64_t instance() const { return instance_; }
 

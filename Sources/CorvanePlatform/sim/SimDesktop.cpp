@@ -360,7 +360,9 @@ std::optional<ProcessID> SimDesktop::frontmostPID() const {
 void SimDesktop::completeActivation(ProcessID pid, std::uint64_t instance) {
     mutate([&](SimDesktopState& state, SimPendingEffects& effects, double) {
         auto* app = sim::applicationInstance(state, instance);
-        if (app != nullptr && app->pid == pid && !app->terminated) sim::activateNow(state, effects, *app);
+        if (app == nullptr || app->pid != pid) return;
+        app->activationOnItsWay = false;
+        if (!app->terminated) sim::activateNow(state, effects, *app);
     });
 }
 

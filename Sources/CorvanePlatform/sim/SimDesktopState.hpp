@@ -134,6 +134,8 @@ struct SimApplication {
     // Seconds from an accepted activation request to the activation and its
     // notice; absent: the application never activates.
     std::optional<double> activationDelay = 0.0;
+    // An accepted request waits for its activation delay.
+    bool activationOnItsWay = false;
 
     std::optional<WindowNumber> focusedWindow;
     std::optional<WindowNumber> mainWindow;

@@ -82,6 +82,11 @@ bool X11RunningApplication::activate() {
     return desktop && !isTerminated() && desktop->activateApplication(pid_);
 }
 
+bool X11RunningApplication::isActivationOnItsWay() const {
+    auto desktop = desktop_.lock();
+    return desktop && desktop->isActivationOnItsWay(pid_);
+}
+
 X11ApplicationWorkspace::X11ApplicationWorkspace(std::shared_ptr<X11Desktop> desktop, std::shared_ptr<ProcessServices> processServices,
                                                  std::unique_ptr<LogindSleepWatcher> sleepWatcher)
     : desktop_(std::move(desktop)), processServices_(std::move(processServices)), sleepWatcher_(std::move(sleepWatcher)) {}

@@ -34,6 +34,7 @@ public:
     bool isHidden() const override { return false; }
     bool isTerminated() const override;
     bool activate() override;
+    bool isActivationOnItsWay() const override;
 
 private:
     std::weak_ptr<X11Desktop> desktop_;

@@ -268,12 +268,18 @@ bool X11Desktop::activateApplication(ProcessID pid) {
 // manager after a window of this program's took the keyboard (the palette
 // opened over the window just focused), and would take it away again.
 bool X11Desktop::isActiveOrBeingActivated(ProcessID pid) {
+    if (isActivationOnItsWay(pid)) return true;
+    return state_.withLock([&](const X11DesktopState& state) {
+        const auto active = state.windows.find(state.activeWindow);
+        return active != state.windows.end() && active->second.pid == pid && !active->second.isHidden;
+    });
+}
+
+bool X11Desktop::isActivationOnItsWay(ProcessID pid) {
     const double now = runtime_.uptime();
     return state_.withLock([&](const X11DesktopState& state) {
         const auto& onItsWay = state.activationOnItsWay;
-        if (onItsWay && onItsWay->pid == pid && now - onItsWay->sentAt < kX11ActivationAnswerSeconds) return true;
-        const auto active = state.windows.find(state.activeWindow);
-        return active != state.windows.end() && active->second.pid == pid && !active->second.isHidden;
+        return onItsWay && onItsWay->pid == pid && now - onItsWay->sentAt < kX11ActivationAnswerSeconds;
     });
 }
 

@@ -188,6 +188,9 @@ public:
     bool activateApplication(ProcessID pid);
     // Asks the window manager to activate the window; false when refused.
     bool requestActivation(xcb_window_t window);
+    // Whether a window of the application was just asked to be active and
+    // the window manager has not answered yet.
+    bool isActivationOnItsWay(ProcessID pid);
     // This program's own windows (X11OwnWindows.hpp; X11Desktop_OwnWindows.cpp).
     void noteOwnWindow(xcb_window_t window);
     bool isOwnWindow(xcb_window_t window) const;
@@ -234,8 +237,8 @@ private:
     bool announceActiveMonitor(xcb_window_t active);
     // The window the server names active, without any hold.
     xcb_window_t serverActiveWindow();
-    // Whether a window of the application is the active one, or was just
-    // asked to be and the window manager has not answered yet.
+    // Whether a window of the application is the active one, or its
+    // activation is on its way.
     bool isActiveOrBeingActivated(ProcessID pid);
     void noteActivationOnItsWay(xcb_window_t window);
     // The closed focused window's hold (X11Desktop_ClosedFocus.cpp).

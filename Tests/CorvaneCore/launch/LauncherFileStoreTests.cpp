@@ -40,6 +40,7 @@ public:
     bool isHidden() const override { return false; }
     bool isTerminated() const override { return false; }
     bool activate() override { return false; }
+    bool isActivationOnItsWay() const override { return false; }
 
 private:
     std::string bundle_;

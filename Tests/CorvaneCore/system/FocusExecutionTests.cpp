@@ -127,6 +127,41 @@ TEST(FocusExecution, AnActivationThatNeverComesFailsAfterItsTimeOut) {
     }
 }
 
+// A busy window manager carries out an accepted activation after the
+// request's time-out: while the system has yet to answer, the answer is
+// waited for, as long as its notice can still be matched to the request.
+TEST(FocusExecution, AnActivationTheSystemHasYetToAnswerIsWaitedForWhileItsNoticeCanStillBeMatched) {
+    struct Case {
+        std::string name;
+        double activationDelay;
+        bool verdict;
+        double verdictAfter;
+        std::size_t waitsPastTheTimeOut;
+    };
+    const std::vector<Case> cases{
+        {"answered soon after the time-out", 0.15, true, 0.15, 1},
+        {"answered after two more waits", 0.3, true, 0.3, 2},
+        // The request's notice could no longer be matched after 2 s.
+        {"unanswered for longer than a notice is matched", 5, false, 0.12 * 17, 16},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FocusWorld world;
+        world.world().configureApplication(world.browser(), [&](SimApplication& app) { app.activationDelay = testCase.activationDelay; });
+        auto& controller = world.makeFocusController();
+        controller.beginFocusTransition(kExecutionSeven);
+
+        controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
+
+        const auto verdict = world.verdict(kExecutionSeven, 3);
+        EXPECT_EQ(verdict.value, testCase.verdict);
+        EXPECT_NEAR(verdict.after, testCase.verdictAfter, 1e-6);
+        EXPECT_EQ(world.traces("app.activation.on-its-way").size(), testCase.waitsPastTheTimeOut);
+        EXPECT_EQ(world.traces("app.activation.unconfirmed").size(), testCase.verdict ? 0u : 1u);
+        if (testCase.verdict) EXPECT_EQ(world.focusedWindowOfFrontmost(), world.desktop.windowNumber("Docs"));
+    }
+}
+
 TEST(FocusExecution, ADesktopVisitWaitsForTheSystemToActivateTheApplication) {
     struct Case {
         std::string name;

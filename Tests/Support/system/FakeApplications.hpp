@@ -27,6 +27,7 @@ public:
     bool isHidden() const override { return hidden; }
     bool isTerminated() const override { return terminated; }
     bool activate() override { return true; }
+    bool isActivationOnItsWay() const override { return false; }
 
     bool hidden = false;
     bool terminated = false;
