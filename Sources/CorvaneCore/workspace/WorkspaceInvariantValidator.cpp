@@ -193,13 +193,25 @@ Violations WorkspaceInvariantValidator::violations(const std::vector<std::shared
 
 Violations WorkspaceInvariantValidator::violations(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
                                                    const CanonicalWindowRegistry& canonicalRegistry, bool requireEveryCanonicalRecordOwner) {
+    return crossProfileViolations(profiles, canonicalRegistry, requireEveryCanonicalRecordOwner, true);
+}
+
+Violations WorkspaceInvariantValidator::registryAgreementViolations(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
+                                                                    const CanonicalWindowRegistry& canonicalRegistry,
+                                                                    bool requireEveryCanonicalRecordOwner) {
+    return crossProfileViolations(profiles, canonicalRegistry, requireEveryCanonicalRecordOwner, false);
+}
+
+Violations WorkspaceInvariantValidator::crossProfileViolations(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
+                                                               const CanonicalWindowRegistry& canonicalRegistry, bool requireEveryCanonicalRecordOwner,
+                                                               bool checksEachProfile) {
     std::vector<std::shared_ptr<DesktopProfile>> sorted = profiles;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->nativeSpaceID() < b->nativeSpaceID(); });
 
     Violations found;
     std::map<Uuid, std::string> owningProfileByTrackingID;
     for (const auto& profile : sorted) {
-        append(found, violations(*profile), profile->nativeSpaceID() + ":");
+        if (checksEachProfile) append(found, violations(*profile), profile->nativeSpaceID() + ":");
         auto windows = profile->allRuntimeWindows();
         std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a->trackingID() < b->trackingID(); });
         for (const auto& window : windows) {

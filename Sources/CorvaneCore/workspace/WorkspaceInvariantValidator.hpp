@@ -39,6 +39,12 @@ public:
     static Violations violations(const std::vector<std::shared_ptr<DesktopProfile>>& profiles, const CanonicalWindowRegistry& canonicalRegistry,
                                  bool requireEveryCanonicalRecordOwner);
 
+    // The same check without the profile check of each profile, for
+    // profiles whose own check has just passed: it would find nothing
+    // again, and it walks every window they hold.
+    static Violations registryAgreementViolations(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
+                                                  const CanonicalWindowRegistry& canonicalRegistry, bool requireEveryCanonicalRecordOwner);
+
     // Whether a WorkArea's front index points into its stack; an empty
     // stack needs 0.
     static bool isValidFocusIndex(int focusedIndex, std::size_t stackSize) {
@@ -48,6 +54,8 @@ public:
 
 private:
     static Violations layerViolations(const DesktopLayer& layer, const std::string& nativeSpaceID);
+    static Violations crossProfileViolations(const std::vector<std::shared_ptr<DesktopProfile>>& profiles, const CanonicalWindowRegistry& canonicalRegistry,
+                                             bool requireEveryCanonicalRecordOwner, bool checksEachProfile);
 };
 
 }  // namespace corvane

@@ -174,7 +174,8 @@ void WorkspaceProposalCommit::postValidate() const {
     for (const auto& [profileID, profile] : otherProfiles_) appendTo(violations, WorkspaceInvariantValidator::violations(*profile));
     if (!violations.empty()) throw CommitError::invariantViolation(std::move(violations));
     if (!store_.identityIsEnforced()) return;
-    auto canonicalViolations = WorkspaceInvariantValidator::violations(allProfiles(), *store_.canonicalRegistry(), false);
+    // The profiles were all found valid just now, with nothing changed since.
+    auto canonicalViolations = WorkspaceInvariantValidator::registryAgreementViolations(allProfiles(), *store_.canonicalRegistry(), false);
     if (!canonicalViolations.empty()) throw CommitError::invariantViolation(std::move(canonicalViolations));
 }
 

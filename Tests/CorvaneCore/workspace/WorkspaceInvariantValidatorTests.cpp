@@ -203,6 +203,20 @@ TEST_F(CrossProfileValidator, EachWindowMustBeItsCanonicalRecordsRuntimeWindow) 
                      "runtime-native-identity-mismatch:" + idText(3), "missing-canonical-record:" + idText(4)}));
 }
 
+TEST_F(CrossProfileValidator, TheRegistryAgreementAloneIsTheWholeCheckWithoutTheProfileTexts) {
+    write(*first->activeLayer(), pool, {{{1, WindowPlacement::assigned(first->nativeSpaceID(), 1)}}, {}, {}, {}, {}});
+    stack(*second->activeLayer(), pool, 1, {2, 3});
+    registerAll();
+    restoreEdited([&](CanonicalWindowRegistry::Tables& tables) { tables.recordsByTrackingID.erase(trackingIDNumber(3)); });
+
+    EXPECT_EQ(violations({second, first}), (Texts{"display:any|space-uuid:A:placement-projection-mismatch", "missing-canonical-record:" + idText(3)}));
+    for (const bool requireOwners : {false, true}) {
+        EXPECT_EQ(WorkspaceInvariantValidator::registryAgreementViolations({second, first}, registry, requireOwners),
+                  Texts{"missing-canonical-record:" + idText(3)})
+            << requireOwners;
+    }
+}
+
 TEST_F(CrossProfileValidator, WindowsOfAllLayersAreCheckedInTrackingIDOrder) {
     const auto hidden = first->activeLayer();
     const auto shown = addLayer(*first, "Shown");
