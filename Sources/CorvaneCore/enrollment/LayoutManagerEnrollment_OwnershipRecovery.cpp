@@ -17,6 +17,9 @@
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
+#include <unordered_map>
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -39,6 +42,25 @@ WindowIdentityConfidence ownershipBindingConfidence(CGWindowBindingEvidence evid
 
 bool sameWorkAreaRatios(const WorkArea& a, const WorkArea& b) {
     return a.xRatio() == b.xRatio() && a.yRatio() == b.yRatio() && a.widthRatio() == b.widthRatio() && a.heightRatio() == b.heightRatio();
+}
+
+// The positions of a list of identities, in list order, by identity: every
+// visible window is looked up among every held one, so a scan of the held
+// ones for each would make a pass cost the square of the windows.
+using IdentityPositions = std::unordered_map<NativeWindowIdentity, std::vector<std::size_t>>;
+
+IdentityPositions positionsByIdentity(const std::vector<std::optional<NativeWindowIdentity>>& identities) {
+    IdentityPositions positions;
+    for (std::size_t index = 0; index < identities.size(); ++index) {
+        if (identities[index]) positions[*identities[index]].push_back(index);
+    }
+    return positions;
+}
+
+const std::vector<std::size_t>& positionsOf(const IdentityPositions& positions, const NativeWindowIdentity& identity) {
+    static const std::vector<std::size_t> none;
+    const auto found = positions.find(identity);
+    return found == positions.end() ? none : found->second;
 }
 
 std::optional<std::int64_t> assignedWorkAreaID(const DesktopProfile& profile, const ManagedWindow& window) {
@@ -105,6 +127,7 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
     std::vector<std::optional<NativeWindowIdentity>> trackedIdentities;
     trackedIdentities.reserve(trackedWindows.size());
     for (const auto& tracked : trackedWindows) trackedIdentities.push_back(tracked->nativeWindowIdentity());
+    const IdentityPositions trackedPositions = positionsByIdentity(trackedIdentities);
     std::vector<HeldWindows> foreign;
     std::size_t foreignCount = 0;
     for (const auto& [otherKey, other] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
@@ -114,10 +137,19 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
     }
     // In the order of `foreign` and its windows.
     std::vector<std::optional<NativeWindowIdentity>> foreignIdentities;
+    std::vector<std::pair<const HeldWindows*, const std::shared_ptr<ManagedWindow>*>> foreignWindows;
     foreignIdentities.reserve(foreignCount);
+    foreignWindows.reserve(foreignCount);
     for (const auto& held : foreign) {
-        for (const auto& window : held.windows) foreignIdentities.push_back(window->nativeWindowIdentity());
+        for (const auto& window : held.windows) {
+            foreignIdentities.push_back(window->nativeWindowIdentity());
+            foreignWindows.emplace_back(&held, &window);
+        }
     }
+    // Without canonical identity a foreign window may also be the same by
+    // its element, which no index answers.
+    const bool foreignSameByIdentityOnly = collaborators_.configuration.canonicalIdentityEnabled;
+    const IdentityPositions foreignPositions = foreignSameByIdentityOnly ? positionsByIdentity(foreignIdentities) : IdentityPositions{};
     for (const auto& [key, entries] : groups) {
         const auto distinct = std::ranges::all_of(entries, [&](const OwnershipEvidence& entry) {
             return entry.window == entries.front().window || ownershipSameProcessAndElement(*entry.window, *entries.front().window);
@@ -128,19 +160,23 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
                                                   .key = key,
                                                   .nativeIdentity = entry.identity,
                                                   .requiresIdentityBinding = entry.requiresIdentityBinding};
-        for (std::size_t index = 0; index < trackedWindows.size(); ++index) {
+        for (const std::size_t index : positionsOf(trackedPositions, entry.identity)) {
             const auto& tracked = trackedWindows[index];
-            if (trackedIdentities[index] != entry.identity) continue;
             if (!tracked->hasCompatibleProcessEpoch(*entry.window) || tracked->element() != entry.window->element()) {
                 recovery.currentConflicts.push_back(tracked);
             }
         }
-        std::size_t foreignIndex = 0;
-        for (const auto& held : foreign) {
-            for (const auto& window : held.windows) {
-                const bool sameWindow = foreignIdentities[foreignIndex++] == entry.identity ||
-                                        (!collaborators_.configuration.canonicalIdentityEnabled && ownershipSameProcessAndElement(*window, *entry.window));
-                if (sameWindow) recovery.foreignConflicts.push_back({*held.profile, window});
+        if (foreignSameByIdentityOnly) {
+            for (const std::size_t index : positionsOf(foreignPositions, entry.identity)) {
+                const auto& [held, window] = foreignWindows[index];
+                recovery.foreignConflicts.push_back({*held->profile, *window});
+            }
+        } else {
+            for (std::size_t index = 0; index < foreignWindows.size(); ++index) {
+                const auto& [held, window] = foreignWindows[index];
+                if (foreignIdentities[index] == entry.identity || ownershipSameProcessAndElement(**window, *entry.window)) {
+                    recovery.foreignConflicts.push_back({*held->profile, *window});
+                }
             }
         }
         if (recovery.currentConflicts.empty() && recovery.foreignConflicts.empty()) continue;

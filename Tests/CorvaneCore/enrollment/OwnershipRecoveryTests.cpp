@@ -107,5 +107,21 @@ TEST(OwnershipRecovery, ACurrentConflictsWorkAreaUnlessTheWindowRefusedItsFrame)
     }
 }
 
+TEST(OwnershipRecovery, OnlyHeldRecordsOfTheSameWindowConflictInTheOrderTheyAreHeld) {
+    OwnershipWorld world;
+    world.see(world.window);
+    const auto unrelated = world.open("Notes", "Draft", Rect(600, 100, 300, 200));
+    const auto unplaced = otherElementOf(*world.window, 62);
+    const auto placed = otherElementOf(*world.window, 63);
+    world.stack(1, {unrelated});
+    world.stack(2, {placed});
+
+    const auto recoveries = world.recoveries({unrelated, unplaced, placed});
+
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries.front().currentConflicts, (std::vector{unplaced, placed}));
+    EXPECT_EQ(recoveries.front().preferredWorkAreaID, 2);
+}
+
 }  // namespace
 }  // namespace corvane::testing
