@@ -12,16 +12,13 @@ namespace {
 
 constexpr const char* kGeometryGateEmptySignature = "system-layout:empty";
 
-// First occurrence of each (process, window) kept, then sorted by both.
+// First occurrence of each (process, window) kept, in the order given.
 std::vector<AutomaticGeometryAuthoritySample> preparedGeometrySamples(const std::vector<AutomaticGeometryAuthoritySample>& samples) {
     std::set<std::pair<std::int64_t, std::int64_t>> seen;
     std::vector<AutomaticGeometryAuthoritySample> prepared;
     for (const auto& sample : samples) {
         if (seen.insert({sample.ownerPID, sample.windowID}).second) prepared.push_back(sample);
     }
-    std::stable_sort(prepared.begin(), prepared.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.ownerPID, a.windowID) < std::pair(b.ownerPID, b.windowID);
-    });
     return prepared;
 }
 
@@ -30,7 +27,10 @@ std::string geometryFrameSignature(const Rect& frame) {
     return rounded(frame.minX()) + "," + rounded(frame.minY()) + "," + rounded(frame.width()) + "," + rounded(frame.height());
 }
 
-std::string geometrySetSignature(const std::vector<AutomaticGeometryAuthoritySample>& samples) {
+// The samples by process and window, so that the order they were taken in
+// does not count.
+std::string geometrySetSignature(std::vector<AutomaticGeometryAuthoritySample> samples) {
+    std::ranges::sort(samples, [](const auto& a, const auto& b) { return std::pair(a.ownerPID, a.windowID) < std::pair(b.ownerPID, b.windowID); });
     std::string signature;
     for (const auto& sample : samples) {
         if (!signature.empty()) signature += "|";
@@ -51,10 +51,11 @@ bool AutomaticGeometryAuthorityGate::permitsAutomaticEffects(const std::vector<A
                std::abs(a.width() - b.width()) <= frameTolerance_ && std::abs(a.height() - b.height()) <= frameTolerance_;
     };
     const bool allAgree = std::all_of(prepared.begin(), prepared.end(), agrees);
-    const std::string signature = prepared.empty() ? std::string() : geometrySetSignature(prepared);
     return state_.withLock([&](State& state) {
         if (!prepared.empty() && allAgree) {
-            if (state.ambiguityLatched || state.systemLayoutChangeLatched) return convergenceStep(state, signature, now);
+            // Only a latched gate compares the geometry: it is written out for
+            // every window, and most passes find the gate open.
+            if (state.ambiguityLatched || state.systemLayoutChangeLatched) return convergenceStep(state, geometrySetSignature(prepared), now);
             return true;
         }
         if (!prepared.empty()) {

@@ -27,6 +27,7 @@
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/enrollment/VisibleSnapshotIndex.hpp"
 #include "CorvaneCore/identity/WindowRetirementObservation.hpp"
+#include "CorvaneCore/identity/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/layout/AutomaticBootstrapContinuation.hpp"
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/model/AutomaticWindowKey.hpp"
@@ -89,6 +90,13 @@ public:
     //
     // How far the capture can be trusted to prove a window gone.
     static WindowRetirementCaptureHealth captureHealth(const AutomaticWorkspaceCapture& capture);
+    // That health, with the signature of the capture's rows when they are
+    // stable and authoritative: judging the health makes the signature.
+    struct RetirementCaptureJudgement {
+        WindowRetirementCaptureHealth health;
+        std::optional<WindowRetirementSnapshotSignature> signature{};
+    };
+    static RetirementCaptureJudgement judgeRetirementCapture(const AutomaticWorkspaceCapture& capture);
     // "Committed automatic event …" or "Repaired frame drift …"; none
     // without a committed mutation.
     static std::optional<std::string> committedMessage(const AutomaticUpdateProposal& proposal, const std::vector<AutomaticMutation>& committed,

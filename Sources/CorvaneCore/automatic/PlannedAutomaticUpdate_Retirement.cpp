@@ -86,16 +86,22 @@ std::optional<std::int64_t> retirementAssignedWorkArea(const DesktopProfile& pro
 }  // namespace
 
 WindowRetirementCaptureHealth PlannedAutomaticUpdate::captureHealth(const AutomaticWorkspaceCapture& capture) {
-    if (capture.snapshots.empty()) return WindowRetirementCaptureHealth::empty;
-    if (capture.simultaneousGeometryChanges != 0) return WindowRetirementCaptureHealth::unstable;
-    if (capture.diagnostics.fallbackReason) return WindowRetirementCaptureHealth::partial;
-    if (!WindowRetirementSnapshotSignature::fromSnapshots(capture.snapshots)) return WindowRetirementCaptureHealth::partial;
+    return judgeRetirementCapture(capture).health;
+}
+
+PlannedAutomaticUpdate::RetirementCaptureJudgement PlannedAutomaticUpdate::judgeRetirementCapture(const AutomaticWorkspaceCapture& capture) {
+    using Health = WindowRetirementCaptureHealth;
+    if (capture.snapshots.empty()) return {Health::empty};
+    if (capture.simultaneousGeometryChanges != 0) return {Health::unstable};
+    if (capture.diagnostics.fallbackReason) return {Health::partial};
+    auto signature = WindowRetirementSnapshotSignature::fromSnapshots(capture.snapshots);
+    if (!signature) return {Health::partial};
     const RetirementLayerZeroRows rows = retirementLayerZeroRows(capture.snapshots);
     for (const auto& window : capture.visibleWindows) {
         const auto identity = window->nativeWindowIdentity();
-        if (identity && !retirementHasLayerZeroRow(*identity, rows)) return WindowRetirementCaptureHealth::partial;
+        if (identity && !retirementHasLayerZeroRow(*identity, rows)) return {Health::partial};
     }
-    return WindowRetirementCaptureHealth::stableAuthoritative;
+    return {Health::stableAuthoritative, std::move(signature)};
 }
 
 std::optional<NativeWindowIdentity> PlannedAutomaticUpdate::registryIdentity(const Uuid& trackingID, const ManagedWindow& window) const {
@@ -196,9 +202,7 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const 
 std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetirements() {
     const auto& retirement = model_.collaborators().runtime->components().windowRetirementCoordinator;
     if (!retirement) return {};
-    const auto health = captureHealth(capture_);
-    const auto signature = health == WindowRetirementCaptureHealth::stableAuthoritative ? WindowRetirementSnapshotSignature::fromSnapshots(capture_.snapshots)
-                                                                                        : std::nullopt;
+    const auto [health, signature] = judgeRetirementCapture(capture_);
     std::vector<WindowRetirementObservation> observations;
     observations.reserve(tracked_.size());
     const RetirementPeers peers = retirementPeers(signature);

@@ -15,6 +15,8 @@ bool PlannedAutomaticUpdate::isCapturedVisible(const ManagedWindow& window) cons
 void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, const std::map<Uuid, std::shared_ptr<WorkArea>>& ruleMoves) {
     const auto& profileID = profile_->nativeSpaceID();
     for (const auto& [workAreaID, workArea] : profile_->workAreas()) {
+        // The same for every window of the stack, and read from the display.
+        const Rect ownTarget = workAreaTarget(*workArea);
         for (const auto& window : workArea->windows()) {
             const auto& id = window->trackingID();
             if (detached.contains(id) || conflictTrackingIDs_.contains(id) || isInvalidInCapture(*window)) continue;
@@ -30,15 +32,16 @@ void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, 
             if (!plannedWindowsByKey_.emplace(key, window).second) continue;
 
             std::shared_ptr<WorkArea> target = workArea;
+            Rect targetFrame = ownTarget;
             if (const auto move = ruleMoves.find(id); move != ruleMoves.end() && move->second && move->second->id() != workAreaID) {
                 target = move->second;
+                targetFrame = workAreaTarget(*target);
                 touchedWindowsByTrackingID_[id] = window;
                 lifecycleMutations_.push_back(AutomaticMutation::placeTracked(id, profileID, target->id()));
-                lifecycleMutations_.push_back(AutomaticMutation::writeTrackedFrame(id, workAreaTarget(*target)));
+                lifecycleMutations_.push_back(AutomaticMutation::writeTrackedFrame(id, targetFrame));
                 suppressedDriftWindows_.insert(key);
             }
             placements_.insert_or_assign(key, WindowPlacement::assigned(profileID, target->id()));
-            const Rect targetFrame = workAreaTarget(*target);
             if (model_.isAutomaticFrameRejected(*window, targetFrame) || model_.frameSatisfies(*frame, targetFrame, *window, kFrameTolerance)) {
                 suppressedDriftWindows_.insert(key);
             }

@@ -37,10 +37,22 @@ WindowIdentityResolution WindowIdentityReconciler::canonicalResolution(const std
 std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::visibleSnapshotResolution(
     const std::shared_ptr<ManagedWindow>& window, const std::vector<DebugWindowSnapshot>& snapshots,
     const std::optional<Rect>& observedFrame) const {
+    return visibleSnapshotResolution(window, snapshots, observedFrame, nullptr);
+}
+
+std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::visibleSnapshotResolution(
+    const std::shared_ptr<ManagedWindow>& window, const std::vector<DebugWindowSnapshot>& snapshots, const std::optional<Rect>& observedFrame,
+    const BoundRowIndex& boundRows) const {
+    return visibleSnapshotResolution(window, snapshots, observedFrame, &boundRows);
+}
+
+std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::visibleSnapshotResolution(
+    const std::shared_ptr<ManagedWindow>& window, const std::vector<DebugWindowSnapshot>& snapshots, const std::optional<Rect>& observedFrame,
+    const BoundRowIndex* boundRows) const {
     if (window->cgIdentityMismatch()) return std::nullopt;
     if (!canonicalIdentityEnabled_) return evidenceResolution(*window, snapshots, observedFrame);
     if (const auto binding = window->cgBinding(); binding && isStrong(binding->evidence) && binding->windowID >= 1) {
-        return boundRowResolution(*window, binding->windowID, snapshots);
+        return boundRowResolution(*window, binding->windowID, snapshots, boundRows);
     }
 
     const auto resolution = canonicalResolution(window, snapshots, observedFrame);
@@ -64,8 +76,14 @@ bool WindowIdentityReconciler::usesObservedFrame(const ManagedWindow& window) {
 // when the number is listed no time or twice. Found so, without building a
 // resolution: a focus change asks this of every window of a stack.
 std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::boundRowResolution(const ManagedWindow& window, std::int64_t windowID,
-                                                                                      const std::vector<DebugWindowSnapshot>& snapshots) {
+                                                                                      const std::vector<DebugWindowSnapshot>& snapshots,
+                                                                                      const BoundRowIndex* boundRows) {
     if (!window.processLaunchDate()) return std::nullopt;
+    if (boundRows) {
+        const auto* row = boundRows->uniqueRow(window.pid(), windowID);
+        if (row == nullptr) return std::nullopt;
+        return VisibleSnapshotResolution{*row, WindowIdentityConfidence::exact};
+    }
     const DebugWindowSnapshot* bound = nullptr;
     for (const auto& row : snapshots) {
         if (row.ownerPID != window.pid() || row.layer != 0 || row.windowID != windowID) continue;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "CorvaneCore/identity/BoundRowIndex.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityEngine.hpp"
 #include "CorvaneCore/identity/WindowRetirementObserving.hpp"
@@ -61,6 +62,11 @@ public:
     std::optional<VisibleSnapshotResolution> visibleSnapshotResolution(const std::shared_ptr<ManagedWindow>& window,
                                                                        const std::vector<DebugWindowSnapshot>& snapshots,
                                                                        const std::optional<Rect>& observedFrame) const;
+    // The same answer, a bound window's row found in `boundRows` (made from
+    // `snapshots`): for a caller that asks it of every window it holds.
+    std::optional<VisibleSnapshotResolution> visibleSnapshotResolution(const std::shared_ptr<ManagedWindow>& window,
+                                                                       const std::vector<DebugWindowSnapshot>& snapshots,
+                                                                       const std::optional<Rect>& observedFrame, const BoundRowIndex& boundRows) const;
 
     // Whether `visibleSnapshotResolution` looks at the observed frame of the
     // window: never for one bound by its own number, so a caller need not
@@ -83,8 +89,12 @@ public:
     CaptureIdentity identityCapture(std::vector<DebugWindowSnapshot> snapshots, WindowFrameAccessing& frames) const;
 
 private:
+    // Without an index, the rows are walked.
+    std::optional<VisibleSnapshotResolution> visibleSnapshotResolution(const std::shared_ptr<ManagedWindow>& window,
+                                                                       const std::vector<DebugWindowSnapshot>& snapshots,
+                                                                       const std::optional<Rect>& observedFrame, const BoundRowIndex* boundRows) const;
     static std::optional<VisibleSnapshotResolution> boundRowResolution(const ManagedWindow& window, std::int64_t windowID,
-                                                                       const std::vector<DebugWindowSnapshot>& snapshots);
+                                                                       const std::vector<DebugWindowSnapshot>& snapshots, const BoundRowIndex* boundRows);
     WindowIdentityResolution canonicalResolution(const std::shared_ptr<ManagedWindow>& window, const std::vector<DebugWindowSnapshot>& snapshots,
                                                  const std::optional<Rect>& observedFrame) const;
     std::optional<VisibleSnapshotResolution> evidenceResolution(const ManagedWindow& window, const std::vector<DebugWindowSnapshot>& snapshots,

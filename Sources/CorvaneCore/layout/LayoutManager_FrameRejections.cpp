@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CorvaneCore/identity/BoundRowIndex.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/layout/AppKitRectangleText.hpp"
@@ -151,11 +152,12 @@ void LayoutManager::setAutomaticFrameRejections(std::vector<AutomaticFrameReject
 bool LayoutManager::automaticGeometryIsAuthoritative(const Windows& windows, const Snapshots& snapshots,
                                                      const std::map<Uuid, Rect>& axFramesByTrackingID) const {
     const auto& reconciler = *collaborators_.runtime->components().windowIdentityReconciler;
+    const BoundRowIndex boundRows(snapshots);
     std::vector<AutomaticGeometryAuthoritySample> samples;
     for (const auto& window : windows) {
         const auto frame = axFramesByTrackingID.find(window->trackingID());
         if (frame == axFramesByTrackingID.end() || !(frame->second.width() > 0) || !(frame->second.height() > 0)) continue;
-        const auto resolution = reconciler.visibleSnapshotResolution(window, snapshots, frame->second);
+        const auto resolution = reconciler.visibleSnapshotResolution(window, snapshots, frame->second, boundRows);
         if (!resolution || (resolution->confidence != WindowIdentityConfidence::strong && resolution->confidence != WindowIdentityConfidence::exact)) {
             continue;
         }

@@ -133,10 +133,16 @@ std::shared_ptr<ManagedWindow> ProfileWindowRegistry::runtimeWindow(const Uuid& 
 
 std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::windows(std::int64_t workAreaID) const {
     const auto* ids = stack(workAreaID);
-    return ids ? resolve(*ids) : std::vector<std::shared_ptr<ManagedWindow>>{};
+    if (!ids) return {};
+    auto [resolved, isFirstRead] = resolvedStacks_.try_emplace(workAreaID);
+    if (isFirstRead) resolved->second = resolve(*ids);
+    return resolved->second;
 }
 
-std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::unassignedWindows() const { return resolve(contents_.unassignedOrder); }
+std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::unassignedWindows() const {
+    if (!resolvedUnassigned_) resolvedUnassigned_ = resolve(contents_.unassignedOrder);
+    return *resolvedUnassigned_;
+}
 
 std::optional<Uuid> ProfileWindowRegistry::focusedTrackingID(std::int64_t workAreaID) const {
     const auto found = contents_.focusedWindowByArea.find(workAreaID);
@@ -426,6 +432,8 @@ void ProfileWindowRegistry::restore(const Capture& capture) {
 }
 
 void ProfileWindowRegistry::willChange() {
+    resolvedStacks_.clear();
+    resolvedUnassigned_.reset();
     if (!openCapture_) return;
     if (!openCapture_->contents && openCapture_.use_count() > 1) openCapture_->contents = contents_;
     openCapture_.reset();

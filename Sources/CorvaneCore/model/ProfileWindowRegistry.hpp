@@ -149,6 +149,11 @@ private:
     std::unordered_map<Uuid, std::shared_ptr<ManagedWindow>> windowIndex_;
     // The cell every capture taken since the last change shares.
     mutable std::shared_ptr<Capture::Cell> openCapture_;
+    // The stacks and the unassigned list as windows, resolved on their first
+    // read since the last change: a pass reads every stack several times,
+    // and each read looked up every member anew. Every change drops them.
+    mutable std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>> resolvedStacks_;
+    mutable std::optional<std::vector<std::shared_ptr<ManagedWindow>>> resolvedUnassigned_;
 };
 
 }  // namespace corvane

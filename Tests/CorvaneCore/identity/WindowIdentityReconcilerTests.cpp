@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/identity/BoundRowIndex.hpp"
 #include "CorvaneCore/identity/IdentityTestSupport.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
@@ -350,6 +351,8 @@ TEST(VisibleSnapshotResolution, AWindowBoundByItsOwnNumberGetsTheRowTheEngineGiv
         const auto resolution = world.reconciler->visibleSnapshotResolution(window, testCase.rows, Rect(500, 500, 10, 10));
         EXPECT_EQ(resolution ? std::optional(resolution->snapshot.windowID) : std::nullopt, testCase.windowID);
         if (resolution) EXPECT_EQ(resolution->confidence, Confidence::exact);
+        // A caller asking it of many windows finds the row by an index of the rows.
+        EXPECT_EQ(world.reconciler->visibleSnapshotResolution(window, testCase.rows, Rect(500, 500, 10, 10), BoundRowIndex(testCase.rows)), resolution);
 
         const auto byEngine = engine.resolve({kReconcilerPID, {WindowIdentityCandidate{0, window, Rect(500, 500, 10, 10), std::nullopt, std::nullopt}},
                                               testCase.rows, {}});

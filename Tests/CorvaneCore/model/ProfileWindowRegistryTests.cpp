@@ -498,6 +498,19 @@ public:
             EXPECT_EQ(registry_.runtimeWindow(window->trackingID()), held == snapshot.windowsByID.end() ? nullptr : held->second)
                 << "a lookup by tracking id answers what the registry holds";
         }
+        // Stacks are read (and so resolved) between the steps: a read after
+        // any change must answer from what the registry holds now.
+        const auto heldWindows = [&](const std::vector<Uuid>& order) {
+            std::vector<std::shared_ptr<ManagedWindow>> held;
+            for (const auto& id : order) held.push_back(snapshot.windowsByID.at(id));
+            return held;
+        };
+        for (std::int64_t area = 1; area <= kAreaCount; ++area) {
+            const auto order = snapshot.stackOrder.find(area);
+            EXPECT_EQ(registry_.windows(area), order == snapshot.stackOrder.end() ? std::vector<std::shared_ptr<ManagedWindow>>{} : heldWindows(order->second))
+                << "a stack read answers the objects held now";
+        }
+        EXPECT_EQ(registry_.unassignedWindows(), heldWindows(snapshot.unassignedOrder)) << "the unassigned list answers the objects held now";
         for (const auto& [area, history] : snapshot.activationHistoryByArea) {
             EXPECT_FALSE(history.empty());
             const std::set<Uuid> distinct(history.begin(), history.end());
