@@ -253,12 +253,17 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
 }
 
 std::vector<Rect> ExcludedWindowObserver::visibleCutoutFrames(const std::vector<DebugWindowSnapshot>& snapshots, const std::set<std::int64_t>& excludedIDs) {
-    std::vector<DebugWindowSnapshot> frontToBack = snapshots;
-    std::stable_sort(frontToBack.begin(), frontToBack.end(), [](const auto& first, const auto& second) { return first.order < second.order; });
+    // Without an excluded window there is nothing to cut out, whatever covers what.
+    if (excludedIDs.empty()) return {};
+    std::vector<const DebugWindowSnapshot*> frontToBack;
+    frontToBack.reserve(snapshots.size());
+    for (const auto& snapshot : snapshots) frontToBack.push_back(&snapshot);
+    std::stable_sort(frontToBack.begin(), frontToBack.end(), [](const auto* first, const auto* second) { return first->order < second->order; });
 
     std::vector<Rect> occluders;
     std::vector<Rect> cutouts;
-    for (const auto& snapshot : frontToBack) {
+    for (const DebugWindowSnapshot* listed : frontToBack) {
+        const DebugWindowSnapshot& snapshot = *listed;
         if (snapshot.layer != 0 && !excludedIDs.contains(snapshot.windowID)) continue;
         const Rect frame = snapshot.bounds.rect();
         if (frame.width() <= 0 || frame.height() <= 0) continue;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <unordered_map>
 
 namespace corvane::DebugWindows {
 namespace {
@@ -188,6 +189,29 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
     const PlistList& rows = *answer->listValue();
     result.reserve(rows.size());
     for (std::size_t index = 0; index < rows.size(); ++index) appendRow(rows[index], static_cast<std::int64_t>(index), result);
+    return result;
+}
+
+std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer, const PlistList& earlier,
+                                                 const std::vector<DebugWindowSnapshot>& earlierSnapshots) {
+    std::vector<DebugWindowSnapshot> result;
+    if (!answer || answer->listValue() == nullptr) return result;
+    // `earlier` holds its maps alive, so no map of the answer made since can
+    // share an address with one of them.
+    std::unordered_map<const PlistMap*, const DebugWindowSnapshot*> decodedByRow;
+    decodedByRow.reserve(earlierSnapshots.size());
+    for (const auto& snapshot : earlierSnapshots) decodedByRow.emplace(earlier[static_cast<std::size_t>(snapshot.order)].mapValue(), &snapshot);
+    const PlistList& rows = *answer->listValue();
+    result.reserve(rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto decoded = decodedByRow.find(rows[index].mapValue());
+        if (decoded == decodedByRow.end()) {
+            appendRow(rows[index], static_cast<std::int64_t>(index), result);
+            continue;
+        }
+        result.push_back(*decoded->second);
+        result.back().order = static_cast<std::int64_t>(index);
+    }
     return result;
 }
 

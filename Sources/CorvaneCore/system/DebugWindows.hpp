@@ -50,6 +50,12 @@ std::optional<PlistValue> onScreenListIncluding(WindowServer& windowServer, Wind
 std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer);
 // The rows of a window-server list answer; empty unless it is a list.
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer);
+// The same rows, each row that is the very map of a row of `earlier` taken
+// from `earlierSnapshots` (decodeSnapshots of `earlier`) instead of being
+// decoded again: a row never changes once made, and a server that lists a
+// window as it was hands out the row it made before.
+std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer, const PlistList& earlier,
+                                                 const std::vector<DebugWindowSnapshot>& earlierSnapshots);
 // The bounds of the first row decodeSnapshots would keep with this process,
 // layer 0 and this window number, or none. A frame check asks this of a
 // whole list several times per write: it reads no row's texts.

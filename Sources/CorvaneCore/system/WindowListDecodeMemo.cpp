@@ -7,16 +7,14 @@ namespace corvane {
 std::vector<DebugWindowSnapshot> WindowListDecodeMemo::snapshots(const std::optional<PlistValue>& answer) {
     PlistValue::SharedList list = answer ? answer->sharedList() : nullptr;
     if (list == nullptr) return DebugWindows::decodeSnapshots(answer);
-    auto remembered = last_.withLock([&](const Decoded& last) -> std::optional<std::vector<DebugWindowSnapshot>> {
-        if (last.list != list) return std::nullopt;
-        return last.rows;
-    });
-    if (remembered) return std::move(*remembered);
+    const Decoded last = last_.withLock([](const Decoded& decoded) { return decoded; });
+    if (last.list == list) return *last.rows;
     // Decoded outside the lock: another reader may decode the same list
     // meanwhile, and either's rows are the same.
-    auto rows = DebugWindows::decodeSnapshots(answer);
-    last_.withLock([&](Decoded& last) { last = Decoded{std::move(list), rows}; });
-    return rows;
+    auto decoded = last.list != nullptr ? DebugWindows::decodeSnapshots(answer, *last.list, *last.rows) : DebugWindows::decodeSnapshots(answer);
+    auto rows = std::make_shared<const std::vector<DebugWindowSnapshot>>(std::move(decoded));
+    last_.withLock([&](Decoded& remembered) { remembered = Decoded{std::move(list), rows}; });
+    return *rows;
 }
 
 }  // namespace corvane

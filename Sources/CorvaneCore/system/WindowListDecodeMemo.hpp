@@ -6,11 +6,13 @@
 // of one focus step (the wrapper refresh, the visual intent, the overlays)
 // decode one list once. The list is recognised by its identity, never by its
 // contents; the memo keeps it alive, so no later list can take its address.
+// A new list takes the decoded rows of the rows it shares with the last one.
 
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/PropertyList.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,7 +26,7 @@ public:
 private:
     struct Decoded {
         PlistValue::SharedList list;
-        std::vector<DebugWindowSnapshot> rows;
+        std::shared_ptr<const std::vector<DebugWindowSnapshot>> rows;
     };
 
     StateLocked<Decoded> last_{{}, "window-list-decode-memo"};

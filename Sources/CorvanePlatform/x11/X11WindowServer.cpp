@@ -51,32 +51,30 @@ struct X11ListedWindow {
 
 // The bounds maps of one list by the frame they tell. The windows of a stack
 // share one frame, and a list value never changes once made, so their rows
-// share one map rather than each holding a copy.
+// share one map rather than each holding a copy. Only the frames of rows
+// written anew are asked for, so only they are held.
 class X11SharedBounds {
 public:
-    PlistValue boundsOf(const Rect& frame) {
-        auto [found, isNew] = byFrame_.try_emplace(key(frame));
-        if (isNew) found->second = windowListBounds(frame);
-        return found->second;
+    // A row will be written anew at this frame.
+    void expect(const Rect& frame) { byFrame_.try_emplace(key(frame)); }
+    // A row taken from an earlier list lends its map to the rows expected
+    // at its frame; the first one to lend it keeps it.
+    void keep(const Rect& frame, const PlistValue& bounds) {
+        const auto found = byFrame_.find(key(frame));
+        if (found != byFrame_.end() && found->second.isNull()) found->second = bounds;
     }
-    // A row taken from an earlier list brings its map along.
-    void keep(const Rect& frame, const PlistValue& row) {
-        if (const auto* bounds = row.find(window_list_key::kBounds)) byFrame_.try_emplace(key(frame), *bounds);
+    PlistValue boundsOf(const Rect& frame) {
+        PlistValue& bounds = byFrame_[key(frame)];
+        if (bounds.isNull()) bounds = windowListBounds(frame);
+        return bounds;
     }
 
 private:
     using Key = std::array<double, 4>;
     static Key key(const Rect& frame) { return {frame.minX(), frame.minY(), frame.width(), frame.height()}; }
+    // Null until a map is lent or made.
     std::map<Key, PlistValue> byFrame_;
 };
-
-// Whether a row was written with this owner name, or without one when absent.
-bool x11RowHasOwnerName(const PlistValue& row, const std::optional<std::string>& ownerName) {
-    const auto* written = row.find(window_list_key::kOwnerName);
-    if (written == nullptr || !ownerName) return written == nullptr && !ownerName;
-    const auto* text = written->get<std::string>();
-    return text != nullptr && *text == *ownerName;
-}
 
 PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, const std::optional<std::string>& ownerName,
                           const X11LayerAtoms& layerAtoms) {
@@ -126,13 +124,16 @@ struct X11WindowServer::WindowListInputs {
 // with the same process, owner name and on-screen flag shows the same row,
 // and takes this one instead of writing it out again: the lists for each
 // set of options then hold the rows they have in common once. The owner
-// name is read back from the row, which holds it anyway.
+// name and the bounds map are the row's own, held beside it so that a list
+// compares and shares them without searching every row's keys.
 struct X11WindowServer::WrittenRow {
     std::shared_ptr<const X11WindowSnapshot> snapshot;
     ProcessID pid = 0;
     bool onScreen = false;
     // The window it is transient for may leave the client list meanwhile.
     bool isDialog = false;
+    std::optional<std::string> ownerName;
+    PlistValue bounds;
     PlistValue row;
 };
 
@@ -228,6 +229,9 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     if (same) return same;
     const auto written = writtenRows();
     std::unordered_map<const X11WindowSnapshot*, const WrittenRow*> writtenBySnapshot;
+    std::size_t writtenCount = 0;
+    for (const auto& rows : written) writtenCount += rows->size();
+    writtenBySnapshot.reserve(writtenCount);
     for (const auto& rows : written) {
         for (const auto& row : *rows) writtenBySnapshot.emplace(row.snapshot.get(), &row);
     }
@@ -235,15 +239,19 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     // shares their bounds maps.
     std::vector<const WrittenRow*> stays;
     stays.reserve(listed.size());
-    X11SharedBounds bounds;
     for (std::size_t index = 0; index < listed.size(); ++index) {
         const auto& window = listed[index];
         const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
         const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
-                               found->second->isDialog == window.isDialog &&
-                               x11RowHasOwnerName(found->second->row, inputs.ownerNames[index]);
+                               found->second->isDialog == window.isDialog && found->second->ownerName == inputs.ownerNames[index];
         stays.push_back(isWritten ? found->second : nullptr);
-        if (isWritten) bounds.keep(window.snapshot->outerFrame(), found->second->row);
+    }
+    X11SharedBounds bounds;
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (stays[index] == nullptr) bounds.expect(listed[index].snapshot->outerFrame());
+    }
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (stays[index] != nullptr) bounds.keep(listed[index].snapshot->outerFrame(), stays[index]->bounds);
     }
     PlistList rows;
     rows.reserve(listed.size());
@@ -252,10 +260,10 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     for (std::size_t index = 0; index < listed.size(); ++index) {
         const auto& window = listed[index];
         const auto& ownerName = inputs.ownerNames[index];
-        rows.push_back(stays[index] != nullptr
-                           ? stays[index]->row
-                           : PlistValue(x11WindowListRow(window, bounds.boundsOf(window.snapshot->outerFrame()), ownerName, desktop_->layerAtoms())));
-        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, window.isDialog, rows.back()});
+        const PlistValue rowBounds = stays[index] != nullptr ? stays[index]->bounds : bounds.boundsOf(window.snapshot->outerFrame());
+        rows.push_back(stays[index] != nullptr ? stays[index]->row
+                                               : PlistValue(x11WindowListRow(window, rowBounds, ownerName, desktop_->layerAtoms())));
+        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, window.isDialog, ownerName, rowBounds, rows.back()});
     }
     PlistValue list(std::move(rows));
     lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {

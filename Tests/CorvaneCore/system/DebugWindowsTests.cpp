@@ -88,6 +88,45 @@ TEST(DebugWindowSnapshots, EveryAnswerReadsAsItsOwnRowsWhicheverListWasDecodedBe
     EXPECT_EQ(DebugWindows::snapshots(server), DebugWindows::decodeSnapshots(moved));
 }
 
+// A list that shares rows with the list decoded before it takes their
+// decoded rows and decodes only the rest: whatever was added, moved, dropped
+// or written anew reads as the list itself says.
+TEST(DebugWindowSnapshots, ANewListTakesTheDecodedRowsItSharesWithTheListBefore) {
+    const PlistValue notes = windowRow({.windowID = 10, .title = "Notes"});
+    const PlistValue mail = windowRow({.windowID = 11, .title = "Mail"});
+    const PlistValue shell = windowRow({.windowID = 12, .title = "Shell"});
+    const PlistValue malformed("not a row");
+    const PlistList earlier{notes, malformed, mail, shell};
+    const struct {
+        const char* name;
+        PlistList rows;
+    } lists[] = {
+        {"the same rows", earlier},
+        {"a window opened in front", {windowRow({.windowID = 13}), notes, malformed, mail, shell}},
+        {"a window closed", {notes, malformed, shell}},
+        {"the stacking changed", {shell, mail, notes}},
+        {"a window moved, its row written anew", {notes, windowRow({.windowID = 11, .bounds = {40, 0, 800, 600}, .title = "Mail"}), shell}},
+        {"every row made anew", {windowRow({.windowID = 10, .title = "Notes"}), windowRow({.windowID = 11, .title = "Mail"})}},
+        {"no rows", {}},
+    };
+    const auto earlierSnapshots = DebugWindows::decodeSnapshots(PlistValue(earlier));
+    for (const auto& list : lists) {
+        const std::optional<PlistValue> answer = PlistValue(list.rows);
+        EXPECT_EQ(DebugWindows::decodeSnapshots(answer, earlier, earlierSnapshots), DebugWindows::decodeSnapshots(answer)) << list.name;
+    }
+
+    // The shared rows are taken, not decoded: a marked earlier row shows
+    // through, the row written anew does not.
+    auto marked = earlierSnapshots;
+    for (auto& snapshot : marked) snapshot.ownerName = "taken";
+    const PlistValue movedMail = windowRow({.windowID = 11, .bounds = {40, 0, 800, 600}, .title = "Mail"});
+    const auto taken = DebugWindows::decodeSnapshots(PlistValue(PlistList{shell, movedMail, notes}), earlier, marked);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{taken[0].ownerName, taken[1].ownerName, taken[2].ownerName}),
+              (std::vector<std::string>{"taken", "Editor", "taken"}));
+    EXPECT_EQ((std::vector<std::int64_t>{taken[0].order, taken[1].order, taken[2].order}), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
 // The bounds lookup answers what a search of the decoded rows answers: the
 // first kept row of the process in layer 0 with the window number.
 TEST(DebugWindowSnapshots, ListedBoundsAnswerAsTheFirstMatchingDecodedRow) {
