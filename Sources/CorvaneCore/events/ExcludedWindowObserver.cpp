@@ -90,7 +90,7 @@ void ExcludedWindowObserver::start() {
             mainQueue->async([weak, forgetsBundleIdentifiers] {
                 auto observer = weak.lock();
                 if (observer == nullptr) return;
-                if (forgetsBundleIdentifiers) observer->bundleIdentifiersByPID_.clear();
+                if (forgetsBundleIdentifiers) observer->bundleIdentifiersByPID_ = std::make_shared<const BundleIdentifierCache>();
                 observer->scheduleLifecycleReconciliation();
             });
         }));
@@ -225,7 +225,7 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
     }
 
     const auto bundleIdentifier = [&](ProcessID pid) -> std::optional<std::string> {
-        if (const auto cached = inputs.bundleIdentifiers.find(pid); cached != inputs.bundleIdentifiers.end()) return cached->second;
+        if (const auto cached = inputs.bundleIdentifiers->find(pid); cached != inputs.bundleIdentifiers->end()) return cached->second;
         if (const auto looked = result.lookups.find(pid); looked != result.lookups.end()) return looked->second;
         auto answer = bundleIdentifierProvider ? bundleIdentifierProvider(pid) : std::nullopt;
         result.lookups.emplace(pid, answer);
@@ -287,7 +287,12 @@ void ExcludedWindowObserver::applyPublishedFrames(const std::vector<Rect>& frame
     if (generation != publishGeneration_ || !isRunning_) return;
     publishInFlight_ = false;
     // Entries learnt since the computation began are newer: they stay.
-    for (const auto& [pid, identifier] : lookups) bundleIdentifiersByPID_.emplace(pid, identifier);
+    const bool learnt = std::ranges::any_of(lookups, [&](const auto& entry) { return !bundleIdentifiersByPID_->contains(entry.first); });
+    if (learnt) {
+        auto merged = std::make_shared<BundleIdentifierCache>(*bundleIdentifiersByPID_);
+        for (const auto& [pid, identifier] : lookups) merged->emplace(pid, identifier);
+        bundleIdentifiersByPID_ = std::move(merged);
+    }
     if (frames != lastFrames_) {
         lastFrames_ = frames;
         if (parameters_.onFramesChanged) parameters_.onFramesChanged(frames);

@@ -108,7 +108,7 @@ private:
         ProcessID ownPID = 0;
         std::set<WindowNumber> emptyWorkAreaPanels;
         std::set<std::int64_t> ruleExcludedWindowIDs;
-        BundleIdentifierCache bundleIdentifiers;
+        std::shared_ptr<const BundleIdentifierCache> bundleIdentifiers;
         // The shown WorkAreas in window-server coordinates.
         std::vector<Rect> workAreas;
     };
@@ -143,7 +143,9 @@ private:
     std::vector<std::shared_ptr<WorkHandle>> lifecycleRefreshWorkItems_;
     std::uint64_t lifecycleRefreshGeneration_ = 0;
     std::vector<Rect> lastFrames_;
-    BundleIdentifierCache bundleIdentifiersByPID_;
+    // Replaced, never changed in place: a computation takes it as it is
+    // without copying every entry.
+    std::shared_ptr<const BundleIdentifierCache> bundleIdentifiersByPID_ = std::make_shared<const BundleIdentifierCache>();
 };
 
 }  // namespace corvane

@@ -80,7 +80,11 @@ struct ObserverWorld {
                         ++computations;
                         return rows ? *rows : snapshots();
                     },
-                .bundleIdentifierProvider = ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications),
+                .bundleIdentifierProvider =
+                    [this, bundles = ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications)](ProcessID pid) {
+                        ++bundleLookups;
+                        return bundles(pid);
+                    },
                 .onFramesChanged = [this](const std::vector<Rect>& frames) { published.push_back(frames); },
             });
     }
@@ -104,6 +108,7 @@ struct ObserverWorld {
     // The window server's list as given here, in place of the simulated one.
     std::optional<std::vector<DebugWindowSnapshot>> rows;
     std::atomic<int> computations{0};
+    std::atomic<int> bundleLookups{0};
     std::vector<std::vector<Rect>> published;
     std::shared_ptr<ExcludedWindowObserver> observer;
 };
@@ -230,6 +235,28 @@ TEST(ExcludedWindowObserver, ExclusionChangesOfItsOwnStoreRecomputeInABurst) {
                                       static_cast<const UserAppExclusionStore*>(world.exclusions.get()));
     world.run(1);
     EXPECT_EQ(world.computations, before + 4);
+    ASSERT_EQ(world.published.size(), 1u);
+    EXPECT_EQ(world.published[0], std::vector<Rect>{Rect(0, 600, 400, 300)});
+}
+
+// An application's bundle identifier is asked once and then remembered,
+// until a launch or a quit may have handed its process id to another.
+TEST(ExcludedWindowObserver, BundleIdentifiersAreAskedOnceUntilAnApplicationLaunchesOrQuits) {
+    ObserverWorld world;
+    world.open("Excluded", {0, 0, 400, 300});
+    world.open("Managed", {500, 0, 400, 300});
+    world.observer->start();
+    world.run(0.1);
+    const int firstLookups = world.bundleLookups;
+    EXPECT_EQ(firstLookups, 2);
+
+    world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+    world.run(0.1);
+    EXPECT_EQ(world.bundleLookups, firstLookups);
+
+    world.centers.workspace->post(std::string(workspace_notification::kApplicationDidLaunch));
+    world.run(1);
+    EXPECT_EQ(world.bundleLookups, firstLookups + 2);
     ASSERT_EQ(world.published.size(), 1u);
     EXPECT_EQ(world.published[0], std::vector<Rect>{Rect(0, 600, 400, 300)});
 }
