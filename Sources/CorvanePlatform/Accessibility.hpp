@@ -136,6 +136,14 @@ public:
     // run time; absent on systems that do not have it.
     virtual std::optional<AXPrivateWindowNumberFunction> lookUpPrivateWindowNumberFunction() = 0;
 
+    // A number that moves with every change to what reads of the process's
+    // application element and of its windows can answer: its window list
+    // and its order, each window's properties, frame and map state, the
+    // application itself. While it stands still, every such read answers as
+    // it did. Absent when the service cannot tell (then nothing read before
+    // may stand for a read now).
+    virtual std::optional<std::uint64_t> windowsRevision(ProcessID /*pid*/) { return std::nullopt; }
+
     // An observer of `pid`'s notifications, or an error. A success without an
     // observer (nullptr) happens too and counts as a failure for callers.
     virtual std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) = 0;

@@ -132,6 +132,11 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(cons
 
 std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(const AXElement& element, const AXElement& appElement,
                                                                             const WindowOwnerFacts& owner) {
+    return ManagedWindow::make(managedWindowInit(element, appElement, owner));
+}
+
+ManagedWindow::Init AccessibilityWindowController::managedWindowInit(const AXElement& element, const AXElement& appElement,
+                                                                     const WindowOwnerFacts& owner) {
     static const std::vector<std::string> kRecordAttributes{std::string(ax_attribute::kWindowNumber), std::string(ax_attribute::kTitle),
                                                             std::string(ax_attribute::kRole), std::string(ax_attribute::kSubrole),
                                                             std::string(ax_attribute::kModal)};
@@ -165,10 +170,16 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(cons
         init.windowID = decision.binding->windowID;
         init.windowIDEvidence = decision.binding->evidence;
     }
-    return ManagedWindow::make(init);
+    return init;
 }
 
 std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::managedWindows(ProcessID pid, const AXElement& appElement) {
+    std::vector<std::shared_ptr<ManagedWindow>> windows;
+    for (const auto& init : managedWindowInits(pid, appElement)) windows.push_back(ManagedWindow::make(init));
+    return windows;
+}
+
+std::vector<ManagedWindow::Init> AccessibilityWindowController::managedWindowInits(ProcessID pid, const AXElement& appElement) {
     const auto value = accessibility().copyAttributeValue(appElement, ax_attribute::kWindows);
     if (!value || value->listValue() == nullptr) return {};
     std::vector<AXElement> elements;
@@ -179,10 +190,10 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::manag
         elements.push_back(*element);
     }
     const auto owner = windowOwnerFacts(pid);
-    std::vector<std::shared_ptr<ManagedWindow>> windows;
-    windows.reserve(elements.size());
-    for (const AXElement& element : elements) windows.push_back(managedWindow(element, appElement, owner));
-    return windows;
+    std::vector<ManagedWindow::Init> inits;
+    inits.reserve(elements.size());
+    for (const AXElement& element : elements) inits.push_back(managedWindowInit(element, appElement, owner));
+    return inits;
 }
 
 std::optional<Rect> AccessibilityWindowController::stronglyBoundVisibleFrame(const ManagedWindow& window, WindowServer& windowServer) {

@@ -31,6 +31,7 @@
 #include "CorvaneCore/system/CanonicalIdentityCaptureProviding.hpp"
 #include "CorvaneCore/system/IdentityCaptureCache.hpp"
 #include "CorvaneCore/system/LauncherStore.hpp"
+#include "CorvaneCore/system/RememberedCaptureCohort.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/system/UserAppExclusionStore.hpp"
 #include "CorvaneCore/system/WindowFrameAccessing.hpp"
@@ -55,6 +56,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -359,6 +361,13 @@ private:
         std::vector<std::shared_ptr<ManagedWindow>> windows{};
         std::vector<WindowIdentityCandidate> candidates{};
         WindowIdentityResolution resolution{};
+        // Every window the application listed, as built, and whether it was kept.
+        std::vector<ManagedWindow::Init> listed{};
+        std::vector<bool> kept{};
+        // Of each listed window, when manageability decided what was kept.
+        std::vector<WindowManageability> verdicts{};
+        // Built again from what an earlier capture read.
+        bool isRemembered = false;
     };
 
     struct SearchAddressCache {
@@ -367,6 +376,7 @@ private:
     };
 
     bool isIgnoredApplication(const ManagedWindow& window) const;
+    bool isIgnoredApplication(const std::string& bundleIdentifier, const std::string& appName) const;
     bool isSettable(const ManagedWindow& window, std::string_view attribute) const;
     void rereadSubroleIfDue(ManagedWindow& window);
     std::optional<std::string> ruleDesktopID(const ManagedWindow& window) const;
@@ -383,6 +393,9 @@ private:
     WindowOwnerFacts windowOwnerFacts(ProcessID pid);
     std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid);
     std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, const WindowOwnerFacts& owner);
+    // What a new record of the window is made from, read now, with a new tracking id.
+    ManagedWindow::Init managedWindowInit(const AXElement& element, const AXElement& appElement, const WindowOwnerFacts& owner);
+    std::vector<ManagedWindow::Init> managedWindowInits(ProcessID pid, const AXElement& appElement);
     std::vector<std::shared_ptr<ManagedWindow>> managedWindows(ProcessID pid, const AXElement& appElement);
     std::unordered_set<WindowServerAddress> searchWindowServerAddresses();
     ProcessID focusedProcessID(const AXElement& applicationElement) const;
@@ -390,10 +403,25 @@ private:
 
     std::vector<DebugWindowSnapshot> captureSnapshots(const std::vector<DebugWindowSnapshot>& snapshots) const;
     CaptureCohort captureCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots, bool includingUnmanaged);
+    // The canonical capture's cohort: built again from the process's last
+    // capture while nothing it read can have changed, else read anew
+    // (AccessibilityWindowController_RememberedCohorts.cpp). `ruledBundles`
+    // are the bundle identifiers that enabled window rules name.
+    CaptureCohort canonicalCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots, bool includingUnmanaged,
+                                  const std::set<std::string>& ruledBundles);
+    std::set<std::string> ruledBundleIdentifiers() const;
+    std::optional<CaptureCohort> rememberedCohort(ProcessID pid, std::uint64_t windowsRevision, const std::vector<DebugWindowSnapshot>& snapshots,
+                                                  bool includingUnmanaged, const std::set<std::string>& ruledBundles);
+    // Keeps what the cohort read, when a later capture could build it from
+    // that alone: nothing was traced, no rule and no subrole re-read was
+    // involved, and the frames came from the same Accessibility reads.
+    void rememberCohort(const CaptureCohort& cohort, std::uint64_t windowsRevision, bool includingUnmanaged, bool traced,
+                        const std::set<std::string>& ruledBundles);
     std::vector<std::shared_ptr<ManagedWindow>> canonicalVisibleWindows(const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged);
     std::vector<std::shared_ptr<ManagedWindow>> legacyVisibleWindows(const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged);
     void storeIdentityCapture(const std::vector<DebugWindowSnapshot>& snapshots, WindowIdentityCaptureResolution resolution);
-    void logCanonicalIdentityShadow(ProcessID pid, const std::vector<WindowIdentityAssociation>& legacyAssociations,
+    // True when it traced a disagreement.
+    bool logCanonicalIdentityShadow(ProcessID pid, const std::vector<WindowIdentityAssociation>& legacyAssociations,
                                     const std::vector<DebugWindowSnapshot>& snapshots, const std::vector<WindowIdentityCandidate>& candidates,
                                     const WindowIdentityResolution& canonicalResolution) const;
     void logAmbiguousWindowsIfNeeded(ProcessID ownerPID, const std::vector<DebugWindowSnapshot>& snapshots,
@@ -430,6 +458,10 @@ private:
     StateLocked<std::map<ProcessID, double>> subroleRereadCooldowns_{{}, "accessibility-window-controller.subrole-cooldowns"};
     // Replaced by every capture; held only to compare keys or to replace it.
     StateLocked<std::optional<IdentityCaptureCache>> identityCaptureCache_{std::nullopt, "accessibility-window-controller.identity-capture"};
+    // Per process, what its last canonical capture read, while it can be
+    // built again from that; held only to find or replace an entry.
+    StateLocked<std::map<ProcessID, std::shared_ptr<const RememberedCaptureCohort>>> rememberedCohorts_{
+        {}, "accessibility-window-controller.remembered-cohorts"};
 
     FocusParameters focusParameters_;
     WindowServerUpdateSuppressor updateSuppressor_;

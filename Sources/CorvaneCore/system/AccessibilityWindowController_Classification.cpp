@@ -147,8 +147,11 @@ std::string AccessibilityWindowController::ruleFallbackIdentity(const ManagedWin
 }
 
 bool AccessibilityWindowController::isIgnoredApplication(const ManagedWindow& window) const {
-    const std::string bundleIdentifier = window.bundleIdentifier();
-    if (launchers_->isLauncher(bundleIdentifier, window.appName())) return true;
+    return isIgnoredApplication(window.bundleIdentifier(), window.appName());
+}
+
+bool AccessibilityWindowController::isIgnoredApplication(const std::string& bundleIdentifier, const std::string& appName) const {
+    if (launchers_->isLauncher(bundleIdentifier, appName)) return true;
     return userAppExclusions_->contains(bundleIdentifier);
 }
 

@@ -34,7 +34,7 @@ void makeSet(std::vector<AssociationTuple>& tuples) {
 
 }  // namespace
 
-void AccessibilityWindowController::logCanonicalIdentityShadow(ProcessID pid, const std::vector<WindowIdentityAssociation>& legacyAssociations,
+bool AccessibilityWindowController::logCanonicalIdentityShadow(ProcessID pid, const std::vector<WindowIdentityAssociation>& legacyAssociations,
                                                                const std::vector<DebugWindowSnapshot>& snapshots,
                                                                const std::vector<WindowIdentityCandidate>& candidates,
                                                                const WindowIdentityResolution& canonicalResolution) const {
@@ -65,7 +65,7 @@ void AccessibilityWindowController::logCanonicalIdentityShadow(ProcessID pid, co
                              caseName(association.action)});
     }
     makeSet(canonical);
-    if (legacy == canonical) return;
+    if (legacy == canonical) return false;
 
     TraceDetails details{
         {"pid", std::to_string(pid)},
@@ -83,6 +83,7 @@ void AccessibilityWindowController::logCanonicalIdentityShadow(ProcessID pid, co
         details["withholdingReason"] = first;
     }
     log_->trace("identity.engine.disagreement", {}, details);
+    return true;
 }
 
 void AccessibilityWindowController::logAmbiguousWindowsIfNeeded(ProcessID ownerPID, const std::vector<DebugWindowSnapshot>& snapshots,

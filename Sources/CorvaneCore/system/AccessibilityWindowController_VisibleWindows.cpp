@@ -52,8 +52,16 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::visib
 AccessibilityWindowController::CaptureCohort AccessibilityWindowController::captureCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots,
                                                                                           bool includingUnmanaged) {
     CaptureCohort cohort{.pid = pid, .snapshots = std::move(snapshots)};
-    for (auto& window : managedWindows(pid, accessibility().applicationElement(pid))) {
-        if (includingUnmanaged || manageability(*window).isManageable) cohort.windows.push_back(std::move(window));
+    cohort.listed = managedWindowInits(pid, accessibility().applicationElement(pid));
+    for (const auto& init : cohort.listed) {
+        auto window = ManagedWindow::make(init);
+        bool kept = true;
+        if (!includingUnmanaged) {
+            cohort.verdicts.push_back(manageability(*window));
+            kept = cohort.verdicts.back().isManageable;
+        }
+        cohort.kept.push_back(kept);
+        if (kept) cohort.windows.push_back(std::move(window));
     }
     for (int index = 0; index < static_cast<int>(cohort.windows.size()); ++index) {
         const auto& window = cohort.windows[static_cast<std::size_t>(index)];
@@ -69,10 +77,9 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
     const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged) {
     WindowIdentityCaptureResolution capture;
     std::vector<std::shared_ptr<ManagedWindow>> result;
+    const auto ruledBundles = ruledBundleIdentifiers();
     for (auto& [pid, rows] : groupedByProcess(snapshots)) {
-        auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
-        const auto legacy = identityMatching_->matchSnapshots(cohort.snapshots, cohort.candidates);
-        logCanonicalIdentityShadow(pid, legacy.associations, cohort.snapshots, cohort.candidates, cohort.resolution);
+        auto cohort = canonicalCohort(pid, std::move(rows), includingUnmanaged, ruledBundles);
 
         auto associations = cohort.resolution.associations;
         std::stable_sort(associations.begin(), associations.end(),

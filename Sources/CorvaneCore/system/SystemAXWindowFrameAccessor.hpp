@@ -18,6 +18,7 @@ public:
 
     std::optional<Rect> frame(const AXElement& element) override;
     std::optional<bool> isZoomed(const AXElement& element) override;
+    const Accessibility* framesReadFrom() const override { return accessibility_; }
 
     // One attribute read as a flag: a Boolean, or a number by whether it is
     // non-zero. Absent when the read fails or the value is neither.

@@ -10,6 +10,8 @@
 
 namespace corvane {
 
+class Accessibility;
+
 class WindowFrameAccessing {
 public:
     virtual ~WindowFrameAccessing() = default;
@@ -18,6 +20,10 @@ public:
     virtual std::optional<Rect> frame(const AXElement& element) = 0;
     // Absent when the zoom state cannot be read.
     virtual std::optional<bool> isZoomed(const AXElement& element) = 0;
+    // The Accessibility service whose reads alone answer frame(), so that
+    // its frames change only as that service's reads do; null when frame()
+    // may answer otherwise.
+    virtual const Accessibility* framesReadFrom() const { return nullptr; }
 };
 
 }  // namespace corvane

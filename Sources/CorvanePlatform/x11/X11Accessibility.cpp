@@ -7,6 +7,7 @@
 #include "CorvanePlatform/x11/X11WindowAttributes.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -175,7 +176,12 @@ AXError x11ReadAttributes(X11Desktop& desktop, const AXElement& element, const A
     if (!target) return target.error();
     const auto snapshot = desktop.readSharedWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
-    const X11WindowFacts facts{*snapshot, desktop.connection().ewmh(), desktop.focusedWindow(), desktop.heldFrame(target->window)};
+    // Finding the focused window reads the active one, and its dialogs':
+    // only the two attributes that answer with it pay for that.
+    const bool asksFocus = std::ranges::any_of(
+        attributes, [](std::string_view attribute) { return attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute; });
+    const xcb_window_t focused = asksFocus ? desktop.focusedWindow() : XCB_WINDOW_NONE;
+    const X11WindowFacts facts{*snapshot, desktop.connection().ewmh(), focused, desktop.heldFrame(target->window)};
     for (const auto& attribute : attributes) answer(x11WindowAttributeValue(facts, attribute));
     return AXError::success;
 }
@@ -285,6 +291,11 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
     const std::array<std::uint32_t, 3> data{kX11UserSource, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE};
     auto& connection = desktop_->connection();
     return connection.sendRootMessage(target->window, connection.ewmh()._NET_RESTACK_WINDOW, data) ? AXError::success : AXError::failure;
+}
+
+std::optional<std::uint64_t> X11Accessibility::windowsRevision(ProcessID pid) {
+    if (!desktop_->isConnected()) return std::nullopt;
+    return desktop_->accessibilityRevision(pid);
 }
 
 std::optional<AXPrivateWindowNumberFunction> X11Accessibility::lookUpPrivateWindowNumberFunction() {

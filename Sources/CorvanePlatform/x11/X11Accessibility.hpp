@@ -50,6 +50,7 @@ public:
     AXError setAttributeValue(const AXElement& element, std::string_view attribute, const PlistValue& value) override;
     AXError performAction(const AXElement& element, std::string_view action) override;
     // Answers the X window id, so Accessibility and window-list identities agree.
+    std::optional<std::uint64_t> windowsRevision(ProcessID pid) override;
     std::optional<AXPrivateWindowNumberFunction> lookUpPrivateWindowNumberFunction() override;
     std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override;
 

@@ -140,6 +140,13 @@ public:
     // placed by their clients and the applications. While it stands still,
     // a list read again would be the list made last.
     std::uint64_t windowListRevision() const;
+    // Moves with every change to what Accessibility reads of the process's
+    // windows and application answer (Accessibility::windowsRevision).
+    // Absent while some of it is answered from the server rather than from
+    // what events keep current: a window listed that is not taken in yet, a
+    // panel, a closed window still held, a window held at a frame of
+    // Corvane's.
+    std::optional<std::uint64_t> accessibilityRevision(ProcessID pid);
     // Whether each window is taken in or known to be gone: only then do
     // events tell of every change to what is read about it.
     bool followsEvery(const std::vector<xcb_window_t>& windows) const;

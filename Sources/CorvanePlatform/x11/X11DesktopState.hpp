@@ -316,6 +316,17 @@ struct X11DesktopState {
     // found gone or named again. With the cache's epoch it tells whether a
     // list made before is the list still (X11Desktop::windowListRevision).
     std::uint64_t listedChanges = 0;
+    // What Accessibility reads of a process's windows answer moves with
+    // these (X11Desktop::accessibilityRevision): the process's own count,
+    // raised by each change to one of its windows or to its application,
+    // and a shared one, raised by each change that touches every process's
+    // (the stacking order, the desktop shown). Both are taken from one
+    // clock, so their sum only grows, and moves with either.
+    std::map<ProcessID, std::uint64_t> accessibilityChanges;
+    std::uint64_t sharedAccessibilityChanges = 0;
+    std::uint64_t accessibilityClock = 0;
+    void noteAccessibilityChange(ProcessID pid) { accessibilityChanges[pid] = ++accessibilityClock; }
+    void noteSharedAccessibilityChange() { sharedAccessibilityChanges = ++accessibilityClock; }
     // Ids that answered as no window (BadWindow) and that no event named
     // since: a client list of ids that do not exist, written by any client,
     // would otherwise be asked about at every read of the window list. An id

@@ -297,6 +297,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             // A read begun before the window was watched may miss a change
             // no event will report: none of those is kept.
             tracked.snapshot.invalidate(state.cache.epoch);
+            state.noteAccessibilityChange(pid);
             if (pid <= 0) continue;
             if (pid != options_.ownPID) ++newForeignWindows;
             state.awaitingExit.erase(pid);
@@ -344,6 +345,7 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             if (!awaitsInput && (state.activeWindow == window || heldSinceUnmapped)) awaitsInput = beginInputBarrier(state);
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
+            state.noteAccessibilityChange(pid);
             ++state.listedChanges;
             state.windowsByOwner.invalidate(state.cache.epoch);
             if (heldSinceUnmapped) {
@@ -390,6 +392,7 @@ void X11Desktop::checkExitedApplications() {
             if (exited || startTime != found->second.startTime) {
                 ended.emplace_back(pid, found->second.instance);
                 state.applications.erase(found);
+                state.noteAccessibilityChange(pid);
                 ++state.listedChanges;
                 state.awaitingExit.erase(pid);
                 if (state.frontmostPID == pid) state.frontmostPID = 0;

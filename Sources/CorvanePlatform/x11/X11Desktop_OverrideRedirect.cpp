@@ -101,6 +101,7 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& m
             ownPopUpShown = ownPopUpShown || pid == options_.ownPID;
             const bool wasTracked = state.overrideRedirectWindows.contains(windows[index]);
             state.overrideRedirectWindows[windows[index]] = X11OverrideRedirectWindow{pid, *snapshots[index], state.nextMapOrder++, isPanel};
+            state.noteAccessibilityChange(pid);
             ++state.listedChanges;
             if (!isPanel || wasTracked) continue;
             state.awaitingExit.erase(pid);
@@ -135,6 +136,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
         const ProcessID pid = found->second.pid;
         const bool wasPanel = found->second.isPanel;
         state.overrideRedirectWindows.erase(found);
+        state.noteAccessibilityChange(pid);
         ++state.listedChanges;
         ownPopUpGone = pid == options_.ownPID;
         if (!wasPanel) return false;

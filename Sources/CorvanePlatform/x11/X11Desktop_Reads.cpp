@@ -134,6 +134,22 @@ std::uint64_t X11Desktop::windowListRevision() const {
     return state_.withLock([](const X11DesktopState& state) { return state.cache.epoch + state.listedChanges; });
 }
 
+std::optional<std::uint64_t> X11Desktop::accessibilityRevision(ProcessID pid) {
+    const auto index = windowsByOwner();
+    return state_.withLock([&](const X11DesktopState& state) -> std::optional<std::uint64_t> {
+        // An index not kept may already be older than the stacking order.
+        if (!state.windowsByOwner.value || *state.windowsByOwner.value != index) return std::nullopt;
+        if (state.closedFocus && state.closedFocus->pid == pid) return std::nullopt;
+        if (std::ranges::any_of(state.overrideRedirectWindows, [&](const auto& entry) { return entry.second.pid == pid; })) return std::nullopt;
+        for (const auto& entry : std::ranges::equal_range(index->windows, pid, {}, &std::pair<ProcessID, xcb_window_t>::first)) {
+            const auto found = state.windows.find(entry.second);
+            if (found == state.windows.end() || found->second.isFullScreen || found->second.isMaximized) return std::nullopt;
+        }
+        const auto own = state.accessibilityChanges.find(pid);
+        return (own == state.accessibilityChanges.end() ? 0 : own->second) + state.sharedAccessibilityChanges;
+    });
+}
+
 bool X11Desktop::followsEvery(const std::vector<xcb_window_t>& windows) const {
     return state_.withLock([&](const X11DesktopState& state) {
         return std::ranges::all_of(windows, [&](xcb_window_t window) { return state.windows.contains(window) || state.goneWindows.contains(window); });
@@ -309,7 +325,10 @@ std::optional<Rect> X11Desktop::workArea() {
 
 void X11Desktop::invalidateWindow(xcb_window_t window) {
     state_.withLock([&](X11DesktopState& state) {
-        if (auto found = state.windows.find(window); found != state.windows.end()) found->second.snapshot.invalidate(state.cache.epoch);
+        if (auto found = state.windows.find(window); found != state.windows.end()) {
+            found->second.snapshot.invalidate(state.cache.epoch);
+            state.noteAccessibilityChange(found->second.pid);
+        }
     });
 }
 
@@ -324,10 +343,14 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
             ++state.listedChanges;
         }
         const auto invalidateWindow = [&](xcb_window_t window) {
-            if (auto found = state.windows.find(window); found != state.windows.end()) found->second.snapshot.invalidate(cache.epoch);
+            if (auto found = state.windows.find(window); found != state.windows.end()) {
+                found->second.snapshot.invalidate(cache.epoch);
+                state.noteAccessibilityChange(found->second.pid);
+            }
         };
         const auto invalidateEveryWindow = [&] {
             for (auto& [window, tracked] : state.windows) tracked.snapshot.invalidate(cache.epoch);
+            state.noteSharedAccessibilityChange();
         };
         // A client's own structure events name it. The window manager's
         // frame around it, a child of the root, moves, maps and unmaps the
@@ -342,7 +365,10 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
             }
             if (eventWindow != root) return;
             for (auto& [client, tracked] : state.windows) {
-                if (tracked.topLevel == window || tracked.topLevel == XCB_WINDOW_NONE) tracked.snapshot.invalidate(cache.epoch);
+                if (tracked.topLevel == window || tracked.topLevel == XCB_WINDOW_NONE) {
+                    tracked.snapshot.invalidate(cache.epoch);
+                    state.noteAccessibilityChange(tracked.pid);
+                }
             }
         };
         switch (type) {
@@ -353,6 +379,8 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
                     return;
                 }
                 cache.rootProperties[notify.atom].invalidate(cache.epoch);
+                // Each application's window list is in stacking order.
+                if (notify.atom == ewmh._NET_CLIENT_LIST_STACKING) state.noteSharedAccessibilityChange();
                 // Which windows are viewable changes with the desktop shown,
                 // and no event about the windows themselves says so.
                 if (notify.atom == ewmh._NET_CURRENT_DESKTOP || notify.atom == ewmh._NET_SHOWING_DESKTOP) invalidateEveryWindow();

@@ -55,6 +55,9 @@ public:
         calls_ = 0;
         reads_.withLock([](ReadCounts& reads) { reads.clear(); });
     }
+    // The revision every process's windows report, which a test moves as it
+    // changes the world; absent (the default): the platform cannot tell.
+    void reportWindowsRevision(std::optional<std::uint64_t> revision) { windowsRevision_ = revision; }
 
     bool isProcessTrusted() override { return (++calls_, inner_->isProcessTrusted()); }
     bool isProcessTrustedWithPrompt() override { return (++calls_, inner_->isProcessTrustedWithPrompt()); }
@@ -89,6 +92,7 @@ public:
     std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override {
         return (++calls_, inner_->createObserver(pid, std::move(callback)));
     }
+    std::optional<std::uint64_t> windowsRevision(ProcessID) override { return windowsRevision_; }
 
 private:
     // Counting must not cost more than the read it counts: benchmarks run
@@ -109,6 +113,7 @@ private:
     std::shared_ptr<Accessibility> inner_;
     std::atomic<int> calls_{0};
     StateLocked<ReadCounts> reads_{{}, "counting-accessibility"};
+    std::optional<std::uint64_t> windowsRevision_;
 };
 
 // Forwards every call and counts the complete-list requests.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -235,6 +237,120 @@ TEST(VisibleWindowCapture, TheCacheAnswersOnlyForTheSameRowsAndItsOwnCandidates)
     const auto stranger = testing::makeWindow({.number = 99, .pid = world.desktop.pid("Mail")});
     EXPECT_FALSE(controller.cachedIdentityResolution(rows, {stranger}));
     EXPECT_FALSE(controller.cachedIdentityResolution({}, {}));
+}
+
+WindowRule excludingRule(std::string bundleIdentifier) {
+    WindowRule rule;
+    rule.name = "keep out";
+    rule.bundleIdentifier = std::move(bundleIdentifier);
+    return rule;
+}
+
+// The titles and bindings of the windows, by title.
+std::map<std::string, std::optional<CGWindowBinding>> bindingsByTitle(const Windows& windows) {
+    std::map<std::string, std::optional<CGWindowBinding>> bindings;
+    for (const auto& window : windows) bindings[window->title()] = window->cgBinding();
+    return bindings;
+}
+
+TEST(VisibleWindowCapture, AProcessThePlatformReportsUnchangedIsBuiltAgainWithoutAskingItsApplication) {
+    CaptureWorld world;
+    world.accessibility->reportWindowsRevision(1);
+    world.hideWindowNumber("Drafts");
+    const auto first = world.capture();
+    world.accessibility->resetCounts();
+
+    const auto second = world.capture();
+    EXPECT_EQ(world.accessibility->readCount("AXWindows"), 0);
+    EXPECT_EQ(world.accessibility->readCount("AXPosition"), 0);
+    EXPECT_EQ(world.accessibility->readCount("AXTitle"), 0);
+    // The same windows and bindings, as new records in tracking-id order.
+    EXPECT_EQ(bindingsByTitle(second), bindingsByTitle(first));
+    ASSERT_EQ(second.size(), 3u);
+    for (const auto& window : second) {
+        EXPECT_EQ(std::count_if(first.begin(), first.end(), [&](const auto& earlier) { return earlier->trackingID() == window->trackingID(); }), 0);
+    }
+    EXPECT_TRUE(std::is_sorted(second.begin(), second.end(), [](const auto& a, const auto& b) { return a->trackingID() < b->trackingID(); }));
+    const auto cached = world.controller().cachedIdentityResolution(world.rows(), second);
+    ASSERT_TRUE(cached);
+    const auto drafts = cached->association(*world.find(second, "Drafts"));
+    ASSERT_TRUE(drafts);
+    EXPECT_EQ(drafts->trackingID, world.find(second, "Drafts")->trackingID());
+}
+
+TEST(VisibleWindowCapture, AProcessIsAskedAgainWhenAnythingItsCaptureReadMayHaveChanged) {
+    struct Case {
+        std::string name;
+        std::function<void(CaptureWorld&)> change;
+        // What the second capture shows of Mail, by title and binding.
+        std::function<std::vector<std::string>(CaptureWorld&)> mailTitles;
+    };
+    const auto same = [](CaptureWorld&) { return std::vector<std::string>{"Drafts", "Inbox"}; };
+    const std::vector<Case> cases{
+        {"the platform reports a change (a new title)",
+         [](CaptureWorld& world) {
+             world.world().setWindowTitle(world.window("Inbox"), "Inbox (3)");
+             world.accessibility->reportWindowsRevision(2);
+         },
+         [](CaptureWorld&) { return std::vector<std::string>{"Drafts", "Inbox (3)"}; }},
+        {"the platform cannot tell any more",
+         [](CaptureWorld& world) {
+             world.world().setWindowTitle(world.window("Inbox"), "Inbox (3)");
+             world.accessibility->reportWindowsRevision(std::nullopt);
+         },
+         [](CaptureWorld&) { return std::vector<std::string>{"Drafts", "Inbox (3)"}; }},
+        {"a window's row moved", [](CaptureWorld& world) { world.world().moveWindow(world.window("Inbox"), {10, 40, 600, 400}); }, same},
+        {"a window opened",
+         [](CaptureWorld& world) { world.world().openWindow({.pid = world.desktop.pid("Mail"), .title = "Outbox", .frame = {300, 500, 400, 300}}); },
+         [](CaptureWorld&) { return std::vector<std::string>{"Drafts", "Inbox", "Outbox"}; }},
+        {"a window closed", [](CaptureWorld& world) { world.world().closeWindow(world.window("Drafts")); },
+         [](CaptureWorld&) { return std::vector<std::string>{"Inbox"}; }},
+        {"a rule now names the application",
+         [](CaptureWorld& world) {
+             world.rules->setRules({excludingRule("com.example.mail")});
+             world.policy->answer(WindowRulePolicy::Decision::exclude);
+         },
+         [](CaptureWorld&) { return std::vector<std::string>{}; }},
+        {"the user now excludes the application", [](CaptureWorld& world) { world.exclusions->setBundleIdentifiers({"com.example.mail"}); },
+         [](CaptureWorld&) { return std::vector<std::string>{}; }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CaptureWorld world;
+        world.accessibility->reportWindowsRevision(1);
+        world.capture();
+        testCase.change(world);
+        world.accessibility->resetCounts();
+
+        const auto windows = world.capture();
+        EXPECT_GE(world.accessibility->readCount("AXWindows"), 1);
+        std::vector<std::string> mail;
+        for (const auto& window : windows) {
+            if (window->pid() == world.desktop.pid("Mail")) mail.push_back(window->title());
+        }
+        std::sort(mail.begin(), mail.end());
+        EXPECT_EQ(mail, testCase.mailTitles(world));
+    }
+}
+
+TEST(VisibleWindowCapture, WhatATimedReReadOrATraceDependsOnIsAskedAgainOnEveryCapture) {
+    // A dialog's subrole is read again on a clock.
+    CaptureWorld dialog;
+    dialog.accessibility->reportWindowsRevision(1);
+    dialog.world().openWindow({.pid = dialog.desktop.pid("Notes"), .title = "Find", .frame = {200, 500, 300, 200}, .subrole = "AXDialog"});
+    dialog.capture();
+    dialog.accessibility->resetCounts();
+    dialog.capture();
+    EXPECT_EQ(dialog.accessibility->readCount("AXWindows"), 1);  // Notes alone
+
+    // A disagreement between the methods is traced by every capture.
+    CaptureWorld disagreement;
+    disagreement.accessibility->reportWindowsRevision(1);
+    disagreement.hideWindowNumber("Shopping");
+    disagreement.offsetAccessibilityFrame("Shopping", 200);
+    disagreement.capture();
+    disagreement.capture();
+    EXPECT_EQ(disagreement.traces("identity.engine.disagreement").size(), 2u);
 }
 
 TEST(VisibleWindowCapture, MinimizedWindowsAreThoseBoundToTheGivenNumbers) {
