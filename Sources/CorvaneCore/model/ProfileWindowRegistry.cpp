@@ -1,6 +1,7 @@
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace corvane {
@@ -126,6 +127,13 @@ std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::resolve(const
     return windows;
 }
 
+std::vector<Uuid> ProfileWindowRegistry::heldTrackingIDs(const std::vector<Uuid>& ids) const {
+    std::vector<Uuid> held;
+    held.reserve(ids.size());
+    std::ranges::copy_if(ids, std::back_inserter(held), [this](const Uuid& trackingID) { return windowIndex_.contains(trackingID); });
+    return held;
+}
+
 std::shared_ptr<ManagedWindow> ProfileWindowRegistry::runtimeWindow(const Uuid& trackingID) const {
     const auto found = windowIndex_.find(trackingID);
     return found == windowIndex_.end() ? nullptr : found->second;
@@ -143,6 +151,13 @@ std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::unassignedWin
     if (!resolvedUnassigned_) resolvedUnassigned_ = resolve(contents_.unassignedOrder);
     return *resolvedUnassigned_;
 }
+
+std::vector<Uuid> ProfileWindowRegistry::windowTrackingIDs(std::int64_t workAreaID) const {
+    const auto* ids = stack(workAreaID);
+    return ids ? heldTrackingIDs(*ids) : std::vector<Uuid>{};
+}
+
+std::vector<Uuid> ProfileWindowRegistry::unassignedTrackingIDs() const { return heldTrackingIDs(contents_.unassignedOrder); }
 
 std::optional<Uuid> ProfileWindowRegistry::focusedTrackingID(std::int64_t workAreaID) const {
     const auto found = contents_.focusedWindowByArea.find(workAreaID);
@@ -190,8 +205,9 @@ ProfileWindowRegistry::Capture ProfileWindowRegistry::capture() const {
 
 ProfileWindowRegistry::MutationFingerprint ProfileWindowRegistry::mutationFingerprint() const {
     MutationFingerprint fingerprint{capture(), {}};
+    fingerprint.nativeIdentityByTrackingID.reserve(contents_.windowsByID.size());
     for (const auto& [trackingID, window] : contents_.windowsByID) {
-        if (auto identity = window->nativeWindowIdentity()) fingerprint.nativeIdentityByTrackingID.emplace(trackingID, *identity);
+        if (auto identity = window->nativeWindowIdentity()) fingerprint.nativeIdentityByTrackingID.emplace_back(trackingID, *identity);
     }
     return fingerprint;
 }
@@ -434,6 +450,7 @@ void ProfileWindowRegistry::restore(const Capture& capture) {
 void ProfileWindowRegistry::willChange() {
     resolvedStacks_.clear();
     resolvedUnassigned_.reset();
+    ++changeCount_;
     if (!openCapture_) return;
     if (!openCapture_->contents && openCapture_.use_count() > 1) openCapture_->contents = contents_;
     openCapture_.reset();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -76,7 +77,9 @@ public:
     // replacement while the fingerprint is held.
     struct MutationFingerprint {
         Capture registry;
-        std::map<Uuid, NativeWindowIdentity> nativeIdentityByTrackingID{};
+        // In tracking-id order, one entry per identified window: a list, not
+        // a map, since every commit builds it for every window held.
+        std::vector<std::pair<Uuid, NativeWindowIdentity>> nativeIdentityByTrackingID{};
 
         friend bool operator==(const MutationFingerprint& a, const MutationFingerprint& b) {
             if (a.nativeIdentityByTrackingID != b.nativeIdentityByTrackingID) return false;
@@ -93,6 +96,10 @@ public:
     std::shared_ptr<ManagedWindow> runtimeWindow(const Uuid& trackingID) const;
     std::vector<std::shared_ptr<ManagedWindow>> windows(std::int64_t workAreaID) const;
     std::vector<std::shared_ptr<ManagedWindow>> unassignedWindows() const;
+    // The tracking ids of those windows, in the same order, for readers
+    // that need no window: no share of each window is taken.
+    std::vector<Uuid> windowTrackingIDs(std::int64_t workAreaID) const;
+    std::vector<Uuid> unassignedTrackingIDs() const;
     std::optional<Uuid> focusedTrackingID(std::int64_t workAreaID) const;
     // 0 when the WorkArea has no focused window in its stack.
     int focusedIndex(std::int64_t workAreaID) const;
@@ -105,6 +112,9 @@ public:
     Snapshot snapshot() const { return contents_; }
     Capture capture() const;
     MutationFingerprint mutationFingerprint() const;
+    // Moves on every change, so that a reader can tell that nothing changed
+    // since it last looked without comparing the contents.
+    std::uint64_t changeCount() const { return changeCount_; }
     // Whether replacing the projection with these would leave the contents
     // exactly as they are.
     bool holdsProjection(const WorkAreaWindowMap& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
@@ -140,6 +150,8 @@ private:
     void pruneOrphans();
     void storeNormalizedHistory(std::int64_t workAreaID, const std::vector<Uuid>& history, const std::vector<Uuid>& members);
     std::vector<std::shared_ptr<ManagedWindow>> resolve(const std::vector<Uuid>& trackingIDs) const;
+    // The ids `resolve` would find a window for.
+    std::vector<Uuid> heldTrackingIDs(const std::vector<Uuid>& trackingIDs) const;
     void holdWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID);
 
     Snapshot contents_;
@@ -154,6 +166,7 @@ private:
     // and each read looked up every member anew. Every change drops them.
     mutable std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>> resolvedStacks_;
     mutable std::optional<std::vector<std::shared_ptr<ManagedWindow>>> resolvedUnassigned_;
+    std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace corvane

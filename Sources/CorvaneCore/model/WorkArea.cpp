@@ -15,6 +15,14 @@ std::vector<std::shared_ptr<ManagedWindow>> WorkArea::windows() const {
     return fallbackWindows_;
 }
 
+std::vector<Uuid> WorkArea::windowTrackingIDs() const {
+    if (auto registry = registry_.lock()) return registry->windowTrackingIDs(id_);
+    std::vector<Uuid> ids;
+    ids.reserve(fallbackWindows_.size());
+    for (const auto& window : fallbackWindows_) ids.push_back(window->trackingID());
+    return ids;
+}
+
 int WorkArea::focusedIndex() const {
     if (auto registry = registry_.lock()) return registry->focusedIndex(id_);
     return fallbackFocusedIndex_;

@@ -56,6 +56,8 @@ public:
     // from the registry once attached. Before it is attached, or once its
     // registry has gone away, a WorkArea reads its own fallback stack.
     std::vector<std::shared_ptr<ManagedWindow>> windows() const;
+    // The stack's tracking ids, without taking a share of each window.
+    std::vector<Uuid> windowTrackingIDs() const;
     int focusedIndex() const;
     std::vector<Uuid> activationHistory() const;
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -25,19 +26,19 @@ void append(Violations& into, const Violations& texts, const std::string& prefix
     for (const auto& text : texts) into.push_back(prefix + text);
 }
 
-// Checks of one window the profile holds against its canonical record.
-std::optional<std::string> recordViolation(const ManagedWindow& window, const CanonicalWindowRegistry& registry) {
+// Checks of one window the profile holds against its canonical record, none
+// when the registry has no record of it.
+std::optional<std::string> recordViolation(const ManagedWindow& window, const CanonicalWindowRecord* record, const CanonicalWindowRegistry& registry) {
     // The text is built only for a violation: a valid model has none.
     const auto violation = [&window](const char* code) { return code + window.trackingID().uuidString(); };
-    const auto record = registry.recordsByTrackingID().find(window.trackingID());
-    if (record == registry.recordsByTrackingID().end()) return violation("missing-canonical-record:");
-    if (record->second.runtimeWindow.get() != &window) return violation("profile-runtime-window-not-canonical:");
+    if (record == nullptr) return violation("missing-canonical-record:");
+    if (record->runtimeWindow.get() != &window) return violation("profile-runtime-window-not-canonical:");
     const auto windowIdentity = window.nativeWindowIdentity();
-    if (!record->second.nativeIdentity) {
+    if (!record->nativeIdentity) {
         if (windowIdentity) return violation("record-native-identity-missing:");
         return std::nullopt;
     }
-    const auto& identity = *record->second.nativeIdentity;
+    const auto& identity = *record->nativeIdentity;
     if (windowIdentity != identity) return violation("runtime-native-identity-mismatch:");
     const auto indexed = registry.trackingIDByNativeIdentity().find(identity);
     if (indexed == registry.trackingIDByNativeIdentity().end() || indexed->second != window.trackingID()) {
@@ -78,6 +79,21 @@ bool hasDuplicates(std::vector<Uuid> ids) {
     return std::ranges::adjacent_find(ids) != ids.end();
 }
 
+// Every window the profile's layers hold, active layer first, in tracking-id
+// order; windows of one id keep that layer order. One layer's windows come
+// sorted already, and the check reads them without taking a share of each.
+std::vector<const ManagedWindow*> heldWindowsInTrackingIDOrder(const DesktopProfile& profile) {
+    std::vector<const ManagedWindow*> windows;
+    for (const auto& layer : profile.layersActiveFirst()) {
+        const auto& held = layer->runtimeWindowRegistry()->windowsByID();
+        windows.reserve(windows.size() + held.size());
+        for (const auto& [trackingID, window] : held) windows.push_back(window.get());
+    }
+    const auto byTrackingID = [](const ManagedWindow* a, const ManagedWindow* b) { return a->trackingID() < b->trackingID(); };
+    if (!std::ranges::is_sorted(windows, byTrackingID)) std::ranges::stable_sort(windows, byTrackingID);
+    return windows;
+}
+
 }  // namespace
 
 Violations WorkspaceInvariantValidator::layerViolations(const DesktopLayer& layer, const std::string& nativeSpaceID) {
@@ -92,13 +108,9 @@ Violations WorkspaceInvariantValidator::layerViolations(const DesktopLayer& laye
 
     for (const auto& [workAreaID, workArea] : layer.workAreas()) {
         const std::string area = std::to_string(workAreaID);
-        const auto stack = workArea->windows();
-        std::vector<Uuid> members;
-        members.reserve(stack.size());
-        for (const auto& window : stack) {
-            members.push_back(window->trackingID());
-            places.push_back({window->trackingID(), workAreaID});
-        }
+        auto members = workArea->windowTrackingIDs();
+        const auto stackSize = members.size();
+        for (const auto& trackingID : members) places.push_back({trackingID, workAreaID});
         std::ranges::sort(members);
         // Read from the layer's registry even when the WorkArea's own link is gone.
         const auto history = registry.activationHistory(workAreaID);
@@ -109,14 +121,14 @@ Violations WorkspaceInvariantValidator::layerViolations(const DesktopLayer& laye
             }
             historyAreas.emplace_back(trackingID, workAreaID);
         }
-        if (!isValidFocusIndex(workArea->focusedIndex(), stack.size())) violations.push_back("invalid-focus-index:" + area);
+        if (!isValidFocusIndex(workArea->focusedIndex(), stackSize)) violations.push_back("invalid-focus-index:" + area);
     }
     std::ranges::sort(historyAreas);
     forEachRunOfKey(historyAreas.begin(), historyAreas.end(), [](const auto& entry) { return entry.first; }, [&](auto run, auto runEnd) {
         const bool severalAreas = std::any_of(run, runEnd, [&](const auto& entry) { return entry.second != run->second; });
         if (severalAreas) violations.push_back("activation-history-multiple-work-areas:" + run->first.uuidString());
     });
-    for (const auto& window : registry.unassignedWindows()) places.push_back({window->trackingID(), std::nullopt});
+    for (const auto& trackingID : registry.unassignedTrackingIDs()) places.push_back({trackingID, std::nullopt});
 
     // Stable: a window's places keep the order they were found in.
     std::ranges::stable_sort(places, {}, &WindowPlace::trackingID);
@@ -182,10 +194,10 @@ Violations WorkspaceInvariantValidator::violations(const std::vector<std::shared
         violations.push_back("incomplete-focused-window-location");
     } else if (focusedWindowTrackingID) {
         const auto workArea = (*active)->workAreas().find(*focusedWorkAreaID);
-        const bool holdsFocusedWindow =
-            workArea != (*active)->workAreas().end() && std::ranges::any_of(workArea->second->windows(), [&](const auto& window) {
-                return window->trackingID() == *focusedWindowTrackingID;
-            });
+        const bool holdsFocusedWindow = workArea != (*active)->workAreas().end() && [&] {
+            const auto members = workArea->second->windowTrackingIDs();
+            return std::ranges::find(members, *focusedWindowTrackingID) != members.end();
+        }();
         if (!holdsFocusedWindow) violations.push_back("focused-window-placement-mismatch");
     }
     return violations;
@@ -205,29 +217,41 @@ Violations WorkspaceInvariantValidator::registryAgreementViolations(const std::v
 Violations WorkspaceInvariantValidator::crossProfileViolations(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
                                                                const CanonicalWindowRegistry& canonicalRegistry, bool requireEveryCanonicalRecordOwner,
                                                                bool checksEachProfile) {
-    std::vector<std::shared_ptr<DesktopProfile>> sorted = profiles;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->nativeSpaceID() < b->nativeSpaceID(); });
+    std::vector<const DesktopProfile*> sorted;
+    sorted.reserve(profiles.size());
+    for (const auto& profile : profiles) sorted.push_back(profile.get());
+    std::ranges::stable_sort(sorted, {}, &DesktopProfile::nativeSpaceID);
 
     Violations found;
-    std::map<Uuid, std::string> owningProfileByTrackingID;
-    for (const auto& profile : sorted) {
+    const auto& records = canonicalRegistry.recordsByTrackingID();
+    // The owner is known by its id rather than its object: the same profile
+    // passed twice owns its windows once. Hashed, since every window of
+    // every profile passes through here on every commit; the record found
+    // for the window is kept for the record checks below.
+    struct Owner {
+        const std::string* profileID;
+        const CanonicalWindowRecord* record;
+    };
+    std::unordered_map<Uuid, Owner> owningProfileByTrackingID;
+    for (const auto* profile : sorted) {
         if (checksEachProfile) append(found, violations(*profile), profile->nativeSpaceID() + ":");
-        auto windows = profile->allRuntimeWindows();
-        std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a->trackingID() < b->trackingID(); });
-        for (const auto& window : windows) {
-            const auto [owner, inserted] = owningProfileByTrackingID.try_emplace(window->trackingID(), profile->nativeSpaceID());
+        const auto windows = heldWindowsInTrackingIDOrder(*profile);
+        owningProfileByTrackingID.reserve(owningProfileByTrackingID.size() + windows.size());
+        for (const auto* window : windows) {
+            const auto held = records.find(window->trackingID());
+            const CanonicalWindowRecord* record = held == records.end() ? nullptr : &held->second;
+            const auto [owner, inserted] = owningProfileByTrackingID.try_emplace(window->trackingID(), Owner{&profile->nativeSpaceID(), record});
             if (!inserted) {
-                const std::string previous = owner->second;
-                owner->second = profile->nativeSpaceID();
-                if (previous != profile->nativeSpaceID()) {
-                    found.push_back("tracking-id-in-multiple-profiles:" + window->trackingID().uuidString());
-                }
+                const std::string* previous = owner->second.profileID;
+                owner->second.profileID = &profile->nativeSpaceID();
+                if (*previous != profile->nativeSpaceID()) found.push_back("tracking-id-in-multiple-profiles:" + window->trackingID().uuidString());
             }
-            if (auto violation = recordViolation(*window, canonicalRegistry)) found.push_back(std::move(*violation));
+            if (auto violation = recordViolation(*window, record, canonicalRegistry)) found.push_back(std::move(*violation));
         }
     }
 
     std::unordered_map<NativeWindowIdentity, Uuid> recordByIdentity;
+    recordByIdentity.reserve(owningProfileByTrackingID.size());
     const auto checkOwnedRecord = [&](const Uuid& trackingID, const CanonicalWindowRecord& record) {
         if (!record.nativeIdentity) return;
         const auto [previous, inserted] = recordByIdentity.try_emplace(*record.nativeIdentity, trackingID);
@@ -237,15 +261,17 @@ Violations WorkspaceInvariantValidator::crossProfileViolations(const std::vector
             if (earlier != trackingID) found.push_back("native-identity-in-multiple-records:" + std::to_string(record.nativeIdentity->windowID));
         }
     };
-    const auto& records = canonicalRegistry.recordsByTrackingID();
     if (!requireEveryCanonicalRecordOwner) {
-        // Only owned records are checked, so they are looked up rather than
-        // found among every Desktop's records; both maps run in tracking-id
-        // order, so the texts come in the same order either way.
+        // Only owned records are checked, so they are taken from the owners
+        // rather than found among every Desktop's records, in tracking-id
+        // order as the walk over every record would meet them.
+        std::vector<std::pair<Uuid, const CanonicalWindowRecord*>> owned;
+        owned.reserve(owningProfileByTrackingID.size());
         for (const auto& [trackingID, owner] : owningProfileByTrackingID) {
-            const auto record = records.find(trackingID);
-            if (record != records.end()) checkOwnedRecord(trackingID, record->second);
+            if (owner.record != nullptr) owned.emplace_back(trackingID, owner.record);
         }
+        std::ranges::sort(owned, {}, &std::pair<Uuid, const CanonicalWindowRecord*>::first);
+        for (const auto& [trackingID, record] : owned) checkOwnedRecord(trackingID, *record);
         return found;
     }
     for (const auto& [trackingID, record] : records) {

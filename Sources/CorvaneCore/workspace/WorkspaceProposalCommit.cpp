@@ -39,6 +39,7 @@ std::vector<AutomaticMutation> WorkspaceProposalCommit::run(bool publishesRevisi
     // Validated before the fingerprints are taken: a fingerprint needs the
     // active layer, which only a valid model is sure to have.
     preValidate();
+    validatedRegistryChanges_ = registryChangeCounts();
     targetFingerprint_ = WorkspaceStateStore::mutationFingerprint(*target_);
     for (const auto& [profileID, profile] : otherProfiles_) otherFingerprints_.emplace(profileID, WorkspaceStateStore::mutationFingerprint(*profile));
     capture();
@@ -123,7 +124,14 @@ void WorkspaceProposalCommit::synchronizeBeforeMutations() {
     auto& registry = *store_.canonicalRegistry();
     const auto profiles = allProfiles();
     store_.synchronizeCanonicalRecords(profiles, registry, proposal_.eventID);
-    auto violations = WorkspaceInvariantValidator::violations(profiles, registry, false);
+    // Between the pre-validation and here only the removals and the
+    // synchronisation can change the profiles, the first only by detaching
+    // and the second only inside the layers' registries: when neither did,
+    // each profile's own check would find what the pre-validation found,
+    // nothing, and it walks every window they hold.
+    const bool unchangedSinceValidation = detached_.empty() && registryChangeCounts() == validatedRegistryChanges_;
+    auto violations = unchangedSinceValidation ? WorkspaceInvariantValidator::registryAgreementViolations(profiles, registry, false)
+                                               : WorkspaceInvariantValidator::violations(profiles, registry, false);
     if (!violations.empty()) throw CommitError::invariantViolation(std::move(violations));
 }
 
@@ -142,7 +150,8 @@ void WorkspaceProposalCommit::clearAcceptedFocus() {
 // its canonical record goes with it, but only on a retirement mutation's
 // authority. A window that only moved between profiles keeps its record.
 void WorkspaceProposalCommit::settleCanonicalRetirement() {
-    if (!store_.identityIsEnforced()) return;
+    // Nothing detached, nothing to settle: the windows held are not walked.
+    if (!store_.identityIsEnforced() || detached_.empty()) return;
     std::set<Uuid> held;
     for (const auto& profile : allProfiles()) {
         for (const auto& window : profile->allRuntimeWindows()) held.insert(window->trackingID());
@@ -208,6 +217,14 @@ WorkspaceStateStore::Profiles WorkspaceProposalCommit::allProfiles() const {
     WorkspaceStateStore::Profiles profiles{target_};
     for (const auto& [profileID, profile] : otherProfiles_) profiles.push_back(profile);
     return profiles;
+}
+
+std::vector<std::uint64_t> WorkspaceProposalCommit::registryChangeCounts() const {
+    std::vector<std::uint64_t> counts;
+    for (const auto& profile : allProfiles()) {
+        for (const auto& layer : profile->layers()) counts.push_back(layer->runtimeWindowRegistry()->changeCount());
+    }
+    return counts;
 }
 
 bool WorkspaceProposalCommit::initializesProfile() const {

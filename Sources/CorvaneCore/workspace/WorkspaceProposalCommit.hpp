@@ -90,6 +90,8 @@ private:
     void focus(const Uuid& trackingID, std::int64_t workAreaID, bool updatesSelection);
     void retire(const std::shared_ptr<ManagedWindow>& window, const WindowRetirementAuthorization& authorization);
     WorkspaceStateStore::Profiles allProfiles() const;
+    // Each layer registry's change count, profile after profile.
+    std::vector<std::uint64_t> registryChangeCounts() const;
     bool initializesProfile() const;
 
     const WorkspaceStateStore& store_;
@@ -100,6 +102,8 @@ private:
     const WorkspaceStateStore::ProfilesByID& profilesByID_;
 
     WorkspaceStateStore::ProfilesByID otherProfiles_;
+    // The registries' change counts when the pre-validation passed.
+    std::vector<std::uint64_t> validatedRegistryChanges_;
     std::optional<WorkspaceStateStore::ProfileMutationFingerprint> targetFingerprint_;
     std::map<std::string, WorkspaceStateStore::ProfileMutationFingerprint> otherFingerprints_;
     std::optional<WorkspaceStateStore::Memento> targetMemento_;

@@ -50,18 +50,24 @@ void WorkspaceStateStore::synchronizeCanonicalRecords(const Profiles& profiles, 
     for (const auto& profile : profiles) {
         // A copy: re-wrapping replaces objects in the registries walked here.
         for (const auto& window : profile->allRuntimeWindows()) {
-            const auto record = registry.record(window->trackingID());
-            if (!record) {
+            // Read in place, not copied: every window passes here on every
+            // commit. A registry change may move the records, so what is
+            // needed after one is copied first.
+            const auto& records = registry.recordsByTrackingID();
+            const auto found = records.find(window->trackingID());
+            if (found == records.end()) {
                 registry.registerNewWindow(window, profile->nativeSpaceID(), eventID);
                 continue;
             }
+            const auto& record = found->second;
             const auto identity = window->nativeWindowIdentity();
-            if (record->runtimeWindow == window) {
-                if (!record->nativeIdentity && identity) registry.bindNativeIdentity(*identity, window->trackingID(), bindingEvidence(*window), eventID);
+            if (record.runtimeWindow == window) {
+                if (!record.nativeIdentity && identity) registry.bindNativeIdentity(*identity, window->trackingID(), bindingEvidence(*window), eventID);
                 continue;
             }
-            if (!record->nativeIdentity || record->nativeIdentity != identity) throw CommitError::canonicalIdentityFailure(kWithoutNativeProof);
-            const auto replaced = registry.replaceRuntimeWrapper(window, window->trackingID(), record->nativeIdentity, bindingEvidence(*window), eventID);
+            if (!record.nativeIdentity || record.nativeIdentity != identity) throw CommitError::canonicalIdentityFailure(kWithoutNativeProof);
+            const auto recordIdentity = record.nativeIdentity;
+            const auto replaced = registry.replaceRuntimeWrapper(window, window->trackingID(), recordIdentity, bindingEvidence(*window), eventID);
             replaceHeldWindow(*profile, replaced.runtimeWindow);
         }
     }

@@ -317,6 +317,21 @@ TEST_F(RegistryTest, RestoringASnapshotPutsEveryFieldBack) {
     EXPECT_EQ(registry.snapshot(), ProfileWindowRegistry::Snapshot{});
 }
 
+TEST_F(RegistryTest, OnlyAChangeMovesTheChangeCount) {
+    registry.replaceStack(stackOf({A, B}), 1, std::nullopt, 1, "profile");
+    const auto count = registry.changeCount();
+    const auto capture = registry.capture();
+    registry.windows(1);
+    registry.unassignedWindows();
+    registry.mutationFingerprint();
+    registry.restore(capture);  // nothing changed since it was taken
+    registry.recordActivatedTrackingID(trackingIDNumber(C), 1);  // not in that stack: refused
+    EXPECT_EQ(registry.changeCount(), count);
+
+    registry.replaceRuntimeWindow(makeWindow(A), trackingIDNumber(A));
+    EXPECT_GT(registry.changeCount(), count) << "a new object under a held id is a change";
+}
+
 TEST_F(RegistryTest, ACaptureOutlivesItsRegistryAndRestoresAnother) {
     auto source = std::make_unique<ProfileWindowRegistry>();
     source->replaceStack(stackOf({A, B}), 1, std::vector<Uuid>{trackingIDNumber(A)}, 1, "profile");
@@ -427,6 +442,16 @@ public:
                 reprojectOwnArrangement();
                 break;
         }
+    }
+
+    // A reader that finds the change count where it left it may take the
+    // contents, window objects included, as unchanged.
+    void stepCountingChanges() {
+        const auto count = registry_.changeCount();
+        const auto before = registry_.snapshot();
+        step();
+        if (registry_.changeCount() == count) EXPECT_EQ(registry_.snapshot(), before) << "changed without moving the change count";
+        EXPECT_GE(registry_.changeCount(), count);
     }
 
     // The registry says it holds a projection exactly when replacing it
@@ -575,7 +600,7 @@ TEST(ProfileWindowRegistryRandom, RandomOperationSequencesKeepTheRegistryConsist
         RandomRegistryRun run(seed);
         for (int step = 0; step < 150; ++step) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
-            run.step();
+            run.stepCountingChanges();
             run.checkInvariants();
             run.checkCaptures();
             if (::testing::Test::HasFailure()) {
