@@ -14,16 +14,19 @@ namespace corvane {
 // its bound number, and a walk of every row for each made it quadratic.
 class BoundRowIndex {
 public:
-    // The index reads the rows it was built from: they outlive it.
-    explicit BoundRowIndex(const std::vector<DebugWindowSnapshot>& snapshots) {
+    using RowFilter = bool (*)(const DebugWindowSnapshot&);
+
+    // The index reads the rows it was built from: they outlive it. With a
+    // filter, only the layer-zero rows it accepts are counted.
+    explicit BoundRowIndex(const std::vector<DebugWindowSnapshot>& snapshots, RowFilter counts = nullptr) {
         for (const auto& row : snapshots) {
-            if (row.layer != 0) continue;
+            if (row.layer != 0 || (counts != nullptr && !counts(row))) continue;
             auto [entry, inserted] = rows_.try_emplace({row.ownerPID, row.windowID}, &row, 0);
             ++entry->second.second;
         }
     }
 
-    // The one layer-zero row of the owner with that number; none when the
+    // The one counted row of the owner with that number; none when the
     // number is listed no time or more than once.
     const DebugWindowSnapshot* uniqueRow(std::int64_t ownerPID, std::int64_t windowID) const {
         const auto found = rows_.find({ownerPID, windowID});
