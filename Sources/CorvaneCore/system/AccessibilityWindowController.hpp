@@ -410,6 +410,9 @@ private:
     CaptureCohort canonicalCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots, bool includingUnmanaged,
                                   const std::set<std::string>& ruledBundles);
     std::set<std::string> ruledBundleIdentifiers() const;
+    // Counts a canonical capture, and now and then forgets the processes no
+    // capture has asked for lately.
+    void forgetProcessesNotCapturedLately();
     std::optional<CaptureCohort> rememberedCohort(ProcessID pid, std::uint64_t windowsRevision, const std::vector<DebugWindowSnapshot>& snapshots,
                                                   bool includingUnmanaged, const std::set<std::string>& ruledBundles);
     // Keeps what the cohort read, when a later capture could build it from
@@ -460,8 +463,7 @@ private:
     StateLocked<std::optional<IdentityCaptureCache>> identityCaptureCache_{std::nullopt, "accessibility-window-controller.identity-capture"};
     // Per process, what its last canonical capture read, while it can be
     // built again from that; held only to find or replace an entry.
-    StateLocked<std::map<ProcessID, std::shared_ptr<const RememberedCaptureCohort>>> rememberedCohorts_{
-        {}, "accessibility-window-controller.remembered-cohorts"};
+    StateLocked<RememberedCaptureCohorts> rememberedCohorts_{{}, "accessibility-window-controller.remembered-cohorts"};
 
     FocusParameters focusParameters_;
     WindowServerUpdateSuppressor updateSuppressor_;

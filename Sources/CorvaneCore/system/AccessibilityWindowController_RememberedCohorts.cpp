@@ -18,6 +18,10 @@ namespace {
 // More processes than a desktop runs at once; past it, the ones gone are
 // forgotten together.
 constexpr std::size_t kMostRememberedProcesses = 4096;
+// Every this many captures, the processes none of the last this many asked
+// for are forgotten: the broad capture of every pass asks for every process
+// with a window.
+constexpr std::uint64_t kCapturesBeforeForgetting = 64;
 
 bool isWithin(int index, std::size_t size) { return index >= 0 && index < static_cast<int>(size); }
 
@@ -41,6 +45,15 @@ std::set<std::string> AccessibilityWindowController::ruledBundleIdentifiers() co
     return bundles;
 }
 
+void AccessibilityWindowController::forgetProcessesNotCapturedLately() {
+    rememberedCohorts_.withLock([](RememberedCaptureCohorts& remembered) {
+        ++remembered.captures;
+        if (remembered.captures % kCapturesBeforeForgetting != 0) return;
+        std::erase_if(remembered.byPID,
+                      [&](const auto& entry) { return remembered.captures - entry.second.lastCapture >= kCapturesBeforeForgetting; });
+    });
+}
+
 AccessibilityWindowController::CaptureCohort AccessibilityWindowController::canonicalCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots,
                                                                                             bool includingUnmanaged,
                                                                                             const std::set<std::string>& ruledBundles) {
@@ -56,7 +69,7 @@ AccessibilityWindowController::CaptureCohort AccessibilityWindowController::cano
     if (revision) {
         rememberCohort(cohort, *revision, includingUnmanaged, traced, ruledBundles);
     } else {
-        rememberedCohorts_.withLock([&](auto& cohorts) { cohorts.erase(pid); });
+        rememberedCohorts_.withLock([&](RememberedCaptureCohorts& remembered) { remembered.byPID.erase(pid); });
     }
     return cohort;
 }
@@ -64,9 +77,11 @@ AccessibilityWindowController::CaptureCohort AccessibilityWindowController::cano
 std::optional<AccessibilityWindowController::CaptureCohort> AccessibilityWindowController::rememberedCohort(
     ProcessID pid, std::uint64_t windowsRevision, const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged,
     const std::set<std::string>& ruledBundles) {
-    const auto remembered = rememberedCohorts_.withLock([&](const auto& cohorts) -> std::shared_ptr<const RememberedCaptureCohort> {
-        const auto found = cohorts.find(pid);
-        return found == cohorts.end() ? nullptr : found->second;
+    const auto remembered = rememberedCohorts_.withLock([&](RememberedCaptureCohorts& cohorts) -> std::shared_ptr<const RememberedCaptureCohort> {
+        const auto found = cohorts.byPID.find(pid);
+        if (found == cohorts.byPID.end()) return nullptr;
+        found->second.lastCapture = cohorts.captures;
+        return found->second.cohort;
     });
     if (!remembered || remembered->windowsRevision != windowsRevision || remembered->includingUnmanaged != includingUnmanaged ||
         remembered->snapshots != snapshots) {
@@ -129,13 +144,14 @@ void AccessibilityWindowController::rememberCohort(const CaptureCohort& cohort, 
         if (!remembered->ignoredApplication) return nullptr;
         return remembered;
     }();
-    rememberedCohorts_.withLock([&](std::map<ProcessID, std::shared_ptr<const RememberedCaptureCohort>>& cohorts) {
+    rememberedCohorts_.withLock([&](RememberedCaptureCohorts& remembered) {
+        auto& cohorts = remembered.byPID;
         if (!rememberable) {
             cohorts.erase(cohort.pid);
             return;
         }
         if (cohorts.size() >= kMostRememberedProcesses && !cohorts.contains(cohort.pid)) cohorts.clear();
-        cohorts[cohort.pid] = rememberable;
+        cohorts[cohort.pid] = RememberedCaptureCohorts::Entry{rememberable, remembered.captures};
     });
 }
 

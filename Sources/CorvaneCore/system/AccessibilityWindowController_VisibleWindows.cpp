@@ -77,6 +77,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
     const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged) {
     WindowIdentityCaptureResolution capture;
     std::vector<std::shared_ptr<ManagedWindow>> result;
+    forgetProcessesNotCapturedLately();
     const auto ruledBundles = ruledBundleIdentifiers();
     for (auto& [pid, rows] : groupedByProcess(snapshots)) {
         auto cohort = canonicalCohort(pid, std::move(rows), includingUnmanaged, ruledBundles);

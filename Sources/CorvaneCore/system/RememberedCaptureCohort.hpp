@@ -6,6 +6,8 @@
 // answer has changed for the process.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/WindowIdentityResolution.hpp"
+#include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
@@ -34,6 +37,19 @@ struct RememberedCaptureCohort {
     std::optional<bool> ignoredApplication;
     // Before any binding was written.
     WindowIdentityResolution resolution;
+};
+
+// Every process's remembered cohort, with the capture that last took or
+// wrote it: one that no capture has asked for in a while (its process
+// ended, or its windows went) is forgotten.
+struct RememberedCaptureCohorts {
+    struct Entry {
+        std::shared_ptr<const RememberedCaptureCohort> cohort;
+        std::uint64_t lastCapture = 0;
+    };
+    std::map<ProcessID, Entry> byPID;
+    // Canonical captures so far.
+    std::uint64_t captures = 0;
 };
 
 }  // namespace corvane

@@ -353,6 +353,25 @@ TEST(VisibleWindowCapture, WhatATimedReReadOrATraceDependsOnIsAskedAgainOnEveryC
     EXPECT_EQ(disagreement.traces("identity.engine.disagreement").size(), 2u);
 }
 
+// A process that ended, or whose windows went, is not remembered for ever:
+// once captures have left it out for a while, its windows are read anew.
+TEST(VisibleWindowCapture, AProcessLeftOutOfManyCapturesIsForgotten) {
+    for (const int capturesWithoutMail : {10, 128}) {
+        SCOPED_TRACE(std::to_string(capturesWithoutMail) + " captures without Mail");
+        CaptureWorld world;
+        world.accessibility->reportWindowsRevision(1);
+        world.capture();
+        auto notesRows = world.rows();
+        std::erase_if(notesRows, [&](const DebugWindowSnapshot& row) { return row.ownerPID == world.desktop.pid("Mail"); });
+        for (int capture = 0; capture < capturesWithoutMail; ++capture) world.controller().visibleWindows(notesRows, false);
+        world.accessibility->resetCounts();
+
+        world.capture();
+        // Notes was asked for by every capture and is still remembered.
+        EXPECT_EQ(world.accessibility->readCount("AXWindows"), capturesWithoutMail < 128 ? 0 : 1);
+    }
+}
+
 TEST(VisibleWindowCapture, MinimizedWindowsAreThoseBoundToTheGivenNumbers) {
     CaptureWorld world;
     const ProcessID mail = world.desktop.pid("Mail");
