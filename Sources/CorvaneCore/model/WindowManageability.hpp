@@ -14,6 +14,8 @@ struct WindowManageability {
 
     static WindowManageability manageable() { return {true, "manageable"}; }
     static WindowManageability unmanageable(std::string reason) { return {false, std::move(reason)}; }
+    // A launcher's or a user-excluded application's window.
+    static WindowManageability ignoredApplication(const std::string& appName) { return unmanageable("ignored app " + appName); }
 
     friend bool operator==(const WindowManageability&, const WindowManageability&) = default;
 };

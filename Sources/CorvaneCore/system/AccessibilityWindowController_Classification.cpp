@@ -73,7 +73,7 @@ WindowManageability AccessibilityWindowController::readManageability(ManagedWind
     const bool positionSettable = isSettable(window, ax_attribute::kPosition);
     const bool sizeSettable = isSettable(window, ax_attribute::kSize);
 
-    if (isIgnoredApplication(window)) return WindowManageability::unmanageable("ignored app " + window.appName());
+    if (isIgnoredApplication(window)) return WindowManageability::ignoredApplication(window.appName());
     if (boolAttribute(ax_attribute::kFullScreen, window.element()) == true) {
         return WindowManageability::unmanageable("window is in native full screen");
     }

@@ -28,8 +28,8 @@ bool isWithin(int index, std::size_t size) { return index >= 0 && index < static
 // Whether every verdict says the application is ignored (true), none does
 // (false), or they differ (absent: the stores changed during the reads).
 std::optional<bool> ignoredByEveryVerdict(const std::vector<WindowManageability>& verdicts, const std::string& appName) {
-    const std::string ignored = "ignored app " + appName;
-    const auto count = std::count_if(verdicts.begin(), verdicts.end(), [&](const WindowManageability& verdict) { return verdict.reason == ignored; });
+    const WindowManageability ignored = WindowManageability::ignoredApplication(appName);
+    const auto count = std::count_if(verdicts.begin(), verdicts.end(), [&](const WindowManageability& verdict) { return verdict == ignored; });
     if (count == 0) return false;
     if (count == static_cast<std::ptrdiff_t>(verdicts.size())) return true;
     return std::nullopt;
