@@ -308,6 +308,7 @@ std::uint64_t X11Desktop::addObserver(ProcessID pid, AXObserverCallback callback
     return state_.withLock([&](X11DesktopState& state) {
         const auto id = state.nextObserverID++;
         state.observers[id] = X11ObserverRecord{pid, std::move(callback), std::move(handle), {}, false, false};
+        state.observerIDsByPID[pid].insert(id);
         return id;
     });
 }
@@ -338,18 +339,29 @@ void X11Desktop::invalidateObserver(std::uint64_t observerID) {
     state_.withLock([&](X11DesktopState& state) {
         if (auto found = state.observers.find(observerID); found != state.observers.end()) {
             released = std::move(found->second.callback);
+            forgetObserverOfPID(state, found->second.pid, observerID);
             state.observers.erase(found);
         }
     });
 }
 
+void X11Desktop::forgetObserverOfPID(X11DesktopState& state, ProcessID pid, std::uint64_t observerID) {
+    const auto ofPID = state.observerIDsByPID.find(pid);
+    if (ofPID == state.observerIDsByPID.end()) return;
+    ofPID->second.erase(observerID);
+    if (ofPID->second.empty()) state.observerIDsByPID.erase(ofPID);
+}
+
 void X11Desktop::collectDeliveries(const X11DesktopState& state, ProcessID pid, xcb_window_t window, std::string_view notification,
                                    std::vector<X11AXDelivery>& deliveries) {
     if (pid <= 0) return;
+    const auto ofPID = state.observerIDsByPID.find(pid);
+    if (ofPID == state.observerIDsByPID.end()) return;
     const auto windowElement = AXElement::uiObject(pid, window);
     const auto applicationElement = AXElement::application(pid);
-    for (const auto& [id, observer] : state.observers) {
-        if (observer.pid != pid || !observer.attached) continue;
+    for (const auto id : ofPID->second) {
+        const auto& observer = state.observers.at(id);
+        if (!observer.attached) continue;
         for (const auto& registration : observer.registrations) {
             if (registration.notification != notification) continue;
             if (registration.element == windowElement || registration.element == applicationElement) {

@@ -363,6 +363,7 @@ private:
     void awaitInputBarrier();
     void passInputBarrier();
 
+    static void forgetObserverOfPID(X11DesktopState& state, ProcessID pid, std::uint64_t observerID);
     // Collected under the lock, run after it.
     static void collectDeliveries(const X11DesktopState& state, ProcessID pid, xcb_window_t window, std::string_view notification,
                                   std::vector<X11AXDelivery>& deliveries);

@@ -264,6 +264,11 @@ struct X11ActivationOnItsWay {
 
 struct X11DesktopState {
     std::map<xcb_window_t, X11TrackedWindow> windows;
+    // The tracked clients by the root's child holding each (their
+    // `topLevel`; XCB_WINDOW_NONE: not known), so that a change of one
+    // window manager frame finds its clients without a walk of every
+    // window. Kept by `setTopLevel` and `forgetTopLevel` alone.
+    std::map<xcb_window_t, std::set<xcb_window_t>> clientsByTopLevel;
     // This program's own windows, by X window id. An id of this program's
     // connection never names another client's window, so none is forgotten.
     std::set<xcb_window_t> ownWindows;
@@ -296,6 +301,9 @@ struct X11DesktopState {
     // Applications whose last window left while the process still ran.
     std::set<ProcessID> awaitingExit;
     std::map<std::uint64_t, X11ObserverRecord> observers;
+    // The observers of each process, in the order they were added: a
+    // notice about one window looks at its owner's alone.
+    std::map<ProcessID, std::set<std::uint64_t>> observerIDsByPID;
     std::uint64_t nextObserverID = 1;
     bool isConnected = true;
     bool isCompositing = false;
@@ -326,6 +334,17 @@ struct X11DesktopState {
     std::uint64_t sharedAccessibilityChanges = 0;
     std::uint64_t accessibilityClock = 0;
     void noteAccessibilityChange(ProcessID pid) { accessibilityChanges[pid] = ++accessibilityClock; }
+    void setTopLevel(xcb_window_t client, X11TrackedWindow& tracked, xcb_window_t topLevel) {
+        forgetTopLevel(client, tracked);
+        tracked.topLevel = topLevel;
+        clientsByTopLevel[topLevel].insert(client);
+    }
+    void forgetTopLevel(xcb_window_t client, const X11TrackedWindow& tracked) {
+        const auto held = clientsByTopLevel.find(tracked.topLevel);
+        if (held == clientsByTopLevel.end()) return;
+        held->second.erase(client);
+        if (held->second.empty()) clientsByTopLevel.erase(held);
+    }
     void noteSharedAccessibilityChange() { sharedAccessibilityChanges = ++accessibilityClock; }
     // Ids that answered as no window (BadWindow) and that no event named
     // since: a client list of ids that do not exist, written by any client,

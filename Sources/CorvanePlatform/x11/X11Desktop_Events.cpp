@@ -293,7 +293,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.isMaximized = snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_VERT) ||
                                   snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_HORZ);
             tracked.desktop = snapshot.desktop;
-            tracked.topLevel = topLevels[index];
+            state.setTopLevel(windows[index], tracked, topLevels[index]);
             // A read begun before the window was watched may miss a change
             // no event will report: none of those is kept.
             tracked.snapshot.invalidate(state.cache.epoch);
@@ -344,6 +344,7 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             const bool heldSinceUnmapped = state.closedFocus && state.closedFocus->window == window;
             if (!awaitsInput && (state.activeWindow == window || heldSinceUnmapped)) awaitsInput = beginInputBarrier(state);
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
+            state.forgetTopLevel(window, found->second);
             state.windows.erase(found);
             state.noteAccessibilityChange(pid);
             ++state.listedChanges;
@@ -542,7 +543,7 @@ void X11Desktop::giveBack(const X11TrackedWindow::GiveBack& place, const X11Wind
 void X11Desktop::refreshTopLevel(xcb_window_t window) {
     const auto topLevel = x11TopLevelAncestors(connection(), {window}).front();
     state_.withLock([&](X11DesktopState& state) {
-        if (auto found = state.windows.find(window); found != state.windows.end()) found->second.topLevel = topLevel;
+        if (auto found = state.windows.find(window); found != state.windows.end()) state.setTopLevel(window, found->second, topLevel);
     });
 }
 
@@ -645,6 +646,7 @@ void X11Desktop::handleConnectionLoss() {
     state_.withLock([&](X11DesktopState& state) {
         state.isConnected = false;
         state.windows.clear();
+        state.clientsByTopLevel.clear();
         state.overrideRedirectWindows.clear();
         ++state.listedChanges;
         state.activeWindow = XCB_WINDOW_NONE;

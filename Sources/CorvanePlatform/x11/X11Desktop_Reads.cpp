@@ -364,11 +364,10 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
                 return;
             }
             if (eventWindow != root) return;
-            for (auto& [client, tracked] : state.windows) {
-                if (tracked.topLevel == window || tracked.topLevel == XCB_WINDOW_NONE) {
-                    tracked.snapshot.invalidate(cache.epoch);
-                    state.noteAccessibilityChange(tracked.pid);
-                }
+            for (const auto topLevel : {window, xcb_window_t{XCB_WINDOW_NONE}}) {
+                const auto held = state.clientsByTopLevel.find(topLevel);
+                if (held == state.clientsByTopLevel.end()) continue;
+                for (const auto client : held->second) invalidateWindow(client);
             }
         };
         switch (type) {
