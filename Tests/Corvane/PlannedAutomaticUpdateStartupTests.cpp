@@ -57,23 +57,35 @@ TEST(PlannedAutomaticUpdateStartup, ADriftedWindowIsPutBackAndANewWindowIsEnroll
 
 // One automatic transaction writes at most eight frames; a start with more
 // windows open than that still puts every one of them into its WorkArea.
+// Each pass that spends its budget asks for the next while the windows' own
+// events bring passes too: a start-up pass asked for while one still waits
+// to run is not queued a second time (here three asked for at once, long
+// after the start: one runs, and ends the start-up once more).
 TEST(PlannedAutomaticUpdateStartup, EveryWindowOpenAtStartIsPutIntoItsWorkAreaHoweverManyThereAre) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "CROWDED-DESKTOP"});
     const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
     std::vector<WindowNumber> windows;
-    for (int index = 0; index < 20; ++index) {
+    for (int index = 0; index < 40; ++index) {
         windows.push_back(app.world()->openWindow(
             {.pid = notes, .title = "Note " + std::to_string(index), .frame = Rect(40 + 10 * index, 60 + 7 * index, 500, 400)}));
     }
     const Rect workArea(8, 32, 1424, 860);
+    std::size_t endedBeforeRequests = 0;
+    app.at(15, [&] {
+        endedBeforeRequests = app.traces("startup.automatic-passes.ended").size();
+        const auto manager = app.session()->components().layoutManager;
+        for (int request = 0; request < 3; ++request) manager->requestAutomaticUpdate(WorkspaceEventKind::startup);
+    });
     app.quitAt(20);
 
     app.run();
 
     for (const WindowNumber window : windows) EXPECT_EQ(app.world()->accessibilityFrame(window), workArea) << "window " << window;
     EXPECT_FALSE(anyLineContains(app.allMessages(), "Automatic reconciliation failed"));
+    EXPECT_EQ(endedBeforeRequests, 1u);
+    EXPECT_EQ(app.traces("startup.automatic-passes.ended").size(), 2u);
 }
 
 // The window manager brought a terminal to the front just as the start-up

@@ -4,7 +4,9 @@
 // After a wake the user is shown where focus is: the focused window is
 // reconciled, or else the layout overlay shown.
 
+#include <atomic>
 #include <exception>
+#include <memory>
 
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -32,13 +34,22 @@ bool automaticRequestIsUnknownDesktop(const std::exception_ptr& failure) {
 
 }  // namespace
 
+// A start-up pass is asked for again after each pass that spent its write
+// budget, while the passes the windows' own events bring run as well: one
+// still waiting in the queue takes the next windows whoever asked, so a
+// second is not queued behind it (hundreds of windows would otherwise leave
+// a pass for every batch to run after all are in place).
 void CorvaneAppSession::installAutomaticUpdateRequests() {
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     std::weak_ptr<WorkspaceEventLoop> weakLoop = components_.workspaceEventLoop;
-    components_.layoutManager->setAutomaticUpdateRequestHandler([session, weakLoop](WorkspaceEventKind kind) {
+    auto startupPassQueued = std::make_shared<std::atomic<bool>>(false);
+    components_.layoutManager->setAutomaticUpdateRequestHandler([session, weakLoop, startupPassQueued](WorkspaceEventKind kind) {
         const auto loop = weakLoop.lock();
         if (!loop) return;
-        loop->submit(kind, [session](const WorkspaceEvent& event) {
+        const bool isStartup = kind == WorkspaceEventKind::startup;
+        if (isStartup && startupPassQueued->exchange(true)) return;
+        loop->submit(kind, [session, startupPassQueued, isStartup](const WorkspaceEvent& event) {
+            if (isStartup) startupPassQueued->store(false);
             if (auto alive = session.lock()) (*alive)->runAutomaticUpdateRequest(event);
         });
     });
