@@ -112,6 +112,10 @@ public:
     // The same for a WorkArea's stack the caller already resolved.
     std::vector<int> currentDesktopStackIndices(const Windows& stack, const Windows& visibilityCandidates, const Snapshots& snapshots,
                                                 const DebugWindows::ListedWindowRows& listed) const;
+    // Whether the WorkArea has any such index: asks no window after the
+    // first that counts.
+    bool showsCurrentDesktopWindow(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots,
+                                   const DebugWindows::ListedWindowRows& listed) const;
     // Candidates default to the window alone.
     bool isActionableOnCurrentDesktop(const std::shared_ptr<ManagedWindow>& window, const std::optional<Windows>& visibilityCandidates = std::nullopt,
                                       const std::optional<Snapshots>& snapshots = std::nullopt) const;
@@ -143,6 +147,8 @@ private:
     // The same test over rows and candidates the caller already holds, so a
     // WorkArea's indices copy neither per window.
     bool isActionableAmong(const ManagedWindow& window, const Windows& candidates, const Snapshots& rows) const;
+    bool isOnCurrentDesktopStackWindow(ManagedWindow& window, const Windows& candidates, const Snapshots& rows,
+                                       const DebugWindows::ListedWindowRows& listed) const;
     void write(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const Application& application) const;
 
     Collaborators collaborators_;

@@ -63,13 +63,21 @@ std::vector<int> LayoutApplier::currentDesktopStackIndices(const Windows& stack,
                                                            const DebugWindows::ListedWindowRows& listed) const {
     std::vector<int> indices;
     for (int index = 0; index < static_cast<int>(stack.size()); ++index) {
-        const auto& window = stack[static_cast<std::size_t>(index)];
-        if (!collaborators_.accessibility.manageability(*window).isManageable) continue;
-        if (listed.listsBoundRowOf(*window) || isActionableAmong(*window, candidates, rows)) {
-            indices.push_back(index);
-        }
+        if (isOnCurrentDesktopStackWindow(*stack[static_cast<std::size_t>(index)], candidates, rows, listed)) indices.push_back(index);
     }
     return indices;
+}
+
+bool LayoutApplier::showsCurrentDesktopWindow(const WorkArea& workArea, const Windows& candidates, const Snapshots& rows,
+                                              const DebugWindows::ListedWindowRows& listed) const {
+    return std::ranges::any_of(workArea.windows(),
+                               [&](const std::shared_ptr<ManagedWindow>& window) { return isOnCurrentDesktopStackWindow(*window, candidates, rows, listed); });
+}
+
+bool LayoutApplier::isOnCurrentDesktopStackWindow(ManagedWindow& window, const Windows& candidates, const Snapshots& rows,
+                                                  const DebugWindows::ListedWindowRows& listed) const {
+    if (!collaborators_.accessibility.manageability(window).isManageable) return false;
+    return listed.listsBoundRowOf(window) || isActionableAmong(window, candidates, rows);
 }
 
 std::string LayoutApplier::currentDesktopExclusionSummary(const WorkArea& workArea, const std::optional<Windows>& visibilityCandidates,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <utility>
 
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -87,6 +89,9 @@ std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const De
     for (const auto& window : profile.allRuntimeWindows()) {
         if (const auto windowID = window->windowID()) ids.insert(*windowID);
     }
+    // Each window's first row in list order, by owner and number.
+    std::map<std::pair<std::int64_t, std::int64_t>, const DebugWindowSnapshot*> firstRows;
+    for (const auto& row : snapshots) firstRows.try_emplace({row.ownerPID, row.windowID}, &row);
     for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
         const Rect frame = layoutApplier.accessibilityFrameForWorkArea(*workArea, profile.displayIdentifier());
         const Rect placed(frame.minX() - kPlacedRowTolerance, frame.minY() - kPlacedRowTolerance, frame.width() + 2 * kPlacedRowTolerance,
@@ -94,10 +99,8 @@ std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const De
         for (const auto& window : workArea->windows()) {
             const auto windowID = window->windowID();
             if (!windowID) continue;
-            const auto row = std::ranges::find_if(snapshots, [&](const DebugWindowSnapshot& candidate) {
-                return candidate.windowID == *windowID && candidate.ownerPID == window->pid();
-            });
-            if (row != snapshots.end() && !presentationSnapshotEncloses(placed, row->bounds.rect())) ids.erase(*windowID);
+            const auto row = firstRows.find({window->pid(), *windowID});
+            if (row != firstRows.end() && !presentationSnapshotEncloses(placed, row->second->bounds.rect())) ids.erase(*windowID);
         }
     }
     return ids;
@@ -108,7 +111,7 @@ std::string WorkspacePresentationSnapshots::placeholderVisibilityToken(const Des
     const DebugWindows::ListedWindowRows listed(snapshots);
     std::string entries;
     for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
-        const bool showsWindow = !collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots, listed).empty();
+        const bool showsWindow = collaborators_.layoutApplier.showsCurrentDesktopWindow(*workArea, visibilityCandidates, snapshots, listed);
         if (!entries.empty()) entries += ',';
         entries += std::to_string(workArea->id()) + ':' + ratioText(workArea->xRatio()) + ':' + ratioText(workArea->yRatio()) + ':' +
                    ratioText(workArea->widthRatio()) + ':' + ratioText(workArea->heightRatio()) + ':' + (showsWindow ? '1' : '0');
