@@ -31,6 +31,7 @@
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/ProfileModelStamp.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/RememberedLayerLedger.hpp"
 #include "CorvaneCore/model/WindowPlacement.hpp"
@@ -112,6 +113,12 @@ public:
     void setOnWindowEnrolled(std::function<void(const std::shared_ptr<ManagedWindow>&, std::int64_t)> hook) {
         onWindowEnrolled_ = std::move(hook);
     }
+
+    // The model as the state store last found it valid; none before its
+    // first check. Whoever compares it with a fresh stamp learns whether
+    // that finding still holds.
+    const std::optional<ProfileModelStamp>& lastValidatedModel() const { return lastValidatedModel_; }
+    void setLastValidatedModel(std::optional<ProfileModelStamp> stamp) { lastValidatedModel_ = std::move(stamp); }
 
     // Focus and initialisation.
     bool isInitialized() const { return isInitialized_; }
@@ -261,6 +268,7 @@ private:
     std::vector<Uuid> recentWindowFocus_;
     std::optional<Uuid> focusedWindowTrackingID_;
     RememberedLayerLedger rememberedLayers_;
+    std::optional<ProfileModelStamp> lastValidatedModel_;
     std::function<void()> onPublishedMutation_;
     std::function<void(DesktopProfile&)> savedPlacementRestorer_;
     std::function<void(const std::shared_ptr<ManagedWindow>&, std::int64_t)> onWindowEnrolled_;

@@ -213,20 +213,25 @@ ProfileWindowRegistry::MutationFingerprint ProfileWindowRegistry::mutationFinger
 }
 
 void ProfileWindowRegistry::setFocusedTrackingID(const std::optional<Uuid>& trackingID, std::int64_t workAreaID) {
-    willChange();
     const auto* ids = stack(workAreaID);
-    if (trackingID && ids && contains(*ids, *trackingID)) {
-        contents_.focusedWindowByArea[workAreaID] = *trackingID;
-    } else {
-        contents_.focusedWindowByArea.erase(workAreaID);
-    }
+    storeFront(trackingID && ids && contains(*ids, *trackingID) ? trackingID : std::nullopt, workAreaID);
 }
 
 void ProfileWindowRegistry::setFocusedIndex(int index, std::int64_t workAreaID) {
-    willChange();
     const auto* ids = stack(workAreaID);
-    if (ids && index >= 0 && index < static_cast<int>(ids->size())) {
-        contents_.focusedWindowByArea[workAreaID] = (*ids)[static_cast<std::size_t>(index)];
+    const bool inStack = ids && index >= 0 && index < static_cast<int>(ids->size());
+    storeFront(inStack ? std::optional((*ids)[static_cast<std::size_t>(index)]) : std::nullopt, workAreaID);
+}
+
+// Normalisation sets every WorkArea's front on every commit, nearly always
+// to what it is: that is no change, and must not cost one.
+void ProfileWindowRegistry::storeFront(const std::optional<Uuid>& trackingID, std::int64_t workAreaID) {
+    const auto current = contents_.focusedWindowByArea.find(workAreaID);
+    const bool alreadySo = current == contents_.focusedWindowByArea.end() ? !trackingID : trackingID == current->second;
+    if (alreadySo) return;
+    willChange();
+    if (trackingID) {
+        contents_.focusedWindowByArea[workAreaID] = *trackingID;
     } else {
         contents_.focusedWindowByArea.erase(workAreaID);
     }

@@ -146,6 +146,8 @@ private:
     void willChange();
     void rebuildWindowIndex();
     const std::vector<Uuid>* stack(std::int64_t workAreaID) const;
+    // Sets or clears the WorkArea's front window; no change when it is so.
+    void storeFront(const std::optional<Uuid>& trackingID, std::int64_t workAreaID);
     void removeFromOrders(const Uuid& trackingID);
     void pruneOrphans();
     void storeNormalizedHistory(std::int64_t workAreaID, const std::vector<Uuid>& history, const std::vector<Uuid>& members);

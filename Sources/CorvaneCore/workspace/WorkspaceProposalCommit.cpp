@@ -25,6 +25,14 @@ std::optional<WindowRetirementAuthorization> retirementAuthorization(const Autom
     return std::nullopt;
 }
 
+// A profile found valid and unchanged since needs no second walk over its
+// windows: the check would find nothing again.
+WorkspaceStateStore::Violations violationsUnlessKnownValid(const DesktopProfile& profile) {
+    const auto& validated = profile.lastValidatedModel();
+    if (validated && *validated == ProfileModelStamp::of(profile)) return {};
+    return WorkspaceInvariantValidator::violations(profile);
+}
+
 }  // namespace
 
 WorkspaceProposalCommit::WorkspaceProposalCommit(const WorkspaceStateStore& store, const AutomaticUpdateProposal& proposal,
@@ -75,9 +83,10 @@ void WorkspaceProposalCommit::collectOtherProfiles() {
 }
 
 void WorkspaceProposalCommit::preValidate() const {
-    auto violations = WorkspaceInvariantValidator::violations(*target_);
-    for (const auto& [profileID, profile] : otherProfiles_) appendTo(violations, WorkspaceInvariantValidator::violations(*profile));
+    auto violations = violationsUnlessKnownValid(*target_);
+    for (const auto& [profileID, profile] : otherProfiles_) appendTo(violations, violationsUnlessKnownValid(*profile));
     if (!violations.empty()) throw CommitError::invariantViolation(std::move(violations));
+    markProfilesValidated();
 }
 
 void WorkspaceProposalCommit::capture() {
@@ -178,10 +187,13 @@ void WorkspaceProposalCommit::normalizeAll() {
     for (const auto& [profileID, profile] : otherProfiles_) WorkspaceStateStore::normalize(*profile);
 }
 
+// The profiles the transaction left alone are known valid since the
+// pre-validation; only those it changed are walked again.
 void WorkspaceProposalCommit::postValidate() const {
-    auto violations = WorkspaceInvariantValidator::violations(*target_);
-    for (const auto& [profileID, profile] : otherProfiles_) appendTo(violations, WorkspaceInvariantValidator::violations(*profile));
+    auto violations = violationsUnlessKnownValid(*target_);
+    for (const auto& [profileID, profile] : otherProfiles_) appendTo(violations, violationsUnlessKnownValid(*profile));
     if (!violations.empty()) throw CommitError::invariantViolation(std::move(violations));
+    markProfilesValidated();
     if (!store_.identityIsEnforced()) return;
     // The profiles were all found valid just now, with nothing changed since.
     auto canonicalViolations = WorkspaceInvariantValidator::registryAgreementViolations(allProfiles(), *store_.canonicalRegistry(), false);
@@ -225,6 +237,10 @@ std::vector<std::uint64_t> WorkspaceProposalCommit::registryChangeCounts() const
         for (const auto& layer : profile->layers()) counts.push_back(layer->runtimeWindowRegistry()->changeCount());
     }
     return counts;
+}
+
+void WorkspaceProposalCommit::markProfilesValidated() const {
+    for (const auto& profile : allProfiles()) profile->setLastValidatedModel(ProfileModelStamp::of(*profile));
 }
 
 bool WorkspaceProposalCommit::initializesProfile() const {

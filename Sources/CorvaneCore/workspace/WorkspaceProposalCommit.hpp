@@ -92,6 +92,8 @@ private:
     WorkspaceStateStore::Profiles allProfiles() const;
     // Each layer registry's change count, profile after profile.
     std::vector<std::uint64_t> registryChangeCounts() const;
+    // Notes on every profile that it stands valid as it is now.
+    void markProfilesValidated() const;
     bool initializesProfile() const;
 
     const WorkspaceStateStore& store_;

@@ -326,7 +326,11 @@ TEST_F(RegistryTest, OnlyAChangeMovesTheChangeCount) {
     registry.mutationFingerprint();
     registry.restore(capture);  // nothing changed since it was taken
     registry.recordActivatedTrackingID(trackingIDNumber(C), 1);  // not in that stack: refused
+    registry.setFocusedIndex(1, 1);  // already the front
+    registry.setFocusedTrackingID(trackingIDNumber(B), 1);
+    registry.setFocusedIndex(0, 2);  // no stack, no front
     EXPECT_EQ(registry.changeCount(), count);
+    EXPECT_TRUE(registry.capture().sharesContentsWith(capture)) << "a change that is none copied the contents";
 
     registry.replaceRuntimeWindow(makeWindow(A), trackingIDNumber(A));
     EXPECT_GT(registry.changeCount(), count) << "a new object under a held id is a change";
