@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/model/ProfileModelStamp.hpp"
 #include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
 
 namespace corvane {
