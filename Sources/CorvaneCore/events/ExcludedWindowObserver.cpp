@@ -59,7 +59,7 @@ std::shared_ptr<ExcludedWindowObserver> ExcludedWindowObserver::make(Services se
 }
 
 ExcludedWindowObserver::SnapshotsProvider ExcludedWindowObserver::systemSnapshotsProvider(std::shared_ptr<WindowServer> windowServer) {
-    return [windowServer = std::move(windowServer)] { return DebugWindows::snapshots(*windowServer); };
+    return [windowServer = std::move(windowServer)] { return DebugWindows::sharedSnapshots(*windowServer); };
 }
 
 ExcludedWindowObserver::BundleIdentifierProvider ExcludedWindowObserver::systemBundleIdentifierProvider(std::shared_ptr<ApplicationWorkspace> applications) {
@@ -196,20 +196,38 @@ void ExcludedWindowObserver::publishCurrentFrames() {
     }
 
     workQueue_->async([weak = weak_from_this(), mainQueue = mainQueue_, inputs = std::move(inputs), snapshots = parameters_.snapshotsProvider,
-                       bundles = parameters_.bundleIdentifierProvider, generation] {
-        auto result = computeFrames(inputs, snapshots, bundles);
+                       bundles = parameters_.bundleIdentifierProvider, last = lastComputation_, generation] {
+        auto result = framesOfCurrentRows(*last, inputs, snapshots, bundles);
         mainQueue->async([weak, result = std::move(result), generation] {
             if (auto observer = weak.lock()) observer->applyPublishedFrames(result.frames, result.lookups, generation);
         });
     });
 }
 
-ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(const ComputationInputs& inputs, const SnapshotsProvider& snapshotsProvider,
+ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::framesOfCurrentRows(LastComputationSlot& last, const ComputationInputs& inputs,
+                                                                                      const SnapshotsProvider& snapshotsProvider,
+                                                                                      const BundleIdentifierProvider& bundleIdentifierProvider) {
+    Rows rows = snapshotsProvider ? snapshotsProvider() : nullptr;
+    if (rows == nullptr) rows = std::make_shared<const std::vector<DebugWindowSnapshot>>();
+    if (last && last->rows == rows && last->inputs == inputs) return {last->frames, {}};
+    auto result = computeFrames(inputs, *rows, bundleIdentifierProvider);
+    // The provider's answers may change meanwhile.
+    if (result.lookups.empty()) {
+        last = LastComputation{std::move(rows), inputs, result.frames};
+    } else {
+        last.reset();
+    }
+    return result;
+}
+
+ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(const ComputationInputs& inputs, const std::vector<DebugWindowSnapshot>& rows,
                                                                                 const BundleIdentifierProvider& bundleIdentifierProvider) {
     ComputationResult result;
-    std::vector<DebugWindowSnapshot> snapshots;
+    // The rows are the list's own, pointed at rather than copied.
+    std::vector<const DebugWindowSnapshot*> snapshots;
+    snapshots.reserve(rows.size());
     std::set<std::int64_t> dialogIDs;
-    for (auto& snapshot : snapshotsProvider()) {
+    for (const auto& snapshot : rows) {
         if (snapshot.bounds.width < 1 || snapshot.bounds.height < 1) continue;
         const bool own = snapshot.ownerPID == inputs.ownPID;
         // This program's panels (the palette, Find Window) and pop-ups (a
@@ -221,7 +239,7 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
         if (snapshot.layer != 0 && !ownPanel && !overBottomEdge) continue;
         if (overBottomEdge) dialogIDs.insert(snapshot.windowID);
         if (own && inputs.emptyWorkAreaPanels.contains(static_cast<WindowNumber>(snapshot.windowID))) continue;
-        snapshots.push_back(std::move(snapshot));
+        snapshots.push_back(&snapshot);
     }
 
     const auto bundleIdentifier = [&](ProcessID pid) -> std::optional<std::string> {
@@ -233,17 +251,17 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
     };
     std::set<std::int64_t> excludedIDs = inputs.ruleExcludedWindowIDs;
     excludedIDs.insert(dialogIDs.begin(), dialogIDs.end());
-    for (const auto& snapshot : snapshots) {
-        const auto owner = static_cast<ProcessID>(snapshot.ownerPID);
+    for (const DebugWindowSnapshot* snapshot : snapshots) {
+        const auto owner = static_cast<ProcessID>(snapshot->ownerPID);
         bool excluded = owner == inputs.ownPID;
         if (!excluded) {
             const auto identifier = bundleIdentifier(owner);
             excluded = identifier && inputs.excludedBundleIdentifiers.contains(*identifier);
         }
-        if (excluded) excludedIDs.insert(snapshot.windowID);
+        if (excluded) excludedIDs.insert(snapshot->windowID);
     }
 
-    for (const Rect& frame : visibleCutoutFrames(snapshots, excludedIDs)) {
+    for (const Rect& frame : visibleCutoutFrames(std::move(snapshots), excludedIDs)) {
         // Window-server coordinates to the framework's, flipped at the first
         // screen's top edge.
         result.frames.push_back(screenRectFromGlobal(frame, inputs.firstScreenTop));
@@ -253,11 +271,15 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
 }
 
 std::vector<Rect> ExcludedWindowObserver::visibleCutoutFrames(const std::vector<DebugWindowSnapshot>& snapshots, const std::set<std::int64_t>& excludedIDs) {
+    std::vector<const DebugWindowSnapshot*> listed;
+    listed.reserve(snapshots.size());
+    for (const auto& snapshot : snapshots) listed.push_back(&snapshot);
+    return visibleCutoutFrames(std::move(listed), excludedIDs);
+}
+
+std::vector<Rect> ExcludedWindowObserver::visibleCutoutFrames(std::vector<const DebugWindowSnapshot*> frontToBack, const std::set<std::int64_t>& excludedIDs) {
     // Without an excluded window there is nothing to cut out, whatever covers what.
     if (excludedIDs.empty()) return {};
-    std::vector<const DebugWindowSnapshot*> frontToBack;
-    frontToBack.reserve(snapshots.size());
-    for (const auto& snapshot : snapshots) frontToBack.push_back(&snapshot);
     std::stable_sort(frontToBack.begin(), frontToBack.end(), [](const auto* first, const auto* second) { return first->order < second->order; });
 
     std::vector<Rect> occluders;

@@ -52,7 +52,10 @@ public:
     static constexpr std::array<double, 4> kLifecycleRefreshDelays{0, 0.05, 0.15, 0.35};
     static constexpr double kReconciliationInterval = 5.0;
 
-    using SnapshotsProvider = std::function<std::vector<DebugWindowSnapshot>()>;
+    // A list never changes once made: the same rows again are the same list.
+    using Rows = std::shared_ptr<const std::vector<DebugWindowSnapshot>>;
+    // Null reads as an empty list.
+    using SnapshotsProvider = std::function<Rows()>;
     using BundleIdentifierProvider = std::function<std::optional<std::string>(ProcessID)>;
     using BundleIdentifierCache = std::map<ProcessID, std::optional<std::string>>;
 
@@ -111,11 +114,22 @@ private:
         std::shared_ptr<const BundleIdentifierCache> bundleIdentifiers;
         // The shown WorkAreas in window-server coordinates.
         std::vector<Rect> workAreas;
+        // The cache is replaced, never changed in place: the same one is compared by identity.
+        friend bool operator==(const ComputationInputs&, const ComputationInputs&) = default;
     };
     struct ComputationResult {
         std::vector<Rect> frames;
         BundleIdentifierCache lookups;
     };
+    // The last computation that asked the bundle identifier provider
+    // nothing: its frames are a function of its rows and inputs alone.
+    struct LastComputation {
+        Rows rows;
+        ComputationInputs inputs;
+        std::vector<Rect> frames;
+    };
+    // Used on the work queue only.
+    using LastComputationSlot = std::optional<LastComputation>;
 
     ExcludedWindowObserver(Services services, Parameters parameters);
 
@@ -124,8 +138,13 @@ private:
     void cancelGeometryRefresh();
     void publishCurrentFrames();
     void applyPublishedFrames(const std::vector<Rect>& frames, const BundleIdentifierCache& lookups, std::uint64_t generation);
-    static ComputationResult computeFrames(const ComputationInputs& inputs, const SnapshotsProvider& snapshotsProvider,
+    // The frames of the provider's rows; while the rows and the inputs are
+    // those of the last computation, its frames without a walk of the rows.
+    static ComputationResult framesOfCurrentRows(LastComputationSlot& last, const ComputationInputs& inputs, const SnapshotsProvider& snapshotsProvider,
+                                                 const BundleIdentifierProvider& bundleIdentifierProvider);
+    static ComputationResult computeFrames(const ComputationInputs& inputs, const std::vector<DebugWindowSnapshot>& rows,
                                            const BundleIdentifierProvider& bundleIdentifierProvider);
+    static std::vector<Rect> visibleCutoutFrames(std::vector<const DebugWindowSnapshot*> frontToBack, const std::set<std::int64_t>& excludedIDs);
 
     Services services_;
     Parameters parameters_;
@@ -143,6 +162,7 @@ private:
     std::vector<std::shared_ptr<WorkHandle>> lifecycleRefreshWorkItems_;
     std::uint64_t lifecycleRefreshGeneration_ = 0;
     std::vector<Rect> lastFrames_;
+    std::shared_ptr<LastComputationSlot> lastComputation_ = std::make_shared<LastComputationSlot>();
     // Replaced, never changed in place: a computation takes it as it is
     // without copying every entry.
     std::shared_ptr<const BundleIdentifierCache> bundleIdentifiersByPID_ = std::make_shared<const BundleIdentifierCache>();

@@ -176,11 +176,21 @@ std::optional<PlistValue> onScreenListIncluding(WindowServer& windowServer, Wind
     return windowServer.copyWindowListIncluding(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements, window);
 }
 
-std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) {
-    // One memo for the process: every reader of the on-screen list asks the
-    // same server, and the readers of one step follow one another.
-    static WindowListDecodeMemo decodedOnScreenList;
-    return decodedOnScreenList.snapshots(onScreenList(windowServer));
+namespace {
+
+// One memo for the process: every reader of the on-screen list asks the
+// same server, and the readers of one step follow one another.
+WindowListDecodeMemo& decodedOnScreenList() {
+    static WindowListDecodeMemo memo;
+    return memo;
+}
+
+}  // namespace
+
+std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) { return decodedOnScreenList().snapshots(onScreenList(windowServer)); }
+
+std::shared_ptr<const std::vector<DebugWindowSnapshot>> sharedSnapshots(WindowServer& windowServer) {
+    return decodedOnScreenList().sharedSnapshots(onScreenList(windowServer));
 }
 
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer) {

@@ -48,6 +48,9 @@ std::optional<PlistValue> onScreenListIncluding(WindowServer& windowServer, Wind
 // That list's rows (decoded once for as long as the server answers the
 // same list).
 std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer);
+// The same rows shared, not copied: the same rows as the last call's while
+// the server answers the same list (WindowListDecodeMemo::sharedSnapshots).
+std::shared_ptr<const std::vector<DebugWindowSnapshot>> sharedSnapshots(WindowServer& windowServer);
 // The rows of a window-server list answer; empty unless it is a list.
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer);
 // The same rows, each row that is the very map of a row of `earlier` taken

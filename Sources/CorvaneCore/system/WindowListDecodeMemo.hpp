@@ -20,8 +20,14 @@ namespace corvane {
 
 class WindowListDecodeMemo {
 public:
+    using SharedRows = std::shared_ptr<const std::vector<DebugWindowSnapshot>>;
+
     // decodeSnapshots(answer), from the memo when it is the list decoded last.
     std::vector<DebugWindowSnapshot> snapshots(const std::optional<PlistValue>& answer);
+    // The same rows without a copy: the very rows handed out before while
+    // the answer is the list decoded last, so a reader that keeps them can
+    // tell by their identity that the list has not changed. Never null.
+    SharedRows sharedSnapshots(const std::optional<PlistValue>& answer);
 
 private:
     struct Decoded {

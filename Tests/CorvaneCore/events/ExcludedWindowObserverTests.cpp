@@ -76,9 +76,10 @@ struct ObserverWorld {
                 .exclusionStore = exclusions,
                 .windowRulePolicy = rules,
                 .snapshotsProvider =
-                    [this, snapshots] {
+                    [this, snapshots]() -> ExcludedWindowObserver::Rows {
                         ++computations;
-                        return rows ? *rows : snapshots();
+                        if (sharedRows) return sharedRows;
+                        return rows ? std::make_shared<const std::vector<DebugWindowSnapshot>>(*rows) : snapshots();
                     },
                 .bundleIdentifierProvider =
                     [this, bundles = ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications)](ProcessID pid) {
@@ -107,6 +108,10 @@ struct ObserverWorld {
     std::vector<Rect> workAreas;
     // The window server's list as given here, in place of the simulated one.
     std::optional<std::vector<DebugWindowSnapshot>> rows;
+    // The same, handed out as one list for as long as it is set: a list never
+    // changes once made, and a test that changes it in place sees whether
+    // it was read again.
+    std::shared_ptr<std::vector<DebugWindowSnapshot>> sharedRows;
     std::atomic<int> computations{0};
     std::atomic<int> bundleLookups{0};
     std::vector<std::vector<Rect>> published;
@@ -259,6 +264,112 @@ TEST(ExcludedWindowObserver, BundleIdentifiersAreAskedOnceUntilAnApplicationLaun
     EXPECT_EQ(world.bundleLookups, firstLookups + 2);
     ASSERT_EQ(world.published.size(), 1u);
     EXPECT_EQ(world.published[0], std::vector<Rect>{Rect(0, 600, 400, 300)});
+}
+
+// A list handed out again is the list computed last: while everything else
+// read for the computation stays too, its frames are taken as they were.
+// The list is changed in place here, as no server would, only to show that
+// it was not read again.
+TEST(ExcludedWindowObserver, TheSameListWithTheSameInputsIsNotComputedAgain) {
+    ObserverWorld world;
+    const auto own = static_cast<std::int64_t>(world.world().snapshot().ownPID);
+    const auto settings = [&](DebugWindowBounds bounds) { return DebugWindowSnapshot{.order = 0, .windowID = 7, .ownerPID = own, .bounds = bounds}; };
+    world.sharedRows = std::make_shared<std::vector<DebugWindowSnapshot>>(std::vector{settings({0, 0, 400, 300})});
+    world.observer->start();
+    world.run(0.1);
+    ASSERT_EQ(world.published.size(), 1u);
+
+    world.sharedRows->front() = settings({500, 0, 400, 300});
+    world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+    world.run(0.1);
+    EXPECT_EQ(world.published.size(), 1u);
+
+    // The same rows as another list are computed anew.
+    world.sharedRows = std::make_shared<std::vector<DebugWindowSnapshot>>(*world.sharedRows);
+    world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+    world.run(0.1);
+    ASSERT_EQ(world.published.size(), 2u);
+    EXPECT_EQ(world.published[1], std::vector<Rect>{Rect(500, 600, 400, 300)});
+}
+
+// With the list the same, any other change read for the computation is
+// computed anew, and gives what an observer that never saw the list before
+// publishes.
+TEST(ExcludedWindowObserver, AChangeOfAnythingButTheListIsComputedAnew) {
+    struct Case {
+        const char* name;
+        std::function<void(ObserverWorld&)> change;
+    };
+    // An excluded application's window, a managed one, this program's own
+    // one and a dialog of another program, overlapping.
+    const auto listed = [](ObserverWorld& world) {
+        const auto own = static_cast<std::int64_t>(world.world().snapshot().ownPID);
+        const auto excluded = static_cast<std::int64_t>(world.desktop.pid("Excluded"));
+        const auto managed = static_cast<std::int64_t>(world.desktop.pid("Managed"));
+        return std::vector<DebugWindowSnapshot>{
+            {.order = 0, .windowID = 1, .ownerPID = own, .bounds = {0, 0, 200, 200}},
+            {.order = 1, .windowID = 2, .ownerPID = managed, .bounds = {100, 100, 400, 400}},
+            {.order = 2, .windowID = 3, .ownerPID = excluded, .bounds = {300, 300, 400, 300}},
+            {.order = 3, .windowID = 4, .ownerPID = 4242, .bounds = {600, 400, 300, 200}, .isDialog = true},
+        };
+    };
+    const Case cases[] = {
+        {"an application excluded", [](ObserverWorld& world) { world.exclusions->setBundleIdentifiers({"com.example.managed"}); }},
+        {"a window excluded by a rule", [](ObserverWorld& world) { world.rules->setExcludedWindowIDs({4}); }},
+        {"a panel of its own", [](ObserverWorld& world) { world.panels = {1}; }},
+        {"a WorkArea shown", [](ObserverWorld& world) { world.workAreas = {Rect(0, 400, 800, 500)}; }},
+        {"an application launched", [](ObserverWorld& world) {
+             world.centers.workspace->post(std::string(workspace_notification::kApplicationDidLaunch));
+             world.run(1);
+         }},
+    };
+    for (const auto& entry : cases) {
+        ObserverWorld world;
+        world.sharedRows = std::make_shared<std::vector<DebugWindowSnapshot>>(listed(world));
+        world.observer->start();
+        world.run(0.1);
+        // Computed once more with the same list, which is then remembered.
+        world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+        world.run(0.1);
+
+        entry.change(world);
+        world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+        world.run(0.1);
+
+        ObserverWorld fresh;
+        fresh.rows = listed(fresh);
+        entry.change(fresh);
+        fresh.observer->start();
+        fresh.run(0.1);
+        ASSERT_FALSE(world.published.empty()) << entry.name;
+        ASSERT_FALSE(fresh.published.empty()) << entry.name;
+        EXPECT_EQ(world.published.back(), fresh.published.back()) << entry.name;
+    }
+}
+
+// Read from the simulated window server: a window that moves, one that
+// appears in front and one that goes are each seen on the next refresh.
+TEST(ExcludedWindowObserver, EveryChangeOfTheListIsSeenOnTheNextRefresh) {
+    ObserverWorld world;
+    const WindowNumber excluded = world.open("Excluded", {0, 0, 400, 300});
+    world.observer->start();
+    world.run(0.1);
+    const auto refresh = [&] {
+        world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+        world.run(0.1);
+        return world.published.back();
+    };
+    EXPECT_EQ(refresh(), std::vector<Rect>{Rect(0, 600, 400, 300)});
+
+    world.world().moveWindow(excluded, {100, 0, 400, 300});
+    EXPECT_EQ(refresh(), std::vector<Rect>{Rect(100, 600, 400, 300)});
+
+    const WindowNumber managed = world.open("Managed", {300, 0, 400, 300});
+    world.world().focusWindow(managed);
+    EXPECT_EQ(refresh(), std::vector<Rect>{Rect(100, 600, 200, 300)});
+
+    world.world().closeWindow(managed);
+    EXPECT_EQ(refresh(), std::vector<Rect>{Rect(100, 600, 400, 300)});
 }
 
 TEST(ExcludedWindowObserver, AClosedExcludedWindowLeavesAnEmptyListAndAStoppedObserverPublishesNothing) {
