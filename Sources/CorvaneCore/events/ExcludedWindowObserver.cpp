@@ -242,12 +242,12 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
         snapshots.push_back(&snapshot);
     }
 
-    const auto bundleIdentifier = [&](ProcessID pid) -> std::optional<std::string> {
+    // Answered in place, not copied: a map's entries stay where they are
+    // while others are added.
+    const auto bundleIdentifier = [&](ProcessID pid) -> const std::optional<std::string>& {
         if (const auto cached = inputs.bundleIdentifiers->find(pid); cached != inputs.bundleIdentifiers->end()) return cached->second;
         if (const auto looked = result.lookups.find(pid); looked != result.lookups.end()) return looked->second;
-        auto answer = bundleIdentifierProvider ? bundleIdentifierProvider(pid) : std::nullopt;
-        result.lookups.emplace(pid, answer);
-        return answer;
+        return result.lookups.emplace(pid, bundleIdentifierProvider ? bundleIdentifierProvider(pid) : std::nullopt).first->second;
     };
     std::set<std::int64_t> excludedIDs = inputs.ruleExcludedWindowIDs;
     excludedIDs.insert(dialogIDs.begin(), dialogIDs.end());
@@ -255,7 +255,7 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::computeFrames(
         const auto owner = static_cast<ProcessID>(snapshot->ownerPID);
         bool excluded = owner == inputs.ownPID;
         if (!excluded) {
-            const auto identifier = bundleIdentifier(owner);
+            const auto& identifier = bundleIdentifier(owner);
             excluded = identifier && inputs.excludedBundleIdentifiers.contains(*identifier);
         }
         if (excluded) excludedIDs.insert(snapshot->windowID);

@@ -143,7 +143,7 @@ struct X11WindowServer::WindowListMemo {
     std::optional<std::uint64_t> revision;
     WindowListInputs inputs;
     PlistValue list;
-    std::shared_ptr<const std::vector<WrittenRow>> managedRows;
+    std::shared_ptr<const WrittenRows> managedRows;
 };
 
 struct X11WindowServer::WindowLists {
@@ -151,9 +151,9 @@ struct X11WindowServer::WindowLists {
     StateLocked<std::map<std::uint32_t, WindowListMemo>> byOptions{{}, "x11-window-lists"};
 };
 
-std::vector<std::shared_ptr<const std::vector<X11WindowServer::WrittenRow>>> X11WindowServer::writtenRows() const {
+std::vector<std::shared_ptr<const X11WindowServer::WrittenRows>> X11WindowServer::writtenRows() const {
     return lists_->byOptions.withLock([](const std::map<std::uint32_t, WindowListMemo>& lists) {
-        std::vector<std::shared_ptr<const std::vector<WrittenRow>>> written;
+        std::vector<std::shared_ptr<const WrittenRows>> written;
         for (const auto& entry : lists) written.push_back(entry.second.managedRows);
         return written;
     });
@@ -228,22 +228,23 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     });
     if (same) return same;
     const auto written = writtenRows();
-    std::unordered_map<const X11WindowSnapshot*, const WrittenRow*> writtenBySnapshot;
+    std::unordered_map<const X11WindowSnapshot*, const std::shared_ptr<const WrittenRow>*> writtenBySnapshot;
     std::size_t writtenCount = 0;
     for (const auto& rows : written) writtenCount += rows->size();
     writtenBySnapshot.reserve(writtenCount);
     for (const auto& rows : written) {
-        for (const auto& row : *rows) writtenBySnapshot.emplace(row.snapshot.get(), &row);
+        for (const auto& row : *rows) writtenBySnapshot.emplace(row->snapshot.get(), &row);
     }
     // The rows that stay as written come first: a row written anew then
     // shares their bounds maps.
-    std::vector<const WrittenRow*> stays;
+    std::vector<const std::shared_ptr<const WrittenRow>*> stays;
     stays.reserve(listed.size());
     for (std::size_t index = 0; index < listed.size(); ++index) {
         const auto& window = listed[index];
         const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
-        const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
-                               found->second->isDialog == window.isDialog && found->second->ownerName == inputs.ownerNames[index];
+        const WrittenRow* written = found != writtenBySnapshot.end() ? found->second->get() : nullptr;
+        const bool isWritten = written != nullptr && written->pid == window.pid && written->onScreen == window.onScreen &&
+                               written->isDialog == window.isDialog && written->ownerName == inputs.ownerNames[index];
         stays.push_back(isWritten ? found->second : nullptr);
     }
     X11SharedBounds bounds;
@@ -251,19 +252,26 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         if (stays[index] == nullptr) bounds.expect(listed[index].snapshot->outerFrame());
     }
     for (std::size_t index = 0; index < listed.size(); ++index) {
-        if (stays[index] != nullptr) bounds.keep(listed[index].snapshot->outerFrame(), stays[index]->bounds);
+        if (stays[index] != nullptr) bounds.keep(listed[index].snapshot->outerFrame(), (*stays[index])->bounds);
     }
     PlistList rows;
     rows.reserve(listed.size());
-    auto managedRows = std::make_shared<std::vector<WrittenRow>>();
+    auto managedRows = std::make_shared<WrittenRows>();
     managedRows->reserve(listed.size());
     for (std::size_t index = 0; index < listed.size(); ++index) {
         const auto& window = listed[index];
+        if (stays[index] != nullptr) {
+            rows.push_back((*stays[index])->row);
+            managedRows->push_back(*stays[index]);
+            continue;
+        }
         const auto& ownerName = inputs.ownerNames[index];
-        const PlistValue rowBounds = stays[index] != nullptr ? stays[index]->bounds : bounds.boundsOf(window.snapshot->outerFrame());
-        rows.push_back(stays[index] != nullptr ? stays[index]->row
-                                               : PlistValue(x11WindowListRow(window, rowBounds, ownerName, desktop_->layerAtoms())));
-        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, window.isDialog, ownerName, rowBounds, rows.back()});
+        PlistValue rowBounds = bounds.boundsOf(window.snapshot->outerFrame());
+        rows.push_back(PlistValue(x11WindowListRow(window, rowBounds, ownerName, desktop_->layerAtoms())));
+        if (window.kept) {
+            managedRows->push_back(std::make_shared<const WrittenRow>(
+                WrittenRow{window.kept, window.pid, window.onScreen, window.isDialog, ownerName, std::move(rowBounds), rows.back()}));
+        }
     }
     PlistValue list(std::move(rows));
     lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {

@@ -39,8 +39,10 @@ private:
     struct WindowListMemo;
     struct WindowLists;
 
-    // The managed windows' rows of the lists last made, for every set of options.
-    std::vector<std::shared_ptr<const std::vector<WrittenRow>>> writtenRows() const;
+    // The managed windows' rows of the lists last made, for every set of
+    // options. A row a later list takes as it was is the same object.
+    using WrittenRows = std::vector<std::shared_ptr<const WrittenRow>>;
+    std::vector<std::shared_ptr<const WrittenRows>> writtenRows() const;
 
     std::shared_ptr<X11Desktop> desktop_;
     std::unique_ptr<WindowLists> lists_;
