@@ -3,35 +3,43 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
 
 #include <algorithm>
-#include <set>
+#include <iterator>
 #include <utility>
 
 namespace corvane {
 
 std::optional<Rect> FittedPlacementMemory::newest(const ManagedWindow& window, const Rect& target) const {
-    const auto positions = positionsByProcess_.find(window.pid());
-    if (positions == positionsByProcess_.end()) return std::nullopt;
-    for (auto position = positions->second.rbegin(); position != positions->second.rend(); ++position) {
-        const Placement& placement = placements_[*position];
-        if (matches(placement, window, target)) return placement.frame;
+    const auto own = placementsByProcess_.find(window.pid());
+    if (own == placementsByProcess_.end()) return std::nullopt;
+    for (auto placement = own->second.rbegin(); placement != own->second.rend(); ++placement) {
+        if (matches(**placement, window, target)) return (*placement)->frame;
     }
     return std::nullopt;
 }
 
 void FittedPlacementMemory::remember(Placement placement, std::size_t bound) {
-    std::erase_if(placements_, [&](const Placement& kept) { return matches(kept, *placement.window, placement.target); });
+    eraseMatching(*placement.window, placement.target);
+    const std::int32_t pid = placement.window->pid();
     placements_.push_back(std::move(placement));
+    placementsByProcess_[pid].push_back(std::prev(placements_.end()));
     dropOldestBeyond(bound);
-    reindex();
 }
 
-void FittedPlacementMemory::forget(const ManagedWindow& window, const Rect& target) {
-    std::erase_if(placements_, [&](const Placement& placement) { return matches(placement, window, target); });
-    reindex();
-}
+void FittedPlacementMemory::forget(const ManagedWindow& window, const Rect& target) { eraseMatching(window, target); }
 
 bool FittedPlacementMemory::matches(const Placement& placement, const ManagedWindow& window, const Rect& target) const {
     return placement.window->isSameWindow(window) && DebugWindows::framesAgree(placement.target, target, targetTolerance_);
+}
+
+void FittedPlacementMemory::eraseMatching(const ManagedWindow& window, const Rect& target) {
+    const auto own = placementsByProcess_.find(window.pid());
+    if (own == placementsByProcess_.end()) return;
+    std::erase_if(own->second, [&](Placements::iterator placement) {
+        if (!matches(*placement, window, target)) return false;
+        placements_.erase(placement);
+        return true;
+    });
+    if (own->second.empty()) placementsByProcess_.erase(own);
 }
 
 // Past the bound the oldest placements go first, but not the newest one of
@@ -42,27 +50,34 @@ bool FittedPlacementMemory::matches(const Placement& placement, const ManagedWin
 // stay bounded as before.
 void FittedPlacementMemory::dropOldestBeyond(std::size_t bound) {
     if (placements_.size() <= bound) return;
-    std::vector<bool> kept(placements_.size(), false);
-    std::set<const ManagedWindow*> seen;
-    for (std::size_t index = placements_.size(); index-- > 0;) {
-        const auto& window = placements_[index].window;
-        kept[index] = seen.insert(window.get()).second && window.use_count() > 1;
-    }
     std::size_t excess = placements_.size() - bound;
-    std::size_t index = 0;
-    std::erase_if(placements_, [&](const Placement&) {
-        const bool keep = kept[index++];
-        const bool drop = excess > 0 && !keep;
-        if (drop) --excess;
-        return drop;
-    });
+    // Released together once the walk is done, so that whether a window is
+    // still held is judged with every one of its placements still counted.
+    Placements dropped;
+    for (auto placement = placements_.begin(); excess > 0 && placement != placements_.end();) {
+        const auto next = std::next(placement);
+        if (!isKept(placement)) {
+            unindex(placement);
+            dropped.splice(dropped.end(), placements_, placement);
+            --excess;
+        }
+        placement = next;
+    }
 }
 
-void FittedPlacementMemory::reindex() {
-    positionsByProcess_.clear();
-    for (std::size_t position = 0; position < placements_.size(); ++position) {
-        positionsByProcess_[placements_[position].window->pid()].push_back(position);
+bool FittedPlacementMemory::isKept(Placements::iterator placement) const {
+    const auto& window = placement->window;
+    const ProcessPlacements& own = placementsByProcess_.at(window->pid());
+    for (auto later = own.rbegin(); *later != placement; ++later) {
+        if ((*later)->window == window) return false;
     }
+    return window.use_count() > 1;
+}
+
+void FittedPlacementMemory::unindex(Placements::iterator placement) {
+    const auto own = placementsByProcess_.find(placement->window->pid());
+    std::erase(own->second, placement);
+    if (own->second.empty()) placementsByProcess_.erase(own);
 }
 
 }  // namespace corvane

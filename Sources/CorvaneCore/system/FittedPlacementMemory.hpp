@@ -1,13 +1,14 @@
 #pragma once
 
 // The frames windows accepted in place of the targets they were given,
-// oldest first, with the newest of a window and target looked up among its
-// own process's placements alone. Every automatic pass asks it about each
-// tracked window, and a desktop of many windows that keep whole-cell sizes
-// holds a placement for each of them: a lookup that walked every placement
-// made each pass cost the square of the windows. A window is only ever the
-// same as a window of its own process, so the process's placements are the
-// only ones that can answer.
+// oldest first, with each process's placements kept apart as well. Every
+// automatic pass asks it about each tracked window, and every frame write
+// of a window that keeps whole-cell sizes remembers one, so a desktop of
+// such windows holds a placement for each of them: a lookup or a change
+// that walked every placement made a start cost the square of the windows.
+// A window is only ever the same as a window of its own process, so the
+// process's placements are the only ones a lookup or a replacement can
+// concern.
 //
 // Not locked: its owner keeps it behind its own lock.
 
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -44,15 +46,20 @@ public:
     void forget(const ManagedWindow& window, const Rect& target);
 
 private:
+    // Oldest first.
+    using Placements = std::list<Placement>;
+    // A process's placements, oldest first.
+    using ProcessPlacements = std::vector<Placements::iterator>;
+
     bool matches(const Placement& placement, const ManagedWindow& window, const Rect& target) const;
+    void eraseMatching(const ManagedWindow& window, const Rect& target);
     void dropOldestBeyond(std::size_t bound);
-    // Called after every change, since a change moves the positions after it.
-    void reindex();
+    bool isKept(Placements::iterator placement) const;
+    void unindex(Placements::iterator placement);
 
     double targetTolerance_;
-    std::vector<Placement> placements_;
-    // Positions in `placements_` of each process's placements, ascending.
-    std::unordered_map<std::int32_t, std::vector<std::size_t>> positionsByProcess_;
+    Placements placements_;
+    std::unordered_map<std::int32_t, ProcessPlacements> placementsByProcess_;
 };
 
 }  // namespace corvane
