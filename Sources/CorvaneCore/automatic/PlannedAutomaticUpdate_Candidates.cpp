@@ -15,6 +15,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
+#include "CorvaneCore/model/DisplayGeometryReading.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -63,10 +64,11 @@ AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(cons
 
 std::vector<AutomaticVisiblePlanningCandidate> PlannedAutomaticUpdate::visibleCandidates() {
     std::vector<AutomaticVisiblePlanningCandidate> candidates;
+    const DisplayGeometryReading display(model_.collaborators().runtime->components().displayGeometryProvider.get(), profile_->displayIdentifier());
     for (const auto& window : capture_.visibleWindows) {
         if (window->pid() == model_.collaborators().ownProcessIdentifier) continue;
         const auto frame = capture_.frame(*window);
-        if (!model_.managementEligibility(*window, *profile_, capture_.snapshots, frame, capture_.baseManageability(*window)).isManageable) continue;
+        if (!model_.managementEligibility(display, frame, capture_.baseManageability(*window)).isManageable) continue;
         candidates.push_back({window, frame, candidateIdentity(window, frame)});
     }
     return candidates;

@@ -13,6 +13,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/DisplayGeometryReading.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -84,13 +85,14 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
     const auto& reconciler = *collaborators_.runtime->components().windowIdentityReconciler;
     std::map<AutomaticWindowKey, std::vector<OwnershipEvidence>> groups;
     const VisibleSnapshotIndex rows(snapshots);
+    const DisplayGeometryReading display(collaborators_.runtime->components().displayGeometryProvider.get(), profile.displayIdentifier());
     for (const auto& window : visibleWindows) {
         if (window->pid() == collaborators_.ownProcessIdentifier) continue;
         const auto liveness = capture.livenessByTrackingID.find(window->trackingID());
         if (liveness != capture.livenessByTrackingID.end() && liveness->second == WindowLiveness::invalid) continue;
         const auto frame = capture.frame(*window);
         if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) continue;
-        if (!model_.managementEligibility(*window, profile, snapshots, frame, capture.baseManageability(*window)).isManageable) continue;
+        if (!model_.managementEligibility(display, frame, capture.baseManageability(*window)).isManageable) continue;
 
         std::optional<VisibleSnapshotResolution> resolution;
         const auto binding = window->cgBinding();

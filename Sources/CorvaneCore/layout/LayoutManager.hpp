@@ -122,6 +122,8 @@ public:
                                        const std::optional<std::string>& displayIdentifier) const override;
     WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots,
                                               const std::optional<Rect>& observedFrame, const WindowManageability& baseManageability) const override;
+    WindowManageability managementEligibility(const DisplayGeometryReading& display, const std::optional<Rect>& observedFrame,
+                                              const WindowManageability& baseManageability) const override;
     // At the target, or at the frame the window settled on when its own size
     // limits kept it from the target.
     bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const override;

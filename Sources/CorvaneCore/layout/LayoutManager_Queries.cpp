@@ -6,6 +6,7 @@
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/DisplayGeometryReading.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -83,11 +84,17 @@ std::shared_ptr<WorkArea> LayoutManager::workArea(const Rect& frame, const std::
 WindowManageability LayoutManager::managementEligibility(const ManagedWindow&, const DesktopProfile& profile, const Snapshots&,
                                                          const std::optional<Rect>& observedFrame,
                                                          const WindowManageability& baseManageability) const {
-    if (!baseManageability.isManageable) return baseManageability;
-    if (!observedFrame || !queriesHasPositiveSize(*observedFrame)) return WindowManageability::unmanageable("window has no readable AX frame");
     // Only the profile's own display counts: judging the window against
     // another screen would manage it where it is not.
-    const auto geometry = collaborators_.runtime->components().displayGeometryProvider->exactGeometry(profile.displayIdentifier());
+    const DisplayGeometryReading display(collaborators_.runtime->components().displayGeometryProvider.get(), profile.displayIdentifier());
+    return managementEligibility(display, observedFrame, baseManageability);
+}
+
+WindowManageability LayoutManager::managementEligibility(const DisplayGeometryReading& profileDisplay, const std::optional<Rect>& observedFrame,
+                                                         const WindowManageability& baseManageability) const {
+    if (!baseManageability.isManageable) return baseManageability;
+    if (!observedFrame || !queriesHasPositiveSize(*observedFrame)) return WindowManageability::unmanageable("window has no readable AX frame");
+    const auto& geometry = profileDisplay.exactGeometry();
     if (!geometry) return WindowManageability::unmanageable("active display geometry is unavailable");
 
     const Rect& display = geometry->accessibilityFrame;

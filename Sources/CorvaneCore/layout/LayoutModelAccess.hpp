@@ -37,6 +37,7 @@ class ActiveLayerFocusLocation;
 class AutomaticFocusPublication;
 class AutomaticFocusedEnrollmentPublishing;
 class CapturedWindowFrames;
+class DisplayGeometryReading;
 class DesktopPresentationCurrency;
 class DesktopProfile;
 class DesktopVisitOperations;
@@ -191,6 +192,10 @@ public:
     // list and the frame observed.
     virtual WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile,
                                                       const std::vector<DebugWindowSnapshot>& snapshots, const std::optional<Rect>& observedFrame,
+                                                      const WindowManageability& baseManageability) const = 0;
+    // The same judgement against a reading of the Desktop's display that the
+    // caller keeps for every window it judges.
+    virtual WindowManageability managementEligibility(const DisplayGeometryReading& display, const std::optional<Rect>& observedFrame,
                                                       const WindowManageability& baseManageability) const = 0;
     virtual void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                                 const std::vector<DebugWindowSnapshot>& snapshots) const = 0;

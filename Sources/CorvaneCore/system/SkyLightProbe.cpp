@@ -112,19 +112,25 @@ std::optional<std::set<std::uint64_t>> SkyLightProbe::spaceIDs(std::int64_t wind
     // A number outside the server's window-number range names no window.
     if (windowID < 0 || windowID > std::numeric_limits<WindowNumber>::max()) return std::nullopt;
 
-    std::vector<CopySpacesForWindowsFunction> candidates;
-    if (auto primary = handle_->copySpacesForWindows()) candidates.push_back(std::move(*primary));
-    if (auto fallback = handle_->copySpacesForWindowsFallback()) candidates.push_back(std::move(*fallback));
-    if (candidates.empty()) return std::nullopt;
-
+    // Asked of every visible window on every pass, so the fallback is only
+    // looked up once the primary function has given no usable answer.
+    auto primary = handle_->copySpacesForWindows();
+    std::optional<CopySpacesForWindowsFunction> fallback;
+    if (!primary) {
+        fallback = handle_->copySpacesForWindowsFallback();
+        if (!fallback) return std::nullopt;
+    }
     const SpaceConnectionID connection = (*mainConnectionID)();
     const std::vector<WindowNumber> windows{static_cast<WindowNumber>(windowID)};
-    for (const auto& copySpaces : candidates) {
+    const auto answerOf = [&](const CopySpacesForWindowsFunction& copySpaces) -> std::optional<std::set<std::uint64_t>> {
         const auto answer = copySpaces(connection, kSpacesForWindowsAllMask, windows);
-        if (!answer) continue;
-        if (auto decoded = decodeWindowSpaceIDs(*answer)) return decoded;
+        return answer ? decodeWindowSpaceIDs(*answer) : std::nullopt;
+    };
+    if (primary) {
+        if (auto decoded = answerOf(*primary)) return decoded;
+        fallback = handle_->copySpacesForWindowsFallback();
     }
-    return std::nullopt;
+    return fallback ? answerOf(*fallback) : std::nullopt;
 }
 
 std::optional<std::set<std::uint64_t>> SkyLightProbe::decodeWindowSpaceIDs(const PlistValue& answer) {

@@ -1,5 +1,7 @@
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 
+#include "CorvaneCore/model/DisplayGeometryReading.hpp"
+
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
 #include "Support/DeterministicTest.hpp"
@@ -101,6 +103,42 @@ TEST(DisplayGeometryWithoutScreensTest, NoScreensGiveNoGeometry) {
     const SystemDisplayGeometryProvider geometries(services.screens, services.windowServer);
     EXPECT_EQ(geometries.geometry(std::nullopt), std::nullopt);
     EXPECT_EQ(geometries.exactGeometry(std::string("1")), std::nullopt);
+}
+
+// Counts its reads, and answers with whatever display it holds now.
+class CountingDisplayGeometry final : public DisplayGeometryProviding {
+public:
+    std::optional<DisplayGeometry> geometry(const std::optional<std::string>& displayIdentifier) const override { return exactGeometry(displayIdentifier); }
+    std::optional<DisplayGeometry> exactGeometry(const std::optional<std::string>& displayIdentifier) const override {
+        ++reads;
+        asked = displayIdentifier;
+        return display;
+    }
+
+    std::optional<DisplayGeometry> display;
+    mutable int reads = 0;
+    mutable std::optional<std::string> asked;
+};
+
+// A pass keeps one reading for every window it judges: the display is read
+// the first time it is needed and not again, and a reading never needed
+// never reaches its provider (which a test world may not have).
+TEST(DisplayGeometryReadingTest, ReadsItsDisplayOnceWhenFirstAskedAndANewReadingReadsAgain) {
+    CountingDisplayGeometry provider;
+    provider.display = DisplayGeometry{kMainUUID, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), Rect(0, 0, 1440, 900), Rect(0, 25, 1440, 875)};
+    const DisplayGeometryReading reading(&provider, std::string(kMainUUID));
+    EXPECT_EQ(provider.reads, 0);
+
+    EXPECT_EQ(reading.exactGeometry(), provider.display);
+    provider.display.reset();
+    EXPECT_EQ(reading.exactGeometry()->identifier, kMainUUID) << "kept for the rest of the reading's work";
+    EXPECT_EQ(provider.reads, 1);
+    EXPECT_EQ(provider.asked, std::string(kMainUUID));
+
+    EXPECT_EQ(DisplayGeometryReading(&provider, std::string(kMainUUID)).exactGeometry(), std::nullopt) << "the next reading sees the change";
+    EXPECT_EQ(provider.reads, 2);
+
+    const DisplayGeometryReading unused(nullptr, std::nullopt);
 }
 
 }  // namespace
