@@ -133,14 +133,19 @@ bool PlannedAutomaticUpdate::admitDesktop() {
 }
 
 void PlannedAutomaticUpdate::takePendingRecoveryKeys() {
+    const auto& profileID = profile_->nativeSpaceID();
+    auto& pendingByProfile = model_.initializationRecoveryWindows();
+    // Almost every pass has none to take, and gathering the window list and
+    // the tracked windows is a walk of every window.
+    const auto hasPending = [&](const std::map<std::string, std::set<AutomaticWindowKey>>& all) { return all.contains(profileID); };
+    if (!pendingByProfile.withLock(hasPending)) return;
     std::set<AutomaticWindowKey> visible;
     for (const auto& snapshot : capture_.snapshots) {
         if (snapshot.layer == 0) visible.insert({static_cast<std::int32_t>(snapshot.ownerPID), snapshot.windowID});
     }
     std::set<AutomaticWindowKey> trackedKeys;
     for (const auto& window : tracked_) trackedKeys.insert({window->pid(), window->windowID()});
-    const auto& profileID = profile_->nativeSpaceID();
-    pendingRecoveryKeys_ = model_.initializationRecoveryWindows().withLock([&](std::map<std::string, std::set<AutomaticWindowKey>>& all) {
+    pendingRecoveryKeys_ = pendingByProfile.withLock([&](std::map<std::string, std::set<AutomaticWindowKey>>& all) {
         std::set<AutomaticWindowKey> kept;
         if (const auto found = all.find(profileID); found != all.end()) {
             for (const auto& key : found->second) {
