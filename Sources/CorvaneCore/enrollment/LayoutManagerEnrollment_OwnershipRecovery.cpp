@@ -109,8 +109,6 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
             continue;
         }
         const std::int64_t windowID = resolution->snapshot.windowID;
-        const auto spaces = membership->spaceIDs(windowID);
-        if (!spaces || spaces->size() != 1 || (*spaces->begin() != selected->id64 && *spaces->begin() != selected->managedSpaceID)) continue;
         const auto launchDate = window->processLaunchDate();
         if (!launchDate) continue;
         groups[AutomaticWindowKey{window->pid(), windowID}].push_back(
@@ -182,6 +180,12 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
             }
         }
         if (recovery.currentConflicts.empty() && recovery.foreignConflicts.empty()) continue;
+        // Only a window on the selected Space alone is recovered. Its Spaces
+        // are the same for every record of the group, since they are asked
+        // by its window number, and asking them is a call to the window
+        // server: so they are asked only of a window another record claims.
+        const auto spaces = membership->spaceIDs(entry.identity.windowID);
+        if (!spaces || spaces->size() != 1 || (*spaces->begin() != selected->id64 && *spaces->begin() != selected->managedSpaceID)) continue;
 
         for (const auto& conflict : recovery.currentConflicts) {
             if ((recovery.preferredWorkAreaID = assignedWorkAreaID(profile, *conflict))) break;

@@ -74,6 +74,42 @@ TEST(OwnershipRecovery, AWindowOfAnotherDesktopComesBackToTheSameShapedWorkAreaO
     }
 }
 
+// Only a window on the selected Space alone comes back; and since asking a
+// window's Spaces is a call to the window server, only a window another
+// record claims is asked, not every visible one.
+TEST(OwnershipRecovery, OnlyAClaimedWindowOnTheSelectedSpaceAloneComesBackAndOnlyItIsAskedItsSpaces) {
+    // Spaces of the claimed window: the selected one (0), another (77).
+    struct Case {
+        const char* name;
+        std::optional<std::set<std::uint64_t>> spaces;
+        bool recovered;
+    };
+    const Case cases[] = {
+        {"the selected Space", std::set<std::uint64_t>{0}, true},
+        {"no answer", std::nullopt, false},
+        {"another Space", std::set<std::uint64_t>{77}, false},
+        {"the selected Space and another", std::set<std::uint64_t>{0, 77}, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        OwnershipWorld world;
+        const auto unclaimed = world.open("Notes", "Todo", kOwnedFrame);
+        world.see(world.window);
+        world.see(unclaimed);
+        world.heldElsewhere(halves());
+        const std::int64_t claimed = world.windowNumbers.at("Inbox");
+        world.membership->spacesByWindow.clear();
+        if (testCase.spaces) {
+            for (const auto space : *testCase.spaces) world.membership->spacesByWindow[claimed].insert(space == 0 ? world.space.id64 : space);
+        }
+
+        const auto recoveries = world.recoveries();
+
+        EXPECT_EQ(recoveries.size(), testCase.recovered ? 1u : 0u);
+        EXPECT_EQ(world.membership->asked, std::vector<std::int64_t>{claimed});
+    }
+}
+
 TEST(OwnershipRecovery, TwoAccessibilityWindowsOnOneKeyGiveNone) {
     OwnershipWorld world;
     world.see(world.window);
