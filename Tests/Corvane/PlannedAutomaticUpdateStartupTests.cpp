@@ -75,8 +75,12 @@ TEST(PlannedAutomaticUpdateStartup, EveryWindowOpenAtStartIsPutIntoItsWorkAreaHo
     std::size_t endedBeforeRequests = 0;
     app.at(15, [&] {
         endedBeforeRequests = app.traces("startup.automatic-passes.ended").size();
-        const auto manager = app.session()->components().layoutManager;
-        for (int request = 0; request < 3; ++request) manager->requestAutomaticUpdate(WorkspaceEventKind::startup);
+        // Asked from the workspace events queue itself, so that none of the
+        // passes can begin before the last request.
+        const auto& components = app.session()->components();
+        components.workspaceEventLoop->asynchronousQueue()->async([manager = components.layoutManager] {
+            for (int request = 0; request < 3; ++request) manager->requestAutomaticUpdate(WorkspaceEventKind::startup);
+        });
     });
     app.quitAt(20);
 
