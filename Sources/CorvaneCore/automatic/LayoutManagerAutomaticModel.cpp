@@ -1,7 +1,6 @@
 #include "CorvaneCore/automatic/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 
-#include "CorvaneCore/automatic/AutomaticModelSignature.hpp"
 #include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
@@ -40,7 +39,7 @@ std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automat
 }
 
 std::string LayoutManagerAutomaticModel::automaticModelSignature() {
-    return model_.collaborators().runtime->queue()->syncResult([&] { return corvane::automaticModelSignature(model_.activeProfile().get()); });
+    return model_.collaborators().runtime->queue()->syncResult([&] { return modelSignature_.signatureOf(model_.activeProfile()); });
 }
 
 std::optional<std::string> LayoutManagerAutomaticModel::executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) {

@@ -15,6 +15,7 @@
 
 #include "CorvaneCore/automatic/AutomaticDecisionRecorder.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
+#include "CorvaneCore/automatic/RememberedModelSignature.hpp"
 #include "CorvaneCore/autotile/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/layout/AutomaticUpdatePerforming.hpp"
 
@@ -74,6 +75,8 @@ private:
     LayoutModelAccess& model_;
     AutomaticModelQueries queries_;
     AutomaticDecisionRecorder recorder_;
+    // Read and rebuilt on the model queue only.
+    RememberedModelSignature modelSignature_;
 };
 
 }  // namespace corvane
