@@ -209,11 +209,12 @@ ExcludedWindowObserver::ComputationResult ExcludedWindowObserver::framesOfCurren
                                                                                       const BundleIdentifierProvider& bundleIdentifierProvider) {
     Rows rows = snapshotsProvider ? snapshotsProvider() : nullptr;
     if (rows == nullptr) rows = std::make_shared<const std::vector<DebugWindowSnapshot>>();
-    if (last && last->rows == rows && last->inputs == inputs) return {last->frames, {}};
+    const bool sameRows = last && !last->rows.owner_before(rows) && !rows.owner_before(last->rows);
+    if (sameRows && last->inputs == inputs) return {last->frames, {}};
     auto result = computeFrames(inputs, *rows, bundleIdentifierProvider);
     // The provider's answers may change meanwhile.
     if (result.lookups.empty()) {
-        last = LastComputation{std::move(rows), inputs, result.frames};
+        last = LastComputation{rows, inputs, result.frames};
     } else {
         last.reset();
     }

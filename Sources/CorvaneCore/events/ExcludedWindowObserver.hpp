@@ -122,9 +122,12 @@ private:
         BundleIdentifierCache lookups;
     };
     // The last computation that asked the bundle identifier provider
-    // nothing: its frames are a function of its rows and inputs alone.
+    // nothing: its frames are a function of its rows and inputs alone. The
+    // rows are known by their owner, not held: a list of hundreds of rows is
+    // not kept alive for the comparison, and no later list can share the
+    // owner of one whose owner is still known.
     struct LastComputation {
-        Rows rows;
+        std::weak_ptr<const std::vector<DebugWindowSnapshot>> rows;
         ComputationInputs inputs;
         std::vector<Rect> frames;
     };
