@@ -32,16 +32,12 @@ std::optional<bool> x11ListedOnScreen(const X11WindowSnapshot& snapshot, const x
 }
 
 // Whether the window belongs to another as a dialog does: of the dialog
-// type, or transient for a window the window manager manages.
-// The managed windows in ascending order, to be searched once per window.
-std::vector<xcb_window_t> x11SortedWindows(std::vector<xcb_window_t> windows) {
-    std::ranges::sort(windows);
-    return windows;
-}
-
-bool x11IsDialog(const X11WindowSnapshot& snapshot, const xcb_ewmh_connection_t& ewmh, const std::vector<xcb_window_t>& sortedManaged) {
+// type, or transient for a window the window manager manages. The whole
+// list asks it of every window, so it hands in a lookup of its own.
+template <class IsManaged>
+bool x11IsDialog(const X11WindowSnapshot& snapshot, const xcb_ewmh_connection_t& ewmh, const IsManaged& isManaged) {
     if (snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DIALOG)) return true;
-    return snapshot.transientFor && std::ranges::binary_search(sortedManaged, *snapshot.transientFor);
+    return snapshot.transientFor && isManaged(*snapshot.transientFor);
 }
 
 // A window of the list before its row is written out.
@@ -184,7 +180,8 @@ std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t
     const auto onScreen = x11ListedOnScreen(*snapshot, ewmh, options, desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0));
     if (!onScreen) return PlistValue(PlistList{});
     const ProcessID pid = desktop_->windowPIDs({window}).front();
-    const X11ListedWindow listed{snapshot.get(), pid, *onScreen, x11IsDialog(*snapshot, ewmh, x11SortedWindows(managed)), snapshot};
+    const auto isManaged = [&](xcb_window_t owner) { return std::ranges::find(managed, owner) != managed.end(); };
+    const X11ListedWindow listed{snapshot.get(), pid, *onScreen, x11IsDialog(*snapshot, ewmh, isManaged), snapshot};
     const auto ownerName = desktop_->applicationNames({pid}).front();
     return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, windowListBounds(snapshot->outerFrame()), ownerName, desktop_->layerAtoms()))});
 }
@@ -212,14 +209,16 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     // listed first, on screen while they are mapped.
     std::vector<X11ListedWindow> listed;
     listed.reserve(inputs.overrideRedirect.size() + windows.size());
-    const auto sortedWindows = x11SortedWindows(windows);
+    auto sortedWindows = windows;
+    std::ranges::sort(sortedWindows);
+    const auto isManaged = [&](xcb_window_t owner) { return std::ranges::binary_search(sortedWindows, owner); };
     for (const auto& window : inputs.overrideRedirect) listed.push_back({&window.snapshot, window.pid, true, false, nullptr});
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (!inputs.snapshots[index]) continue;
         const auto& snapshot = *inputs.snapshots[index];
         const auto onScreen = x11ListedOnScreen(snapshot, ewmh, options, inputs.currentDesktop);
         if (!onScreen) continue;
-        listed.push_back({&snapshot, inputs.pids[index], *onScreen, x11IsDialog(snapshot, ewmh, sortedWindows), inputs.snapshots[index]});
+        listed.push_back({&snapshot, inputs.pids[index], *onScreen, x11IsDialog(snapshot, ewmh, isManaged), inputs.snapshots[index]});
     }
     std::vector<ProcessID> owners;
     owners.reserve(listed.size());

@@ -93,7 +93,7 @@ TEST(OwnershipRecovery, OnlyAClaimedWindowOnTheSelectedSpaceAloneComesBackAndOnl
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         OwnershipWorld world;
-        const auto unclaimed = world.open("Notes", "Todo", kOwnedFrame);
+        const auto unclaimed = world.open("Notes", "Errands", kOwnedFrame);
         world.see(world.window);
         world.see(unclaimed);
         world.heldElsewhere(halves());
