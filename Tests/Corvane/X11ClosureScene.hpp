@@ -6,6 +6,7 @@
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
+#include "Support/X11TestDisplay.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 
 #include <algorithm>
@@ -41,6 +42,22 @@ inline std::optional<std::string> closureLineTransaction(const std::string& line
     if (at == std::string::npos) return std::nullopt;
     const auto from = at + std::string(" transaction=").size();
     return line.substr(from, line.find(' ', from) - from);
+}
+
+// Activates each window in turn, through the window manager, and waits
+// until it holds both the active window and the input focus. A focus the
+// program had under way may land after the click and take it back, so the
+// click is repeated, as a user clicks again; false when a window never
+// keeps it, for a caller that tries again or fails.
+inline bool closureActivatedInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
+    return std::ranges::all_of(windows, [&](const X11TestWindow& window) {
+        const auto holds = [&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); };
+        for (int click = 0; click < 5; ++click) {
+            display.activate(window);
+            if (display.waitUntil(holds, 2)) return true;
+        }
+        return false;
+    });
 }
 
 // Whether the program has taken in the user's activation of the process:

@@ -76,14 +76,6 @@ bool fallbackClosureModelCommitted(const std::vector<std::string>& lines, Proces
     });
 }
 
-void fallbackClosureActivateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
-    for (const auto& window : windows) {
-        display.activate(window);
-        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 10))
-            << "window " << window.id << " did not become active";
-    }
-}
-
 const X11Pixel kFallbackClosureKeptPixel{46, 107, 58};
 
 // The display tells A's close before the window manager's fallback to C,
@@ -117,8 +109,8 @@ TEST(CorvaneOnX11, ClosingTheFocusedWindowOfAColumnWhoseApplicationKeepsRunningF
     bool focusedA = false;
     for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
         const double before = fallbackClosureLatestUptime(corvane);
-        fallbackClosureActivateInTurn(display, {kept, fallback, closing});
-        focusedA = closureFocusSettlesOn(corvane, closing.pid, before) && display.activeWindow() == closing.id;
+        focusedA = closureActivatedInTurn(display, {kept, fallback, closing}) && closureFocusSettlesOn(corvane, closing.pid, before) &&
+                   display.activeWindow() == closing.id;
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
 

@@ -147,24 +147,6 @@ ClosureTerminals openClosureTerminals(X11TestDisplay& display, const std::string
     return {windows.at(0), windows.at(1), windows.at(2)};
 }
 
-// Focuses each window in turn, through the window manager, until it is active.
-void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
-    for (const auto& window : windows) {
-        display.activate(window);
-        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 10))
-            << "window " << window.id << " did not become active";
-    }
-}
-
-// Focuses each window in turn, through the window manager; false as soon as
-// one does not become active, for a caller that tries again.
-bool activatedInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
-    return std::ranges::all_of(windows, [&](const X11TestWindow& window) {
-        display.activate(window);
-        return display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 10);
-    });
-}
-
 // A closes only once the program has taken in the user's activations.
 // The window manager's fallback to C may reach the program at any point of
 // the closure: before the closure is claimed, while its plan waits for the
@@ -179,7 +161,7 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalTher
     // Without the program, the window manager falls back to C.
     {
         const ClosureTerminals bare = openClosureTerminals(display, "alone");
-        activateInTurn(display, {bare.kept, bare.fallback, bare.closing});
+        ASSERT_TRUE(closureActivatedInTurn(display, {bare.kept, bare.fallback, bare.closing}));
         display.closeWindow(bare.closing);
         ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() != 0 && display.activeWindow() != bare.closing.id; }, 10));
         EXPECT_EQ(display.activeWindow(), bare.fallback.id) << "the window manager's own fallback is the window focused before";
@@ -203,7 +185,7 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalTher
     bool focusedA = false;
     for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
         const double before = closureLatestUptime(corvane);
-        focusedA = activatedInTurn(display, {terminals.kept, terminals.fallback, terminals.closing}) &&
+        focusedA = closureActivatedInTurn(display, {terminals.kept, terminals.fallback, terminals.closing}) &&
                    closureFocusSettlesOn(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
