@@ -346,6 +346,16 @@ struct X11DesktopState {
         if (held->second.empty()) clientsByTopLevel.erase(held);
     }
     void noteSharedAccessibilityChange() { sharedAccessibilityChanges = ++accessibilityClock; }
+    // Tracked windows whose snapshot may be unread, so that a read that
+    // misses one finds the others to read with it without a walk of every
+    // window. Every snapshot dropped goes through `invalidateSnapshot`; an
+    // entry read since or forgotten is only left behind, for the next
+    // read's look to drop.
+    std::set<xcb_window_t> possiblyUnreadSnapshots;
+    void invalidateSnapshot(xcb_window_t window, X11TrackedWindow& tracked) {
+        tracked.snapshot.invalidate(cache.epoch);
+        possiblyUnreadSnapshots.insert(window);
+    }
     // Ids that answered as no window (BadWindow) and that no event named
     // since: a client list of ids that do not exist, written by any client,
     // would otherwise be asked about at every read of the window list. An id

@@ -296,7 +296,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             state.setTopLevel(windows[index], tracked, topLevels[index]);
             // A read begun before the window was watched may miss a change
             // no event will report: none of those is kept.
-            tracked.snapshot.invalidate(state.cache.epoch);
+            state.invalidateSnapshot(windows[index], tracked);
             state.noteAccessibilityChange(pid);
             if (pid <= 0) continue;
             if (pid != options_.ownPID) ++newForeignWindows;
@@ -647,6 +647,7 @@ void X11Desktop::handleConnectionLoss() {
         state.isConnected = false;
         state.windows.clear();
         state.clientsByTopLevel.clear();
+        state.possiblyUnreadSnapshots.clear();
         state.overrideRedirectWindows.clear();
         ++state.listedChanges;
         state.activeWindow = XCB_WINDOW_NONE;

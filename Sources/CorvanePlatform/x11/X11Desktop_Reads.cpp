@@ -92,9 +92,15 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
         }
         if (asked.empty()) return;
         const std::set<xcb_window_t> already(asked.begin(), asked.end());
-        for (const auto& [window, tracked] : state.windows) {
-            if (asked.size() >= kX11PrefetchLimit) break;
-            if (!tracked.snapshot.value && !already.contains(window)) asked.push_back(window);
+        auto& unread = state.possiblyUnreadSnapshots;
+        for (auto candidate = unread.begin(); candidate != unread.end() && asked.size() < kX11PrefetchLimit;) {
+            const auto found = state.windows.find(*candidate);
+            if (found == state.windows.end() || found->second.snapshot.value) {
+                candidate = unread.erase(candidate);
+                continue;
+            }
+            if (!already.contains(*candidate)) asked.push_back(*candidate);
+            ++candidate;
         }
     });
     if (asked.empty()) return answers;
@@ -326,7 +332,7 @@ std::optional<Rect> X11Desktop::workArea() {
 void X11Desktop::invalidateWindow(xcb_window_t window) {
     state_.withLock([&](X11DesktopState& state) {
         if (auto found = state.windows.find(window); found != state.windows.end()) {
-            found->second.snapshot.invalidate(state.cache.epoch);
+            state.invalidateSnapshot(window, found->second);
             state.noteAccessibilityChange(found->second.pid);
         }
     });
@@ -344,12 +350,12 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
         }
         const auto invalidateWindow = [&](xcb_window_t window) {
             if (auto found = state.windows.find(window); found != state.windows.end()) {
-                found->second.snapshot.invalidate(cache.epoch);
+                state.invalidateSnapshot(window, found->second);
                 state.noteAccessibilityChange(found->second.pid);
             }
         };
         const auto invalidateEveryWindow = [&] {
-            for (auto& [window, tracked] : state.windows) tracked.snapshot.invalidate(cache.epoch);
+            for (auto& [window, tracked] : state.windows) state.invalidateSnapshot(window, tracked);
             state.noteSharedAccessibilityChange();
         };
         // A client's own structure events name it. The window manager's
