@@ -23,4 +23,10 @@ std::vector<std::shared_ptr<ManagedWindow>> AutomaticModelQueries::automaticTrac
     return profileStore_->profile(*selected)->allWindows();
 }
 
+std::vector<std::shared_ptr<ManagedWindow>> AutomaticModelQueries::automaticTrackedWindowsOfProcess(std::int32_t pid) const {
+    const auto selected = spaces_->activeSpaceInfo();
+    if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
+    return profileStore_->profile(*selected)->processWindows(pid);
+}
+
 }  // namespace corvane

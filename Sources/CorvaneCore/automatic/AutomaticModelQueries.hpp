@@ -35,6 +35,8 @@ public:
     // first; throws DesktopProfileError when no Space is selected. Call on
     // the model queue.
     std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindows() const;
+    // Those of one process only, in the same order; the same error.
+    std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindowsOfProcess(std::int32_t pid) const;
 
 private:
     const NativeSpaceProviding* spaces_;

@@ -45,8 +45,10 @@ RestrictedCandidateExecutionResult AutomaticWorkspaceCoordinator::performRestric
     if (!operations_->isCurrent(lease)) return {RestrictedCandidateExecutionResult::Superseded{}};
     if (model.isFocusTransitionCurrent()) return restrictedRejection(RestrictedCandidateRejection::focusTransition);
 
-    const auto trackedWindows = model.automaticTrackedWindows();
     const AutomaticCandidateCaptureRequest request(hint);
+    // A scoped capture reads only the tracked windows of the candidate's process.
+    const bool scoped = candidateScopedCaptureEnabled_ && request.isValid();
+    const auto trackedWindows = scoped ? model.automaticTrackedWindowsOfProcess(request.pid) : model.automaticTrackedWindows();
     std::optional<AutomaticWorkspaceCapture> capture;
     if (!candidateScopedCaptureEnabled_) {
         capture = observationFactory_->captureBroad(event, trackedWindows);

@@ -38,6 +38,10 @@ std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automat
     return model_.collaborators().runtime->queue()->syncResult([&] { return queries_.automaticTrackedWindows(); });
 }
 
+std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automaticTrackedWindowsOfProcess(std::int32_t pid) {
+    return model_.collaborators().runtime->queue()->syncResult([&] { return queries_.automaticTrackedWindowsOfProcess(pid); });
+}
+
 std::string LayoutManagerAutomaticModel::automaticModelSignature() {
     return model_.collaborators().runtime->queue()->syncResult([&] { return modelSignature_.signatureOf(model_.activeProfile()); });
 }

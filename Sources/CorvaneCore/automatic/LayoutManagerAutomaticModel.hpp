@@ -33,6 +33,7 @@ public:
                                                       const std::optional<DesktopManagementLease>& desktopResumeLease) override;
 
     std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindows() override;
+    std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindowsOfProcess(std::int32_t pid) override;
     std::string automaticModelSignature() override;
     std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) override;
     void recordAutomaticDecision(const WorkspaceEvent& event, const std::string& outcome, const std::optional<std::string>& reason,

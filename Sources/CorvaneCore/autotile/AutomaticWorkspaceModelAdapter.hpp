@@ -47,6 +47,8 @@ public:
     // Every tracked window of the selected Space's Desktop profile; throws
     // the Desktop-profile error when no Space is selected.
     virtual std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindows() = 0;
+    // Those of one process only, in the same order; the same error.
+    virtual std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindowsOfProcess(std::int32_t pid) = 0;
     // A text fingerprint of where every window of the active Desktop sits.
     virtual std::string automaticModelSignature() = 0;
     // Plans, commits and applies one automatic update on the model queue;

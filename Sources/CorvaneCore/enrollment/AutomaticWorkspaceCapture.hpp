@@ -95,6 +95,8 @@ public:
     // Throws only when the visible Accessibility windows cannot be listed.
     virtual AutomaticWorkspaceCapture captureBroad(const WorkspaceEvent& event,
                                                    const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows) = 0;
+    // Reads only the tracked windows of the request's process, so it may be
+    // given those alone.
     virtual AutomaticWorkspaceCapture captureCandidate(const WorkspaceEvent& event, const AutomaticCandidateCaptureRequest& request,
                                                        const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows) = 0;
 };

@@ -87,8 +87,7 @@ bool LayoutManagerRestrictedCandidates::hasPositiveUnclaimedWindowServerEvidence
         const auto profile = profiles.find(space.key());
         if (profile == profiles.end() || !profile->second->isInitialized()) continue;
         auto& bound = boundNumbersByKey[space.key()];
-        for (const auto& window : profile->second->allWindows()) {
-            if (window->pid() != event.pid) continue;
+        for (const auto& window : profile->second->processWindows(event.pid)) {
             if (const auto binding = window->cgBinding()) bound.insert(binding->windowID);
         }
     }
@@ -178,7 +177,8 @@ RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedWin
             return RestrictedCandidateRole::newOwnership;
         }
         const bool canonical = collaborators_.configuration.canonicalIdentityEnabled;
-        for (const auto& tracked : profile.allWindows()) {
+        // A window of another process never has this native identity.
+        for (const auto& tracked : profile.processWindows(candidate.nativeIdentity->process.pid)) {
             if (tracked->nativeWindowIdentity() != candidate.nativeIdentity) continue;
             if (canonical ? tracked->trackingID() != candidate.trackingID : !candidate.activeConflictTrackingIDs.contains(tracked->trackingID())) continue;
             // Another Accessibility wrapper of this very window.

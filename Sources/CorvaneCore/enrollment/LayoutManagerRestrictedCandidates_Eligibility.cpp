@@ -144,19 +144,21 @@ RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedCan
         return Result::rejected(Rejection::unmanageable);
     }
 
-    // Conflicts: tracked records of this same window, here and on other Desktops.
+    // Conflicts: tracked records of this same window, here and on other
+    // Desktops. Both tests need the window's own process, so only that
+    // process's records are read.
     const bool canonical = collaborators_.configuration.canonicalIdentityEnabled;
     const auto conflicts = [&](const ManagedWindow& tracked) {
         return tracked.nativeWindowIdentity() == found.nativeIdentity || (!canonical && restrictedSameRuntimeWindow(tracked, *window));
     };
-    for (const auto& tracked : found.profile->allWindows()) {
+    for (const auto& tracked : found.profile->processWindows(window->pid())) {
         if (conflicts(*tracked)) found.activeConflicts.push_back(tracked);
     }
     std::vector<Uuid> foreignIDs;
     for (const auto& [key, other] : profiles) {
         if (other->nativeSpaceID() == found.profile->nativeSpaceID()) continue;
         std::set<Uuid> ids;
-        for (const auto& tracked : other->allWindows()) {
+        for (const auto& tracked : other->processWindows(window->pid())) {
             if (conflicts(*tracked)) ids.insert(tracked->trackingID());
         }
         if (ids.empty()) continue;

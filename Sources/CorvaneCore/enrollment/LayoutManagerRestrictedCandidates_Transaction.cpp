@@ -171,9 +171,10 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::runRestric
     if (!ownership.isCurrent(t.spaceLease, t.candidate.activeSpaceDescriptor)) return transactionSuperseded();
 
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    // A scoped capture reads only the tracked windows of the request's process.
     Windows tracked;
     for (const auto& [key, profile] : profiles) {
-        const auto windows = profile->allWindows();
+        const auto windows = t.scopedCapture ? profile->processWindows(t.request.pid) : profile->allWindows();
         tracked.insert(tracked.end(), windows.begin(), windows.end());
     }
     auto* factory = restrictedObservationFactory();

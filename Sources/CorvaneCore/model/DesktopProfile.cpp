@@ -115,6 +115,10 @@ std::vector<std::shared_ptr<ManagedWindow>> DesktopProfile::allWindows() const {
     return windows;
 }
 
+std::vector<std::shared_ptr<ManagedWindow>> DesktopProfile::processWindows(std::int32_t pid) const {
+    return processWindowIndex_.windowsOf(pid, ProfileModelStamp::of(*this), [this] { return allWindows(); });
+}
+
 std::vector<std::shared_ptr<ManagedWindow>> DesktopProfile::allRuntimeWindows() const {
     std::vector<std::shared_ptr<ManagedWindow>> windows;
     for (const auto& layer : layersActiveFirst()) {

@@ -31,6 +31,7 @@
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/ProcessWindowIndex.hpp"
 #include "CorvaneCore/model/ProfileModelStamp.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/RememberedLayerLedger.hpp"
@@ -166,6 +167,9 @@ public:
 
     // Windows, layer by layer with the active layer first.
     std::vector<std::shared_ptr<ManagedWindow>> allWindows() const;
+    // The windows of one process, in the order of allWindows; while the
+    // profile's model stays as it was, only that process's windows are read.
+    std::vector<std::shared_ptr<ManagedWindow>> processWindows(std::int32_t pid) const;
     // Every window the registries hold, pending ones included.
     std::vector<std::shared_ptr<ManagedWindow>> allRuntimeWindows() const;
     std::vector<std::shared_ptr<ManagedWindow>> allUnassignedWindows() const;
@@ -269,6 +273,7 @@ private:
     std::optional<Uuid> focusedWindowTrackingID_;
     RememberedLayerLedger rememberedLayers_;
     std::optional<ProfileModelStamp> lastValidatedModel_;
+    mutable ProcessWindowIndex processWindowIndex_;
     std::function<void()> onPublishedMutation_;
     std::function<void(DesktopProfile&)> savedPlacementRestorer_;
     std::function<void(const std::shared_ptr<ManagedWindow>&, std::int64_t)> onWindowEnrolled_;

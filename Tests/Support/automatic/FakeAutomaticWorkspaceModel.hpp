@@ -36,6 +36,11 @@ public:
         if (trackedWindowsError) throw std::runtime_error(*trackedWindowsError);
         return trackedWindows;
     }
+    std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindowsOfProcess(std::int32_t pid) override {
+        auto windows = automaticTrackedWindows();
+        std::erase_if(windows, [pid](const auto& window) { return window->pid() != pid; });
+        return windows;
+    }
     std::string automaticModelSignature() override { return modelSignature; }
     std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) override {
         std::optional<std::string> result;
