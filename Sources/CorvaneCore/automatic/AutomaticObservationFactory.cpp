@@ -44,12 +44,32 @@ bool captureFrameChanged(const Rect& before, const Rect& after) {
 }  // namespace
 
 std::int64_t AutomaticObservationFactory::recordWindowServerChanges(const std::vector<DebugWindowSnapshot>& snapshots) {
+    return recordWindowServerChanges(snapshots, nullptr);
+}
+
+std::int64_t AutomaticObservationFactory::recordWindowServerChanges(const SharedSnapshots& snapshots) {
+    const bool sameList = previousWindowServerFrames_.withLock([&](const RecordedWindowServerFrames& previous) {
+        return !previous.source.owner_before(snapshots) && !snapshots.owner_before(previous.source) && !previous.source.expired();
+    });
+    // A shared list never changes: its rows are the ones recorded from it.
+    if (sameList) return 0;
+    return recordWindowServerChanges(*snapshots, snapshots);
+}
+
+std::uint64_t AutomaticObservationFactory::windowServerRowComparisons() const {
+    return previousWindowServerFrames_.withLock([](const RecordedWindowServerFrames& previous) { return previous.rowComparisons; });
+}
+
+std::int64_t AutomaticObservationFactory::recordWindowServerChanges(const std::vector<DebugWindowSnapshot>& snapshots, const SharedSnapshots& source) {
     WindowServerFrameRows rows;
     rows.reserve(snapshots.size());
     for (const auto& row : snapshots) {
         if (row.layer == 0 && row.ownerPID != collaborators_.currentPID) rows.emplace_back(WindowServerKey{row.ownerPID, row.windowID}, row.bounds.rect());
     }
-    return previousWindowServerFrames_.withLock([&](WindowServerFrameRows& previous) -> std::int64_t {
+    return previousWindowServerFrames_.withLock([&](RecordedWindowServerFrames& recorded) -> std::int64_t {
+        ++recorded.rowComparisons;
+        recorded.source = source;
+        auto& previous = recorded.rows;
         // Most calls read the list the previous one read, since nothing on
         // the screen changed between them: no window moved, and what is
         // remembered stays. Every candidate attempt asks, so this spares a
@@ -96,11 +116,21 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::captureBroad(const Worksp
                    startedAt, changes);
 }
 
+AutomaticObservationFactory::SharedSnapshots AutomaticObservationFactory::candidateSnapshots() const {
+    if (collaborators_.sharedSnapshotsProvider) {
+        if (auto shared = collaborators_.sharedSnapshotsProvider()) return shared;
+        return std::make_shared<const std::vector<DebugWindowSnapshot>>();
+    }
+    return std::make_shared<const std::vector<DebugWindowSnapshot>>(collaborators_.snapshotsProvider());
+}
+
 AutomaticWorkspaceCapture AutomaticObservationFactory::captureCandidate(const WorkspaceEvent& event, const AutomaticCandidateCaptureRequest& request,
                                                                         const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows) {
     const double startedAt = collaborators_.clock.uptime();
-    const auto snapshots = collaborators_.snapshotsProvider();
-    const auto changes = recordWindowServerChanges(snapshots);
+    // Shared, not copied: the attempt reads only its process's rows.
+    const auto listed = candidateSnapshots();
+    const auto& snapshots = *listed;
+    const auto changes = recordWindowServerChanges(listed);
     const auto fullCount = static_cast<std::int64_t>(snapshots.size());
     const auto emptyCapture = [&](const std::string& reason) {
         AutomaticWorkspaceCapture empty;

@@ -412,6 +412,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
         .frontmostApplication = c.accessibility->frontmostApplicationProvider(),
         .clock = runtime_.clock(),
         .currentPID = platform.processServices->currentProcessID(),
+        .sharedSnapshotsProvider = [snapshotsServer] { return DebugWindows::sharedSnapshots(*snapshotsServer); },
     });
     c.automaticCoordinator = std::make_shared<AutomaticWorkspaceCoordinator>(AutomaticWorkspaceCoordinator::Collaborators{
         .runtime = runtime_,

@@ -168,5 +168,82 @@ TEST(WorkspaceCapture, CandidateScopesAndTheirFallbacks) {
     }
 }
 
+// A factory over the same desktop that reads a shared list the test hands
+// out: the same object until the test reads the window server again, as the
+// window server's own list stays one object until something on it changes.
+struct SharingFactory {
+    explicit SharingFactory(CaptureFactoryWorld& world)
+        : world(world),
+          factory(AutomaticObservationFactory::Collaborators{
+              .controller = *world.controller,
+              .accessibility = *world.accessibility,
+              .snapshotsProvider = [&world] { return DebugWindows::snapshots(*world.windowServer); },
+              .frontmostApplication = [&world] { return world.world().frontmostPID(); },
+              .clock = world.runtime.clock(),
+              .currentPID = world.platform.processServices->currentProcessID(),
+              .sharedSnapshotsProvider = [this] { return listed; },
+          }) {}
+
+    void readList() { listed = std::make_shared<const std::vector<DebugWindowSnapshot>>(DebugWindows::snapshots(*world.windowServer)); }
+
+    CaptureFactoryWorld& world;
+    AutomaticObservationFactory::SharedSnapshots listed;
+    AutomaticObservationFactory factory;
+};
+
+// Against a factory that copies the list for every capture, step by step:
+// a list read again after every change, and sometimes the same list kept.
+TEST(WorkspaceCapture, CandidateCapturesOfASharedListCountWhatCopiedListsCount) {
+    struct Step {
+        const char* name;
+        std::function<void(CaptureFactoryWorld&)> change;
+        bool readsList;
+        bool broad;
+        std::int64_t expected;
+        // Whether the shared factory compares rows: not for the list it recorded last.
+        bool compares;
+    };
+    const auto moveInbox = [](double x) {
+        return [x](CaptureFactoryWorld& w) { w.world().moveWindow(w.window("Inbox"), Rect(x, 30, 600, 400)); };
+    };
+    const auto nothing = [](CaptureFactoryWorld&) {};
+    const std::vector<Step> steps{
+        {"the first capture", nothing, true, false, 0, true},
+        {"the same list again", nothing, false, false, 0, false},
+        {"Inbox moved 4 points", moveInbox(4), true, false, 1, true},
+        {"that list once more", nothing, false, false, 0, false},
+        {"a list read again with nothing moved", nothing, true, false, 0, true},
+        {"Inbox moved back", moveInbox(0), true, false, 1, true},
+        {"a broad capture after another move", moveInbox(10), true, true, 1, true},
+        {"a list a broad capture recorded from a copy", nothing, false, false, 0, true},
+        {"a window opened and Shopping moved",
+         [](CaptureFactoryWorld& w) {
+             w.world().openWindow({.pid = w.mail(), .title = "Outbox", .frame = Rect(300, 300, 400, 300)});
+             w.world().moveWindow(w.window("Shopping"), Rect(100, 470, 500, 400));
+         },
+         true, false, 1, true},
+        {"3 points is no move", moveInbox(13), true, false, 0, true},
+        {"and that list again", nothing, false, false, 0, false},
+    };
+    CaptureFactoryWorld world;
+    SharingFactory sharing(world);
+    std::uint64_t comparisons = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(world);
+        if (step.readsList) sharing.readList();
+        const auto copied = step.broad ? world.broad() : world.factory->captureCandidate(world.event(), pidRequest(world.mail()), {});
+        const auto shared = step.broad ? sharing.factory.captureBroad(world.event(), {})
+                                       : sharing.factory.captureCandidate(world.event(), pidRequest(world.mail()), {});
+        EXPECT_EQ(shared.simultaneousGeometryChanges, copied.simultaneousGeometryChanges);
+        EXPECT_EQ(shared.simultaneousGeometryChanges, step.expected);
+        EXPECT_EQ(shared.diagnostics.fullSnapshotCount, copied.diagnostics.fullSnapshotCount);
+        EXPECT_EQ(shared.snapshots, copied.snapshots);
+        EXPECT_EQ(world.titles(shared), world.titles(copied));
+        if (step.compares) ++comparisons;
+        EXPECT_EQ(sharing.factory.windowServerRowComparisons(), comparisons);
+    }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -157,6 +157,7 @@ struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
         .frontmostApplication = [this] { return world().frontmostPID(); },
         .clock = runtime.clock(),
         .currentPID = platform.processServices->currentProcessID(),
+        .sharedSnapshotsProvider = [this] { return DebugWindows::sharedSnapshots(*platform.windowServer); },
     });
     std::shared_ptr<AdjustableCapture> capturing = std::make_shared<AdjustableCapture>(factory);
     std::shared_ptr<RecordingFocusedEnrollmentPublisher> publisher = std::make_shared<RecordingFocusedEnrollmentPublisher>();
