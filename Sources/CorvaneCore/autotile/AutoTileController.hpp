@@ -22,7 +22,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +34,7 @@
 #include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
 #include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/autotile/CandidateTraceCoalescing.hpp"
 #include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
@@ -139,11 +139,6 @@ public:
         std::optional<double> attemptUptime{};
     };
 
-    struct CandidateTraceCoalescingEntry {
-        double lastEmissionUptime = 0;
-        int suppressedCount = 0;
-    };
-
     // One focus change waiting for focus transitions to end: a focused-window
     // change an application reported, or a click on an exact window.
     struct PendingFocusedWindowSignal {
@@ -194,7 +189,7 @@ public:
         std::optional<double> watchdogLastRunUptime;
         std::unordered_map<Uuid, CandidateAttemptDiagnostics> candidateDiagnostics;
         std::deque<Uuid> candidateDiagnosticOrder;
-        std::map<std::string, CandidateTraceCoalescingEntry> candidateTraceCoalescing;
+        CandidateTraceCoalescing candidateTraceCoalescing;
         std::optional<Uuid> lastCandidateAttemptID;
         std::uint64_t observerLifecycleGeneration = 0;
         std::optional<std::string> lastMessage;

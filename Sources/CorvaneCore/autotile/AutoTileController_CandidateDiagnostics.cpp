@@ -57,20 +57,17 @@ void AutoTileController::traceCandidate(const std::string& event, const WindowCa
         // says how many it stands for.
         const std::string key = event + "|" + std::to_string(pid) + "|" + reason.value_or("none") + "|" + AppLog::shortestDecimalText(triggerUptime);
         const bool suppressed = state_.withLock([&](State& state) {
-            auto found = state.candidateTraceCoalescing.find(key);
-            if (found != state.candidateTraceCoalescing.end()) {
-                const double age = uptime - found->second.lastEmissionUptime;
+            auto& coalescing = state.candidateTraceCoalescing;
+            if (auto* found = coalescing.find(key)) {
+                const double age = uptime - found->lastEmissionUptime;
                 if (age >= 0 && age < kDiagnosticsCoalescingWindow) {
-                    ++found->second.suppressedCount;
+                    ++found->suppressedCount;
                     return true;
                 }
-                suppressedCount = found->second.suppressedCount;
+                suppressedCount = found->suppressedCount;
             }
-            state.candidateTraceCoalescing.insert_or_assign(key, CandidateTraceCoalescingEntry{uptime, 0});
-            if (state.candidateTraceCoalescing.size() > kDiagnosticsCoalescingLimit) {
-                std::erase_if(state.candidateTraceCoalescing,
-                              [&](const auto& entry) { return !(uptime - entry.second.lastEmissionUptime < kDiagnosticsCoalescingRetention); });
-            }
+            coalescing.recordEmission(key, uptime);
+            if (coalescing.size() > kDiagnosticsCoalescingLimit) coalescing.dropEntriesOlderThan(uptime, kDiagnosticsCoalescingRetention);
             return false;
         });
         if (suppressed) return;
