@@ -63,6 +63,7 @@ std::optional<Uuid> CanonicalWindowRegistry::owner(const NativeWindowIdentity& i
 }
 
 CanonicalWindowRegistry::Tables& CanonicalWindowRegistry::writableTables() {
+    ++changeCount_;
     if (tables_.use_count() > 1) tables_ = std::make_shared<Tables>(*tables_);
     return *tables_;
 }
@@ -183,6 +184,7 @@ CanonicalWindowRegistry::Snapshot CanonicalWindowRegistry::snapshot() const {
 void CanonicalWindowRegistry::restore(const Snapshot& snapshot) {
     // Shared with the snapshot again; the next change copies them.
     tables_ = std::const_pointer_cast<Tables>(snapshot.tables);
+    ++changeCount_;
     // The restored records hold exactly these wrappers.
     for (const auto& [window, evidence] : snapshot.identityEvidence) window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
 }

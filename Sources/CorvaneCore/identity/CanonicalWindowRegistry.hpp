@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorvaneCore/identity/RegistryAgreementStamp.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -138,6 +139,13 @@ public:
 
     const RecordMap& recordsByTrackingID() const { return tables_->recordsByTrackingID; }
     const IdentityIndex& trackingIDByNativeIdentity() const { return tables_->trackingIDByNativeIdentity; }
+    // One more at every change of the records or their index, a restore included.
+    std::uint64_t changeCount() const { return changeCount_; }
+
+    // The model the registry was last found to agree with, its profiles all
+    // valid; none before the first such check.
+    const std::optional<RegistryAgreementStamp>& lastAgreedModel() const { return lastAgreedModel_; }
+    void setLastAgreedModel(std::optional<RegistryAgreementStamp> stamp) { lastAgreedModel_ = std::move(stamp); }
 
     // A new record for a wrapper, bound when the wrapper already knows its
     // window. The profile id is accepted, not stored.
@@ -169,6 +177,8 @@ private:
     Tables& writableTables();
 
     std::shared_ptr<Tables> tables_ = std::make_shared<Tables>();
+    std::uint64_t changeCount_ = 0;
+    std::optional<RegistryAgreementStamp> lastAgreedModel_;
 };
 
 }  // namespace corvane

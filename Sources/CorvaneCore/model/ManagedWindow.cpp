@@ -1,5 +1,6 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 
+#include <atomic>
 #include <string_view>
 
 namespace corvane {
@@ -9,7 +10,21 @@ namespace {
 // "pid:" plus its process id; such a name never replaces a real one.
 bool isPlaceholderAppName(std::string_view name) { return name.starts_with("pid:"); }
 
+std::atomic<std::uint64_t> identityEvidenceChangeCount{0};
+
 }  // namespace
+
+std::uint64_t ManagedWindow::identityEvidenceChanges() { return identityEvidenceChangeCount.load(); }
+
+template <class Change>
+void ManagedWindow::changeIdentityEvidence(const Change& change) {
+    mutableState_.withLock([&](MutableState& state) {
+        const auto binding = state.cgBinding;
+        const auto mismatch = state.cgIdentityMismatch;
+        change(state);
+        if (state.cgBinding != binding || state.cgIdentityMismatch != mismatch) ++identityEvidenceChangeCount;
+    });
+}
 
 ManagedWindow::ManagedWindow(const Init& init)
     : trackingID_(init.trackingID),
@@ -72,7 +87,7 @@ std::string ManagedWindow::displayName() const {
 
 void ManagedWindow::bindCGWindowID(std::int64_t windowID, CGWindowBindingEvidence evidence) {
     if (windowID <= 0) return;
-    mutableState_.withLock([&](MutableState& state) {
+    changeIdentityEvidence([&](MutableState& state) {
         if (state.cgIdentityMismatch) return;
         if (!state.cgBinding) {
             state.cgBinding = CGWindowBinding{windowID, evidence};
@@ -88,14 +103,14 @@ void ManagedWindow::bindCGWindowID(std::int64_t windowID, CGWindowBindingEvidenc
 }
 
 void ManagedWindow::invalidateStrongCGWindowBinding() {
-    mutableState_.withLock([](MutableState& state) {
+    changeIdentityEvidence([](MutableState& state) {
         if (state.cgBinding && !isStrong(state.cgBinding->evidence)) state.cgBinding.reset();
     });
 }
 
 void ManagedWindow::restoreIdentityEvidence(const std::optional<CGWindowBinding>& binding,
                                             const std::optional<CGWindowIdentityMismatch>& mismatch) {
-    mutableState_.withLock([&](MutableState& state) {
+    changeIdentityEvidence([&](MutableState& state) {
         state.cgBinding = binding;
         state.cgIdentityMismatch = mismatch;
     });
@@ -107,7 +122,7 @@ void ManagedWindow::refreshMetadata(const ManagedWindow& source) {
     // record's lock is taken, so two records refreshing from each other
     // never wait on one another.
     const MutableState fresh = source.mutableState_.snapshot();
-    mutableState_.withLock([&](MutableState& state) {
+    changeIdentityEvidence([&](MutableState& state) {
         if (fresh.cgIdentityMismatch) {
             state.cgIdentityMismatch = fresh.cgIdentityMismatch;
             state.cgBinding.reset();

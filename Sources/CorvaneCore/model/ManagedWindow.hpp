@@ -104,6 +104,11 @@ public:
     std::optional<ProcessInstanceIdentity> processInstanceIdentity() const;
     // Present only with a known launch date, a binding and no mismatch.
     std::optional<NativeWindowIdentity> nativeWindowIdentity() const;
+    // How many times the binding or the mismatch record of any record has
+    // changed since the process started. A reader that saw the same count
+    // before two reads knows that no record's native identity changed in
+    // between, without visiting each record.
+    static std::uint64_t identityEvidenceChanges();
     // A new record of the same window and state under another tracking id;
     // this record is not changed.
     std::shared_ptr<ManagedWindow> adoptingTrackingID(const Uuid& trackingID) const;
@@ -120,6 +125,11 @@ private:
         std::optional<CGWindowIdentityMismatch> cgIdentityMismatch{};
         std::optional<double> subroleRereadUptime{};
     };
+
+    // Runs `change` on the locked state and counts it when it changed the
+    // binding or the mismatch record.
+    template <class Change>
+    void changeIdentityEvidence(const Change& change);
 
     template <class F>
     auto read(F&& f) const {

@@ -233,6 +233,7 @@ Violations WorkspaceInvariantValidator::crossProfileViolations(const std::vector
         const CanonicalWindowRecord* record;
     };
     std::unordered_map<Uuid, Owner> owningProfileByTrackingID;
+    bool everyHeldWindowAgrees = true;
     for (const auto* profile : sorted) {
         if (checksEachProfile) append(found, violations(*profile), profile->nativeSpaceID() + ":");
         const auto windows = heldWindowsInTrackingIDOrder(*profile);
@@ -246,7 +247,10 @@ Violations WorkspaceInvariantValidator::crossProfileViolations(const std::vector
                 owner->second.profileID = &profile->nativeSpaceID();
                 if (*previous != profile->nativeSpaceID()) found.push_back("tracking-id-in-multiple-profiles:" + window->trackingID().uuidString());
             }
-            if (auto violation = recordViolation(*window, record, canonicalRegistry)) found.push_back(std::move(*violation));
+            if (auto violation = recordViolation(*window, record, canonicalRegistry)) {
+                found.push_back(std::move(*violation));
+                everyHeldWindowAgrees = false;
+            }
         }
     }
 
@@ -262,6 +266,10 @@ Violations WorkspaceInvariantValidator::crossProfileViolations(const std::vector
         }
     };
     if (!requireEveryCanonicalRecordOwner) {
+        // A record whose window agrees with it is the one its identity
+        // indexes, and the index names one record per identity: where every
+        // held window agrees, no two owned records share an identity.
+        if (everyHeldWindowAgrees) return found;
         // Only owned records are checked, so they are taken from the owners
         // rather than found among every Desktop's records, in tracking-id
         // order as the walk over every record would meet them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/identity/RegistryAgreementStamp.hpp"
 #include "CorvaneCore/model/ProfileModelStamp.hpp"
 #include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
 
@@ -133,6 +134,11 @@ void WorkspaceProposalCommit::synchronizeBeforeMutations() {
     if (!store_.identityIsEnforced()) return;
     auto& registry = *store_.canonicalRegistry();
     const auto profiles = allProfiles();
+    // Where the registry last agreed with these very profiles, all valid,
+    // and nothing either reads changed since, every window already is its
+    // record's wrapper with its identity bound: the synchronisation would
+    // change nothing and the check find nothing, and both walk every window.
+    if (agreesAsLastFound(profiles)) return;
     store_.synchronizeCanonicalRecords(profiles, registry, proposal_.eventID);
     // Between the pre-validation and here only the removals and the
     // synchronisation can change the profiles, the first only by detaching
@@ -140,9 +146,11 @@ void WorkspaceProposalCommit::synchronizeBeforeMutations() {
     // each profile's own check would find what the pre-validation found,
     // nothing, and it walks every window they hold.
     const bool unchangedSinceValidation = detached_.empty() && registryChangeCounts() == validatedRegistryChanges_;
+    const auto agreement = RegistryAgreementStamp::of(profiles, registry);
     auto violations = unchangedSinceValidation ? WorkspaceInvariantValidator::registryAgreementViolations(profiles, registry, false)
                                                : WorkspaceInvariantValidator::violations(profiles, registry, false);
     if (!violations.empty()) throw CommitError::invariantViolation(std::move(violations));
+    registry.setLastAgreedModel(agreement);
 }
 
 void WorkspaceProposalCommit::applyMutations() {
@@ -196,9 +204,14 @@ void WorkspaceProposalCommit::postValidate() const {
     if (!violations.empty()) throw CommitError::invariantViolation(std::move(violations));
     markProfilesValidated();
     if (!store_.identityIsEnforced()) return;
+    const auto profiles = allProfiles();
+    if (agreesAsLastFound(profiles)) return;
+    auto& registry = *store_.canonicalRegistry();
+    const auto agreement = RegistryAgreementStamp::of(profiles, registry);
     // The profiles were all found valid just now, with nothing changed since.
-    auto canonicalViolations = WorkspaceInvariantValidator::registryAgreementViolations(allProfiles(), *store_.canonicalRegistry(), false);
+    auto canonicalViolations = WorkspaceInvariantValidator::registryAgreementViolations(profiles, registry, false);
     if (!canonicalViolations.empty()) throw CommitError::invariantViolation(std::move(canonicalViolations));
+    registry.setLastAgreedModel(agreement);
 }
 
 void WorkspaceProposalCommit::publish() {
@@ -238,6 +251,12 @@ std::vector<std::uint64_t> WorkspaceProposalCommit::registryChangeCounts() const
         for (const auto& layer : profile->layers()) counts.push_back(layer->runtimeWindowRegistry()->changeCount());
     }
     return counts;
+}
+
+bool WorkspaceProposalCommit::agreesAsLastFound(const WorkspaceStateStore::Profiles& profiles) const {
+    const auto& registry = *store_.canonicalRegistry();
+    const auto& agreed = registry.lastAgreedModel();
+    return agreed && *agreed == RegistryAgreementStamp::of(profiles, registry);
 }
 
 void WorkspaceProposalCommit::markProfilesValidated() const {

@@ -92,6 +92,9 @@ private:
     WorkspaceStateStore::Profiles allProfiles() const;
     // Each layer registry's change count, profile after profile.
     std::vector<std::uint64_t> registryChangeCounts() const;
+    // Whether the registry's last agreement, found with every profile valid,
+    // stands for these profiles as they and the registry are now.
+    bool agreesAsLastFound(const WorkspaceStateStore::Profiles& profiles) const;
     // Notes on every profile that it stands valid as it is now.
     void markProfilesValidated() const;
     bool initializesProfile() const;
