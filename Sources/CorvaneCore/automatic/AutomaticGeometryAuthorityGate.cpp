@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <utility>
 
 namespace corvane {
@@ -12,14 +11,15 @@ namespace {
 
 constexpr const char* kGeometryGateEmptySignature = "system-layout:empty";
 
-// First occurrence of each (process, window) kept, in the order given.
-std::vector<AutomaticGeometryAuthoritySample> preparedGeometrySamples(const std::vector<AutomaticGeometryAuthoritySample>& samples) {
-    std::set<std::pair<std::int64_t, std::int64_t>> seen;
-    std::vector<AutomaticGeometryAuthoritySample> prepared;
-    for (const auto& sample : samples) {
-        if (seen.insert({sample.ownerPID, sample.windowID}).second) prepared.push_back(sample);
-    }
-    return prepared;
+// The first occurrence of each (process, window), by process and window:
+// what the gate asks of them does not depend on their order, and sorting
+// finds the repeats without a set of every window.
+std::vector<AutomaticGeometryAuthoritySample> preparedGeometrySamples(std::vector<AutomaticGeometryAuthoritySample> samples) {
+    const auto key = [](const AutomaticGeometryAuthoritySample& sample) { return std::pair(sample.ownerPID, sample.windowID); };
+    std::ranges::stable_sort(samples, {}, key);
+    const auto repeats = std::ranges::unique(samples, {}, key);
+    samples.erase(repeats.begin(), repeats.end());
+    return samples;
 }
 
 std::string geometryFrameSignature(const Rect& frame) {
@@ -27,10 +27,9 @@ std::string geometryFrameSignature(const Rect& frame) {
     return rounded(frame.minX()) + "," + rounded(frame.minY()) + "," + rounded(frame.width()) + "," + rounded(frame.height());
 }
 
-// The samples by process and window, so that the order they were taken in
-// does not count.
-std::string geometrySetSignature(std::vector<AutomaticGeometryAuthoritySample> samples) {
-    std::ranges::sort(samples, [](const auto& a, const auto& b) { return std::pair(a.ownerPID, a.windowID) < std::pair(b.ownerPID, b.windowID); });
+// The prepared samples, by process and window, so that the order they were
+// taken in does not count.
+std::string geometrySetSignature(const std::vector<AutomaticGeometryAuthoritySample>& samples) {
     std::string signature;
     for (const auto& sample : samples) {
         if (!signature.empty()) signature += "|";

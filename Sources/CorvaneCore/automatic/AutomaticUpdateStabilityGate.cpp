@@ -1,8 +1,22 @@
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
 
 namespace corvane {
+
+namespace {
+
+// Written in place: the signature spells every window of the Desktop, and a
+// string made for each number was most of its cost.
+void appendNumber(std::string& text, std::int64_t value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, written.ptr);
+}
+
+}  // namespace
 
 std::string AutomaticUpdateStabilityGate::signature(const std::optional<std::string>& spaceDescriptor,
                                                     const std::vector<DebugWindowSnapshot>& snapshots, std::int32_t currentPID) {
@@ -14,12 +28,16 @@ std::string AutomaticUpdateStabilityGate::signature(const std::optional<std::str
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->windowID < b->windowID; });
     std::string text = spaceDescriptor.value_or("unknown") + "#";
+    text.reserve(text.size() + rows.size() * 40);
     bool first = true;
     for (const auto* row : rows) {
-        if (!first) text += "|";
+        if (!first) text += '|';
         first = false;
-        text += std::to_string(row->windowID) + ":" + std::to_string(row->ownerPID) + ":" + std::to_string(row->bounds.x) + ":" +
-                std::to_string(row->bounds.y) + ":" + std::to_string(row->bounds.width) + ":" + std::to_string(row->bounds.height);
+        appendNumber(text, row->windowID);
+        for (const std::int64_t part : {row->ownerPID, row->bounds.x, row->bounds.y, row->bounds.width, row->bounds.height}) {
+            text += ':';
+            appendNumber(text, part);
+        }
     }
     return text;
 }

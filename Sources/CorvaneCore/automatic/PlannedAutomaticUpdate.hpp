@@ -140,7 +140,8 @@ private:
     void planRetirements(const std::vector<WindowRetirementAuthorization>& authorizations);
     struct RetirementPeers;
     RetirementPeers retirementPeers(const std::optional<WindowRetirementSnapshotSignature>& signature) const;
-    WindowRetirementObservation retirementObservation(const std::shared_ptr<ManagedWindow>& window,
+    // Of the tracked window at that index.
+    WindowRetirementObservation retirementObservation(std::size_t trackedIndex,
                                                       const std::optional<WindowRetirementSnapshotSignature>& signature,
                                                       const RetirementPeers& peers) const;
     std::optional<WindowRetirementCommitValidation> retirementValidation(const WindowRetirementAuthorization& authorization,

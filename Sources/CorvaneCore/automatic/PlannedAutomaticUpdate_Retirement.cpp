@@ -4,10 +4,8 @@
 // validation of each retirement again at the commit boundary.
 
 #include <algorithm>
-#include <set>
-#include <span>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
@@ -15,6 +13,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
+#include "CorvaneCore/model/PositionsByKey.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -30,41 +29,46 @@ bool retirementHasLayerZeroRow(const NativeWindowIdentity& identity, const std::
     });
 }
 
-// The layer-zero rows of a window list by owner and window number, for the
-// questions asked of every window: a walk of the list for each was quadratic.
-using RetirementLayerZeroRows = std::set<std::pair<std::int32_t, std::int64_t>>;
+// The layer-zero rows of a window list by owner and window number, sorted,
+// for the questions asked of every window: a walk of the list for each was
+// quadratic, and a set made a node of every row.
+using RetirementLayerZeroRows = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 RetirementLayerZeroRows retirementLayerZeroRows(const std::vector<DebugWindowSnapshot>& snapshots) {
     RetirementLayerZeroRows rows;
+    rows.reserve(snapshots.size());
     for (const auto& row : snapshots) {
-        if (row.layer == 0) rows.emplace(static_cast<std::int32_t>(row.ownerPID), row.windowID);
+        if (row.layer == 0) rows.emplace_back(static_cast<std::int32_t>(row.ownerPID), row.windowID);
     }
+    std::ranges::sort(rows);
     return rows;
 }
 
 bool retirementHasLayerZeroRow(const NativeWindowIdentity& identity, const RetirementLayerZeroRows& rows) {
-    return rows.contains({identity.process.pid, identity.windowID});
+    return std::ranges::binary_search(rows, std::pair<std::int64_t, std::int64_t>(identity.process.pid, identity.windowID));
 }
 
-// The window numbers of a signature's layer-zero entries, by owner: whether a
-// process shows another window than the one observed is asked for every
-// tracked window, and a walk of the signature for each was quadratic.
-using RetirementLayerZeroWindowsByOwner = std::unordered_map<std::int64_t, std::set<std::int64_t>>;
+// The owners and window numbers of a signature's layer-zero entries, sorted:
+// whether a process shows another window than the one observed is asked for
+// every tracked window, and a walk of the signature for each was quadratic.
+using RetirementLayerZeroWindowsByOwner = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 RetirementLayerZeroWindowsByOwner retirementLayerZeroWindowsByOwner(const std::optional<WindowRetirementSnapshotSignature>& signature) {
     RetirementLayerZeroWindowsByOwner windows;
     if (!signature) return windows;
+    windows.reserve(signature->entries.size());
     for (const auto& entry : signature->entries) {
-        if (entry.layer == 0) windows[entry.ownerPID].insert(entry.windowID);
+        if (entry.layer == 0) windows.emplace_back(entry.ownerPID, entry.windowID);
     }
+    std::ranges::sort(windows);
     return windows;
 }
 
 // What the signature's hasTargetProcessEvidence answers, from its index.
 bool retirementHasOtherLayerZeroWindow(const RetirementLayerZeroWindowsByOwner& windows, const NativeWindowIdentity& identity) {
-    const auto found = windows.find(identity.process.pid);
-    if (found == windows.end()) return false;
-    return found->second.size() > 1 || *found->second.begin() != identity.windowID;
+    const std::int64_t owner = identity.process.pid;
+    const auto [first, last] = std::ranges::equal_range(windows, owner, {}, &std::pair<std::int64_t, std::int64_t>::first);
+    return std::any_of(first, last, [&](const auto& window) { return window.second != identity.windowID; });
 }
 
 // Another record of the same process instance that is not the same Accessibility element.
@@ -120,16 +124,19 @@ struct PlannedAutomaticUpdate::RetirementPeers {
         const ManagedWindow* window = nullptr;
         std::optional<NativeWindowIdentity> nativeIdentity{};
         std::optional<ProcessInstanceIdentity> process{};
-        bool isInvalid = false;
-        bool isValid = false;
+        WindowLiveness liveness = WindowLiveness::unknown;
+        bool isInvalid() const { return liveness == WindowLiveness::invalid; }
+        bool isValid() const { return liveness == WindowLiveness::valid; }
     };
-    using PeersByProcess = std::unordered_map<std::optional<ProcessInstanceIdentity>, std::vector<std::size_t>>;
+    using PeersByProcess = PositionsByKey<std::optional<ProcessInstanceIdentity>>;
     std::vector<Peer> visible;
+    // In the order of the tracked windows, whose observations read their own
+    // liveness and process here rather than again.
     std::vector<Peer> tracked;
     RetirementLayerZeroRows layerZeroRows;
     RetirementLayerZeroWindowsByOwner signatureLayerZeroWindows;
     // Positions in `visible` of the records that are not invalid, by identity.
-    std::unordered_map<NativeWindowIdentity, std::vector<std::size_t>> visibleByIdentity;
+    PositionsByKey<NativeWindowIdentity> visibleByIdentity;
     // Positions of the valid records, by process instance.
     PeersByProcess validVisibleByProcess;
     PeersByProcess validTrackedByProcess;
@@ -139,10 +146,7 @@ PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(
     const auto peer = [&](const std::shared_ptr<ManagedWindow>& window, bool readsIdentity) {
         RetirementPeers::Peer facts{.window = window.get()};
         const auto liveness = capture_.livenessByTrackingID.find(window->trackingID());
-        if (liveness != capture_.livenessByTrackingID.end()) {
-            facts.isInvalid = liveness->second == WindowLiveness::invalid;
-            facts.isValid = liveness->second == WindowLiveness::valid;
-        }
+        if (liveness != capture_.livenessByTrackingID.end()) facts.liveness = liveness->second;
         if (readsIdentity) facts.nativeIdentity = window->nativeWindowIdentity();
         facts.process = window->processInstanceIdentity();
         return facts;
@@ -156,43 +160,43 @@ PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(
     peers.signatureLayerZeroWindows = retirementLayerZeroWindowsByOwner(signature);
     for (std::size_t index = 0; index < peers.visible.size(); ++index) {
         const auto& visible = peers.visible[index];
-        if (!visible.isInvalid && visible.nativeIdentity) peers.visibleByIdentity[*visible.nativeIdentity].push_back(index);
-        if (visible.isValid) peers.validVisibleByProcess[visible.process].push_back(index);
+        if (!visible.isInvalid() && visible.nativeIdentity) peers.visibleByIdentity.add(*visible.nativeIdentity, index);
+        if (visible.isValid()) peers.validVisibleByProcess.add(visible.process, index);
     }
     for (std::size_t index = 0; index < peers.tracked.size(); ++index) {
-        if (peers.tracked[index].isValid) peers.validTrackedByProcess[peers.tracked[index].process].push_back(index);
+        if (peers.tracked[index].isValid()) peers.validTrackedByProcess.add(peers.tracked[index].process, index);
     }
+    peers.visibleByIdentity.seal();
+    peers.validVisibleByProcess.seal();
+    peers.validTrackedByProcess.seal();
     return peers;
 }
 
-WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const std::shared_ptr<ManagedWindow>& window,
+WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(std::size_t trackedIndex,
                                                                           const std::optional<WindowRetirementSnapshotSignature>& signature,
                                                                           const RetirementPeers& peers) const {
+    const auto& window = tracked_[trackedIndex];
+    const auto& self = peers.tracked[trackedIndex];
     const auto identity = registryIdentity(window->trackingID(), *window);
-    const auto liveness = capture_.livenessByTrackingID.find(window->trackingID());
     WindowRetirementObservation observation{.trackingID = window->trackingID(),
                                             .nativeIdentity = identity,
-                                            .processIdentity = window->processInstanceIdentity(),
+                                            .processIdentity = self.process,
                                             .profileID = profile_->nativeSpaceID(),
                                             .workAreaID = retirementAssignedWorkArea(*profile_, window->trackingID()),
-                                            .liveness = liveness == capture_.livenessByTrackingID.end() ? WindowLiveness::unknown : liveness->second};
+                                            .liveness = self.liveness};
     if (!identity) return observation;
     observation.exactCGWindowIsPresent = retirementHasLayerZeroRow(*identity, peers.layerZeroRows);
-    const auto positions = [](const auto& index, const auto& key) {
-        const auto found = index.find(key);
-        return found == index.end() ? std::span<const std::size_t>() : std::span<const std::size_t>(found->second);
-    };
-    observation.freshWrapperIsPresent = std::ranges::any_of(positions(peers.visibleByIdentity, *identity), [&](std::size_t position) {
+    observation.freshWrapperIsPresent = peers.visibleByIdentity.any(*identity, [&](std::size_t position) {
         const auto& visible = peers.visible[position];
         return visible.window != window.get() && retirementIsOtherElement(*visible.window, *window);
     });
-    const auto process = window->processInstanceIdentity();
+    const auto& process = self.process;
     observation.targetProcessEvidenceIsPresent =
         (signature && retirementHasOtherLayerZeroWindow(peers.signatureLayerZeroWindows, *identity)) ||
         ProcessInstanceIdentity::current(identity->process.pid, *model_.collaborators().processServices) == process ||
-        std::ranges::any_of(positions(peers.validVisibleByProcess, process),
-                            [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
-        std::ranges::any_of(positions(peers.validTrackedByProcess, process), [&](std::size_t position) {
+        peers.validVisibleByProcess.any(process,
+                                        [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
+        peers.validTrackedByProcess.any(process, [&](std::size_t position) {
             const auto& other = peers.tracked[position];
             return other.window != window.get() && retirementIsOtherElement(*other.window, *window);
         });
@@ -206,7 +210,7 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
     std::vector<WindowRetirementObservation> observations;
     observations.reserve(tracked_.size());
     const RetirementPeers peers = retirementPeers(signature);
-    for (const auto& window : tracked_) observations.push_back(retirementObservation(window, signature, peers));
+    for (std::size_t index = 0; index < tracked_.size(); ++index) observations.push_back(retirementObservation(index, signature, peers));
     const auto dispositions = retirement->observe(observations, health, signature, request_.event.kind,
                                                   model_.collaborators().automaticOwnershipUptimeProvider());
     std::vector<WindowRetirementAuthorization> authorizations;

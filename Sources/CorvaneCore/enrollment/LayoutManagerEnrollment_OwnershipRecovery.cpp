@@ -16,9 +16,9 @@
 #include "CorvaneCore/model/DisplayGeometryReading.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
+#include "CorvaneCore/model/PositionsByKey.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
-#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -48,20 +48,16 @@ bool sameWorkAreaRatios(const WorkArea& a, const WorkArea& b) {
 // The positions of a list of identities, in list order, by identity: every
 // visible window is looked up among every held one, so a scan of the held
 // ones for each would make a pass cost the square of the windows.
-using IdentityPositions = std::unordered_map<NativeWindowIdentity, std::vector<std::size_t>>;
+using IdentityPositions = PositionsByKey<NativeWindowIdentity>;
 
 IdentityPositions positionsByIdentity(const std::vector<std::optional<NativeWindowIdentity>>& identities) {
     IdentityPositions positions;
+    positions.reserve(identities.size());
     for (std::size_t index = 0; index < identities.size(); ++index) {
-        if (identities[index]) positions[*identities[index]].push_back(index);
+        if (identities[index]) positions.add(*identities[index], index);
     }
+    positions.seal();
     return positions;
-}
-
-const std::vector<std::size_t>& positionsOf(const IdentityPositions& positions, const NativeWindowIdentity& identity) {
-    static const std::vector<std::size_t> none;
-    const auto found = positions.find(identity);
-    return found == positions.end() ? none : found->second;
 }
 
 std::optional<std::int64_t> assignedWorkAreaID(const DesktopProfile& profile, const ManagedWindow& window) {
@@ -160,17 +156,17 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
                                                   .key = key,
                                                   .nativeIdentity = entry.identity,
                                                   .requiresIdentityBinding = entry.requiresIdentityBinding};
-        for (const std::size_t index : positionsOf(trackedPositions, entry.identity)) {
+        trackedPositions.forEach(entry.identity, [&](std::size_t index) {
             const auto& tracked = trackedWindows[index];
             if (!tracked->hasCompatibleProcessEpoch(*entry.window) || tracked->element() != entry.window->element()) {
                 recovery.currentConflicts.push_back(tracked);
             }
-        }
+        });
         if (foreignSameByIdentityOnly) {
-            for (const std::size_t index : positionsOf(foreignPositions, entry.identity)) {
+            foreignPositions.forEach(entry.identity, [&](std::size_t index) {
                 const auto& [held, window] = foreignWindows[index];
                 recovery.foreignConflicts.push_back({*held->profile, *window});
-            }
+            });
         } else {
             for (std::size_t index = 0; index < foreignWindows.size(); ++index) {
                 const auto& [held, window] = foreignWindows[index];

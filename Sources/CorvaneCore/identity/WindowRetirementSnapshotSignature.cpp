@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace corvane {
@@ -31,15 +30,18 @@ WindowRetirementSnapshotSignature signatureOfRows(const std::vector<const DebugW
 }  // namespace
 
 std::optional<WindowRetirementSnapshotSignature> WindowRetirementSnapshotSignature::fromSnapshots(const std::vector<DebugWindowSnapshot>& snapshots) {
-    if (snapshots.empty()) return std::nullopt;
-    std::set<SignatureRowKey> seen;
+    if (snapshots.empty() || !std::ranges::all_of(snapshots, signatureRowIsUsable)) return std::nullopt;
     std::vector<const DebugWindowSnapshot*> rows;
     rows.reserve(snapshots.size());
-    for (const auto& row : snapshots) {
-        if (!signatureRowIsUsable(row) || !seen.insert(signatureRowKey(row)).second) return std::nullopt;
-        rows.push_back(&row);
-    }
-    return signatureOfRows(rows);
+    for (const auto& row : snapshots) rows.push_back(&row);
+    auto signature = signatureOfRows(rows);
+    // Sorted, a repeated owner and number sit side by side: no set of every
+    // row is needed to find one.
+    const auto repeated = std::ranges::adjacent_find(signature.entries, [](const auto& a, const auto& b) {
+        return a.ownerPID == b.ownerPID && a.windowID == b.windowID;
+    });
+    if (repeated != signature.entries.end()) return std::nullopt;
+    return signature;
 }
 
 std::optional<WindowRetirementSnapshotSignature> WindowRetirementSnapshotSignature::fromCandidateScopedSnapshots(
