@@ -54,8 +54,9 @@ X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connecti
     own.displayName = own.processName;
     state_.withLock([&](X11DesktopState& state) {
         own.instance = state.nextApplicationInstance++;
-        state.applications[own.pid] = std::move(own);
-        ++state.listedChanges;
+        const ProcessID pid = own.pid;
+        state.applications[pid] = std::move(own);
+        state.noteListedProcessChange(pid);
     });
 }
 

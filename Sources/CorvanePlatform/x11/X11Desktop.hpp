@@ -17,6 +17,7 @@
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
 #include "CorvanePlatform/x11/X11EventQueue.hpp"
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
+#include "CorvanePlatform/x11/X11ListedChanges.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
@@ -140,6 +141,12 @@ public:
     // placed by their clients and the applications. While it stands still,
     // a list read again would be the list made last.
     std::uint64_t windowListRevision() const;
+    // Moves with every change of a window or a process that the window
+    // lists show; a list notes it before it reads what it is made of.
+    std::uint64_t listedChangeStamp() const;
+    // The windows and processes whose part in a list changed after `stamp`;
+    // absent when that can no longer be told (X11ListedChanges.hpp).
+    std::optional<X11ListedChanges> listedChangesSince(std::uint64_t stamp) const;
     // Moves with every change to what Accessibility reads of the process's
     // windows and application answer (Accessibility::windowsRevision).
     // Absent while some of it is answered from the server rather than from

@@ -11,6 +11,7 @@
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
 #include "CorvanePlatform/x11/X11DesktopSpaces.hpp"
 #include "CorvanePlatform/x11/X11GoneWindows.hpp"
+#include "CorvanePlatform/x11/X11ListedChanges.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
 #include "CorvanePlatform/x11/X11RequestSequence.hpp"
@@ -324,6 +325,17 @@ struct X11DesktopState {
     // found gone or named again. With the cache's epoch it tells whether a
     // list made before is the list still (X11Desktop::windowListRevision).
     std::uint64_t listedChanges = 0;
+    // The same changes and every snapshot dropped, window by window and
+    // process by process: a list made before rewrites the rows of those.
+    X11ListedChangeLog listedChangeLog;
+    void noteListedWindowChange(xcb_window_t window) {
+        ++listedChanges;
+        listedChangeLog.noteWindow(window);
+    }
+    void noteListedProcessChange(ProcessID pid) {
+        ++listedChanges;
+        listedChangeLog.noteProcess(pid);
+    }
     // What Accessibility reads of a process's windows answer moves with
     // these (X11Desktop::accessibilityRevision): the process's own count,
     // raised by each change to one of its windows or to its application,
@@ -355,6 +367,7 @@ struct X11DesktopState {
     void invalidateSnapshot(xcb_window_t window, X11TrackedWindow& tracked) {
         tracked.snapshot.invalidate(cache.epoch);
         possiblyUnreadSnapshots.insert(window);
+        listedChangeLog.noteWindow(window);
     }
     // Ids that answered as no window (BadWindow) and that no event named
     // since: a client list of ids that do not exist, written by any client,

@@ -278,13 +278,13 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
         for (std::size_t index = 0; index < windows.size(); ++index) {
             if (!snapshots[index] && !state.windows.contains(windows[index])) {
                 state.goneWindows.insert(windows[index]);
-                ++state.listedChanges;
+                state.noteListedWindowChange(windows[index]);
             }
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
             auto& tracked = state.windows[windows[index]];
-            ++state.listedChanges;
+            state.noteListedWindowChange(windows[index]);
             state.windowsByOwner.invalidate(state.cache.epoch);
             tracked.pid = pid;
             tracked.frame = snapshot.outerFrame();
@@ -305,6 +305,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
                 found->second.instance = state.nextApplicationInstance++;
                 state.applications[pid] = found->second;
+                state.noteListedProcessChange(pid);
                 launched.emplace_back(pid, found->second.instance);
             }
             collectDeliveries(state, pid, windows[index], ax_notification::kWindowCreated, deliveries);
@@ -347,7 +348,7 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             state.forgetTopLevel(window, found->second);
             state.windows.erase(found);
             state.noteAccessibilityChange(pid);
-            ++state.listedChanges;
+            state.noteListedWindowChange(window);
             state.windowsByOwner.invalidate(state.cache.epoch);
             if (heldSinceUnmapped) {
                 // Held since the client unmapped it.
@@ -394,7 +395,7 @@ void X11Desktop::checkExitedApplications() {
                 ended.emplace_back(pid, found->second.instance);
                 state.applications.erase(found);
                 state.noteAccessibilityChange(pid);
-                ++state.listedChanges;
+                state.noteListedProcessChange(pid);
                 state.awaitingExit.erase(pid);
                 if (state.frontmostPID == pid) state.frontmostPID = 0;
             }
@@ -650,6 +651,7 @@ void X11Desktop::handleConnectionLoss() {
         state.possiblyUnreadSnapshots.clear();
         state.overrideRedirectWindows.clear();
         ++state.listedChanges;
+        state.listedChangeLog.noteEverything();
         state.activeWindow = XCB_WINDOW_NONE;
         state.closedFocus.reset();
         state.unmappedActiveWindow = XCB_WINDOW_NONE;

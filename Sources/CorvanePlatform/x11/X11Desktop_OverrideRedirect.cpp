@@ -102,12 +102,13 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& m
             const bool wasTracked = state.overrideRedirectWindows.contains(windows[index]);
             state.overrideRedirectWindows[windows[index]] = X11OverrideRedirectWindow{pid, *snapshots[index], state.nextMapOrder++, isPanel};
             state.noteAccessibilityChange(pid);
-            ++state.listedChanges;
+            state.noteListedWindowChange(windows[index]);
             if (!isPanel || wasTracked) continue;
             state.awaitingExit.erase(pid);
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
                 found->second.instance = state.nextApplicationInstance++;
                 state.applications[pid] = found->second;
+                state.noteListedProcessChange(pid);
                 launched.emplace_back(pid, found->second.instance);
             }
             collectDeliveries(state, pid, windows[index], ax_notification::kWindowCreated, deliveries);
@@ -137,7 +138,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
         const bool wasPanel = found->second.isPanel;
         state.overrideRedirectWindows.erase(found);
         state.noteAccessibilityChange(pid);
-        ++state.listedChanges;
+        state.noteListedWindowChange(window);
         ownPopUpGone = pid == options_.ownPID;
         if (!wasPanel) return false;
         awaitsInput = beginInputBarrier(state);
@@ -147,6 +148,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
         if (owner != state.applications.end() && owner->second.showsOnlyPanels) {
             ended.emplace(pid, owner->second.instance);
             state.applications.erase(owner);
+            state.noteListedProcessChange(pid);
             if (state.frontmostPID == pid) state.frontmostPID = 0;
             return false;
         }
@@ -170,7 +172,7 @@ bool X11Desktop::refreshOverrideRedirectFrame(const xcb_configure_notify_event_t
         // The notice places the border's outer corner; the client area lies inside the border.
         const Rect frame(notify.x + notify.border_width, notify.y + notify.border_width, notify.width, notify.height);
         const Rect before = std::exchange(known.snapshot.clientFrame, frame);
-        ++state.listedChanges;
+        state.noteListedWindowChange(notify.window);
         ownPopUpMoved = known.pid == options_.ownPID;
         if (!known.isPanel) return true;
         if (before.origin != frame.origin) collectDeliveries(state, known.pid, notify.window, ax_notification::kMoved, deliveries);

@@ -116,7 +116,7 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
             if (!fresh[index]) {
                 if (found == state.windows.end()) {
                     state.goneWindows.insert(asked[index]);
-                    ++state.listedChanges;
+                    state.noteListedWindowChange(asked[index]);
                 }
                 continue;
             }
@@ -138,6 +138,14 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
 std::uint64_t X11Desktop::windowListRevision() const {
     // Both only grow: their sum moves whenever either does.
     return state_.withLock([](const X11DesktopState& state) { return state.cache.epoch + state.listedChanges; });
+}
+
+std::uint64_t X11Desktop::listedChangeStamp() const {
+    return state_.withLock([](const X11DesktopState& state) { return state.listedChangeLog.stamp(); });
+}
+
+std::optional<X11ListedChanges> X11Desktop::listedChangesSince(std::uint64_t stamp) const {
+    return state_.withLock([&](const X11DesktopState& state) { return state.listedChangeLog.since(stamp); });
 }
 
 std::optional<std::uint64_t> X11Desktop::accessibilityRevision(ProcessID pid) {
@@ -346,7 +354,7 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
         auto& cache = state.cache;
         if (const auto named = x11WindowNamedBy(event); named && state.goneWindows.contains(*named)) {
             state.goneWindows.erase(*named);
-            ++state.listedChanges;
+            state.noteListedWindowChange(*named);
         }
         const auto invalidateWindow = [&](xcb_window_t window) {
             if (auto found = state.windows.find(window); found != state.windows.end()) {

@@ -3,6 +3,7 @@
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11ListedChanges.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11WindowLayer.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace corvane {
@@ -103,24 +105,6 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, cons
     return entry;
 }
 
-}  // namespace
-
-// Everything a list is made of, read afresh for every list. The list is a
-// function of these alone, so while they stay the same the list made last
-// is answered again instead of being written out anew.
-struct X11WindowServer::WindowListInputs {
-    std::uint32_t options = 0;
-    std::vector<X11OverrideRedirectWindow> overrideRedirect{};
-    // A kept snapshot is never changed, only replaced: the same snapshot
-    // is the same state of its window.
-    std::vector<std::shared_ptr<const X11WindowSnapshot>> snapshots{};
-    std::vector<ProcessID> pids{};
-    std::uint32_t currentDesktop = 0;
-    // The owner's name of each listed window, in the list's order.
-    std::vector<std::optional<std::string>> ownerNames{};
-    friend bool operator==(const WindowListInputs&, const WindowListInputs&) = default;
-};
-
 // A managed window's row with what it was written from. A kept snapshot is
 // never changed, only replaced, so a later list showing the same snapshot
 // with the same process, owner name and on-screen flag shows the same row,
@@ -128,7 +112,7 @@ struct X11WindowServer::WindowListInputs {
 // set of options then hold the rows they have in common once. The owner
 // name and the bounds map are the row's own, held beside it so that a list
 // compares and shares them without searching every row's keys.
-struct X11WindowServer::WrittenRow {
+struct X11WrittenRow {
     std::shared_ptr<const X11WindowSnapshot> snapshot;
     ProcessID pid = 0;
     bool onScreen = false;
@@ -137,29 +121,267 @@ struct X11WindowServer::WrittenRow {
     std::optional<std::string> ownerName;
     PlistValue bounds;
     PlistValue row;
+
+    bool shows(const X11ListedWindow& window, const std::optional<std::string>& name) const {
+        return snapshot == window.kept && pid == window.pid && onScreen == window.onScreen && isDialog == window.isDialog && ownerName == name;
+    }
 };
 
-struct X11WindowServer::WindowListMemo {
-    // The desktop's revision before the inputs were read, when events tell
-    // of every change to them: the same revision later is the same list.
-    std::optional<std::uint64_t> revision;
-    WindowListInputs inputs;
-    PlistValue list;
-    std::shared_ptr<const WrittenRows> managedRows;
+// A window of the stacking list as a list saw it.
+struct X11ManagedEntry {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    // Null while the window reads as gone.
+    std::shared_ptr<const X11WindowSnapshot> snapshot;
+    ProcessID pid = 0;
+    // Null while the list leaves the window out.
+    std::shared_ptr<const X11WrittenRow> row;
 };
+
+struct X11WindowListMemo {
+    // The desktop's revision before the list was read, when events tell of
+    // every change to what it was made of: the same revision later is the
+    // same list.
+    std::optional<std::uint64_t> revision;
+    // The desktop's change stamp then, likewise: a later list reads and
+    // writes again only the windows and processes changed since.
+    std::optional<std::uint64_t> changeStamp;
+    std::uint32_t currentDesktop = 0;
+    std::vector<X11OverrideRedirectWindow> overrideRedirect;
+    std::vector<std::optional<std::string>> overrideRedirectNames;
+    std::vector<PlistValue> overrideRedirectRows;
+    // Every window of the stacking list, front first.
+    std::vector<X11ManagedEntry> managed;
+    PlistValue list;
+};
+
+using X11SharedListMemo = std::shared_ptr<const X11WindowListMemo>;
+
+// Whether two lists hold the very same rows, in the same order.
+bool x11SameRows(const PlistList& rows, const PlistValue& earlier) {
+    const PlistList* earlierRows = earlier.listValue();
+    if (earlierRows == nullptr || earlierRows->size() != rows.size()) return false;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index].mapValue() != (*earlierRows)[index].mapValue()) return false;
+    }
+    return true;
+}
+
+// Makes the list for one set of options. With the list made before and what
+// the desktop tells changed since, it reads again only the windows that
+// changed (and those new to the stacking list), and writes again only the
+// rows that may read otherwise: a changed window's, one of a process begun
+// or ended, and, when the stacking list changed, a dialog's, whose owner may
+// have left it. Without them it reads every window, and takes the rows of
+// any list made before that show a snapshot as it is.
+class X11WindowListWriter {
+public:
+    X11WindowListWriter(X11Desktop& desktop, std::uint32_t options)
+        : desktop_(desktop), ewmh_(desktop.connection().ewmh()), options_(options) {}
+
+    X11WindowListMemo write(const X11SharedListMemo& earlier, const std::vector<X11SharedListMemo>& lists, std::uint64_t revision,
+                            std::uint64_t stamp) {
+        X11WindowListMemo memo;
+        windows_ = desktop_.rootWindowList(ewmh_._NET_CLIENT_LIST_STACKING);
+        std::ranges::reverse(windows_);
+        memo.currentDesktop = desktop_.rootCardinal(ewmh_._NET_CURRENT_DESKTOP).value_or(0);
+        memo.overrideRedirect = desktop_.overrideRedirectWindows();
+        // Every window's snapshot reads anew when the desktop shown changes.
+        const auto changes = earlier && earlier->changeStamp && earlier->currentDesktop == memo.currentDesktop
+                                 ? desktop_.listedChangesSince(*earlier->changeStamp)
+                                 : std::nullopt;
+        if (changes) {
+            planFrom(*earlier, *changes, memo.managed);
+        } else {
+            planAfresh(memo.managed);
+            indexWrittenRows(lists);
+        }
+        const bool followed = readPlanned(memo.managed);
+        writeOverrideRedirectRows(changes ? earlier.get() : nullptr, memo);
+        writeManagedRows(memo.managed, memo.currentDesktop);
+        PlistList rows = memo.overrideRedirectRows;
+        rows.reserve(memo.overrideRedirectRows.size() + memo.managed.size());
+        for (const auto& entry : memo.managed) {
+            if (entry.row) rows.push_back(entry.row->row);
+        }
+        memo.list = earlier && x11SameRows(rows, earlier->list) ? earlier->list : PlistValue(std::move(rows));
+        if (followed) {
+            memo.revision = revision;
+            memo.changeStamp = stamp;
+        }
+        return memo;
+    }
+
+private:
+    // Every window is read and written.
+    void planAfresh(std::vector<X11ManagedEntry>& entries) {
+        entries.resize(windows_.size());
+        earlierOf_.assign(windows_.size(), nullptr);
+        for (std::size_t index = 0; index < windows_.size(); ++index) {
+            entries[index].window = windows_[index];
+            toRead_.push_back(index);
+            toWrite_.push_back(index);
+        }
+    }
+
+    void planFrom(const X11WindowListMemo& earlier, const X11ListedChanges& changes, std::vector<X11ManagedEntry>& entries) {
+        const bool sameOrder = std::ranges::equal(windows_, earlier.managed, {}, {}, &X11ManagedEntry::window);
+        std::unordered_map<xcb_window_t, const X11ManagedEntry*> earlierByWindow;
+        if (!sameOrder) {
+            earlierByWindow.reserve(earlier.managed.size());
+            for (const auto& entry : earlier.managed) earlierByWindow.emplace(entry.window, &entry);
+        }
+        const std::unordered_set<xcb_window_t> changedWindows(changes.windows.begin(), changes.windows.end());
+        const std::unordered_set<ProcessID> changedProcesses(changes.processes.begin(), changes.processes.end());
+        entries.resize(windows_.size());
+        earlierOf_.assign(windows_.size(), nullptr);
+        for (std::size_t index = 0; index < windows_.size(); ++index) {
+            const xcb_window_t window = windows_[index];
+            const X11ManagedEntry* was = nullptr;
+            if (sameOrder) {
+                was = &earlier.managed[index];
+            } else if (const auto found = earlierByWindow.find(window); found != earlierByWindow.end()) {
+                was = found->second;
+            }
+            earlierOf_[index] = was;
+            if (was == nullptr || changedWindows.contains(window)) {
+                entries[index].window = window;
+                toRead_.push_back(index);
+                toWrite_.push_back(index);
+                continue;
+            }
+            entries[index] = *was;
+            const bool mayBeNoDialog = !sameOrder && was->snapshot && was->snapshot->transientFor;
+            if (changedProcesses.contains(was->pid) || mayBeNoDialog) toWrite_.push_back(index);
+        }
+    }
+
+    // Any list's row of each snapshot, for a list that reads every window.
+    void indexWrittenRows(const std::vector<X11SharedListMemo>& lists) {
+        std::size_t count = 0;
+        for (const auto& list : lists) count += list->managed.size();
+        writtenBySnapshot_.reserve(count);
+        for (const auto& list : lists) {
+            for (const auto& entry : list->managed) {
+                if (entry.row) writtenBySnapshot_.emplace(entry.row->snapshot.get(), entry.row);
+            }
+        }
+    }
+
+    // True when events tell of every change to the windows read.
+    bool readPlanned(std::vector<X11ManagedEntry>& entries) {
+        std::vector<xcb_window_t> asked;
+        asked.reserve(toRead_.size());
+        for (const std::size_t index : toRead_) asked.push_back(windows_[index]);
+        const auto snapshots = desktop_.readSharedWindows(asked);
+        const auto pids = desktop_.windowPIDs(asked);
+        for (std::size_t position = 0; position < toRead_.size(); ++position) {
+            auto& entry = entries[toRead_[position]];
+            entry.snapshot = snapshots[position];
+            entry.pid = pids[position];
+        }
+        return desktop_.followsEvery(asked);
+    }
+
+    // Windows placed by their clients lie over the managed ones: they are
+    // listed first, on screen while they are mapped.
+    void writeOverrideRedirectRows(const X11WindowListMemo* earlier, X11WindowListMemo& memo) {
+        std::vector<ProcessID> owners;
+        owners.reserve(memo.overrideRedirect.size());
+        for (const auto& window : memo.overrideRedirect) owners.push_back(window.pid);
+        memo.overrideRedirectNames = desktop_.applicationNames(owners);
+        if (earlier != nullptr && earlier->overrideRedirect == memo.overrideRedirect && earlier->overrideRedirectNames == memo.overrideRedirectNames) {
+            memo.overrideRedirectRows = earlier->overrideRedirectRows;
+            return;
+        }
+        for (std::size_t index = 0; index < memo.overrideRedirect.size(); ++index) {
+            const auto& window = memo.overrideRedirect[index];
+            const X11ListedWindow listed{&window.snapshot, window.pid, true, false, nullptr};
+            memo.overrideRedirectRows.push_back(
+                PlistValue(x11WindowListRow(listed, windowListBounds(window.snapshot.outerFrame()), memo.overrideRedirectNames[index], desktop_.layerAtoms())));
+        }
+    }
+
+    void writeManagedRows(std::vector<X11ManagedEntry>& entries, std::uint32_t currentDesktop) {
+        std::vector<std::size_t> listedIndices;
+        std::vector<X11ListedWindow> listed;
+        std::vector<ProcessID> owners;
+        for (const std::size_t index : toWrite_) {
+            auto& entry = entries[index];
+            entry.row = nullptr;
+            if (!entry.snapshot) continue;
+            const auto onScreen = x11ListedOnScreen(*entry.snapshot, ewmh_, options_, currentDesktop);
+            if (!onScreen) continue;
+            const auto isManaged = [&](xcb_window_t owner) { return isInStackingList(owner); };
+            listedIndices.push_back(index);
+            listed.push_back({entry.snapshot.get(), entry.pid, *onScreen, x11IsDialog(*entry.snapshot, ewmh_, isManaged), entry.snapshot});
+            owners.push_back(entry.pid);
+        }
+        const auto ownerNames = desktop_.applicationNames(owners);
+        // The rows that stay as written come first: a row written anew then
+        // shares their bounds maps, or its own earlier one.
+        std::vector<std::shared_ptr<const X11WrittenRow>> stays(listed.size());
+        X11SharedBounds bounds;
+        for (std::size_t position = 0; position < listed.size(); ++position) {
+            const auto candidate = writtenRowFor(listedIndices[position], listed[position]);
+            if (candidate && candidate->shows(listed[position], ownerNames[position])) {
+                stays[position] = candidate;
+            } else {
+                bounds.expect(listed[position].snapshot->outerFrame());
+            }
+        }
+        for (std::size_t position = 0; position < listed.size(); ++position) {
+            const auto lender = stays[position] ? stays[position] : writtenRowFor(listedIndices[position], listed[position]);
+            if (lender) bounds.keep(lender->snapshot->outerFrame(), lender->bounds);
+        }
+        for (std::size_t position = 0; position < listed.size(); ++position) {
+            auto& entry = entries[listedIndices[position]];
+            if (stays[position]) {
+                entry.row = stays[position];
+                continue;
+            }
+            const auto& window = listed[position];
+            PlistValue rowBounds = bounds.boundsOf(window.snapshot->outerFrame());
+            PlistValue row(x11WindowListRow(window, rowBounds, ownerNames[position], desktop_.layerAtoms()));
+            entry.row = std::make_shared<const X11WrittenRow>(
+                X11WrittenRow{window.kept, window.pid, window.onScreen, window.isDialog, ownerNames[position], std::move(rowBounds), std::move(row)});
+        }
+    }
+
+    // The row a window's row may be taken from: its own in the list made
+    // before, or any list's of its snapshot.
+    std::shared_ptr<const X11WrittenRow> writtenRowFor(std::size_t index, const X11ListedWindow& window) const {
+        if (earlierOf_[index] != nullptr) return earlierOf_[index]->row;
+        const auto found = writtenBySnapshot_.find(window.kept.get());
+        return found != writtenBySnapshot_.end() ? found->second : nullptr;
+    }
+
+    // Sorted once, and only when a dialog's owner is looked up.
+    bool isInStackingList(xcb_window_t window) {
+        if (!sortedWindows_) {
+            sortedWindows_ = windows_;
+            std::ranges::sort(*sortedWindows_);
+        }
+        return std::ranges::binary_search(*sortedWindows_, window);
+    }
+
+    X11Desktop& desktop_;
+    const xcb_ewmh_connection_t& ewmh_;
+    std::uint32_t options_ = 0;
+    // The stacking list, front first, and what the list takes of each.
+    std::vector<xcb_window_t> windows_;
+    std::vector<const X11ManagedEntry*> earlierOf_;
+    std::vector<std::size_t> toRead_;
+    std::vector<std::size_t> toWrite_;
+    std::unordered_map<const X11WindowSnapshot*, std::shared_ptr<const X11WrittenRow>> writtenBySnapshot_;
+    std::optional<std::vector<xcb_window_t>> sortedWindows_;
+};
+
+}  // namespace
 
 struct X11WindowServer::WindowLists {
     // The list last made for each set of options.
-    StateLocked<std::map<std::uint32_t, WindowListMemo>> byOptions{{}, "x11-window-lists"};
+    StateLocked<std::map<std::uint32_t, X11SharedListMemo>> byOptions{{}, "x11-window-lists"};
 };
-
-std::vector<std::shared_ptr<const X11WindowServer::WrittenRows>> X11WindowServer::writtenRows() const {
-    return lists_->byOptions.withLock([](const std::map<std::uint32_t, WindowListMemo>& lists) {
-        std::vector<std::shared_ptr<const WrittenRows>> written;
-        for (const auto& entry : lists) written.push_back(entry.second.managedRows);
-        return written;
-    });
-}
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)), lists_(std::make_unique<WindowLists>()) {}
 
@@ -187,103 +409,22 @@ std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t
 }
 
 std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
-    auto& connection = desktop_->connection();
     if (!desktop_->isConnected()) return std::nullopt;
-    auto& ewmh = connection.ewmh();
     const std::uint64_t revision = desktop_->windowListRevision();
-    auto unchanged = lists_->byOptions.withLock([&](const std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
-        const auto found = lists.find(options);
-        if (found == lists.end() || found->second.revision != revision) return std::nullopt;
-        return found->second.list;
-    });
-    if (unchanged) return unchanged;
-    WindowListInputs inputs{.options = options};
-    auto windows = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
-    std::ranges::reverse(windows);
-    inputs.snapshots = desktop_->readSharedWindows(windows);
-    inputs.pids = desktop_->windowPIDs(windows);
-    inputs.currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
-    inputs.overrideRedirect = desktop_->overrideRedirectWindows();
-
-    // Windows placed by their clients lie over the managed ones: they are
-    // listed first, on screen while they are mapped.
-    std::vector<X11ListedWindow> listed;
-    listed.reserve(inputs.overrideRedirect.size() + windows.size());
-    auto sortedWindows = windows;
-    std::ranges::sort(sortedWindows);
-    const auto isManaged = [&](xcb_window_t owner) { return std::ranges::binary_search(sortedWindows, owner); };
-    for (const auto& window : inputs.overrideRedirect) listed.push_back({&window.snapshot, window.pid, true, false, nullptr});
-    for (std::size_t index = 0; index < windows.size(); ++index) {
-        if (!inputs.snapshots[index]) continue;
-        const auto& snapshot = *inputs.snapshots[index];
-        const auto onScreen = x11ListedOnScreen(snapshot, ewmh, options, inputs.currentDesktop);
-        if (!onScreen) continue;
-        listed.push_back({&snapshot, inputs.pids[index], *onScreen, x11IsDialog(snapshot, ewmh, isManaged), inputs.snapshots[index]});
-    }
-    std::vector<ProcessID> owners;
-    owners.reserve(listed.size());
-    for (const auto& window : listed) owners.push_back(window.pid);
-    inputs.ownerNames = desktop_->applicationNames(owners);
-
-    const std::optional<std::uint64_t> followedRevision = desktop_->followsEvery(windows) ? std::optional(revision) : std::nullopt;
-    auto same = lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
-        const auto found = lists.find(options);
-        if (found == lists.end() || !(found->second.inputs == inputs)) return std::nullopt;
-        found->second.revision = followedRevision;
-        return found->second.list;
-    });
-    if (same) return same;
-    const auto written = writtenRows();
-    std::unordered_map<const X11WindowSnapshot*, const std::shared_ptr<const WrittenRow>*> writtenBySnapshot;
-    std::size_t writtenCount = 0;
-    for (const auto& rows : written) writtenCount += rows->size();
-    writtenBySnapshot.reserve(writtenCount);
-    for (const auto& rows : written) {
-        for (const auto& row : *rows) writtenBySnapshot.emplace(row->snapshot.get(), &row);
-    }
-    // The rows that stay as written come first: a row written anew then
-    // shares their bounds maps.
-    std::vector<const std::shared_ptr<const WrittenRow>*> stays;
-    stays.reserve(listed.size());
-    for (std::size_t index = 0; index < listed.size(); ++index) {
-        const auto& window = listed[index];
-        const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
-        const WrittenRow* written = found != writtenBySnapshot.end() ? found->second->get() : nullptr;
-        const bool isWritten = written != nullptr && written->pid == window.pid && written->onScreen == window.onScreen &&
-                               written->isDialog == window.isDialog && written->ownerName == inputs.ownerNames[index];
-        stays.push_back(isWritten ? found->second : nullptr);
-    }
-    X11SharedBounds bounds;
-    for (std::size_t index = 0; index < listed.size(); ++index) {
-        if (stays[index] == nullptr) bounds.expect(listed[index].snapshot->outerFrame());
-    }
-    for (std::size_t index = 0; index < listed.size(); ++index) {
-        if (stays[index] != nullptr) bounds.keep(listed[index].snapshot->outerFrame(), (*stays[index])->bounds);
-    }
-    PlistList rows;
-    rows.reserve(listed.size());
-    auto managedRows = std::make_shared<WrittenRows>();
-    managedRows->reserve(listed.size());
-    for (std::size_t index = 0; index < listed.size(); ++index) {
-        const auto& window = listed[index];
-        if (stays[index] != nullptr) {
-            rows.push_back((*stays[index])->row);
-            managedRows->push_back(*stays[index]);
-            continue;
+    X11SharedListMemo earlier;
+    std::vector<X11SharedListMemo> lists;
+    lists_->byOptions.withLock([&](const std::map<std::uint32_t, X11SharedListMemo>& made) {
+        for (const auto& [madeOptions, list] : made) {
+            if (madeOptions == options) earlier = list;
+            lists.push_back(list);
         }
-        const auto& ownerName = inputs.ownerNames[index];
-        PlistValue rowBounds = bounds.boundsOf(window.snapshot->outerFrame());
-        rows.push_back(PlistValue(x11WindowListRow(window, rowBounds, ownerName, desktop_->layerAtoms())));
-        if (window.kept) {
-            managedRows->push_back(std::make_shared<const WrittenRow>(
-                WrittenRow{window.kept, window.pid, window.onScreen, window.isDialog, ownerName, std::move(rowBounds), rows.back()}));
-        }
-    }
-    PlistValue list(std::move(rows));
-    lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {
-        lists.insert_or_assign(options, WindowListMemo{followedRevision, std::move(inputs), list, std::move(managedRows)});
     });
-    return list;
+    if (earlier && earlier->revision == revision) return earlier->list;
+    // Noted before anything is read: a change meanwhile is told to the next list.
+    const std::uint64_t stamp = desktop_->listedChangeStamp();
+    auto memo = std::make_shared<const X11WindowListMemo>(X11WindowListWriter(*desktop_, options).write(earlier, lists, revision, stamp));
+    lists_->byOptions.withLock([&](std::map<std::uint32_t, X11SharedListMemo>& made) { made.insert_or_assign(options, memo); });
+    return memo->list;
 }
 
 std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::activeDisplays(std::uint32_t maximumCount) {

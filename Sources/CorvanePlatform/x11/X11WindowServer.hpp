@@ -34,15 +34,8 @@ public:
     bool warpCursor(Point point) override;
 
 private:
-    struct WindowListInputs;
-    struct WrittenRow;
-    struct WindowListMemo;
+    // The list last made for each set of options, with what it was made of.
     struct WindowLists;
-
-    // The managed windows' rows of the lists last made, for every set of
-    // options. A row a later list takes as it was is the same object.
-    using WrittenRows = std::vector<std::shared_ptr<const WrittenRow>>;
-    std::vector<std::shared_ptr<const WrittenRows>> writtenRows() const;
 
     std::shared_ptr<X11Desktop> desktop_;
     std::unique_ptr<WindowLists> lists_;

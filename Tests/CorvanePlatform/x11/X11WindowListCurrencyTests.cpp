@@ -40,6 +40,46 @@ std::optional<double> listedX(WindowServer& windowServer, xcb_window_t window) {
     return x && x->get<double>() ? std::optional(*x->get<double>()) : std::nullopt;
 }
 
+constexpr std::uint32_t kOnScreen = window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements;
+
+const PlistMap* rowIn(const std::optional<PlistValue>& list, xcb_window_t window) {
+    if (!list || !list->listValue()) return nullptr;
+    for (const PlistValue& row : *list->listValue()) {
+        const PlistValue* number = row.find(window_list_key::kNumber);
+        if (number && *number == PlistValue(static_cast<std::int64_t>(window))) return row.mapValue();
+    }
+    return nullptr;
+}
+
+std::optional<std::size_t> positionIn(const std::optional<PlistValue>& list, xcb_window_t window) {
+    const PlistMap* row = rowIn(list, window);
+    if (row == nullptr) return std::nullopt;
+    const auto& rows = *list->listValue();
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index].mapValue() == row) return index;
+    }
+    return std::nullopt;
+}
+
+// The lists a long-lived server makes from the lists it made before, beside
+// the lists a new server makes afresh, read while the desktop stood still
+// (absent when it did not): the same, row for row and field for field.
+struct PatchedAndFresh {
+    std::optional<PlistValue> patched;
+    std::optional<PlistValue> fresh;
+};
+
+std::optional<std::vector<PatchedAndFresh>> listsReadWhileStill(const std::shared_ptr<X11Desktop>& desktop, WindowServer& patched) {
+    const auto before = desktop->windowListRevision();
+    std::vector<PatchedAndFresh> lists;
+    for (const std::uint32_t options : {kOnScreen, window_list_option::kAll}) {
+        X11WindowServer fresh(desktop);
+        lists.push_back({patched.copyWindowList(options), fresh.copyWindowList(options)});
+    }
+    if (desktop->windowListRevision() != before) return std::nullopt;
+    return lists;
+}
+
 TEST(X11WindowListCurrency, aListReadAgainShowsEachKindOfChangeSinceTheLastRead) {
     auto& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
@@ -87,6 +127,144 @@ TEST(X11WindowListCurrency, aListReadAgainShowsEachKindOfChangeSinceTheLastRead)
         step.change();
         EXPECT_TRUE(runtime.runMainLoopUntil(step.shows, 10));
     }
+    desktop->stop();
+}
+
+TEST(X11WindowListCurrency, aListMadeFromTheLastOneAfterEachKindOfChangeIsTheListMadeAfresh) {
+    auto& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    const auto centers = SimNotificationCenters::make(runtime);
+    auto connection = X11Connection::open(display.displayName());
+    ASSERT_NE(connection, nullptr);
+    const auto desktop = X11Desktop::make(runtime, std::move(connection),
+                                          testing::x11OptionsTakingThisProcessForAnother(centers.workspace, centers.defaultCenter, nullptr));
+    desktop->start();
+    X11WindowServer patched(desktop);
+    const auto owner = display.openWindow({.title = "owner", .className = "CorvanePatchedList", .frame = Rect(100, 100, 400, 300)});
+    const auto dialog = display.openWindow({.title = "dialog",
+                                            .className = "CorvanePatchedList",
+                                            .frame = Rect(150, 150, 200, 100),
+                                            .properties = {{"WM_TRANSIENT_FOR", "WINDOW", {owner.id}}}});
+    const auto other = display.openWindow({.title = "other", .className = "CorvanePatchedList", .frame = Rect(600, 100, 300, 200)});
+    testing::X11TestWindow opened;
+    testing::X11TestWindow terminal;
+    xcb_window_t panel = XCB_WINDOW_NONE;
+    const auto freshList = [&](std::uint32_t options) { return X11WindowServer(desktop).copyWindowList(options); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        // On a list made afresh: the desktop has taken the change in.
+        std::function<bool()> takenIn;
+    };
+    const std::vector<Step> steps{
+        {"nothing changed yet", [] {}, [&] { return rowIn(freshList(kOnScreen), other.id) != nullptr; }},
+        {"a window moved", [&] { display.moveWindow(other, Rect(700, 200, 300, 200)); },
+         [&] {
+             const auto list = freshList(kOnScreen);
+             const PlistMap* row = rowIn(list, other.id);
+             const PlistValue* x = row ? row->at(std::string(window_list_key::kBounds)).find(window_list_key::kBoundsX) : nullptr;
+             return x && x->get<double>() && *x->get<double>() >= 650;
+         }},
+        {"a window was renamed", [&] { display.setTitle(other, "renamed"); },
+         [&] {
+             const auto list = freshList(kOnScreen);
+             const PlistMap* row = rowIn(list, other.id);
+             return row && row->at(std::string(window_list_key::kName)) == PlistValue("renamed");
+         }},
+        {"a window was raised", [&] { display.activate(owner); },
+         [&] {
+             const auto list = freshList(kOnScreen);
+             return positionIn(list, owner.id) < positionIn(list, other.id);
+         }},
+        {"a window was mapped", [&] { opened = display.openWindow({.title = "opened", .className = "CorvanePatchedList"}); },
+         [&] { return rowIn(freshList(kOnScreen), opened.id) != nullptr; }},
+        {"a window was unmapped",
+         [&] {
+             xcb_unmap_window(display.connection(), opened.id);
+             xcb_flush(display.connection());
+         },
+         [&] { return rowIn(freshList(window_list_option::kAll), opened.id) == nullptr; }},
+        {"a window went to another desktop", [&] { display.sendToDesktop(other, 1); }, [&] { return rowIn(freshList(kOnScreen), other.id) == nullptr; }},
+        {"the desktop shown changed", [&] { display.showDesktop(1); }, [&] { return rowIn(freshList(kOnScreen), owner.id) == nullptr; }},
+        {"the first desktop was shown again", [&] { display.showDesktop(0); }, [&] { return rowIn(freshList(kOnScreen), owner.id) != nullptr; }},
+        {"an application began with its window", [&] { terminal = display.openTerminal({.title = "terminal", .className = "CorvanePatchedTerminal"}); },
+         [&] {
+             const auto list = freshList(kOnScreen);
+             const PlistMap* row = rowIn(list, terminal.id);
+             return row && row->contains(std::string(window_list_key::kOwnerName));
+         }},
+        {"the application ended with its window", [&] { display.closeWindow(terminal); },
+         [&] { return rowIn(freshList(window_list_option::kAll), terminal.id) == nullptr; }},
+        {"a window placed by its client showed", [&] { panel = display.showOverrideRedirectPanel(); },
+         [&] { return rowIn(freshList(kOnScreen), panel) != nullptr; }},
+        {"that window went",
+         [&] {
+             xcb_destroy_window(display.connection(), panel);
+             xcb_flush(display.connection());
+         },
+         [&] { return rowIn(freshList(kOnScreen), panel) == nullptr; }},
+        {"the window a dialog belongs to closed", [&] { display.closeWindow(owner); },
+         [&] { return rowIn(freshList(window_list_option::kAll), owner.id) == nullptr; }},
+        {"a window closed", [&] { display.closeWindow(other); }, [&] { return rowIn(freshList(window_list_option::kAll), other.id) == nullptr; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Made before the change, so that the lists after it are made from these.
+        patched.copyWindowList(kOnScreen);
+        patched.copyWindowList(window_list_option::kAll);
+        step.change();
+        ASSERT_TRUE(runtime.runMainLoopUntil(step.takenIn, 10));
+        std::optional<std::vector<PatchedAndFresh>> lists;
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return (lists = listsReadWhileStill(desktop, patched)).has_value(); }, 10));
+        for (const auto& [madePatched, madeFresh] : *lists) {
+            ASSERT_TRUE(madePatched.has_value());
+            EXPECT_EQ(madePatched, madeFresh);
+        }
+    }
+    display.closeWindow(dialog);
+    desktop->stop();
+}
+
+TEST(X11WindowListCurrency, aListAfterAChangeNoWindowShowsIsTheSameListAndAfterOneWindowMovedTheOthersKeepTheirRows) {
+    auto& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    const auto centers = SimNotificationCenters::make(runtime);
+    auto connection = X11Connection::open(display.displayName());
+    ASSERT_NE(connection, nullptr);
+    const auto desktop = X11Desktop::make(runtime, std::move(connection),
+                                          testing::x11OptionsTakingThisProcessForAnother(centers.workspace, centers.defaultCenter, nullptr));
+    desktop->start();
+    X11WindowServer windowServer(desktop);
+    const auto moved = display.openWindow({.title = "moved", .className = "CorvaneKeptRows", .frame = Rect(100, 100, 400, 300)});
+    const auto kept = display.openWindow({.title = "kept", .className = "CorvaneKeptRows", .frame = Rect(600, 100, 400, 300)});
+    std::optional<PlistValue> first;
+    ASSERT_TRUE(runtime.runMainLoopUntil(
+        [&] {
+            first = windowServer.copyWindowList(kOnScreen);
+            return rowIn(first, moved.id) != nullptr && rowIn(first, kept.id) != nullptr;
+        },
+        10));
+
+    // A root property no list reads: the desktop's state moves, and no window's.
+    const auto revision = desktop->windowListRevision();
+    const std::uint32_t value = 1;
+    display.setRawProperty(display.root(), "_CORVANE_UNLISTED", XCB_ATOM_CARDINAL, 32, &value, 1);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->windowListRevision() != revision; }, 10));
+    const auto again = windowServer.copyWindowList(kOnScreen);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->sharedList(), first->sharedList());
+
+    display.moveWindow(moved, Rect(150, 150, 400, 300));
+    std::optional<PlistValue> after;
+    ASSERT_TRUE(runtime.runMainLoopUntil(
+        [&] {
+            after = windowServer.copyWindowList(kOnScreen);
+            return rowIn(after, moved.id) != nullptr && *rowIn(after, moved.id) != *rowIn(first, moved.id);
+        },
+        10));
+    EXPECT_EQ(rowIn(after, kept.id), rowIn(first, kept.id));
+    display.closeWindows({moved, kept});
     desktop->stop();
 }
 
