@@ -19,10 +19,9 @@ public:
     void reserve(std::size_t count) { entries_.reserve(count); }
     // Each position greater than the one added before.
     void add(const Key& key, std::size_t position) { entries_.push_back({Hash{}(key), key, position}); }
-    // Once every position is added, before the first lookup.
-    // Positions are added in increasing order, so sorting by hash and
-    // position keeps the order of the positions of one hash without the
-    // buffer a stable sort takes.
+    // Once every position is added, before the first lookup. The positions
+    // came in increasing order, so sorting by hash and then position keeps
+    // that order within one hash without the buffer a stable sort takes.
     void seal() {
         std::ranges::sort(entries_, {}, [](const Entry& entry) { return std::pair(entry.hash, entry.position); });
     }
