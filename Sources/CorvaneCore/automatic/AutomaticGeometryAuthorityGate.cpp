@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <cstddef>
+#include <tuple>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -13,13 +15,24 @@ constexpr const char* kGeometryGateEmptySignature = "system-layout:empty";
 
 // The first occurrence of each (process, window), by process and window:
 // what the gate asks of them does not depend on their order, and sorting
-// finds the repeats without a set of every window.
-std::vector<AutomaticGeometryAuthoritySample> preparedGeometrySamples(std::vector<AutomaticGeometryAuthoritySample> samples) {
-    const auto key = [](const AutomaticGeometryAuthoritySample& sample) { return std::pair(sample.ownerPID, sample.windowID); };
-    std::ranges::stable_sort(samples, {}, key);
-    const auto repeats = std::ranges::unique(samples, {}, key);
-    samples.erase(repeats.begin(), repeats.end());
-    return samples;
+// their keys finds the repeats without a set of every window.
+std::vector<AutomaticGeometryAuthoritySample> preparedGeometrySamples(const std::vector<AutomaticGeometryAuthoritySample>& samples) {
+    // Each key with the position it was taken at, so that the first of a
+    // repeated key sorts first.
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::size_t>> keys;
+    keys.reserve(samples.size());
+    for (std::size_t position = 0; position < samples.size(); ++position) {
+        keys.emplace_back(samples[position].ownerPID, samples[position].windowID, position);
+    }
+    std::ranges::sort(keys);
+    std::vector<AutomaticGeometryAuthoritySample> prepared;
+    prepared.reserve(keys.size());
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        const auto& [ownerPID, windowID, position] = keys[index];
+        if (index > 0 && std::get<0>(keys[index - 1]) == ownerPID && std::get<1>(keys[index - 1]) == windowID) continue;
+        prepared.push_back(samples[position]);
+    }
+    return prepared;
 }
 
 std::string geometryFrameSignature(const Rect& frame) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -16,9 +17,14 @@ template <typename Key, typename Hash = std::hash<Key>>
 class PositionsByKey {
 public:
     void reserve(std::size_t count) { entries_.reserve(count); }
+    // Each position greater than the one added before.
     void add(const Key& key, std::size_t position) { entries_.push_back({Hash{}(key), key, position}); }
-    // Once every position is added, before the first lookup.
-    void seal() { std::ranges::stable_sort(entries_, {}, &Entry::hash); }
+    // Once every position is added, before the first lookup. The positions
+    // came in increasing order, so sorting by hash and then position keeps
+    // that order within one hash without the buffer a stable sort takes.
+    void seal() {
+        std::ranges::sort(entries_, {}, [](const Entry& entry) { return std::pair(entry.hash, entry.position); });
+    }
 
     // Whether a position of an entry keyed `key` satisfies `accepts`, asked
     // in the order the positions were added.
