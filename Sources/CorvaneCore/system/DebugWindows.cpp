@@ -166,6 +166,53 @@ bool passesTitleTest(const ManagedWindow& window, const std::vector<const Window
     return listedWithTitle == 1 && candidatesWithTitle == 1;
 }
 
+// The decoded rows of an earlier list, looked up by a later list's rows. A
+// server that lists windows as they were hands out the rows it made before,
+// mostly in their order, with the rows of the windows that changed written
+// anew in their places: each row is looked for first where the earlier row
+// after the last one taken stood, and the earlier rows are indexed by their
+// maps only for a row found out of its place. `earlier` holds its maps
+// alive, so no map of the later list made since can share an address with
+// one of them.
+class EarlierRows {
+public:
+    EarlierRows(const PlistList& earlier, const std::vector<DebugWindowSnapshot>& snapshots) : earlier_(earlier), snapshots_(snapshots) {}
+
+    // The earlier decoded row of `row` when it stands where the earlier rows
+    // continue.
+    const DebugWindowSnapshot* next(const PlistMap* row) {
+        if (row == nullptr || next_ >= snapshots_.size() || mapAt(next_) != row) return nullptr;
+        return &snapshots_[next_++];
+    }
+    // A row written anew for the window whose earlier row comes next takes
+    // its place: true when it is that window's.
+    bool passRewritten(std::int64_t windowID) {
+        if (next_ >= snapshots_.size() || snapshots_[next_].windowID != windowID) return false;
+        ++next_;
+        return true;
+    }
+    // The earlier decoded row of `row` wherever it stood, or none.
+    const DebugWindowSnapshot* elsewhere(const PlistMap* row) {
+        if (row == nullptr) return nullptr;
+        if (byRow_.empty()) {
+            byRow_.reserve(snapshots_.size());
+            for (std::size_t position = 0; position < snapshots_.size(); ++position) byRow_.emplace(mapAt(position), position);
+        }
+        const auto found = byRow_.find(row);
+        if (found == byRow_.end()) return nullptr;
+        next_ = found->second + 1;
+        return &snapshots_[found->second];
+    }
+
+private:
+    const PlistMap* mapAt(std::size_t position) const { return earlier_[static_cast<std::size_t>(snapshots_[position].order)].mapValue(); }
+
+    const PlistList& earlier_;
+    const std::vector<DebugWindowSnapshot>& snapshots_;
+    std::size_t next_ = 0;
+    std::unordered_map<const PlistMap*, std::size_t> byRow_;
+};
+
 }  // namespace
 
 std::optional<PlistValue> onScreenList(WindowServer& windowServer) {
@@ -206,21 +253,24 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
                                                  const std::vector<DebugWindowSnapshot>& earlierSnapshots) {
     std::vector<DebugWindowSnapshot> result;
     if (!answer || answer->listValue() == nullptr) return result;
-    // `earlier` holds its maps alive, so no map of the answer made since can
-    // share an address with one of them.
-    std::unordered_map<const PlistMap*, const DebugWindowSnapshot*> decodedByRow;
-    decodedByRow.reserve(earlierSnapshots.size());
-    for (const auto& snapshot : earlierSnapshots) decodedByRow.emplace(earlier[static_cast<std::size_t>(snapshot.order)].mapValue(), &snapshot);
     const PlistList& rows = *answer->listValue();
     result.reserve(rows.size());
+    EarlierRows taken(earlier, earlierSnapshots);
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        const auto decoded = decodedByRow.find(rows[index].mapValue());
-        if (decoded == decodedByRow.end()) {
-            appendRow(rows[index], static_cast<std::int64_t>(index), result);
+        const auto order = static_cast<std::int64_t>(index);
+        const PlistMap* row = rows[index].mapValue();
+        if (const DebugWindowSnapshot* next = taken.next(row)) {
+            result.push_back(*next);
+            result.back().order = order;
             continue;
         }
-        result.push_back(*decoded->second);
-        result.back().order = static_cast<std::int64_t>(index);
+        const std::size_t decodedBefore = result.size();
+        appendRow(rows[index], order, result);
+        if (result.size() == decodedBefore || taken.passRewritten(result.back().windowID)) continue;
+        if (const DebugWindowSnapshot* moved = taken.elsewhere(row)) {
+            result.back() = *moved;
+            result.back().order = order;
+        }
     }
     return result;
 }

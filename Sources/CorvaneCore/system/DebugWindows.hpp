@@ -56,7 +56,9 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
 // The same rows, each row that is the very map of a row of `earlier` taken
 // from `earlierSnapshots` (decodeSnapshots of `earlier`) instead of being
 // decoded again: a row never changes once made, and a server that lists a
-// window as it was hands out the row it made before.
+// window as it was hands out the row it made before. (A row written anew
+// in the place of its window's earlier row is decoded without a look for
+// its map among the others.)
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer, const PlistList& earlier,
                                                  const std::vector<DebugWindowSnapshot>& earlierSnapshots);
 // The bounds of the first row decodeSnapshots would keep with this process,

@@ -120,11 +120,21 @@ TEST(DebugWindowSnapshots, ANewListTakesTheDecodedRowsItSharesWithTheListBefore)
     auto marked = earlierSnapshots;
     for (auto& snapshot : marked) snapshot.ownerName = "taken";
     const PlistValue movedMail = windowRow({.windowID = 11, .bounds = {40, 0, 800, 600}, .title = "Mail"});
-    const auto taken = DebugWindows::decodeSnapshots(PlistValue(PlistList{shell, movedMail, notes}), earlier, marked);
-    ASSERT_EQ(taken.size(), 3u);
-    EXPECT_EQ((std::vector<std::string>{taken[0].ownerName, taken[1].ownerName, taken[2].ownerName}),
-              (std::vector<std::string>{"taken", "Editor", "taken"}));
-    EXPECT_EQ((std::vector<std::int64_t>{taken[0].order, taken[1].order, taken[2].order}), (std::vector<std::int64_t>{0, 1, 2}));
+    const struct {
+        const char* name;
+        PlistList rows;
+    } rewritten[] = {
+        {"in its place", {notes, movedMail, shell}},
+        {"while the stacking changed", {shell, movedMail, notes}},
+    };
+    for (const auto& list : rewritten) {
+        const auto taken = DebugWindows::decodeSnapshots(PlistValue(list.rows), earlier, marked);
+        ASSERT_EQ(taken.size(), 3u) << list.name;
+        EXPECT_EQ((std::vector<std::string>{taken[0].ownerName, taken[1].ownerName, taken[2].ownerName}),
+                  (std::vector<std::string>{"taken", "Editor", "taken"}))
+            << list.name;
+        EXPECT_EQ((std::vector<std::int64_t>{taken[0].order, taken[1].order, taken[2].order}), (std::vector<std::int64_t>{0, 1, 2})) << list.name;
+    }
 }
 
 // The bounds lookup answers what a search of the decoded rows answers: the
