@@ -80,16 +80,28 @@ std::optional<std::vector<PatchedAndFresh>> listsReadWhileStill(const std::share
     return lists;
 }
 
-TEST(X11WindowListCurrency, aListReadAgainShowsEachKindOfChangeSinceTheLastRead) {
-    auto& display = testing::sharedX11TestDisplay();
+// A desktop of its own on the shared test display. This process's windows
+// are taken for another's: its panel is listed.
+class X11WindowListCurrency : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto connection = X11Connection::open(display.displayName());
+        ASSERT_NE(connection, nullptr);
+        desktop = X11Desktop::make(runtime, std::move(connection),
+                                   testing::x11OptionsTakingThisProcessForAnother(centers.workspace, centers.defaultCenter, nullptr));
+        desktop->start();
+    }
+    void TearDown() override {
+        if (desktop) desktop->stop();
+    }
+
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
-    // This process's windows taken for another's: its panel is listed.
-    const auto centers = SimNotificationCenters::make(runtime);
-    auto connection = X11Connection::open(display.displayName());
-    ASSERT_NE(connection, nullptr);
-    const auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                          testing::x11OptionsTakingThisProcessForAnother(centers.workspace, centers.defaultCenter, nullptr));
-    desktop->start();
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
+    std::shared_ptr<X11Desktop> desktop;
+};
+
+TEST_F(X11WindowListCurrency, aListReadAgainShowsEachKindOfChangeSinceTheLastRead) {
     X11WindowServer windowServer(desktop);
     const testing::X11TestWindow window = display.openWindow({.title = "listed", .className = "CorvaneListCurrency", .frame = Rect(100, 100, 400, 300)});
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return listedRow(windowServer, window.id).has_value(); }, 10)) << "the window is listed";
@@ -127,18 +139,9 @@ TEST(X11WindowListCurrency, aListReadAgainShowsEachKindOfChangeSinceTheLastRead)
         step.change();
         EXPECT_TRUE(runtime.runMainLoopUntil(step.shows, 10));
     }
-    desktop->stop();
 }
 
-TEST(X11WindowListCurrency, aListMadeFromTheLastOneAfterEachKindOfChangeIsTheListMadeAfresh) {
-    auto& display = testing::sharedX11TestDisplay();
-    ProductionRuntime runtime;
-    const auto centers = SimNotificationCenters::make(runtime);
-    auto connection = X11Connection::open(display.displayName());
-    ASSERT_NE(connection, nullptr);
-    const auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                          testing::x11OptionsTakingThisProcessForAnother(centers.workspace, centers.defaultCenter, nullptr));
-    desktop->start();
+TEST_F(X11WindowListCurrency, aListMadeFromTheLastOneAfterEachKindOfChangeIsTheListMadeAfresh) {
     X11WindowServer patched(desktop);
     const auto owner = display.openWindow({.title = "owner", .className = "CorvanePatchedList", .frame = Rect(100, 100, 400, 300)});
     const auto dialog = display.openWindow({.title = "dialog",
@@ -223,18 +226,9 @@ TEST(X11WindowListCurrency, aListMadeFromTheLastOneAfterEachKindOfChangeIsTheLis
         }
     }
     display.closeWindow(dialog);
-    desktop->stop();
 }
 
-TEST(X11WindowListCurrency, aListAfterAChangeNoWindowShowsIsTheSameListAndAfterOneWindowMovedTheOthersKeepTheirRows) {
-    auto& display = testing::sharedX11TestDisplay();
-    ProductionRuntime runtime;
-    const auto centers = SimNotificationCenters::make(runtime);
-    auto connection = X11Connection::open(display.displayName());
-    ASSERT_NE(connection, nullptr);
-    const auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                          testing::x11OptionsTakingThisProcessForAnother(centers.workspace, centers.defaultCenter, nullptr));
-    desktop->start();
+TEST_F(X11WindowListCurrency, aListAfterAChangeNoWindowShowsIsTheSameListAndAfterOneWindowMovedTheOthersKeepTheirRows) {
     X11WindowServer windowServer(desktop);
     const auto moved = display.openWindow({.title = "moved", .className = "CorvaneKeptRows", .frame = Rect(100, 100, 400, 300)});
     const auto kept = display.openWindow({.title = "kept", .className = "CorvaneKeptRows", .frame = Rect(600, 100, 400, 300)});
@@ -265,7 +259,6 @@ TEST(X11WindowListCurrency, aListAfterAChangeNoWindowShowsIsTheSameListAndAfterO
         10));
     EXPECT_EQ(rowIn(after, kept.id), rowIn(first, kept.id));
     display.closeWindows({moved, kept});
-    desktop->stop();
 }
 
 }  // namespace
