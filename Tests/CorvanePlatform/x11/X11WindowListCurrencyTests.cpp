@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -232,13 +233,22 @@ TEST_F(X11WindowListCurrency, aListAfterAChangeNoWindowShowsIsTheSameListAndAfte
     X11WindowServer windowServer(desktop);
     const auto moved = display.openWindow({.title = "moved", .className = "CorvaneKeptRows", .frame = Rect(100, 100, 400, 300)});
     const auto kept = display.openWindow({.title = "kept", .className = "CorvaneKeptRows", .frame = Rect(600, 100, 400, 300)});
+    // Read once the window manager is done with both windows: the list is
+    // then the one to be kept while nothing changes.
     std::optional<PlistValue> first;
+    auto revisionSeen = desktop->windowListRevision();
+    auto stillSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(runtime.runMainLoopUntil(
         [&] {
             first = windowServer.copyWindowList(kOnScreen);
-            return rowIn(first, moved.id) != nullptr && rowIn(first, kept.id) != nullptr;
+            if (const auto revision = desktop->windowListRevision(); revision != revisionSeen) {
+                revisionSeen = revision;
+                stillSince = std::chrono::steady_clock::now();
+            }
+            const bool quiet = std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(500);
+            return quiet && rowIn(first, moved.id) != nullptr && rowIn(first, kept.id) != nullptr;
         },
-        10));
+        20));
 
     // A root property no list reads: the desktop's state moves, and no window's.
     const auto revision = desktop->windowListRevision();
