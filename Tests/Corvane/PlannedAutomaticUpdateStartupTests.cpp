@@ -93,12 +93,12 @@ TEST(PlannedAutomaticUpdateStartup, EveryWindowOpenAtStartIsPutIntoItsWorkAreaHo
 }
 
 // The window manager brought a terminal to the front just as the start-up
-// pass was about to look, so that pass found the activation still settling
-// and was withheld, and the focus transition the activation began holds the
-// first ticks back; the safety scan at about 3.4 s is the first to find it
-// settled. The window list must then be seen stable twice, 0.1 s apart: the
-// second look follows the first at once rather than at the next safety scan
-// 3 s later, so the windows are in place well before that one.
+// pass was about to look, so that pass found the focus transition the
+// activation began still running and was withheld. The next start-up pass
+// follows as soon as the transitions end, not at the first safety scan at
+// about 3.4 s, and the window list must then be seen stable twice, 0.1 s
+// apart, the second look following the first at once: the windows are in
+// place before that safety scan.
 TEST(PlannedAutomaticUpdateStartup, AStartUpPassWithheldByAnActivationStillSettlingIsFollowedOnceItHasSettled) {
     for (const std::uint64_t seed : {0u, 1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
@@ -119,19 +119,19 @@ TEST(PlannedAutomaticUpdateStartup, AStartUpPassWithheldByAnActivationStillSettl
         });
         app.at(0.1, [&] { app.world()->activateApplication(terminal); });
         const Rect workArea(8, 32, 1424, 860);
-        std::vector<Rect> framesBeforeTheNextSafetyScan;
-        app.at(6, [&] {
-            for (const WindowNumber window : windows) framesBeforeTheNextSafetyScan.push_back(app.world()->accessibilityFrame(window));
+        std::vector<Rect> framesBeforeTheFirstSafetyScan;
+        app.at(3.2, [&] {
+            for (const WindowNumber window : windows) framesBeforeTheFirstSafetyScan.push_back(app.world()->accessibilityFrame(window));
         });
-        app.quitAt(7);
+        app.quitAt(4);
 
         app.run();
 
         ASSERT_TRUE(anyLineContains(app.messages("app"), "Startup observation withheld; waiting for authoritative workspace state."))
             << ::testing::PrintToString(app.messages("app"));
-        ASSERT_EQ(framesBeforeTheNextSafetyScan.size(), windows.size());
+        ASSERT_EQ(framesBeforeTheFirstSafetyScan.size(), windows.size());
         for (std::size_t index = 0; index < windows.size(); ++index) {
-            EXPECT_EQ(framesBeforeTheNextSafetyScan[index], workArea) << "window " << windows[index];
+            EXPECT_EQ(framesBeforeTheFirstSafetyScan[index], workArea) << "window " << windows[index];
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -135,6 +136,10 @@ bool LayoutManagerFocusTransitions::completeFocusTransition(FocusTransitionID id
 void LayoutManagerFocusTransitions::notifyFocusTransitionsBecameIdle() {
     const auto becameIdle = focusTransitionsBecameIdleHandler_.snapshot();
     if (becameIdle) becameIdle();
+    // A start-up pass withheld while a transition ran goes on now rather
+    // than at the next safety tick, seconds later (one asked for while
+    // another still waits is not queued twice).
+    if (model_.continuesBootstrap()) model_.requestAutomaticUpdate(WorkspaceEventKind::startup);
 }
 
 void LayoutManagerFocusTransitions::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {
