@@ -369,6 +369,14 @@ struct X11DesktopState {
         possiblyUnreadSnapshots.insert(window);
         listedChangeLog.noteWindow(window);
     }
+    // A tracked window's snapshot dropped and its process's reads moved on;
+    // nothing for a window not tracked.
+    void invalidateTrackedWindow(xcb_window_t window) {
+        const auto found = windows.find(window);
+        if (found == windows.end()) return;
+        invalidateSnapshot(window, found->second);
+        noteAccessibilityChange(found->second.pid);
+    }
     // Ids that answered as no window (BadWindow) and that no event named
     // since: a client list of ids that do not exist, written by any client,
     // would otherwise be asked about at every read of the window list. An id

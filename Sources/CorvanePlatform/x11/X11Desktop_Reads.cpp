@@ -338,12 +338,7 @@ std::optional<Rect> X11Desktop::workArea() {
 }
 
 void X11Desktop::invalidateWindow(xcb_window_t window) {
-    state_.withLock([&](X11DesktopState& state) {
-        if (auto found = state.windows.find(window); found != state.windows.end()) {
-            state.invalidateSnapshot(window, found->second);
-            state.noteAccessibilityChange(found->second.pid);
-        }
-    });
+    state_.withLock([&](X11DesktopState& state) { state.invalidateTrackedWindow(window); });
 }
 
 void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
@@ -356,12 +351,7 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
             state.goneWindows.erase(*named);
             state.noteListedWindowChange(*named);
         }
-        const auto invalidateWindow = [&](xcb_window_t window) {
-            if (auto found = state.windows.find(window); found != state.windows.end()) {
-                state.invalidateSnapshot(window, found->second);
-                state.noteAccessibilityChange(found->second.pid);
-            }
-        };
+        const auto invalidateWindow = [&](xcb_window_t window) { state.invalidateTrackedWindow(window); };
         const auto invalidateEveryWindow = [&] {
             for (auto& [window, tracked] : state.windows) state.invalidateSnapshot(window, tracked);
             state.noteSharedAccessibilityChange();
