@@ -129,6 +129,10 @@ TEST(PlannedAutomaticUpdateStartup, AStartUpPassWithheldByAnActivationStillSettl
 
         ASSERT_TRUE(anyLineContains(app.messages("app"), "Startup observation withheld; waiting for authoritative workspace state."))
             << ::testing::PrintToString(app.messages("app"));
+        // The log tells why, and when the next pass may be granted its lease.
+        const auto autoTile = app.messages("autotile");
+        EXPECT_TRUE(anyLineContains(autoTile, "Start-up pass withheld: ")) << ::testing::PrintToString(autoTile);
+        EXPECT_TRUE(anyLineContains(autoTile, "Start-up pass asked for again in ")) << ::testing::PrintToString(autoTile);
         ASSERT_EQ(framesBeforeTheFirstSafetyScan.size(), windows.size());
         for (std::size_t index = 0; index < windows.size(); ++index) {
             EXPECT_EQ(framesBeforeTheFirstSafetyScan[index], workArea) << "window " << windows[index];

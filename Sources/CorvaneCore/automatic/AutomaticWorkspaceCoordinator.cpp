@@ -57,7 +57,7 @@ std::optional<std::string> AutomaticWorkspaceCoordinator::performSerializedUpdat
                                                                                   const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                                   const std::optional<DesktopManagementLease>& desktopResumeLease) {
     const auto withhold = [&](const std::string& reason) -> std::optional<std::string> {
-        model.recordAutomaticDecision(event, "withheld", reason, std::nullopt, std::nullopt);
+        recordWithheld(event, model, reason);
         return std::nullopt;
     };
     const auto availability = model.effectiveManagementAvailability(ignoringSafetyPauseSource, desktopResumeLease);
@@ -107,9 +107,15 @@ std::optional<std::string> AutomaticWorkspaceCoordinator::performSerializedUpdat
             return std::nullopt;
         }
     }
-    const std::string reason = withheldAfterPlanningReason(event, model, *lease);
-    model.recordAutomaticDecision(event, "withheld", reason, std::nullopt, std::nullopt);
+    recordWithheld(event, model, withheldAfterPlanningReason(event, model, *lease));
     return std::nullopt;
+}
+
+void AutomaticWorkspaceCoordinator::recordWithheld(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model, const std::string& reason) const {
+    model.recordAutomaticDecision(event, "withheld", reason, std::nullopt, std::nullopt);
+    // The start-up's own message tells only that it waits: the log keeps why,
+    // as a withheld start leaves every window untiled until it is asked again.
+    if (event.kind == WorkspaceEventKind::startup) log_.autoTile().info("Start-up pass withheld: " + reason);
 }
 
 std::optional<std::string> AutomaticWorkspaceCoordinator::recordSupersededObservation(const WorkspaceEvent& event,
@@ -127,7 +133,7 @@ std::optional<std::string> AutomaticWorkspaceCoordinator::recordSupersededObserv
     observation.simultaneousGeometryChanges = 0;
     observation.workspaceOperationIsCurrent = false;
     record({event.id, std::move(observation), std::nullopt, AutomaticUpdateProposal{event.id, descriptor, {}, kSupersededReason}, {}, {}});
-    model.recordAutomaticDecision(event, "withheld", kSupersededReason, std::nullopt, std::nullopt);
+    recordWithheld(event, model, kSupersededReason);
     return std::nullopt;
 }
 

@@ -128,6 +128,7 @@ private:
                                                            const AutomaticWorkspaceCapture& capture);
     std::string withheldAfterPlanningReason(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
                                             const AutomaticWorkspaceOperationLease& lease) const;
+    void recordWithheld(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model, const std::string& reason) const;
     void clearContext();
     // The error of the first effect that failed or never ran, when there is one.
     static std::optional<std::string> failedEffectText(const AutomaticTransactionDetails& details);

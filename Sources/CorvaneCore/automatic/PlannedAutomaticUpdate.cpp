@@ -296,6 +296,10 @@ void PlannedAutomaticUpdate::askAgainWhenLeasesMayBeGranted() const {
     constexpr double kGeometryRetryDelay = 0.1;
     constexpr double kPastTheDeadline = 0.02;
     const double delay = model_.automaticSpaceOwnershipRetryDelay().value_or(kGeometryRetryDelay) + kPastTheDeadline;
+    // Every window waits with it: the log tells how long, as the start-up's
+    // own message does not (the longest wait is an application activation's).
+    model_.collaborators().log.autoTile().info("Start-up pass asked for again in " + AppLog::millisecondsText(delay) +
+                                               " ms, once the Space ownership may grant its lease.");
     runtime->queue()->asyncAfter(delay, [askAgain = std::move(askAgain)] { askAgain(WorkspaceEventKind::startup); });
 }
 
