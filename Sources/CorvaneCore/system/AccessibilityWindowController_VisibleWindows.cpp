@@ -10,10 +10,23 @@
 namespace corvane {
 namespace {
 
-std::map<ProcessID, std::vector<DebugWindowSnapshot>> groupedByProcess(const std::vector<DebugWindowSnapshot>& snapshots) {
+// This process's own windows and everything outside layer 0 are never
+// asked about.
+bool isCapturedRow(const DebugWindowSnapshot& row, ProcessID ownPID) { return row.layer == 0 && row.ownerPID != ownPID; }
+
+std::map<ProcessID, std::vector<DebugWindowSnapshot>> groupedByProcess(const std::vector<DebugWindowSnapshot>& snapshots, ProcessID ownPID) {
     std::map<ProcessID, std::vector<DebugWindowSnapshot>> groups;
-    for (const auto& row : snapshots) groups[static_cast<ProcessID>(row.ownerPID)].push_back(row);
+    for (const auto& row : snapshots) {
+        if (isCapturedRow(row, ownPID)) groups[static_cast<ProcessID>(row.ownerPID)].push_back(row);
+    }
     return groups;
+}
+
+std::vector<ProcessID> processesOf(const std::map<ProcessID, std::vector<DebugWindowSnapshot>>& groups) {
+    std::vector<ProcessID> pids;
+    pids.reserve(groups.size());
+    for (const auto& entry : groups) pids.push_back(entry.first);
+    return pids;
 }
 
 std::vector<Uuid> trackingIDsOf(const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
@@ -29,24 +42,11 @@ bool isWithin(int index, const std::vector<std::shared_ptr<ManagedWindow>>& wind
 
 }  // namespace
 
-std::vector<DebugWindowSnapshot> AccessibilityWindowController::captureSnapshots(const std::vector<DebugWindowSnapshot>& snapshots) const {
-    // This process's own windows and everything outside layer 0 are never
-    // asked about, so a capture costs no Accessibility call for them.
-    const ProcessID ownPID = processServices_->currentProcessID();
-    std::vector<DebugWindowSnapshot> kept;
-    kept.reserve(snapshots.size());
-    for (const auto& row : snapshots) {
-        if (row.layer == 0 && row.ownerPID != ownPID) kept.push_back(row);
-    }
-    return kept;
-}
-
 std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::visibleWindows(const std::vector<DebugWindowSnapshot>& snapshots,
                                                                                           bool includingUnmanaged) {
     requireTrust();
-    const auto kept = captureSnapshots(snapshots);
-    if (configuration_.canonicalIdentityEnabled) return canonicalVisibleWindows(kept, includingUnmanaged);
-    return legacyVisibleWindows(kept, includingUnmanaged);
+    if (configuration_.canonicalIdentityEnabled) return canonicalVisibleWindows(snapshots, includingUnmanaged);
+    return legacyVisibleWindows(snapshots, includingUnmanaged);
 }
 
 AccessibilityWindowController::CaptureCohort AccessibilityWindowController::captureCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots,
@@ -79,8 +79,11 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
     std::vector<std::shared_ptr<ManagedWindow>> result;
     forgetProcessesNotCapturedLately();
     const auto ruledBundles = ruledBundleIdentifiers();
-    for (auto& [pid, rows] : groupedByProcess(snapshots)) {
-        auto cohort = canonicalCohort(pid, std::move(rows), includingUnmanaged, ruledBundles);
+    auto groups = groupedByProcess(snapshots, processServices_->currentProcessID());
+    const auto revisions = cohortRevisions(processesOf(groups));
+    auto revision = revisions.begin();
+    for (auto& [pid, rows] : groups) {
+        auto cohort = canonicalCohort(pid, std::move(rows), *revision++, includingUnmanaged, ruledBundles);
 
         auto associations = cohort.resolution.associations;
         std::stable_sort(associations.begin(), associations.end(),
@@ -110,7 +113,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::legac
                                                                                                 bool includingUnmanaged) {
     WindowIdentityCaptureResolution capture;
     std::vector<std::shared_ptr<ManagedWindow>> result;
-    for (auto& [pid, rows] : groupedByProcess(snapshots)) {
+    for (auto& [pid, rows] : groupedByProcess(snapshots, processServices_->currentProcessID())) {
         const auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
         if (cohort.windows.empty()) continue;
         capture.cohorts[pid] = cohort.resolution;
@@ -159,24 +162,33 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::legac
     return result;
 }
 
+std::vector<IdentitySnapshotKey> AccessibilityWindowController::capturedRowKeys(const std::vector<DebugWindowSnapshot>& snapshots) const {
+    const ProcessID ownPID = processServices_->currentProcessID();
+    std::vector<IdentitySnapshotKey> keys;
+    keys.reserve(snapshots.size());
+    for (const auto& row : snapshots) {
+        if (isCapturedRow(row, ownPID)) keys.push_back(IdentitySnapshotKey::of(row));
+    }
+    return keys;
+}
+
 void AccessibilityWindowController::storeIdentityCapture(const std::vector<DebugWindowSnapshot>& snapshots,
                                                          WindowIdentityCaptureResolution resolution) {
     IdentityCaptureCache cache;
-    for (const auto& row : snapshots) cache.snapshotKeys.push_back(IdentitySnapshotKey::of(row));
-    cache.candidateTrackingIDsByPID = resolution.candidateTrackingIDsByPID;
+    cache.snapshotKeys = capturedRowKeys(snapshots);
     cache.resolution = std::move(resolution);
     identityCaptureCache_.withLock([&](std::optional<IdentityCaptureCache>& stored) { stored = std::move(cache); });
 }
 
 std::optional<WindowIdentityCaptureResolution> AccessibilityWindowController::cachedIdentityResolution(
     const std::vector<DebugWindowSnapshot>& snapshots, const std::vector<std::shared_ptr<ManagedWindow>>& visibleWindows) const {
-    std::vector<IdentitySnapshotKey> keys;
-    for (const auto& row : captureSnapshots(snapshots)) keys.push_back(IdentitySnapshotKey::of(row));
+    const auto keys = capturedRowKeys(snapshots);
     return identityCaptureCache_.withLock([&](const std::optional<IdentityCaptureCache>& cache) -> std::optional<WindowIdentityCaptureResolution> {
         if (!cache || cache->snapshotKeys != keys) return std::nullopt;
+        const auto& candidates = cache->resolution.candidateTrackingIDsByPID;
         for (const auto& window : visibleWindows) {
-            const auto ids = cache->candidateTrackingIDsByPID.find(window->pid());
-            if (ids == cache->candidateTrackingIDsByPID.end()) return std::nullopt;
+            const auto ids = candidates.find(window->pid());
+            if (ids == candidates.end()) return std::nullopt;
             if (std::find(ids->second.begin(), ids->second.end(), window->trackingID()) == ids->second.end()) return std::nullopt;
         }
         return cache->resolution;
