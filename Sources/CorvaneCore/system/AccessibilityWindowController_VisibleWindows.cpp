@@ -36,6 +36,18 @@ std::vector<Uuid> trackingIDsOf(const std::vector<std::shared_ptr<ManagedWindow>
     return ids;
 }
 
+// The associations by candidate, those of one candidate in their order:
+// the given ones when they come so already, as they mostly do, else a
+// sorted copy of them kept in `sorted`.
+const std::vector<WindowIdentityAssociation>& inCandidateOrder(const std::vector<WindowIdentityAssociation>& associations,
+                                                               std::vector<WindowIdentityAssociation>& sorted) {
+    const auto byCandidate = [](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) { return a.candidateIndex < b.candidateIndex; };
+    if (std::is_sorted(associations.begin(), associations.end(), byCandidate)) return associations;
+    sorted = associations;
+    std::stable_sort(sorted.begin(), sorted.end(), byCandidate);
+    return sorted;
+}
+
 bool isWithin(int index, const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
     return index >= 0 && index < static_cast<int>(windows.size());
 }
@@ -85,10 +97,8 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
     for (auto& [pid, rows] : groups) {
         auto cohort = canonicalCohort(pid, std::move(rows), *revision++, includingUnmanaged, ruledBundles);
 
-        auto associations = cohort.resolution.associations;
-        std::stable_sort(associations.begin(), associations.end(),
-                         [](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) { return a.candidateIndex < b.candidateIndex; });
-        for (const auto& association : associations) {
+        std::vector<WindowIdentityAssociation> sorted;
+        for (const auto& association : inCandidateOrder(cohort.resolution.associations, sorted)) {
             if (!isWithin(association.candidateIndex, cohort.windows)) continue;
             const auto& window = cohort.windows[static_cast<std::size_t>(association.candidateIndex)];
             // A direct binding is kept, a frame-matched one is upgraded or
