@@ -158,16 +158,6 @@ WindowLiveness AutomaticObservationFactory::liveness(const ManagedWindow& window
     return role.error() == AXError::invalidUIElement ? WindowLiveness::invalid : WindowLiveness::unknown;
 }
 
-std::vector<ProcessID> AutomaticObservationFactory::unchangedProcesses(const std::vector<ProcessID>& processes,
-                                                                     const std::vector<std::optional<std::uint64_t>>& before) {
-    const auto now = collaborators_.accessibility.windowsRevisions(processes);
-    std::vector<ProcessID> unchanged;
-    for (std::size_t index = 0; index < processes.size(); ++index) {
-        if (before[index] && before[index] == now[index]) unchanged.push_back(processes[index]);
-    }
-    return unchanged;
-}
-
 AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEvent& event, std::vector<DebugWindowSnapshot> listed,
                                                                const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows,
                                                                std::optional<ProcessID> pid, const AutomaticCaptureScope& scope,
@@ -219,9 +209,6 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
     std::set<ProcessID> processes;
     for (const auto& window : visible) processes.insert(window->pid());
     diagnostics.enumeratedPIDCount = static_cast<std::int64_t>(processes.size());
-    // Taken before any element's liveness is read.
-    const std::vector<ProcessID> processesInView(processes.begin(), processes.end());
-    const auto revisionsBeforeLiveness = collaborators_.accessibility.windowsRevisions(processesInView);
 
     // 4. Dead elements leave the picture but keep their verdict.
     const auto testLiveness = [&](const ManagedWindow& window) {
@@ -230,12 +217,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
         result.livenessByTrackingID[window.trackingID()] = verdict;
         return verdict;
     };
-    CapturedWindowIndex livenessRead;
-    std::erase_if(visible, [&](const auto& window) {
-        if (pid && window->pid() != *pid) return false;
-        livenessRead.add(window);
-        return testLiveness(*window) == WindowLiveness::invalid;
-    });
+    std::erase_if(visible, [&](const auto& window) { return (!pid || window->pid() == *pid) && testLiveness(*window) == WindowLiveness::invalid; });
 
     // 5. The focused window as one of the visible records.
     if (focused) {
@@ -252,20 +234,6 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
     }
 
     // 6. One read per real window; duplicates share the first one's facts.
-    // A tracked record of an element whose liveness step 4 read takes that
-    // verdict while its process's revision stands, as a read would answer
-    // it. Only a definite one: a read that could not tell may tell now.
-    const auto unchanged = unchangedProcesses(processesInView, revisionsBeforeLiveness);
-    const auto takeEarlierLiveness = [&](const ManagedWindow& window) {
-        if (!std::binary_search(unchanged.begin(), unchanged.end(), window.pid())) return false;
-        const auto same = livenessRead.firstSameElement(window);
-        if (!same) return false;
-        const auto verdict = result.livenessByTrackingID.at(same->trackingID());
-        if (verdict == WindowLiveness::unknown) return false;
-        ++diagnostics.livenessReadCount;
-        result.livenessByTrackingID[window.trackingID()] = verdict;
-        return true;
-    };
     CapturedWindowIndex read;
     const auto readFacts = [&](const std::shared_ptr<ManagedWindow>& window) {
         const Uuid& id = window->trackingID();
@@ -282,7 +250,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
         result.manageabilityByTrackingID.insert_or_assign(id, controller.manageability(*window));
         ++diagnostics.frameReadCount;
         ++diagnostics.manageabilityReadCount;
-        if (!result.livenessByTrackingID.contains(id) && !takeEarlierLiveness(*window)) testLiveness(*window);
+        if (!result.livenessByTrackingID.contains(id)) testLiveness(*window);
         read.add(window);
     };
     // Tracked records first: theirs are the facts a visible duplicate shares.

@@ -77,11 +77,6 @@ private:
                                       const AutomaticCaptureScope& scope, std::int64_t fullSnapshotCount, double startedAt,
                                       std::int64_t simultaneousGeometryChanges);
     WindowLiveness liveness(const ManagedWindow& window);
-    // Of `processes` (in ascending order) with the windows revisions read
-    // of them before, those whose revision still stands, in ascending
-    // order: every Accessibility read of their elements answers as it did
-    // when `before` was read.
-    std::vector<ProcessID> unchangedProcesses(const std::vector<ProcessID>& processes, const std::vector<std::optional<std::uint64_t>>& before);
     WindowIdentityCaptureResolution resolveIdentities(const std::vector<DebugWindowSnapshot>& snapshots,
                                                       const std::vector<std::shared_ptr<ManagedWindow>>& windows,
                                                       const std::map<Uuid, Rect>& frames) const;

@@ -117,52 +117,6 @@ TEST(WorkspaceCapture, OneElementBehindTwoRecordsIsReadOnce) {
     EXPECT_EQ(capture.focusedWindow, *visibleInbox) << "the focused window is the visible record of its element";
 }
 
-// The liveness a capture read of an element stands for a tracked record of
-// the same element while the process's windows revision stands; otherwise
-// the record's element is read again. A dead element is dead either way.
-TEST(WorkspaceCapture, ATrackedRecordTakesItsElementsLivenessWhileTheRevisionStands) {
-    enum class Revision { none, standing, moving };
-    struct Case {
-        const char* name;
-        Revision revision;
-        bool deadElement;
-        // Of a live element, the role reads the tracked record adds.
-        int addedRoleReads;
-    };
-    const std::vector<Case> cases{
-        {"the platform cannot tell", Revision::none, false, 1},
-        {"the revision stands", Revision::standing, false, 0},
-        {"the revision moves", Revision::moving, false, 1},
-        {"a dead element, revision standing", Revision::standing, true, 0},
-        {"a dead element, platform cannot tell", Revision::none, true, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // The same capture with and without the tracked record.
-        const auto roleReads = [&](bool tracking) {
-            CaptureFactoryWorld world;
-            if (c.revision == Revision::standing) world.accessibility->reportWindowsRevision(7);
-            if (c.revision == Revision::moving) world.accessibility->reportMovingWindowsRevision();
-            const auto tracked = world.record(world.window("Drafts"));
-            if (!tracked) {
-                ADD_FAILURE() << "no record of Drafts";
-                return 0;
-            }
-            if (c.deadElement) {
-                world.world().injectWindowFault(world.window("Drafts"), SimAXFault{.call = AXCall::pid, .error = AXError::invalidUIElement});
-            }
-            world.accessibility->resetCounts();
-            const auto capture = world.broad(tracking ? std::vector{tracked} : std::vector<std::shared_ptr<ManagedWindow>>{});
-            if (tracking) {
-                EXPECT_EQ(capture.livenessByTrackingID.at(tracked->trackingID()), c.deadElement ? WindowLiveness::invalid : WindowLiveness::valid);
-                if (!c.deadElement) EXPECT_EQ(capture.diagnostics.livenessReadCount, 4) << "one verdict per record";
-            }
-            return world.accessibility->readCount("AXRole");
-        };
-        EXPECT_EQ(roleReads(true) - roleReads(false), c.addedRoleReads);
-    }
-}
-
 AutomaticCandidateCaptureRequest pidRequest(ProcessID pid) {
     AutomaticCandidateCaptureRequest request;
     request.pid = pid;

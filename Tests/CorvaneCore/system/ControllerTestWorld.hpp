@@ -58,9 +58,6 @@ public:
     // The revision every process's windows report, which a test moves as it
     // changes the world; absent (the default): the platform cannot tell.
     void reportWindowsRevision(std::optional<std::uint64_t> revision) { windowsRevision_ = revision; }
-    // Every ask answers a revision past the last one: anything may have
-    // changed between any two reads.
-    void reportMovingWindowsRevision() { revisionMovesOnEachAsk_ = true; }
 
     bool isProcessTrusted() override { return (++calls_, inner_->isProcessTrusted()); }
     bool isProcessTrustedWithPrompt() override { return (++calls_, inner_->isProcessTrustedWithPrompt()); }
@@ -95,10 +92,7 @@ public:
     std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override {
         return (++calls_, inner_->createObserver(pid, std::move(callback)));
     }
-    std::optional<std::uint64_t> windowsRevision(ProcessID) override {
-        if (revisionMovesOnEachAsk_) return ++revisionsAsked_;
-        return windowsRevision_;
-    }
+    std::optional<std::uint64_t> windowsRevision(ProcessID) override { return windowsRevision_; }
 
 private:
     // Counting must not cost more than the read it counts: benchmarks run
@@ -120,8 +114,6 @@ private:
     std::atomic<int> calls_{0};
     StateLocked<ReadCounts> reads_{{}, "counting-accessibility"};
     std::optional<std::uint64_t> windowsRevision_;
-    bool revisionMovesOnEachAsk_ = false;
-    std::atomic<std::uint64_t> revisionsAsked_{0};
 };
 
 // Forwards every call and counts the complete-list requests.
