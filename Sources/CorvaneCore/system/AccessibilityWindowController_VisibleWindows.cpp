@@ -2,7 +2,6 @@
 // are on screen, and which window-server window each of them is.
 
 #include <algorithm>
-#include <map>
 
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowIdentityMatching.hpp"
@@ -14,18 +13,33 @@ namespace {
 // asked about.
 bool isCapturedRow(const DebugWindowSnapshot& row, ProcessID ownPID) { return row.layer == 0 && row.ownerPID != ownPID; }
 
-std::map<ProcessID, std::vector<DebugWindowSnapshot>> groupedByProcess(const std::vector<DebugWindowSnapshot>& snapshots, ProcessID ownPID) {
-    std::map<ProcessID, std::vector<DebugWindowSnapshot>> groups;
+struct ProcessRows {
+    ProcessID pid = 0;
+    std::vector<DebugWindowSnapshot> rows;
+};
+
+// The captured rows by process, in ascending process order, each process's
+// in the list's order.
+std::vector<ProcessRows> groupedByProcess(const std::vector<DebugWindowSnapshot>& snapshots, ProcessID ownPID) {
+    const auto ownerOf = [](const DebugWindowSnapshot* row) { return static_cast<ProcessID>(row->ownerPID); };
+    std::vector<const DebugWindowSnapshot*> captured;
+    captured.reserve(snapshots.size());
     for (const auto& row : snapshots) {
-        if (isCapturedRow(row, ownPID)) groups[static_cast<ProcessID>(row.ownerPID)].push_back(row);
+        if (isCapturedRow(row, ownPID)) captured.push_back(&row);
+    }
+    std::ranges::stable_sort(captured, {}, ownerOf);
+    std::vector<ProcessRows> groups;
+    for (const auto* row : captured) {
+        if (groups.empty() || groups.back().pid != ownerOf(row)) groups.push_back({ownerOf(row), {}});
+        groups.back().rows.push_back(*row);
     }
     return groups;
 }
 
-std::vector<ProcessID> processesOf(const std::map<ProcessID, std::vector<DebugWindowSnapshot>>& groups) {
+std::vector<ProcessID> processesOf(const std::vector<ProcessRows>& groups) {
     std::vector<ProcessID> pids;
     pids.reserve(groups.size());
-    for (const auto& entry : groups) pids.push_back(entry.first);
+    for (const auto& group : groups) pids.push_back(group.pid);
     return pids;
 }
 
