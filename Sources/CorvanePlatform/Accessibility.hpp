@@ -143,6 +143,14 @@ public:
     // it did. Absent when the service cannot tell (then nothing read before
     // may stand for a read now).
     virtual std::optional<std::uint64_t> windowsRevision(ProcessID /*pid*/) { return std::nullopt; }
+    // windowsRevision of each process, in the same order, read together: a
+    // capture of every process asks for all of them at once.
+    virtual std::vector<std::optional<std::uint64_t>> windowsRevisions(const std::vector<ProcessID>& pids) {
+        std::vector<std::optional<std::uint64_t>> revisions;
+        revisions.reserve(pids.size());
+        for (const ProcessID pid : pids) revisions.push_back(windowsRevision(pid));
+        return revisions;
+    }
 
     // An observer of `pid`'s notifications, or an error. A success without an
     // observer (nullptr) happens too and counts as a failure for callers.

@@ -110,10 +110,10 @@ AutomaticCaptureDiagnostics AutomaticObservationFactory::emptyDiagnostics(const 
 AutomaticWorkspaceCapture AutomaticObservationFactory::captureBroad(const WorkspaceEvent& event,
                                                                     const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows) {
     const double startedAt = collaborators_.clock.uptime();
-    const auto snapshots = collaborators_.snapshotsProvider();
+    auto snapshots = collaborators_.snapshotsProvider();
     const auto changes = recordWindowServerChanges(snapshots);
-    return capture(event, snapshots, trackedWindows, std::nullopt, AutomaticCaptureScope::broad(), static_cast<std::int64_t>(snapshots.size()),
-                   startedAt, changes);
+    const auto fullCount = static_cast<std::int64_t>(snapshots.size());
+    return capture(event, std::move(snapshots), trackedWindows, std::nullopt, AutomaticCaptureScope::broad(), fullCount, startedAt, changes);
 }
 
 AutomaticObservationFactory::SharedSnapshots AutomaticObservationFactory::candidateSnapshots() const {
@@ -145,7 +145,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::captureCandidate(const Wo
     std::vector<DebugWindowSnapshot> scoped;
     std::copy_if(snapshots.begin(), snapshots.end(), std::back_inserter(scoped), [&](const auto& row) { return row.ownerPID == request.pid; });
     if (scoped.empty()) return emptyCapture("candidateSnapshotsMissing");
-    return capture(event, scoped, trackedWindows, request.pid, AutomaticCaptureScope::candidate(request), fullCount, startedAt, changes);
+    return capture(event, std::move(scoped), trackedWindows, request.pid, AutomaticCaptureScope::candidate(request), fullCount, startedAt, changes);
 }
 
 WindowLiveness AutomaticObservationFactory::liveness(const ManagedWindow& window) {
@@ -158,7 +158,7 @@ WindowLiveness AutomaticObservationFactory::liveness(const ManagedWindow& window
     return role.error() == AXError::invalidUIElement ? WindowLiveness::invalid : WindowLiveness::unknown;
 }
 
-AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEvent& event, const std::vector<DebugWindowSnapshot>& snapshots,
+AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEvent& event, std::vector<DebugWindowSnapshot> listed,
                                                                const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows,
                                                                std::optional<ProcessID> pid, const AutomaticCaptureScope& scope,
                                                                std::int64_t fullSnapshotCount, double startedAt,
@@ -166,15 +166,19 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
     auto& controller = collaborators_.controller;
     AutomaticWorkspaceCapture result;
     result.event = event;
-    result.snapshots = snapshots;
+    result.snapshots = std::move(listed);
+    const auto& snapshots = result.snapshots;
     result.simultaneousGeometryChanges = simultaneousGeometryChanges;
     result.scope = scope;
     auto& diagnostics = result.diagnostics;
 
     // 1-2. The windows in scope and the focused window.
-    std::vector<std::shared_ptr<ManagedWindow>> tracked;
-    std::copy_if(trackedWindows.begin(), trackedWindows.end(), std::back_inserter(tracked),
-                 [&](const auto& window) { return !pid || window->pid() == *pid; });
+    std::vector<std::shared_ptr<ManagedWindow>> trackedOfProcess;
+    if (pid) {
+        std::copy_if(trackedWindows.begin(), trackedWindows.end(), std::back_inserter(trackedOfProcess),
+                     [&](const auto& window) { return window->pid() == *pid; });
+    }
+    const auto& tracked = pid ? trackedOfProcess : trackedWindows;
     bool frontmost = true;
     std::vector<std::shared_ptr<ManagedWindow>> visible;
     std::shared_ptr<ManagedWindow> focused;
@@ -231,9 +235,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
 
     // 6. One read per real window; duplicates share the first one's facts.
     CapturedWindowIndex read;
-    std::vector<std::shared_ptr<ManagedWindow>> inOrder = tracked;
-    inOrder.insert(inOrder.end(), visible.begin(), visible.end());
-    for (const auto& window : inOrder) {
+    const auto readFacts = [&](const std::shared_ptr<ManagedWindow>& window) {
         const Uuid& id = window->trackingID();
         if (const auto* earlier = read.find(*window)) {
             const Uuid& source = (*earlier)->trackingID();
@@ -242,7 +244,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
             }
             result.manageabilityByTrackingID.insert_or_assign(id, result.manageabilityByTrackingID.at(source));
             result.livenessByTrackingID[id] = result.livenessByTrackingID.at(source);
-            continue;
+            return;
         }
         if (auto frame = controller.frameAccessor().frame(window->element())) result.axFramesByTrackingID[id] = *frame;
         result.manageabilityByTrackingID.insert_or_assign(id, controller.manageability(*window));
@@ -250,7 +252,10 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
         ++diagnostics.manageabilityReadCount;
         if (!result.livenessByTrackingID.contains(id)) testLiveness(*window);
         read.add(window);
-    }
+    };
+    // Tracked records first: theirs are the facts a visible duplicate shares.
+    std::for_each(tracked.begin(), tracked.end(), readFacts);
+    std::for_each(visible.begin(), visible.end(), readFacts);
 
     // 7. Identities: the controller's cached resolution, or the engine per process.
     if (auto cached = controller.cachedIdentityResolution(snapshots, visible)) {
@@ -264,14 +269,14 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
     }
 
     // 8. The picture and what it cost.
-    result.focusedWindow = focused;
-    result.visibleWindows = visible;
+    result.focusedWindow = std::move(focused);
+    result.visibleWindows = std::move(visible);
     const auto* request = scope.candidateRequest();
     diagnostics.captureScope = request ? candidateScopeText(*request) : "broad";
     diagnostics.captureDurationMs = std::max((collaborators_.clock.uptime() - startedAt) * 1000, 0.0);
     diagnostics.fullSnapshotCount = fullSnapshotCount;
     diagnostics.scopedSnapshotCount = static_cast<std::int64_t>(snapshots.size());
-    diagnostics.visibleAXWindowCount = static_cast<std::int64_t>(visible.size());
+    diagnostics.visibleAXWindowCount = static_cast<std::int64_t>(result.visibleWindows.size());
     diagnostics.identityEngineCohortCount = static_cast<std::int64_t>(result.identityResolution.cohorts.size());
     if (request) {
         diagnostics.routingHintEvidence = routingEvidenceText(*request);

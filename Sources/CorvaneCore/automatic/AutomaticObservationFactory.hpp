@@ -71,7 +71,8 @@ private:
         std::uint64_t rowComparisons = 0;
     };
 
-    AutomaticWorkspaceCapture capture(const WorkspaceEvent& event, const std::vector<DebugWindowSnapshot>& snapshots,
+    // `listed` become the capture's rows.
+    AutomaticWorkspaceCapture capture(const WorkspaceEvent& event, std::vector<DebugWindowSnapshot> listed,
                                       const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows, std::optional<ProcessID> pid,
                                       const AutomaticCaptureScope& scope, std::int64_t fullSnapshotCount, double startedAt,
                                       std::int64_t simultaneousGeometryChanges);

@@ -15,10 +15,11 @@ constexpr std::size_t kTextLength = 36;
 bool isHyphenPosition(std::size_t index) { return index == 8 || index == 13 || index == 18 || index == 23; }
 
 // Random bytes for the next identifiers, drawn from the system source a batch
-// at a time: a draw costs about as much for sixteen identifiers as for one.
+// at a time: a draw costs about as much for sixty-four identifiers as for
+// one, and a capture of a desktop gives every window it lists a new one.
 // One batch per thread, so no lock; a forked child throws its copy away, so
 // it never repeats its parent's identifiers.
-constexpr std::size_t kRandomUuidBatchSize = 16;
+constexpr std::size_t kRandomUuidBatchSize = 64;
 
 struct RandomUuidBatch {
     std::array<std::uint8_t, kRandomUuidBatchSize * sizeof(Uuid::Bytes)> bytes{};

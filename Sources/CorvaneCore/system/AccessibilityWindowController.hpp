@@ -401,28 +401,39 @@ private:
     ProcessID focusedProcessID(const AXElement& applicationElement) const;
     AXElement focusedWindowElementOfProcess(ProcessID pid) const;
 
-    std::vector<DebugWindowSnapshot> captureSnapshots(const std::vector<DebugWindowSnapshot>& snapshots) const;
     CaptureCohort captureCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots, bool includingUnmanaged);
     // The canonical capture's cohort: built again from the process's last
     // capture while nothing it read can have changed, else read anew
     // (AccessibilityWindowController_RememberedCohorts.cpp). `ruledBundles`
-    // are the bundle identifiers that enabled window rules name.
-    CaptureCohort canonicalCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots, bool includingUnmanaged,
-                                  const std::set<std::string>& ruledBundles);
+    // are the bundle identifiers that enabled window rules name; `revision`
+    // is the process's cohortRevisions entry.
+    CaptureCohort canonicalCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots, std::optional<std::uint64_t> revision,
+                                  bool includingUnmanaged, const std::set<std::string>& ruledBundles);
+    // The windows revision of each process a capture builds a cohort of,
+    // taken together before any of them is read: a change while the reads
+    // run moves it past the value kept with them. Absent where what a
+    // cohort reads does not move with it.
+    std::vector<std::optional<std::uint64_t>> cohortRevisions(const std::vector<ProcessID>& pids);
     std::set<std::string> ruledBundleIdentifiers() const;
     // Counts a canonical capture, and now and then forgets the processes no
     // capture has asked for lately.
     void forgetProcessesNotCapturedLately();
-    std::optional<CaptureCohort> rememberedCohort(ProcessID pid, std::uint64_t windowsRevision, const std::vector<DebugWindowSnapshot>& snapshots,
+    // Takes `snapshots` only when it builds the cohort.
+    std::optional<CaptureCohort> rememberedCohort(ProcessID pid, std::uint64_t windowsRevision, std::vector<DebugWindowSnapshot>& snapshots,
                                                   bool includingUnmanaged, const std::set<std::string>& ruledBundles);
     // Keeps what the cohort read, when a later capture could build it from
     // that alone: nothing was traced, no rule and no subrole re-read was
     // involved, and the frames came from the same Accessibility reads.
     void rememberCohort(const CaptureCohort& cohort, std::uint64_t windowsRevision, bool includingUnmanaged, bool traced,
                         const std::set<std::string>& ruledBundles);
+    // These read only the rows of other processes' windows at layer 0 in
+    // `snapshots`: the others are never asked about, so a capture costs no
+    // Accessibility call for them.
     std::vector<std::shared_ptr<ManagedWindow>> canonicalVisibleWindows(const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged);
     std::vector<std::shared_ptr<ManagedWindow>> legacyVisibleWindows(const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged);
     void storeIdentityCapture(const std::vector<DebugWindowSnapshot>& snapshots, WindowIdentityCaptureResolution resolution);
+    // The identifying parts of the rows a capture reads, in their order.
+    std::vector<IdentitySnapshotKey> capturedRowKeys(const std::vector<DebugWindowSnapshot>& snapshots) const;
     // True when it traced a disagreement.
     bool logCanonicalIdentityShadow(ProcessID pid, const std::vector<WindowIdentityAssociation>& legacyAssociations,
                                     const std::vector<DebugWindowSnapshot>& snapshots, const std::vector<WindowIdentityCandidate>& candidates,

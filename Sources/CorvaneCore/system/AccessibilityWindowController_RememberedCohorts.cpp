@@ -54,12 +54,16 @@ void AccessibilityWindowController::forgetProcessesNotCapturedLately() {
     });
 }
 
+std::vector<std::optional<std::uint64_t>> AccessibilityWindowController::cohortRevisions(const std::vector<ProcessID>& pids) {
+    // Frames read elsewhere move with nothing the revision counts.
+    if (frameAccessor_->framesReadFrom() != &accessibility()) return std::vector<std::optional<std::uint64_t>>(pids.size());
+    return accessibility().windowsRevisions(pids);
+}
+
 AccessibilityWindowController::CaptureCohort AccessibilityWindowController::canonicalCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots,
+                                                                                            std::optional<std::uint64_t> revision,
                                                                                             bool includingUnmanaged,
                                                                                             const std::set<std::string>& ruledBundles) {
-    // Taken before anything is read: a change while the reads run moves it
-    // past the value kept with them.
-    const auto revision = frameAccessor_->framesReadFrom() == &accessibility() ? accessibility().windowsRevision(pid) : std::nullopt;
     if (revision) {
         if (auto remembered = rememberedCohort(pid, *revision, snapshots, includingUnmanaged, ruledBundles)) return std::move(*remembered);
     }
@@ -75,7 +79,7 @@ AccessibilityWindowController::CaptureCohort AccessibilityWindowController::cano
 }
 
 std::optional<AccessibilityWindowController::CaptureCohort> AccessibilityWindowController::rememberedCohort(
-    ProcessID pid, std::uint64_t windowsRevision, const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged,
+    ProcessID pid, std::uint64_t windowsRevision, std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged,
     const std::set<std::string>& ruledBundles) {
     const auto remembered = rememberedCohorts_.withLock([&](RememberedCaptureCohorts& cohorts) -> std::shared_ptr<const RememberedCaptureCohort> {
         const auto found = cohorts.byPID.find(pid);
@@ -93,7 +97,7 @@ std::optional<AccessibilityWindowController::CaptureCohort> AccessibilityWindowC
         if (isIgnoredApplication(owner.bundleIdentifier, owner.appName) != *remembered->ignoredApplication) return std::nullopt;
     }
 
-    CaptureCohort cohort{.pid = pid, .snapshots = snapshots, .isRemembered = true};
+    CaptureCohort cohort{.pid = pid, .snapshots = std::move(snapshots), .isRemembered = true};
     std::vector<Uuid> earlierIDs;
     for (std::size_t index = 0; index < remembered->listed.size(); ++index) {
         ManagedWindow::Init init = remembered->listed[index];

@@ -2,7 +2,6 @@
 // are on screen, and which window-server window each of them is.
 
 #include <algorithm>
-#include <map>
 
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowIdentityMatching.hpp"
@@ -10,10 +9,38 @@
 namespace corvane {
 namespace {
 
-std::map<ProcessID, std::vector<DebugWindowSnapshot>> groupedByProcess(const std::vector<DebugWindowSnapshot>& snapshots) {
-    std::map<ProcessID, std::vector<DebugWindowSnapshot>> groups;
-    for (const auto& row : snapshots) groups[static_cast<ProcessID>(row.ownerPID)].push_back(row);
+// This process's own windows and everything outside layer 0 are never
+// asked about.
+bool isCapturedRow(const DebugWindowSnapshot& row, ProcessID ownPID) { return row.layer == 0 && row.ownerPID != ownPID; }
+
+struct ProcessRows {
+    ProcessID pid = 0;
+    std::vector<DebugWindowSnapshot> rows;
+};
+
+// The captured rows by process, in ascending process order, each process's
+// in the list's order.
+std::vector<ProcessRows> groupedByProcess(const std::vector<DebugWindowSnapshot>& snapshots, ProcessID ownPID) {
+    const auto ownerOf = [](const DebugWindowSnapshot* row) { return static_cast<ProcessID>(row->ownerPID); };
+    std::vector<const DebugWindowSnapshot*> captured;
+    captured.reserve(snapshots.size());
+    for (const auto& row : snapshots) {
+        if (isCapturedRow(row, ownPID)) captured.push_back(&row);
+    }
+    std::ranges::stable_sort(captured, {}, ownerOf);
+    std::vector<ProcessRows> groups;
+    for (const auto* row : captured) {
+        if (groups.empty() || groups.back().pid != ownerOf(row)) groups.push_back({ownerOf(row), {}});
+        groups.back().rows.push_back(*row);
+    }
     return groups;
+}
+
+std::vector<ProcessID> processesOf(const std::vector<ProcessRows>& groups) {
+    std::vector<ProcessID> pids;
+    pids.reserve(groups.size());
+    for (const auto& group : groups) pids.push_back(group.pid);
+    return pids;
 }
 
 std::vector<Uuid> trackingIDsOf(const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
@@ -23,30 +50,29 @@ std::vector<Uuid> trackingIDsOf(const std::vector<std::shared_ptr<ManagedWindow>
     return ids;
 }
 
+// The associations by candidate, those of one candidate in their order:
+// the given ones when they come so already, as they mostly do, else a
+// sorted copy of them kept in `sorted`.
+const std::vector<WindowIdentityAssociation>& inCandidateOrder(const std::vector<WindowIdentityAssociation>& associations,
+                                                               std::vector<WindowIdentityAssociation>& sorted) {
+    const auto byCandidate = [](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) { return a.candidateIndex < b.candidateIndex; };
+    if (std::is_sorted(associations.begin(), associations.end(), byCandidate)) return associations;
+    sorted = associations;
+    std::stable_sort(sorted.begin(), sorted.end(), byCandidate);
+    return sorted;
+}
+
 bool isWithin(int index, const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
     return index >= 0 && index < static_cast<int>(windows.size());
 }
 
 }  // namespace
 
-std::vector<DebugWindowSnapshot> AccessibilityWindowController::captureSnapshots(const std::vector<DebugWindowSnapshot>& snapshots) const {
-    // This process's own windows and everything outside layer 0 are never
-    // asked about, so a capture costs no Accessibility call for them.
-    const ProcessID ownPID = processServices_->currentProcessID();
-    std::vector<DebugWindowSnapshot> kept;
-    kept.reserve(snapshots.size());
-    for (const auto& row : snapshots) {
-        if (row.layer == 0 && row.ownerPID != ownPID) kept.push_back(row);
-    }
-    return kept;
-}
-
 std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::visibleWindows(const std::vector<DebugWindowSnapshot>& snapshots,
                                                                                           bool includingUnmanaged) {
     requireTrust();
-    const auto kept = captureSnapshots(snapshots);
-    if (configuration_.canonicalIdentityEnabled) return canonicalVisibleWindows(kept, includingUnmanaged);
-    return legacyVisibleWindows(kept, includingUnmanaged);
+    if (configuration_.canonicalIdentityEnabled) return canonicalVisibleWindows(snapshots, includingUnmanaged);
+    return legacyVisibleWindows(snapshots, includingUnmanaged);
 }
 
 AccessibilityWindowController::CaptureCohort AccessibilityWindowController::captureCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots,
@@ -79,13 +105,14 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
     std::vector<std::shared_ptr<ManagedWindow>> result;
     forgetProcessesNotCapturedLately();
     const auto ruledBundles = ruledBundleIdentifiers();
-    for (auto& [pid, rows] : groupedByProcess(snapshots)) {
-        auto cohort = canonicalCohort(pid, std::move(rows), includingUnmanaged, ruledBundles);
+    auto groups = groupedByProcess(snapshots, processServices_->currentProcessID());
+    const auto revisions = cohortRevisions(processesOf(groups));
+    auto revision = revisions.begin();
+    for (auto& [pid, rows] : groups) {
+        auto cohort = canonicalCohort(pid, std::move(rows), *revision++, includingUnmanaged, ruledBundles);
 
-        auto associations = cohort.resolution.associations;
-        std::stable_sort(associations.begin(), associations.end(),
-                         [](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) { return a.candidateIndex < b.candidateIndex; });
-        for (const auto& association : associations) {
+        std::vector<WindowIdentityAssociation> sorted;
+        for (const auto& association : inCandidateOrder(cohort.resolution.associations, sorted)) {
             if (!isWithin(association.candidateIndex, cohort.windows)) continue;
             const auto& window = cohort.windows[static_cast<std::size_t>(association.candidateIndex)];
             // A direct binding is kept, a frame-matched one is upgraded or
@@ -110,7 +137,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::legac
                                                                                                 bool includingUnmanaged) {
     WindowIdentityCaptureResolution capture;
     std::vector<std::shared_ptr<ManagedWindow>> result;
-    for (auto& [pid, rows] : groupedByProcess(snapshots)) {
+    for (auto& [pid, rows] : groupedByProcess(snapshots, processServices_->currentProcessID())) {
         const auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
         if (cohort.windows.empty()) continue;
         capture.cohorts[pid] = cohort.resolution;
@@ -159,24 +186,33 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::legac
     return result;
 }
 
+std::vector<IdentitySnapshotKey> AccessibilityWindowController::capturedRowKeys(const std::vector<DebugWindowSnapshot>& snapshots) const {
+    const ProcessID ownPID = processServices_->currentProcessID();
+    std::vector<IdentitySnapshotKey> keys;
+    keys.reserve(snapshots.size());
+    for (const auto& row : snapshots) {
+        if (isCapturedRow(row, ownPID)) keys.push_back(IdentitySnapshotKey::of(row));
+    }
+    return keys;
+}
+
 void AccessibilityWindowController::storeIdentityCapture(const std::vector<DebugWindowSnapshot>& snapshots,
                                                          WindowIdentityCaptureResolution resolution) {
     IdentityCaptureCache cache;
-    for (const auto& row : snapshots) cache.snapshotKeys.push_back(IdentitySnapshotKey::of(row));
-    cache.candidateTrackingIDsByPID = resolution.candidateTrackingIDsByPID;
+    cache.snapshotKeys = capturedRowKeys(snapshots);
     cache.resolution = std::move(resolution);
     identityCaptureCache_.withLock([&](std::optional<IdentityCaptureCache>& stored) { stored = std::move(cache); });
 }
 
 std::optional<WindowIdentityCaptureResolution> AccessibilityWindowController::cachedIdentityResolution(
     const std::vector<DebugWindowSnapshot>& snapshots, const std::vector<std::shared_ptr<ManagedWindow>>& visibleWindows) const {
-    std::vector<IdentitySnapshotKey> keys;
-    for (const auto& row : captureSnapshots(snapshots)) keys.push_back(IdentitySnapshotKey::of(row));
+    const auto keys = capturedRowKeys(snapshots);
     return identityCaptureCache_.withLock([&](const std::optional<IdentityCaptureCache>& cache) -> std::optional<WindowIdentityCaptureResolution> {
         if (!cache || cache->snapshotKeys != keys) return std::nullopt;
+        const auto& candidates = cache->resolution.candidateTrackingIDsByPID;
         for (const auto& window : visibleWindows) {
-            const auto ids = cache->candidateTrackingIDsByPID.find(window->pid());
-            if (ids == cache->candidateTrackingIDsByPID.end()) return std::nullopt;
+            const auto ids = candidates.find(window->pid());
+            if (ids == candidates.end()) return std::nullopt;
             if (std::find(ids->second.begin(), ids->second.end(), window->trackingID()) == ids->second.end()) return std::nullopt;
         }
         return cache->resolution;

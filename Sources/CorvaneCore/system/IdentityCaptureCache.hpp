@@ -6,10 +6,8 @@
 // reuse does not invalidate it; a row that moved by one point does.
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
-#include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/WindowIdentityResolution.hpp"
 
@@ -35,7 +33,6 @@ struct IdentitySnapshotKey {
 struct IdentityCaptureCache {
     // In the order of the captured rows.
     std::vector<IdentitySnapshotKey> snapshotKeys;
-    std::map<std::int32_t, std::vector<Uuid>> candidateTrackingIDsByPID;
     WindowIdentityCaptureResolution resolution;
 };
 

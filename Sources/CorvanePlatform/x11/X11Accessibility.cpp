@@ -298,6 +298,11 @@ std::optional<std::uint64_t> X11Accessibility::windowsRevision(ProcessID pid) {
     return desktop_->accessibilityRevision(pid);
 }
 
+std::vector<std::optional<std::uint64_t>> X11Accessibility::windowsRevisions(const std::vector<ProcessID>& pids) {
+    if (!desktop_->isConnected()) return std::vector<std::optional<std::uint64_t>>(pids.size());
+    return desktop_->accessibilityRevisions(pids);
+}
+
 std::optional<AXPrivateWindowNumberFunction> X11Accessibility::lookUpPrivateWindowNumberFunction() {
     return AXPrivateWindowNumberFunction([desktop = desktop_](const AXElement& element) -> AXPrivateWindowNumberAnswer {
         if (element.kind() != AXElementKind::uiObject) return {AXError::illegalArgument, 0};

@@ -51,6 +51,7 @@ public:
     AXError performAction(const AXElement& element, std::string_view action) override;
     // Answers the X window id, so Accessibility and window-list identities agree.
     std::optional<std::uint64_t> windowsRevision(ProcessID pid) override;
+    std::vector<std::optional<std::uint64_t>> windowsRevisions(const std::vector<ProcessID>& pids) override;
     std::optional<AXPrivateWindowNumberFunction> lookUpPrivateWindowNumberFunction() override;
     std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override;
 

@@ -154,6 +154,8 @@ public:
     // panel, a closed window still held, a window held at a frame of
     // Corvane's.
     std::optional<std::uint64_t> accessibilityRevision(ProcessID pid);
+    // The same of each process, in the same order, under one lock.
+    std::vector<std::optional<std::uint64_t>> accessibilityRevisions(const std::vector<ProcessID>& pids);
     // Whether each window is taken in or known to be gone: only then do
     // events tell of every change to what is read about it.
     bool followsEvery(const std::vector<xcb_window_t>& windows) const;

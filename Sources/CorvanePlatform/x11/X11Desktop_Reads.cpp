@@ -46,6 +46,19 @@ std::optional<xcb_window_t> x11WindowNamedBy(const xcb_generic_event_t& event) {
     }
 }
 
+// The revision of `pid`'s Accessibility reads, under the state's lock and
+// with the kept owner index; absent while events do not tell of every change.
+std::optional<std::uint64_t> x11AccessibilityRevisionOf(const X11DesktopState& state, const X11WindowsByOwner& index, ProcessID pid) {
+    if (state.closedFocus && state.closedFocus->pid == pid) return std::nullopt;
+    if (std::ranges::any_of(state.overrideRedirectWindows, [&](const auto& entry) { return entry.second.pid == pid; })) return std::nullopt;
+    for (const auto& entry : std::ranges::equal_range(index.windows, pid, {}, &std::pair<ProcessID, xcb_window_t>::first)) {
+        const auto found = state.windows.find(entry.second);
+        if (found == state.windows.end() || found->second.isFullScreen || found->second.isMaximized) return std::nullopt;
+    }
+    const auto own = state.accessibilityChanges.find(pid);
+    return (own == state.accessibilityChanges.end() ? 0 : own->second) + state.sharedAccessibilityChanges;
+}
+
 }  // namespace
 
 std::optional<X11WindowSnapshot> X11Desktop::readWindow(xcb_window_t window) {
@@ -148,19 +161,16 @@ std::optional<X11ListedChanges> X11Desktop::listedChangesSince(std::uint64_t sta
     return state_.withLock([&](const X11DesktopState& state) { return state.listedChangeLog.since(stamp); });
 }
 
-std::optional<std::uint64_t> X11Desktop::accessibilityRevision(ProcessID pid) {
+std::optional<std::uint64_t> X11Desktop::accessibilityRevision(ProcessID pid) { return accessibilityRevisions({pid}).front(); }
+
+std::vector<std::optional<std::uint64_t>> X11Desktop::accessibilityRevisions(const std::vector<ProcessID>& pids) {
     const auto index = windowsByOwner();
-    return state_.withLock([&](const X11DesktopState& state) -> std::optional<std::uint64_t> {
+    return state_.withLock([&](const X11DesktopState& state) {
+        std::vector<std::optional<std::uint64_t>> revisions(pids.size());
         // An index not kept may already be older than the stacking order.
-        if (!state.windowsByOwner.value || *state.windowsByOwner.value != index) return std::nullopt;
-        if (state.closedFocus && state.closedFocus->pid == pid) return std::nullopt;
-        if (std::ranges::any_of(state.overrideRedirectWindows, [&](const auto& entry) { return entry.second.pid == pid; })) return std::nullopt;
-        for (const auto& entry : std::ranges::equal_range(index->windows, pid, {}, &std::pair<ProcessID, xcb_window_t>::first)) {
-            const auto found = state.windows.find(entry.second);
-            if (found == state.windows.end() || found->second.isFullScreen || found->second.isMaximized) return std::nullopt;
-        }
-        const auto own = state.accessibilityChanges.find(pid);
-        return (own == state.accessibilityChanges.end() ? 0 : own->second) + state.sharedAccessibilityChanges;
+        if (!state.windowsByOwner.value || *state.windowsByOwner.value != index) return revisions;
+        for (std::size_t position = 0; position < pids.size(); ++position) revisions[position] = x11AccessibilityRevisionOf(state, *index, pids[position]);
+        return revisions;
     });
 }
 

@@ -59,6 +59,10 @@ TEST(X11AccessibilityRevision, movesWithEachKindOfChangeAReadShowsAndStandsStill
     x(accessibility, pid, window.id);
     listedWindows(accessibility, pid);
     EXPECT_EQ(accessibility.windowsRevision(pid), before) << "reads alone move nothing";
+    // Asked together, each process answers what it answers alone, a process
+    // without windows too.
+    const ProcessID windowless = pid + 1'000'000;
+    EXPECT_EQ(accessibility.windowsRevisions({windowless, pid}), (std::vector{accessibility.windowsRevision(windowless), before}));
 
     std::optional<testing::X11TestWindow> second;
     struct Step {
