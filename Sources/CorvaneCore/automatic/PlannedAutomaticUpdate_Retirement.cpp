@@ -190,17 +190,37 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(std::s
         const auto& visible = peers.visible[position];
         return visible.window != window.get() && retirementIsOtherElement(*visible.window, *window);
     });
-    const auto& process = self.process;
-    observation.targetProcessEvidenceIsPresent =
-        (signature && retirementHasOtherLayerZeroWindow(peers.signatureLayerZeroWindows, *identity)) ||
-        ProcessInstanceIdentity::current(identity->process.pid, *model_.collaborators().processServices) == process ||
-        peers.validVisibleByProcess.any(process,
-                                        [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
-        peers.validTrackedByProcess.any(process, [&](std::size_t position) {
-            const auto& other = peers.tracked[position];
-            return other.window != window.get() && retirementIsOtherElement(*other.window, *window);
-        });
+    // The other tests of the process evidence are left to settleProcessEvidence.
+    observation.targetProcessEvidenceIsPresent = signature && retirementHasOtherLayerZeroWindow(peers.signatureLayerZeroWindows, *identity);
     return observation;
+}
+
+void PlannedAutomaticUpdate::settleProcessEvidence(std::vector<WindowRetirementObservation>& observations, const RetirementPeers& peers) const {
+    std::vector<std::size_t> unsettled;
+    std::vector<std::int32_t> pids;
+    for (std::size_t index = 0; index < observations.size(); ++index) {
+        const auto& observation = observations[index];
+        if (!observation.nativeIdentity || observation.targetProcessEvidenceIsPresent) continue;
+        unsettled.push_back(index);
+        pids.push_back(observation.nativeIdentity->process.pid);
+    }
+    const auto running = ProcessInstanceIdentity::currentOfEach(pids, *model_.collaborators().processServices);
+    for (std::size_t position = 0; position < unsettled.size(); ++position) {
+        const std::size_t index = unsettled[position];
+        observations[index].targetProcessEvidenceIsPresent = running[position] == peers.tracked[index].process || peersShowProcess(index, peers);
+    }
+}
+
+// Whether another visible or tracked record of the window's process instance is valid.
+bool PlannedAutomaticUpdate::peersShowProcess(std::size_t trackedIndex, const RetirementPeers& peers) const {
+    const auto& window = tracked_[trackedIndex];
+    const auto& process = peers.tracked[trackedIndex].process;
+    return peers.validVisibleByProcess.any(process,
+                                           [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
+           peers.validTrackedByProcess.any(process, [&](std::size_t position) {
+               const auto& other = peers.tracked[position];
+               return other.window != window.get() && retirementIsOtherElement(*other.window, *window);
+           });
 }
 
 std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetirements() {
@@ -211,6 +231,7 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
     observations.reserve(tracked_.size());
     const RetirementPeers peers = retirementPeers(signature);
     for (std::size_t index = 0; index < tracked_.size(); ++index) observations.push_back(retirementObservation(index, signature, peers));
+    settleProcessEvidence(observations, peers);
     const auto dispositions = retirement->observe(observations, health, signature, request_.event.kind,
                                                   model_.collaborators().automaticOwnershipUptimeProvider());
     std::vector<WindowRetirementAuthorization> authorizations;
