@@ -76,8 +76,8 @@ bool retirementIsOtherElement(const ManagedWindow& other, const ManagedWindow& w
     return !other.hasCompatibleProcessEpoch(window) || !(other.element() == window.element());
 }
 
-std::optional<std::int64_t> retirementAssignedWorkArea(const DesktopProfile& profile, const Uuid& trackingID) {
-    for (const auto& layer : profile.layersActiveFirst()) {
+std::optional<std::int64_t> retirementAssignedWorkArea(const std::vector<std::shared_ptr<DesktopLayer>>& layersActiveFirst, const Uuid& trackingID) {
+    for (const auto& layer : layersActiveFirst) {
         const auto& placements = layer->runtimeWindowRegistry()->placementsByID();
         const auto found = placements.find(trackingID);
         if (found == placements.end()) continue;
@@ -133,6 +133,8 @@ struct PlannedAutomaticUpdate::RetirementPeers {
     // In the order of the tracked windows, whose observations read their own
     // liveness and process here rather than again.
     std::vector<Peer> tracked;
+    // The Desktop's layers, active first, in which each window's WorkArea is looked up.
+    std::vector<std::shared_ptr<DesktopLayer>> layersActiveFirst;
     RetirementLayerZeroRows layerZeroRows;
     RetirementLayerZeroWindowsByOwner signatureLayerZeroWindows;
     // Positions in `visible` of the records that are not invalid, by identity.
@@ -156,6 +158,7 @@ PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(
     for (const auto& window : capture_.visibleWindows) peers.visible.push_back(peer(window, true));
     peers.tracked.reserve(tracked_.size());
     for (const auto& window : tracked_) peers.tracked.push_back(peer(window, false));
+    peers.layersActiveFirst = profile_->layersActiveFirst();
     peers.layerZeroRows = retirementLayerZeroRows(capture_.snapshots);
     peers.signatureLayerZeroWindows = retirementLayerZeroWindowsByOwner(signature);
     for (std::size_t index = 0; index < peers.visible.size(); ++index) {
@@ -182,7 +185,7 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(std::s
                                             .nativeIdentity = identity,
                                             .processIdentity = self.process,
                                             .profileID = profile_->nativeSpaceID(),
-                                            .workAreaID = retirementAssignedWorkArea(*profile_, window->trackingID()),
+                                            .workAreaID = retirementAssignedWorkArea(peers.layersActiveFirst, window->trackingID()),
                                             .liveness = self.liveness};
     if (!identity) return observation;
     observation.exactCGWindowIsPresent = retirementHasLayerZeroRow(*identity, peers.layerZeroRows);
