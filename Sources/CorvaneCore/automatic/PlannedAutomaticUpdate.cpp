@@ -56,7 +56,7 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     if (isBootstrap_) model_.markBootstrapContinues();
     takePendingRecoveryKeys();
 
-    recoveries_ = model_.enrollment().automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
+    recoveries_ = model_.enrollment().automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, visibleRows_, capture_);
     for (const auto& recovery : recoveries_) {
         for (const auto& conflict : recovery.currentConflicts) conflictTrackingIDs_.insert(conflict->trackingID());
         recoveriesByKey_.insert_or_assign(recovery.key, recovery);
