@@ -217,6 +217,9 @@ private:
     // The capture's visible windows, looked up once per tracked window.
     const CapturedWindowIndex capturedVisible_;
     const VisibleSnapshotIndex visibleRows_;
+    // The tracking ids the capture read as invalid, sorted: asked of every
+    // tracked window several times a pass, and almost always none.
+    const std::vector<Uuid> invalidInCapture_;
 
     // The Desktop and its classification.
     std::shared_ptr<DesktopProfile> profile_;
