@@ -60,6 +60,15 @@ public:
     virtual ProcessID currentProcessID() = 0;
     // Absent for a pid below 1, a process that exited, or one that cannot be read.
     virtual std::optional<ProcessStartTime> startTime(ProcessID pid) = 0;
+    // What startTime answers for each pid, in order, as one question: a
+    // caller asking about every window's process pays once for what each
+    // answer would otherwise check again.
+    virtual std::vector<std::optional<ProcessStartTime>> startTimes(const std::vector<ProcessID>& pids) {
+        std::vector<std::optional<ProcessStartTime>> starts;
+        starts.reserve(pids.size());
+        for (const ProcessID pid : pids) starts.push_back(startTime(pid));
+        return starts;
+    }
     virtual SignalProbeResult sendSignalZero(ProcessID pid) = 0;
     virtual std::optional<std::string> bootSessionUUID() = 0;
     virtual std::map<std::string, std::string> environment() = 0;

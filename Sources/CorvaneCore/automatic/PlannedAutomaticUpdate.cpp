@@ -31,6 +31,19 @@
 
 namespace corvane {
 
+namespace {
+
+// In the map's order, which is sorted.
+std::vector<Uuid> invalidTrackingIDs(const std::map<Uuid, WindowLiveness>& livenessByTrackingID) {
+    std::vector<Uuid> invalid;
+    for (const auto& [trackingID, liveness] : livenessByTrackingID) {
+        if (liveness == WindowLiveness::invalid) invalid.push_back(trackingID);
+    }
+    return invalid;
+}
+
+}  // namespace
+
 PlannedAutomaticUpdate::PlannedAutomaticUpdate(LayoutModelAccess& model, const PlannedAutomaticUpdateRequest& request)
     : model_(model),
       bootstrap_(model.bootstrapContinuation()),
@@ -38,7 +51,8 @@ PlannedAutomaticUpdate::PlannedAutomaticUpdate(LayoutModelAccess& model, const P
       capture_(request.capture),
       canonical_(model.collaborators().configuration.canonicalIdentityEnabled),
       capturedVisible_(request.capture.visibleWindows),
-      visibleRows_(request.capture.snapshots) {}
+      visibleRows_(request.capture.snapshots),
+      invalidInCapture_(invalidTrackingIDs(request.capture.livenessByTrackingID)) {}
 
 std::optional<std::string> PlannedAutomaticUpdate::run() {
     auto& collaborators = model_.collaborators();
@@ -56,7 +70,7 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     if (isBootstrap_) model_.markBootstrapContinues();
     takePendingRecoveryKeys();
 
-    recoveries_ = model_.enrollment().automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
+    recoveries_ = model_.enrollment().automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, visibleRows_, capture_);
     for (const auto& recovery : recoveries_) {
         for (const auto& conflict : recovery.currentConflicts) conflictTrackingIDs_.insert(conflict->trackingID());
         recoveriesByKey_.insert_or_assign(recovery.key, recovery);
@@ -375,8 +389,7 @@ bool PlannedAutomaticUpdate::isCapturedFocusElement(const ManagedWindow& window)
 }
 
 bool PlannedAutomaticUpdate::isInvalidInCapture(const ManagedWindow& window) const {
-    const auto found = capture_.livenessByTrackingID.find(window.trackingID());
-    return found != capture_.livenessByTrackingID.end() && found->second == WindowLiveness::invalid;
+    return !invalidInCapture_.empty() && std::ranges::binary_search(invalidInCapture_, window.trackingID());
 }
 
 void PlannedAutomaticUpdate::trace(const std::string& event, const TraceDetails& details, bool desktopCategory) const {

@@ -144,6 +144,10 @@ private:
     WindowRetirementObservation retirementObservation(std::size_t trackedIndex,
                                                       const std::optional<WindowRetirementSnapshotSignature>& signature,
                                                       const RetirementPeers& peers) const;
+    // The process evidence of the observations the signature left without
+    // it: the running processes are asked about all of them at once.
+    void settleProcessEvidence(std::vector<WindowRetirementObservation>& observations, const RetirementPeers& peers) const;
+    bool peersShowProcess(std::size_t trackedIndex, const RetirementPeers& peers) const;
     std::optional<WindowRetirementCommitValidation> retirementValidation(const WindowRetirementAuthorization& authorization,
                                                                          const std::vector<DebugWindowSnapshot>& freshSnapshots,
                                                                          WindowRetirementCaptureHealth health,
@@ -213,6 +217,9 @@ private:
     // The capture's visible windows, looked up once per tracked window.
     const CapturedWindowIndex capturedVisible_;
     const VisibleSnapshotIndex visibleRows_;
+    // The tracking ids the capture read as invalid, sorted: asked of every
+    // tracked window several times a pass, and almost always none.
+    const std::vector<Uuid> invalidInCapture_;
 
     // The Desktop and its classification.
     std::shared_ptr<DesktopProfile> profile_;

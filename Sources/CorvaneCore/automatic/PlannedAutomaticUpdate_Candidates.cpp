@@ -47,7 +47,7 @@ AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(cons
     }
     const auto binding = window->cgBinding();
     if (binding && binding->evidence != CGWindowBindingEvidence::uniqueFrame) {
-        if (const auto row = visibleRows_.visibleSnapshot(*binding, window->pid())) return {Kind::resolved, row->windowID, false};
+        if (const auto* row = visibleRows_.visibleRow(*binding, window->pid())) return {Kind::resolved, row->windowID, false};
         if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
             trace("identity.exact-window-id-not-visible",
                   {{"pid", std::to_string(window->pid())}, {"windowID", std::to_string(binding->windowID)}, {"evidence", cohortEvidenceName(binding->evidence)}},

@@ -76,8 +76,8 @@ bool retirementIsOtherElement(const ManagedWindow& other, const ManagedWindow& w
     return !other.hasCompatibleProcessEpoch(window) || !(other.element() == window.element());
 }
 
-std::optional<std::int64_t> retirementAssignedWorkArea(const DesktopProfile& profile, const Uuid& trackingID) {
-    for (const auto& layer : profile.layersActiveFirst()) {
+std::optional<std::int64_t> retirementAssignedWorkArea(const std::vector<std::shared_ptr<DesktopLayer>>& layersActiveFirst, const Uuid& trackingID) {
+    for (const auto& layer : layersActiveFirst) {
         const auto& placements = layer->runtimeWindowRegistry()->placementsByID();
         const auto found = placements.find(trackingID);
         if (found == placements.end()) continue;
@@ -133,6 +133,8 @@ struct PlannedAutomaticUpdate::RetirementPeers {
     // In the order of the tracked windows, whose observations read their own
     // liveness and process here rather than again.
     std::vector<Peer> tracked;
+    // The Desktop's layers, active first, in which each window's WorkArea is looked up.
+    std::vector<std::shared_ptr<DesktopLayer>> layersActiveFirst;
     RetirementLayerZeroRows layerZeroRows;
     RetirementLayerZeroWindowsByOwner signatureLayerZeroWindows;
     // Positions in `visible` of the records that are not invalid, by identity.
@@ -156,6 +158,7 @@ PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(
     for (const auto& window : capture_.visibleWindows) peers.visible.push_back(peer(window, true));
     peers.tracked.reserve(tracked_.size());
     for (const auto& window : tracked_) peers.tracked.push_back(peer(window, false));
+    peers.layersActiveFirst = profile_->layersActiveFirst();
     peers.layerZeroRows = retirementLayerZeroRows(capture_.snapshots);
     peers.signatureLayerZeroWindows = retirementLayerZeroWindowsByOwner(signature);
     for (std::size_t index = 0; index < peers.visible.size(); ++index) {
@@ -182,7 +185,7 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(std::s
                                             .nativeIdentity = identity,
                                             .processIdentity = self.process,
                                             .profileID = profile_->nativeSpaceID(),
-                                            .workAreaID = retirementAssignedWorkArea(*profile_, window->trackingID()),
+                                            .workAreaID = retirementAssignedWorkArea(peers.layersActiveFirst, window->trackingID()),
                                             .liveness = self.liveness};
     if (!identity) return observation;
     observation.exactCGWindowIsPresent = retirementHasLayerZeroRow(*identity, peers.layerZeroRows);
@@ -190,17 +193,37 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(std::s
         const auto& visible = peers.visible[position];
         return visible.window != window.get() && retirementIsOtherElement(*visible.window, *window);
     });
-    const auto& process = self.process;
-    observation.targetProcessEvidenceIsPresent =
-        (signature && retirementHasOtherLayerZeroWindow(peers.signatureLayerZeroWindows, *identity)) ||
-        ProcessInstanceIdentity::current(identity->process.pid, *model_.collaborators().processServices) == process ||
-        peers.validVisibleByProcess.any(process,
-                                        [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
-        peers.validTrackedByProcess.any(process, [&](std::size_t position) {
-            const auto& other = peers.tracked[position];
-            return other.window != window.get() && retirementIsOtherElement(*other.window, *window);
-        });
+    // The other tests of the process evidence are left to settleProcessEvidence.
+    observation.targetProcessEvidenceIsPresent = signature && retirementHasOtherLayerZeroWindow(peers.signatureLayerZeroWindows, *identity);
     return observation;
+}
+
+void PlannedAutomaticUpdate::settleProcessEvidence(std::vector<WindowRetirementObservation>& observations, const RetirementPeers& peers) const {
+    std::vector<std::size_t> unsettled;
+    std::vector<std::int32_t> pids;
+    for (std::size_t index = 0; index < observations.size(); ++index) {
+        const auto& observation = observations[index];
+        if (!observation.nativeIdentity || observation.targetProcessEvidenceIsPresent) continue;
+        unsettled.push_back(index);
+        pids.push_back(observation.nativeIdentity->process.pid);
+    }
+    const auto running = ProcessInstanceIdentity::currentOfEach(pids, *model_.collaborators().processServices);
+    for (std::size_t position = 0; position < unsettled.size(); ++position) {
+        const std::size_t index = unsettled[position];
+        observations[index].targetProcessEvidenceIsPresent = running[position] == peers.tracked[index].process || peersShowProcess(index, peers);
+    }
+}
+
+// Whether another visible or tracked record of the window's process instance is valid.
+bool PlannedAutomaticUpdate::peersShowProcess(std::size_t trackedIndex, const RetirementPeers& peers) const {
+    const auto& window = tracked_[trackedIndex];
+    const auto& process = peers.tracked[trackedIndex].process;
+    return peers.validVisibleByProcess.any(process,
+                                           [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
+           peers.validTrackedByProcess.any(process, [&](std::size_t position) {
+               const auto& other = peers.tracked[position];
+               return other.window != window.get() && retirementIsOtherElement(*other.window, *window);
+           });
 }
 
 std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetirements() {
@@ -211,6 +234,7 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
     observations.reserve(tracked_.size());
     const RetirementPeers peers = retirementPeers(signature);
     for (std::size_t index = 0; index < tracked_.size(); ++index) observations.push_back(retirementObservation(index, signature, peers));
+    settleProcessEvidence(observations, peers);
     const auto dispositions = retirement->observe(observations, health, signature, request_.event.kind,
                                                   model_.collaborators().automaticOwnershipUptimeProvider());
     std::vector<WindowRetirementAuthorization> authorizations;

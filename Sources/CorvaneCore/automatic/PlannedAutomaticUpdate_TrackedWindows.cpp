@@ -23,7 +23,7 @@ void PlannedAutomaticUpdate::planTrackedWindows(const std::set<Uuid>& detached, 
             const auto binding = window->cgBinding();
             if (!binding) continue;
             if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect &&
-                !visibleRows_.visibleSnapshot(*binding, window->pid())) {
+                visibleRows_.visibleRow(*binding, window->pid()) == nullptr) {
                 continue;
             }
             const auto frame = capture_.frame(*window);

@@ -40,6 +40,7 @@ class LayoutModelAccess;
 struct LayoutModelCollaborators;
 struct LayoutManagerEnrollmentServices;
 class ManagedWindow;
+class VisibleSnapshotIndex;
 class WindowSpaceMembershipProviding;
 class WorkArea;
 struct AutomaticEnrollmentIntent;
@@ -146,6 +147,11 @@ public:
     // is the selected Space and Space membership can be asked.
     std::vector<AutomaticWindowOwnershipRecovery> automaticWindowOwnershipRecoveries(const DesktopProfile& profile, const Windows& trackedWindows,
                                                                                      const Windows& visibleWindows, const Snapshots& snapshots,
+                                                                                     const AutomaticWorkspaceCapture& capture) const;
+    // The same with the index of `snapshots` the caller already holds.
+    std::vector<AutomaticWindowOwnershipRecovery> automaticWindowOwnershipRecoveries(const DesktopProfile& profile, const Windows& trackedWindows,
+                                                                                     const Windows& visibleWindows, const Snapshots& snapshots,
+                                                                                     const VisibleSnapshotIndex& rows,
                                                                                      const AutomaticWorkspaceCapture& capture) const;
 
     // Enrollment intents: where a process's next window should go, captured

@@ -74,13 +74,21 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
                                                                                                  const Windows& visibleWindows,
                                                                                                  const Snapshots& snapshots,
                                                                                                  const AutomaticWorkspaceCapture& capture) const {
+    return automaticWindowOwnershipRecoveries(profile, trackedWindows, visibleWindows, snapshots, VisibleSnapshotIndex(snapshots), capture);
+}
+
+std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automaticWindowOwnershipRecoveries(const DesktopProfile& profile,
+                                                                                                 const Windows& trackedWindows,
+                                                                                                 const Windows& visibleWindows,
+                                                                                                 const Snapshots& snapshots,
+                                                                                                 const VisibleSnapshotIndex& rows,
+                                                                                                 const AutomaticWorkspaceCapture& capture) const {
     const auto selected = model_.selectedSpace();
     const auto& membership = enrollmentServices_.windowSpaceMembershipProvider;
     if (!selected || selected->key() != profile.nativeSpaceID() || !membership) return {};
 
     const auto& reconciler = *collaborators_.runtime->components().windowIdentityReconciler;
     std::map<AutomaticWindowKey, std::vector<OwnershipEvidence>> groups;
-    const VisibleSnapshotIndex rows(snapshots);
     const DisplayGeometryReading display(collaborators_.runtime->components().displayGeometryProvider.get(), profile.displayIdentifier());
     for (const auto& window : visibleWindows) {
         if (window->pid() == collaborators_.ownProcessIdentifier) continue;
@@ -90,21 +98,29 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
         if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) continue;
         if (!model_.managementEligibility(display, frame, capture.baseManageability(*window)).isManageable) continue;
 
-        std::optional<VisibleSnapshotResolution> resolution;
+        // The row showing the window and how sure that is: the bound row
+        // when it is visible, else the reconciler's, which is kept here.
+        const DebugWindowSnapshot* row = nullptr;
+        auto confidence = WindowIdentityConfidence::none;
+        std::optional<VisibleSnapshotResolution> resolved;
         const auto binding = window->cgBinding();
         if (binding) {
-            if (const auto row = rows.visibleSnapshot(*binding, window->pid())) {
-                resolution = VisibleSnapshotResolution{*row, ownershipBindingConfidence(binding->evidence)};
+            row = rows.visibleRow(*binding, window->pid());
+            if (row) {
+                confidence = ownershipBindingConfidence(binding->evidence);
             } else if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
                 continue;
             }
         }
-        if (!resolution) resolution = reconciler.visibleSnapshotResolution(window, snapshots, frame);
-        if (!resolution || resolution->confidence < WindowIdentityConfidence::strong ||
-            !LayoutModelAccess::approximatelySameFrame(*frame, resolution->snapshot.bounds.rect(), kOwnershipFrameTolerance)) {
+        if (!row && (resolved = reconciler.visibleSnapshotResolution(window, snapshots, frame))) {
+            row = &resolved->snapshot;
+            confidence = resolved->confidence;
+        }
+        if (!row || confidence < WindowIdentityConfidence::strong ||
+            !LayoutModelAccess::approximatelySameFrame(*frame, row->bounds.rect(), kOwnershipFrameTolerance)) {
             continue;
         }
-        const std::int64_t windowID = resolution->snapshot.windowID;
+        const std::int64_t windowID = row->windowID;
         const auto launchDate = window->processLaunchDate();
         if (!launchDate) continue;
         groups[AutomaticWindowKey{window->pid(), windowID}].push_back(

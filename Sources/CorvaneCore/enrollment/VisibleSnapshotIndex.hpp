@@ -20,9 +20,13 @@ public:
     explicit VisibleSnapshotIndex(const std::vector<DebugWindowSnapshot>& snapshots) : rows_(snapshots, &hasPositiveSize) {}
 
     std::optional<DebugWindowSnapshot> visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid) const {
-        const DebugWindowSnapshot* row = rows_.uniqueRow(pid, binding.windowID);
+        const DebugWindowSnapshot* row = visibleRow(binding, pid);
         return row != nullptr ? std::optional(*row) : std::nullopt;
     }
+
+    // The same row in the list the index was built from, without a copy of
+    // its texts; null when visibleSnapshot answers none.
+    const DebugWindowSnapshot* visibleRow(const CGWindowBinding& binding, std::int32_t pid) const { return rows_.uniqueRow(pid, binding.windowID); }
 
 private:
     static bool hasPositiveSize(const DebugWindowSnapshot& row) { return row.bounds.width > 0 && row.bounds.height > 0; }

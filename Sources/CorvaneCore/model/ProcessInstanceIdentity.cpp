@@ -4,11 +4,33 @@
 
 namespace corvane {
 
-std::optional<ProcessInstanceIdentity> ProcessInstanceIdentity::current(std::int32_t pid, ProcessServices& processServices) {
-    if (pid < 1) return std::nullopt;
-    const auto startTime = processServices.startTime(pid);
+namespace {
+
+std::optional<ProcessInstanceIdentity> processInstanceStartingAt(std::int32_t pid, const std::optional<ProcessStartTime>& startTime) {
     if (!startTime) return std::nullopt;
     return ProcessInstanceIdentity{pid, Date::fromSecondsSince1970(startTime->secondsSince1970())};
+}
+
+}  // namespace
+
+std::optional<ProcessInstanceIdentity> ProcessInstanceIdentity::current(std::int32_t pid, ProcessServices& processServices) {
+    if (pid < 1) return std::nullopt;
+    return processInstanceStartingAt(pid, processServices.startTime(pid));
+}
+
+std::vector<std::optional<ProcessInstanceIdentity>> ProcessInstanceIdentity::currentOfEach(const std::vector<std::int32_t>& pids,
+                                                                                           ProcessServices& processServices) {
+    std::vector<ProcessID> asked;
+    std::vector<std::size_t> askedPositions;
+    for (std::size_t index = 0; index < pids.size(); ++index) {
+        if (pids[index] < 1) continue;
+        asked.push_back(pids[index]);
+        askedPositions.push_back(index);
+    }
+    const auto starts = processServices.startTimes(asked);
+    std::vector<std::optional<ProcessInstanceIdentity>> identities(pids.size());
+    for (std::size_t index = 0; index < asked.size(); ++index) identities[askedPositions[index]] = processInstanceStartingAt(asked[index], starts[index]);
+    return identities;
 }
 
 }  // namespace corvane

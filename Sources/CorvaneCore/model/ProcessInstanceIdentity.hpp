@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -26,6 +27,8 @@ struct ProcessInstanceIdentity {
     // or cannot be read. Every launch date of the system comes from here, so
     // identities built at different moments for one process compare equal.
     static std::optional<ProcessInstanceIdentity> current(std::int32_t pid, ProcessServices& processServices);
+    // What `current` answers for each pid, in order, asked as one question.
+    static std::vector<std::optional<ProcessInstanceIdentity>> currentOfEach(const std::vector<std::int32_t>& pids, ProcessServices& processServices);
 
     friend bool operator==(const ProcessInstanceIdentity&, const ProcessInstanceIdentity&) = default;
 

@@ -78,7 +78,18 @@ ProcessID LinuxProcessServices::currentProcessID() { return static_cast<ProcessI
 
 std::optional<ProcessStartTime> LinuxProcessServices::startTime(ProcessID pid) {
     if (pid < 1) return std::nullopt;
-    const auto ticks = startCache_.startTicks(pid);
+    return startFromTicks(startCache_.startTicks(pid));
+}
+
+std::vector<std::optional<ProcessStartTime>> LinuxProcessServices::startTimes(const std::vector<ProcessID>& pids) {
+    const auto ticks = startCache_.startTicksOfEach(pids);
+    std::vector<std::optional<ProcessStartTime>> starts;
+    starts.reserve(pids.size());
+    for (std::size_t index = 0; index < pids.size(); ++index) starts.push_back(pids[index] < 1 ? std::nullopt : startFromTicks(ticks[index]));
+    return starts;
+}
+
+std::optional<ProcessStartTime> LinuxProcessServices::startFromTicks(const std::optional<unsigned long long>& ticks) {
     // Read once: the file is long and asked for each process every few
     // seconds, and a boot time that moved with the wall clock would give a
     // running process a second start time.

@@ -15,6 +15,7 @@ public:
 
     ProcessID currentProcessID() override;
     std::optional<ProcessStartTime> startTime(ProcessID pid) override;
+    std::vector<std::optional<ProcessStartTime>> startTimes(const std::vector<ProcessID>& pids) override;
     SignalProbeResult sendSignalZero(ProcessID pid) override;
     std::optional<std::string> bootSessionUUID() override;
     std::map<std::string, std::string> environment() override { return environment_; }
@@ -24,6 +25,8 @@ public:
     std::expected<ProcessID, int> spawnDetached(const std::string& executablePath, const std::vector<std::string>& arguments) override;
 
 private:
+    static std::optional<ProcessStartTime> startFromTicks(const std::optional<unsigned long long>& ticks);
+
     std::vector<std::string> arguments_;
     std::map<std::string, std::string> environment_;
     PlistMap programInfo_;

@@ -29,6 +29,33 @@ LinuxProcessStartCache::~LinuxProcessStartCache() {
 std::optional<unsigned long long> LinuxProcessStartCache::startTicks(ProcessID pid) {
     if (pid < 1 || exitWatch_ < 0) return reader_(pid);
     if (const auto cached = cachedTicks(pid)) return cached;
+    return readAndKeep(pid);
+}
+
+std::vector<std::optional<unsigned long long>> LinuxProcessStartCache::startTicksOfEach(const std::vector<ProcessID>& pids) {
+    std::vector<std::optional<unsigned long long>> answers(pids.size());
+    if (exitWatch_ < 0) {
+        for (std::size_t index = 0; index < pids.size(); ++index) answers[index] = reader_(pids[index]);
+        return answers;
+    }
+    std::vector<std::size_t> unheld;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        dropExitedLocked();
+        for (std::size_t index = 0; index < pids.size(); ++index) {
+            const auto found = pids[index] < 1 ? entries_.end() : entries_.find(pids[index]);
+            if (found == entries_.end()) {
+                unheld.push_back(index);
+            } else {
+                answers[index] = found->second.ticks;
+            }
+        }
+    }
+    for (const std::size_t index : unheld) answers[index] = pids[index] < 1 ? reader_(pids[index]) : readAndKeep(pids[index]);
+    return answers;
+}
+
+std::optional<unsigned long long> LinuxProcessStartCache::readAndKeep(ProcessID pid) {
     // The pidfd is taken before the read: should the process exit and its pid
     // be reused in between, the descriptor names the exited one, which the
     // next question drops before it answers, instead of keeping the old

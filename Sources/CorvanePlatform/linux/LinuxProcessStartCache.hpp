@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace corvane {
 
@@ -34,6 +35,9 @@ public:
 
     // Callable from any thread.
     std::optional<unsigned long long> startTicks(ProcessID pid);
+    // What startTicks answers for each pid, in order, with the exited
+    // processes taken out once for all of them.
+    std::vector<std::optional<unsigned long long>> startTicksOfEach(const std::vector<ProcessID>& pids);
 
     std::size_t cachedCount();
 
@@ -46,6 +50,8 @@ private:
     };
 
     std::optional<unsigned long long> cachedTicks(ProcessID pid);
+    // Reads a process the cache does not hold and keeps the answer.
+    std::optional<unsigned long long> readAndKeep(ProcessID pid);
     // Keeps the answer when there is room; closes the descriptor otherwise.
     void keep(ProcessID pid, Entry entry);
     void dropExitedLocked();

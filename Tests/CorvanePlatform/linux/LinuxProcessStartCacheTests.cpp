@@ -136,5 +136,34 @@ TEST(LinuxProcessStartCache, EveryProcessThatExitedIsReadAgainHoweverManyExitedA
     EXPECT_EQ(table.reads[survivor.pid()], 1);
 }
 
+TEST(LinuxProcessStartCache, AQuestionAboutSeveralProcessesAnswersAsOneQuestionAboutEach) {
+    ProcessTableStandIn table;
+    LinuxProcessStartCache cache(table.reader());
+    PausedChild held;
+    PausedChild exiting;
+    PausedChild unasked;
+    table.starts[held.pid()] = 10;
+    table.starts[exiting.pid()] = 20;
+    table.starts[unasked.pid()] = 30;
+    EXPECT_EQ(cache.startTicks(held.pid()), 10u);
+    EXPECT_EQ(cache.startTicks(exiting.pid()), 20u);
+
+    // The exited process's pid now names another start, which is read;
+    // a pid below 1 is passed to the reader as a single question would.
+    exiting.kill();
+    ::waitid(P_PID, static_cast<id_t>(exiting.pid()), nullptr, WEXITED | WNOWAIT);
+    table.starts[exiting.pid()] = 21;
+    const std::vector<ProcessID> pids{held.pid(), exiting.pid(), unasked.pid(), 0, held.pid()};
+    const std::vector<std::optional<unsigned long long>> expected{10u, 21u, 30u, std::nullopt, 10u};
+    EXPECT_EQ(cache.startTicksOfEach(pids), expected);
+    EXPECT_EQ(table.reads[held.pid()], 1);
+    EXPECT_EQ(table.reads[exiting.pid()], 2);
+    EXPECT_EQ(table.reads[unasked.pid()], 1);
+
+    // What the batch read is kept for the next question.
+    EXPECT_EQ(cache.startTicksOfEach({unasked.pid()}), std::vector<std::optional<unsigned long long>>{30u});
+    EXPECT_EQ(table.reads[unasked.pid()], 1);
+}
+
 }  // namespace
 }  // namespace corvane
