@@ -1,8 +1,12 @@
 #include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
+#include <utility>
 
 #include "CorvaneCore/automatic/AutomaticPlanners.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
@@ -51,6 +55,11 @@ std::set<Uuid> placedTrackingIDs(const std::vector<AutomaticMutation>& mutations
 
 // Focus mutations for keyed windows that no WorkArea will hold are dropped.
 std::vector<AutomaticMutation> withoutUnplacedFocus(std::vector<AutomaticMutation> mutations, const AutomaticProposalAssemblyContext& context) {
+    // Both sets list every window of the desktop: without a focus mutation
+    // there is nothing to check against them.
+    if (std::ranges::none_of(mutations, [](const AutomaticMutation& mutation) { return focusMutationTrackingID(mutation).has_value(); })) {
+        return mutations;
+    }
     std::set<Uuid> keyed;
     for (const auto& [key, id] : context.trackingIDByWindowKey) keyed.insert(id);
     const auto placed = placedTrackingIDs(mutations, context);
@@ -74,8 +83,9 @@ struct BootstrapBound {
         if (id) deferred.insert(*id);
         cut = true;
     }
-    // Keeps a frame write (with the placement before it) while the budget lasts.
-    void admit(std::vector<AutomaticMutation> group, std::optional<Uuid> deferredID) {
+    // Keeps a frame write (with the placement before it) while the budget
+    // lasts, moved out of the list; a deferred one is left where it is.
+    void admit(std::span<AutomaticMutation> group, std::optional<Uuid> deferredID) {
         if (writes < budget) {
             ++writes;
             for (auto& mutation : group) kept.push_back(std::move(mutation));
@@ -116,27 +126,30 @@ bool isPlacingMutation(const AutomaticMutation& mutation) {
 
 }  // namespace
 
-std::vector<AutomaticMutation> AutomaticProposalAssembler::boundedBootstrapMutations(const std::vector<AutomaticMutation>& mutations,
+std::vector<AutomaticMutation> AutomaticProposalAssembler::boundedBootstrapMutations(std::vector<AutomaticMutation> mutations,
                                                                                      std::int64_t maximumWrites,
                                                                                      const std::map<AutomaticWindowKey, Uuid>& trackingIDByWindowKey) {
     BootstrapBound bound{maximumWrites, trackingIDByWindowKey};
+    const std::span<AutomaticMutation> all(mutations);
     for (std::size_t index = 0; index < mutations.size(); ++index) {
-        const auto& mutation = mutations[index];
+        auto& mutation = mutations[index];
         if (isPlacingMutation(mutation)) {
             if (index + 1 < mutations.size() && completesPlacement(mutation, mutations[index + 1])) {
-                bound.admit({mutation, mutations[index + 1]}, deferredIDOfPlacement(mutation, trackingIDByWindowKey));
+                const auto deferredID = deferredIDOfPlacement(mutation, trackingIDByWindowKey);
+                bound.admit(all.subspan(index, 2), deferredID);
                 ++index;
             } else {
-                bound.kept.push_back(mutation);
+                bound.kept.push_back(std::move(mutation));
             }
         } else if (mutation.isFrameWrite()) {
-            bound.admit({mutation}, deferredIDOfWrite(mutation, trackingIDByWindowKey));
+            const auto deferredID = deferredIDOfWrite(mutation, trackingIDByWindowKey);
+            bound.admit(all.subspan(index, 1), deferredID);
         } else if (auto focusID = focusMutationTrackingID(mutation)) {
-            if (!bound.deferred.contains(*focusID)) bound.kept.push_back(mutation);
+            if (!bound.deferred.contains(*focusID)) bound.kept.push_back(std::move(mutation));
         } else if (mutation.as<AutomaticMutation::InitializeProfile>()) {
-            bound.initialization = mutation;
+            bound.initialization = std::move(mutation);
         } else {
-            bound.kept.push_back(mutation);
+            bound.kept.push_back(std::move(mutation));
         }
     }
     if (!bound.cut && bound.initialization) bound.kept.push_back(*bound.initialization);
@@ -146,13 +159,16 @@ std::vector<AutomaticMutation> AutomaticProposalAssembler::boundedBootstrapMutat
 AutomaticUpdateProposal AutomaticProposalAssembler::assemble(const WorkspaceObservation& observation,
                                                              const AutomaticProposalAssemblyContext& context) const {
     const std::int64_t builderLimit = context.isBootstrap ? std::numeric_limits<std::int64_t>::max() : context.maximumWrites;
-    const auto planned = AutomaticProposalBuilder{builderLimit, kAssemblerDriftTolerance}.build(observation, context.state);
-    std::vector<AutomaticMutation> mutations = context.identityMutations;
-    mutations.insert(mutations.end(), planned.mutations.begin(), planned.mutations.end());
+    auto planned = AutomaticProposalBuilder{builderLimit, kAssemblerDriftTolerance}.build(observation, context.state);
+    std::vector<AutomaticMutation> mutations;
+    mutations.reserve(context.identityMutations.size() + planned.mutations.size() + context.lifecycleMutations.size() + 1);
+    mutations.insert(mutations.end(), context.identityMutations.begin(), context.identityMutations.end());
+    // A bootstrap plan holds a placement and a write for every window: moved, not copied.
+    mutations.insert(mutations.end(), std::make_move_iterator(planned.mutations.begin()), std::make_move_iterator(planned.mutations.end()));
     mutations.insert(mutations.end(), context.lifecycleMutations.begin(), context.lifecycleMutations.end());
     mutations = withoutUnplacedFocus(std::move(mutations), context);
     if (context.initializationProfileID) mutations.push_back(AutomaticMutation::initializeProfile(*context.initializationProfileID));
-    if (context.isBootstrap) mutations = boundedBootstrapMutations(mutations, context.maximumWrites, context.trackingIDByWindowKey);
+    if (context.isBootstrap) mutations = boundedBootstrapMutations(std::move(mutations), context.maximumWrites, context.trackingIDByWindowKey);
     const AutomaticUpdateProposal proposal{planned.eventID, planned.spaceDescriptor, std::move(mutations), planned.withholdingReason};
     return AutomaticUpdateEngine{context.maximumWrites}.validate(proposal, observation);
 }

@@ -28,7 +28,7 @@ public:
     // order; a window whose write is cut is not placed either, its later
     // focus mutations go with it, and the Desktop is then not marked
     // initialised.
-    static std::vector<AutomaticMutation> boundedBootstrapMutations(const std::vector<AutomaticMutation>& mutations,
+    static std::vector<AutomaticMutation> boundedBootstrapMutations(std::vector<AutomaticMutation> mutations,
                                                                     std::int64_t maximumWrites,
                                                                     const std::map<AutomaticWindowKey, Uuid>& trackingIDByWindowKey);
 };

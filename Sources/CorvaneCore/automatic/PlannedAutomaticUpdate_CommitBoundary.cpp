@@ -5,6 +5,7 @@
 // closure focus arbiter.
 
 #include <algorithm>
+#include <utility>
 
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
@@ -175,8 +176,10 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             } else {
                 committed = storeCommit();
             }
-            const auto baseline = model_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
-            return WorkspaceAutomaticCommitResult<CommittedMutations>{committed, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
+            // The baseline holds every window of the desktop: moved out, not copied.
+            auto baseline = model_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
+            return WorkspaceAutomaticCommitResult<CommittedMutations>{std::move(committed), profile->revision(), std::move(baseline),
+                                                                      boundaryAcceptedFocusIsClear(*profile)};
         },
         [&] {
             store.restore(snapshot, *profile);
@@ -233,8 +236,8 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             [&] {
                 store.restore(snapshot, *profile);
                 for (const auto& [id, saved] : sourceSnapshots) store.restore(saved.first, *sourceProfiles.at(id));
-                const auto baseline = model_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
-                return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
+                auto baseline = model_.automaticFocusPublication().normalizeAutomaticFocusForAtomicPublication(*profile);
+                return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), std::move(baseline), boundaryAcceptedFocusIsClear(*profile)};
             },
             [] {});
         if (executionError(failure) == AutomaticEffectExecutor::ExecutionError::leaseChanged) {

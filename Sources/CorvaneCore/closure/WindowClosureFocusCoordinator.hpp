@@ -930,7 +930,7 @@ private:
                                                              bool acceptedFocusIsClear, const State& state) const;
     // Records the new accepted focus and issues the effect lease.
     static WindowClosureAutomaticEffectLease publishModelCommit(const ModelCommitRequest& request, const WorkspaceProfileRevision& postCommitRevision,
-                                                                const std::optional<WindowClosureFocusBaselineSnapshot>& baseline,
+                                                                std::optional<WindowClosureFocusBaselineSnapshot> baseline,
                                                                 UuidGenerator& leaseIDs, State& state);
     bool rollbackResultIsAcceptable(const WindowClosureAutomaticEffectLease& lease, const WorkspaceAutomaticCommitResult<std::monostate>& result,
                                     const State& state) const;

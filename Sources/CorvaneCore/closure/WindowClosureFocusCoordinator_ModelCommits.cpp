@@ -6,6 +6,7 @@
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -28,7 +29,7 @@ std::optional<WindowClosureAutomaticEffectLease> WindowClosureFocusCoordinator::
             commit.rollbackOperation();
             return std::nullopt;
         }
-        return publishModelCommit(request, result.profileRevision, result.postCommitBaseline, leaseIDs, state);
+        return publishModelCommit(request, result.profileRevision, std::move(result.postCommitBaseline), leaseIDs, state);
     });
 }
 
@@ -93,17 +94,22 @@ ModelCommitPublicationChecks WindowClosureFocusCoordinator::checkModelCommitPubl
 
 WindowClosureAutomaticEffectLease WindowClosureFocusCoordinator::publishModelCommit(const ModelCommitRequest& request,
                                                                                    const WorkspaceProfileRevision& postCommitRevision,
-                                                                                   const std::optional<WindowClosureFocusBaselineSnapshot>& baseline,
+                                                                                   std::optional<WindowClosureFocusBaselineSnapshot> baseline,
                                                                                    UuidGenerator& leaseIDs, State& state) {
-    const auto previous = state.focusBaseline;
+    // A baseline holds every window of the desktop: the accepted focus is
+    // compared with what it becomes before it changes, and the new baseline
+    // is moved in, so that neither is copied.
     if (!baseline) {
-        if (state.focusBaseline && state.focusBaseline->profileID == request.profileID) state.focusBaseline.reset();
+        if (state.focusBaseline && state.focusBaseline->profileID == request.profileID) {
+            state.focusBaseline.reset();
+            ++state.focusEpoch;
+        }
         state.acceptedFocusClearBaselinesByProfileID[request.profileID] = {request.profileID, postCommitRevision};
     } else {
-        state.focusBaseline = baseline;
+        if (!acceptedFocusStateMatches(state.focusBaseline, baseline)) ++state.focusEpoch;
         state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+        state.focusBaseline = std::move(baseline);
     }
-    if (!acceptedFocusStateMatches(previous, state.focusBaseline)) ++state.focusEpoch;
     return {leaseIDs.makeUuid(), request.affectedProfileIDs, state.focusOwnershipGeneration, request.operationGeneration,
             request.expectedKnownIntentRevision};
 }

@@ -101,7 +101,9 @@ public:
         AppearanceSettings appearance;
     };
     struct PreparedStructuralApplication {
-        WorkspaceOverlayContent content;
+        // The content prepared from, which outlives its preparation: it lists
+        // every window of the Desktop and is not copied for it.
+        const WorkspaceOverlayContent* content = nullptr;
         OverlayScreenResolution resolution;
         OverlayWindowCollectionBehavior collectionBehavior = 0;
         AppearanceSettings appearance;
@@ -137,7 +139,7 @@ public:
     // --- Workspace deliveries (any thread) ---
     // `onPresented` runs once on the main thread whatever happens; a
     // duration above 0 hides the persistent overlay that long after drawing.
-    void showWorkspace(const std::optional<WorkspaceOverlayContent>& content, double duration,
+    void showWorkspace(std::optional<WorkspaceOverlayContent> content, double duration,
                        const DesktopPresentationAuthorization& authorization,
                        const FocusStructuralPresentationAuthorization& structuralAuthorization, Validation validate,
                        std::function<void()> onPresented) override;

@@ -27,14 +27,14 @@ std::string overlayStructuralOutcomeText(const std::optional<bool>& drawn) {
 
 // --- Structure ---
 
-void WorkAreaOverlayController::showWorkspace(const std::optional<WorkspaceOverlayContent>& content, double duration,
+void WorkAreaOverlayController::showWorkspace(std::optional<WorkspaceOverlayContent> content, double duration,
                                               const DesktopPresentationAuthorization& authorization,
                                               const FocusStructuralPresentationAuthorization& structuralAuthorization, Validation validate,
                                               std::function<void()> onPresented) {
     const std::uint64_t epoch = presentationGate_.epoch();
     auto once = std::make_shared<MainActorCompletionOnce>(std::move(onPresented));
     onMain(
-        [=](WorkAreaOverlayController& self) {
+        [content = std::move(content), duration, epoch, authorization, validate, structuralAuthorization, once](WorkAreaOverlayController& self) {
             if (!content) return once->complete();
             if (self.startupDeliveries().isReady()) {
                 self.deliverStructural(*content, duration, epoch, authorization, validate, structuralAuthorization);
@@ -88,7 +88,7 @@ WorkAreaOverlayController::prepareStructuralApplication(const WorkspaceOverlayCo
     if (!resolution) return Unavailable{};
     lastManagedWindowIDs_ = content.managedWindowIDs;
     if (isCovered(*resolution, screens, content.managedWindowIDs)) return Suppressed{};
-    return PreparedStructuralApplication{content, *resolution, collectionBehavior(authorization.scope), currentAppearance()};
+    return PreparedStructuralApplication{&content, *resolution, collectionBehavior(authorization.scope), currentAppearance()};
 }
 
 void WorkAreaOverlayController::applyPreparedStructural(const PreparedStructuralApplication& prepared, const FocusStructuralPresentationBaseline& baseline,
@@ -96,7 +96,7 @@ void WorkAreaOverlayController::applyPreparedStructural(const PreparedStructural
     // Another Desktop's visual intent owns the overlay: record, draw nothing.
     const bool withheld = holdsIntentOfAnotherProfile(profileID);
     const auto previous = OverlaySceneReducer::renderSnapshot(sceneState_);
-    auto transition = OverlaySceneReducer::reduce(sceneState_, {OverlaySceneEvent::ApplyStructural{prepared.content, baseline, profileID}});
+    auto transition = OverlaySceneReducer::reduce(sceneState_, {OverlaySceneEvent::ApplyStructural{*prepared.content, baseline, profileID}});
     sceneState_ = std::move(transition.state);
     baseSceneCollectionBehavior_ = prepared.collectionBehavior;
     if (withheld || !transition.render) return;

@@ -43,7 +43,7 @@ void WorkspaceFeedbackPresenter::showLayout(Completion onPresented) {
     collaborators_.log.trace("overlay.update", transition ? TraceTransactionID(*transition) : TraceTransactionID(),
                              {{"selectedWorkArea", std::to_string(presentation->content.selectedWorkAreaID)},
                               {"verifiedActiveWorkArea", "structural-preservation-only"}});
-    collaborators_.overlayController->showWorkspace(presentation->content, kWorkspaceDuration, presentation->authorization,
+    collaborators_.overlayController->showWorkspace(std::move(presentation->content), kWorkspaceDuration, presentation->authorization,
                                                     presentation->structuralAuthorization, validation(), std::move(onPresented));
 }
 

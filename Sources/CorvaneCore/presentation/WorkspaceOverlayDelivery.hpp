@@ -41,8 +41,9 @@ public:
                                         const FocusVisualIntentApplication& application) = 0;
     virtual void revokeFocusVisualIntent(const FocusTransitionPresentationAuthority& authority) = 0;
     virtual void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationApplication& application) = 0;
-    // `onPresented` runs once on the main thread whatever happens.
-    virtual void showWorkspace(const std::optional<WorkspaceOverlayContent>& content, double duration,
+    // `onPresented` runs once on the main thread whatever happens. The
+    // content, which lists every window of the Desktop, is taken over.
+    virtual void showWorkspace(std::optional<WorkspaceOverlayContent> content, double duration,
                                const DesktopPresentationAuthorization& authorization,
                                const FocusStructuralPresentationAuthorization& structuralAuthorization, Validation validate,
                                std::function<void()> onPresented) = 0;

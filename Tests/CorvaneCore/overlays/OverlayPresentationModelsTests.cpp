@@ -30,7 +30,11 @@ WorkAreaState workArea(std::int64_t id, std::vector<OverlayStackItem> windows = 
 
 WorkspaceOverlayContent contentOf(std::vector<WorkAreaState> workAreas, std::int64_t layerCount = 1) {
     WorkspacePresentationSnapshot snapshot{std::move(workAreas), 2, false, "Main", layerCount, {7, 9}};
-    return *PresentationStateBuilder{}.workspaceContent(snapshot);
+    const auto read = PresentationStateBuilder{}.workspaceContent(snapshot);
+    // A snapshot handed over, whose windows are moved out of it, gives the
+    // same content as one only read.
+    EXPECT_EQ(PresentationStateBuilder{}.workspaceContent(std::move(snapshot)), read);
+    return *read;
 }
 
 TEST(PresentationStateBuilder, ASnapshotWithoutWorkAreasHasNoContent) {
