@@ -389,7 +389,7 @@ bool PlannedAutomaticUpdate::isCapturedFocusElement(const ManagedWindow& window)
 }
 
 bool PlannedAutomaticUpdate::isInvalidInCapture(const ManagedWindow& window) const {
-    return !invalidInCapture_.empty() && std::ranges::binary_search(invalidInCapture_, window.trackingID());
+    return std::ranges::binary_search(invalidInCapture_, window.trackingID());
 }
 
 void PlannedAutomaticUpdate::trace(const std::string& event, const TraceDetails& details, bool desktopCategory) const {

@@ -96,20 +96,7 @@ WindowClosureAutomaticEffectLease WindowClosureFocusCoordinator::publishModelCom
                                                                                    const WorkspaceProfileRevision& postCommitRevision,
                                                                                    std::optional<WindowClosureFocusBaselineSnapshot> baseline,
                                                                                    UuidGenerator& leaseIDs, State& state) {
-    // A baseline holds every window of the desktop: the accepted focus is
-    // compared with what it becomes before it changes, and the new baseline
-    // is moved in, so that neither is copied.
-    if (!baseline) {
-        if (state.focusBaseline && state.focusBaseline->profileID == request.profileID) {
-            state.focusBaseline.reset();
-            ++state.focusEpoch;
-        }
-        state.acceptedFocusClearBaselinesByProfileID[request.profileID] = {request.profileID, postCommitRevision};
-    } else {
-        if (!acceptedFocusStateMatches(state.focusBaseline, baseline)) ++state.focusEpoch;
-        state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
-        state.focusBaseline = std::move(baseline);
-    }
+    recordAcceptedFocus(request.profileID, postCommitRevision, std::move(baseline), state);
     return {leaseIDs.makeUuid(), request.affectedProfileIDs, state.focusOwnershipGeneration, request.operationGeneration,
             request.expectedKnownIntentRevision};
 }

@@ -20,16 +20,11 @@ std::optional<ProcessInstanceIdentity> ProcessInstanceIdentity::current(std::int
 
 std::vector<std::optional<ProcessInstanceIdentity>> ProcessInstanceIdentity::currentOfEach(const std::vector<std::int32_t>& pids,
                                                                                            ProcessServices& processServices) {
-    std::vector<ProcessID> asked;
-    std::vector<std::size_t> askedPositions;
-    for (std::size_t index = 0; index < pids.size(); ++index) {
-        if (pids[index] < 1) continue;
-        asked.push_back(pids[index]);
-        askedPositions.push_back(index);
-    }
-    const auto starts = processServices.startTimes(asked);
+    const auto starts = processServices.startTimes(pids);
     std::vector<std::optional<ProcessInstanceIdentity>> identities(pids.size());
-    for (std::size_t index = 0; index < asked.size(); ++index) identities[askedPositions[index]] = processInstanceStartingAt(asked[index], starts[index]);
+    for (std::size_t index = 0; index < pids.size(); ++index) {
+        if (pids[index] >= 1) identities[index] = processInstanceStartingAt(pids[index], starts[index]);
+    }
     return identities;
 }
 
