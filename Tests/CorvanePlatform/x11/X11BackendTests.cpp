@@ -202,8 +202,12 @@ TEST_F(X11Backend, activationsAnotherProgramAsksForAreCountedButThoseOfOurOwnWin
     ASSERT_TRUE(services.requestedActivationRevision);
     auto& ax = *services.accessibility;
     const auto own = open({.title = "own", .className = "Requested"});
+    const auto beforeOther = services.requestedActivationRevision();
     const auto other = display.openTerminal({.title = "other", .className = "Requested"});
     windows.push_back(other);
+    // Its new window counts once the backend has taken it in, which may be
+    // after it shows: only then do the requests below count alone.
+    ASSERT_TRUE(display.waitUntil([&] { return services.requestedActivationRevision() > beforeOther; })) << "another program's window";
     const auto focusedIs = [&](const testing::X11TestWindow& window) {
         return display.waitUntil([&] {
             return ax.copyAttributeValue(AXElement::application(window.pid), ax_attribute::kFocusedWindow) == PlistValue(AXElement::uiObject(window.pid, window.id));
@@ -214,8 +218,10 @@ TEST_F(X11Backend, activationsAnotherProgramAsksForAreCountedButThoseOfOurOwnWin
     const auto before = services.requestedActivationRevision();
     display.activate(other);
     ASSERT_TRUE(focusedIs(other));
+    // The focus may read as moved before the backend's events thread has
+    // taken the request itself in.
+    EXPECT_TRUE(display.waitUntil([&] { return services.requestedActivationRevision() > before; })) << "another program's request";
     const auto afterOther = services.requestedActivationRevision();
-    EXPECT_GT(afterOther, before);
     // One of ours the backend has not heard of yet, as a panel shown the
     // first time is asked for before its map reaches the backend.
     xcb_connection_t* connection = display.connection();
