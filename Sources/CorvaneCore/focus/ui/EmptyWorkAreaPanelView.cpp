@@ -92,6 +92,7 @@ void EmptyWorkAreaPanelView::activateNow() {
     activationAskedThisTurn_ = true;
     QTimer::singleShot(0, this, [this] { activationAskedThisTurn_ = false; });
     noteServerFocus();
+    resignationReported_ = false;
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -111,11 +112,15 @@ void EmptyWorkAreaPanelView::noteServerFocus() {
 }
 
 bool EmptyWorkAreaPanelView::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    if (x11Keyboard_ && eventType == "xcb_generic_event_t") x11Keyboard_->noteNativeEvent(message);
+    if (x11Keyboard_ && eventType == "xcb_generic_event_t") {
+        x11Keyboard_->noteNativeEvent(message);
+        if (x11Keyboard_->hasKeyboard()) resignationReported_ = false;
+    }
     return QWidget::nativeEvent(eventType, message, result);
 }
 
 bool EmptyWorkAreaPanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == windowHandle() && x11Keyboard_) reportResignation();
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && pendingActivation_) {
         const EmptyWorkAreaActivationIsCurrent isCurrent = std::exchange(pendingActivation_, {});
         if (isCurrent()) activateNow();
@@ -139,10 +144,18 @@ void EmptyWorkAreaPanelView::showEvent(QShowEvent* event) {
 
 void EmptyWorkAreaPanelView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // Qt's late word of a loss the panel has asked the keyboard back since
-    // is no resignation.
-    const bool lostKeyboard = !x11Keyboard_ || x11Keyboard_->lostKeyboard();
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && lostKeyboard && onResignKey_) onResignKey_();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) reportResignation();
+}
+
+// Qt tells of a lost keyboard in one of two ways. The widget stops being
+// the active window; but a loss and a gain that came within Qt's wait for
+// the focus to come back leave the widget inactive while its window keeps
+// Qt's focus, so the next loss only takes the focus from the window. Each
+// loss is reported once, whichever way Qt tells it. Qt's late word of a
+// loss the panel has asked the keyboard back since is no resignation.
+void EmptyWorkAreaPanelView::reportResignation() {
+    if (x11Keyboard_ && (!x11Keyboard_->lostKeyboard() || std::exchange(resignationReported_, true))) return;
+    if (onResignKey_) onResignKey_();
 }
 
 std::shared_ptr<EmptyWorkAreaPanel> QtEmptyWorkAreaPanelHost::makePanel(const Rect& frame, std::function<void()> onResignKey) {

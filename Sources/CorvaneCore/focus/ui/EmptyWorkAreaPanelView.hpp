@@ -61,12 +61,15 @@ protected:
 private:
     void activateNow();
     void noteServerFocus();
+    void reportResignation();
 
     const AppLog& log_;
     Rect frame_;
     std::function<void()> onResignKey_;
     EmptyWorkAreaActivationIsCurrent pendingActivation_;
     bool activationAskedThisTurn_ = false;
+    // Whether the loss the server told last was reported (X11 only).
+    bool resignationReported_ = false;
     // Kept on X11 only.
     std::unique_ptr<WindowKeyboardFocus> x11Keyboard_;
 };
