@@ -144,11 +144,8 @@ public:
                                                                  const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const;
     // The visible windows of the active Desktop that another record claims,
     // each with the WorkArea to take it back into; empty unless the Desktop
-    // is the selected Space and Space membership can be asked.
-    std::vector<AutomaticWindowOwnershipRecovery> automaticWindowOwnershipRecoveries(const DesktopProfile& profile, const Windows& trackedWindows,
-                                                                                     const Windows& visibleWindows, const Snapshots& snapshots,
-                                                                                     const AutomaticWorkspaceCapture& capture) const;
-    // The same with the index of `snapshots` the caller already holds.
+    // is the selected Space and Space membership can be asked. `rows`
+    // indexes `snapshots`.
     std::vector<AutomaticWindowOwnershipRecovery> automaticWindowOwnershipRecoveries(const DesktopProfile& profile, const Windows& trackedWindows,
                                                                                      const Windows& visibleWindows, const Snapshots& snapshots,
                                                                                      const VisibleSnapshotIndex& rows,

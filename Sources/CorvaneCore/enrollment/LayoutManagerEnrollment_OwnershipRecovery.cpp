@@ -73,14 +73,6 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automatic
                                                                                                  const Windows& trackedWindows,
                                                                                                  const Windows& visibleWindows,
                                                                                                  const Snapshots& snapshots,
-                                                                                                 const AutomaticWorkspaceCapture& capture) const {
-    return automaticWindowOwnershipRecoveries(profile, trackedWindows, visibleWindows, snapshots, VisibleSnapshotIndex(snapshots), capture);
-}
-
-std::vector<AutomaticWindowOwnershipRecovery> LayoutManagerEnrollment::automaticWindowOwnershipRecoveries(const DesktopProfile& profile,
-                                                                                                 const Windows& trackedWindows,
-                                                                                                 const Windows& visibleWindows,
-                                                                                                 const Snapshots& snapshots,
                                                                                                  const VisibleSnapshotIndex& rows,
                                                                                                  const AutomaticWorkspaceCapture& capture) const {
     const auto selected = model_.selectedSpace();

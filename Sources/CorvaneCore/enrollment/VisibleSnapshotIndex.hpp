@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "CorvaneCore/identity/BoundRowIndex.hpp"
@@ -19,13 +18,7 @@ public:
     // The index reads the rows it was built from: they outlive it.
     explicit VisibleSnapshotIndex(const std::vector<DebugWindowSnapshot>& snapshots) : rows_(snapshots, &hasPositiveSize) {}
 
-    std::optional<DebugWindowSnapshot> visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid) const {
-        const DebugWindowSnapshot* row = visibleRow(binding, pid);
-        return row != nullptr ? std::optional(*row) : std::nullopt;
-    }
-
-    // The same row in the list the index was built from, without a copy of
-    // its texts; null when visibleSnapshot answers none.
+    // The row in the list the index was built from; null when there is none.
     const DebugWindowSnapshot* visibleRow(const CGWindowBinding& binding, std::int32_t pid) const { return rows_.uniqueRow(pid, binding.windowID); }
 
 private:

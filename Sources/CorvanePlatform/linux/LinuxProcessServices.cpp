@@ -76,10 +76,7 @@ LinuxProcessServices::LinuxProcessServices(std::vector<std::string> arguments, s
 
 ProcessID LinuxProcessServices::currentProcessID() { return static_cast<ProcessID>(::getpid()); }
 
-std::optional<ProcessStartTime> LinuxProcessServices::startTime(ProcessID pid) {
-    if (pid < 1) return std::nullopt;
-    return startFromTicks(startCache_.startTicks(pid));
-}
+std::optional<ProcessStartTime> LinuxProcessServices::startTime(ProcessID pid) { return startTimes({pid}).front(); }
 
 std::vector<std::optional<ProcessStartTime>> LinuxProcessServices::startTimes(const std::vector<ProcessID>& pids) {
     const auto ticks = startCache_.startTicksOfEach(pids);

@@ -26,11 +26,7 @@ LinuxProcessStartCache::~LinuxProcessStartCache() {
     if (exitWatch_ >= 0) ::close(exitWatch_);
 }
 
-std::optional<unsigned long long> LinuxProcessStartCache::startTicks(ProcessID pid) {
-    if (pid < 1 || exitWatch_ < 0) return reader_(pid);
-    if (const auto cached = cachedTicks(pid)) return cached;
-    return readAndKeep(pid);
-}
+std::optional<unsigned long long> LinuxProcessStartCache::startTicks(ProcessID pid) { return startTicksOfEach({pid}).front(); }
 
 std::vector<std::optional<unsigned long long>> LinuxProcessStartCache::startTicksOfEach(const std::vector<ProcessID>& pids) {
     std::vector<std::optional<unsigned long long>> answers(pids.size());
@@ -75,14 +71,6 @@ std::size_t LinuxProcessStartCache::cachedCount() {
     std::lock_guard<std::mutex> guard(mutex_);
     dropExitedLocked();
     return entries_.size();
-}
-
-std::optional<unsigned long long> LinuxProcessStartCache::cachedTicks(ProcessID pid) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    dropExitedLocked();
-    const auto found = entries_.find(pid);
-    if (found == entries_.end()) return std::nullopt;
-    return found->second.ticks;
 }
 
 void LinuxProcessStartCache::keep(ProcessID pid, Entry entry) {

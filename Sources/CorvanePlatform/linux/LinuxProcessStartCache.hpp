@@ -49,7 +49,6 @@ private:
         int pidfd = -1;
     };
 
-    std::optional<unsigned long long> cachedTicks(ProcessID pid);
     // Reads a process the cache does not hold and keeps the answer.
     std::optional<unsigned long long> readAndKeep(ProcessID pid);
     // Keeps the answer when there is room; closes the descriptor otherwise.

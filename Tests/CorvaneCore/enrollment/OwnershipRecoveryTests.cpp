@@ -4,6 +4,7 @@
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/enrollment/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/VisibleSnapshotIndex.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -48,7 +49,8 @@ struct OwnershipWorld : EnrollmentLayoutWorld {
         home->setPlacement(WindowPlacement::assigned(home->nativeSpaceID(), 1), recordOf(*window, 60, window->windowID()));
     }
     std::vector<AutomaticWindowOwnershipRecovery> recoveries(const LayoutManager::Windows& tracked = {}) {
-        return manager->enrollment().automaticWindowOwnershipRecoveries(*profile, tracked, visibleWindows, DebugWindows::snapshots(*platform.windowServer), capture);
+        const auto snapshots = DebugWindows::snapshots(*platform.windowServer);
+        return manager->enrollment().automaticWindowOwnershipRecoveries(*profile, tracked, visibleWindows, snapshots, VisibleSnapshotIndex(snapshots), capture);
     }
 
     std::shared_ptr<ManagedWindow> window;

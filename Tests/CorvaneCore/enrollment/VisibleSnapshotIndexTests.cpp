@@ -39,7 +39,8 @@ TEST(VisibleSnapshotIndex, findsTheOneVisibleRowOfABoundWindowAsAWalkOfTheRowsDo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto walked = LayoutManagerEnrollment::visibleSnapshot(binding, kPID, c.rows);
-        const auto looked = VisibleSnapshotIndex(c.rows).visibleSnapshot(binding, kPID);
+        const auto* row = VisibleSnapshotIndex(c.rows).visibleRow(binding, kPID);
+        const auto looked = row != nullptr ? std::optional(*row) : std::nullopt;
         EXPECT_EQ(looked, walked);
         EXPECT_EQ(looked ? std::optional(looked->order) : std::nullopt, c.found);
     }
