@@ -109,7 +109,15 @@ void OnboardingWindowController::setUpLater() {
     if (window_) window_->close();
 }
 
+void OnboardingWindowController::close() {
+    hasToldHowToContinue_ = true;
+    if (window_) window_->close();
+}
+
 void OnboardingWindowController::windowWillClose() {
+    // "Set Up Later", Escape or the window's close button: management stays
+    // held, which nothing on screen shows.
+    if (!collaborators_.stateStore->isCompleted()) tellHowToContinueOnce();
     if (completionFallback_) completionFallback_->cancel();
     completionFallback_.reset();
     isCompletingOnboarding_ = false;
@@ -246,6 +254,16 @@ void OnboardingWindowController::configureAccessibilityNextButton() {
     const bool trusted = collaborators_.accessibilityHealth() == AccessibilityHealth::trusted;
     state_.nextTitle = trusted ? "Continue" : collaborators_.systemAccessTexts.continueWhenRequired;
     state_.isNextEnabled = trusted;
+}
+
+void OnboardingWindowController::tellHowToContinueOnce() {
+    if (hasToldHowToContinue_ || !collaborators_.log) return;
+    hasToldHowToContinue_ = true;
+    const onboarding_pages::ControlsFacts facts{.shortcut = collaborators_.shortcut};
+    const std::string palette = onboarding_pages::shortcutRun({HotKeyCommand::showCommandPalette}, facts,
+                                                              collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords);
+    collaborators_.log->notice("Corvane waits for Getting Started before it manages any window. To continue it, open the command palette" +
+                               (palette.empty() ? std::string() : " (" + palette + ")") + " and choose Corvane Menu, then Continue Getting Started…");
 }
 
 // Completion.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ struct OnboardingWorld {
             .feedbackPresenter = feedback,
             .launchAtLogin = launchAtLogin,
             .onFinish = [this](std::function<void()> completion) { completions.push_back(std::move(completion)); },
+            .log = &menuLog,
         });
     }
 
@@ -73,6 +75,7 @@ struct OnboardingWorld {
 
     DeterministicRuntime runtime{deterministicTestOptions()};
     RecordingSystemLog log;
+    Logger menuLog{runtime.clock(), log, "menu"};
     std::shared_ptr<SimUserDefaults> defaults = std::make_shared<SimUserDefaults>();
     std::shared_ptr<OnboardingStateStore> stateStore = std::make_shared<OnboardingStateStore>(defaults);
     std::shared_ptr<AppearanceSettingsStore> appearance = std::make_shared<AppearanceSettingsStore>(defaults);
@@ -124,6 +127,38 @@ TEST(OnboardingWindow, SetUpLaterKeepsTheHoldAndTheMenuReopensAtWelcome) {
     world.controller->show(true);
     EXPECT_EQ(world.windowsBuilt, 2) << "a fresh window after a close";
     EXPECT_EQ(world.shown().progress, "STEP 1 OF 5");
+}
+
+TEST(OnboardingWindow, PuttingItOffSaysOnceThatManagementWaitsAndHowToContinue) {
+    const std::string said =
+        "Corvane waits for Getting Started before it manages any window. To continue it, open the command palette (Command-/) and choose "
+        "Corvane Menu, then Continue Getting Started\u2026";
+    struct Case {
+        const char* name;
+        std::function<void(OnboardingWorld&)> closeIt;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"Set Up Later", [](OnboardingWorld& world) { world.controller->setUpLater(); }, {said}},
+        {"the window's close button", [](OnboardingWorld& world) { world.window->close(); }, {said}},
+        {"the program ending", [](OnboardingWorld& world) { world.controller->close(); }, {}},
+        {"completion",
+         [](OnboardingWorld& world) {
+             world.goTo(OnboardingStep::controls);
+             world.controller->goForward();
+             world.completions.at(0)();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        OnboardingWorld world;
+        world.controller->show(true);
+        c.closeIt(world);
+        EXPECT_FALSE(world.controller->isOpen()) << c.name;
+        world.controller->show(true);
+        world.controller->setUpLater();
+        EXPECT_EQ(world.log.messages("menu"), c.logged) << c.name << ", then closed a second time";
+    }
 }
 
 TEST(OnboardingWindow, ResumingAccessibilitySetupOpensOnControls) {

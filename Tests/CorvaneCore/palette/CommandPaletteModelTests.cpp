@@ -247,7 +247,8 @@ TEST(CommandPaletteModel, QueryFiltersAndPutsTitleMatchesFirst) {
     model.query = "layout";
     EXPECT_EQ(ids(model.visibleCommands()), (std::vector<std::string>{"edit-layout", "change-layout", "save-layout-preset"}));
     model.query = "full";
-    EXPECT_EQ(ids(model.visibleCommands()), (std::vector<std::string>{"change-layout"})) << "found by its secondary text";
+    EXPECT_EQ(ids(model.visibleCommands()), (std::vector<std::string>{"layout-full", "change-layout"}))
+        << "the layout by its title, then the row that names it in its secondary text";
     model.query = "   ";
     EXPECT_EQ(model.visibleCommands().size(), modelOf(managedSnapshot()).visibleCommands().size());
 
@@ -259,6 +260,42 @@ TEST(CommandPaletteModel, QueryFiltersAndPutsTitleMatchesFirst) {
     layouts.query = "default";
     EXPECT_EQ(ids(layouts.visibleCommands()), (std::vector<std::string>{"layout-default", "layout-grid", "layout-full"}))
         << "a match in the secondary text comes after every title match, however late";
+}
+
+TEST(CommandPaletteModel, TheRootFindsCommandsByTheNamesUsersKnowThemByAndLayoutsByTheirNames) {
+    struct Case {
+        const char* query;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"resize", {"edit-layout"}},
+        {"Resize mode", {"edit-layout"}},
+        {"getting started", {"corvane-menu"}},
+        {"quit", {"corvane-menu"}},
+        {"halves", {"layout-halves"}},
+        {"Halv", {"layout-halves"}},
+    };
+    for (const Case& c : cases) {
+        auto model = modelOf(managedSnapshot());
+        model.query = c.query;
+        EXPECT_EQ(ids(model.visibleCommands()), c.found) << c.query;
+    }
+
+    // A layout found at the root applies as it does from the layouts list,
+    // under the same rule.
+    auto model = modelOf(managedSnapshot());
+    model.query = "halves";
+    const auto rows = model.visibleCommands();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].action, CommandPaletteAction(action::ApplyLayout{"halves"}));
+    EXPECT_TRUE(rows[0].isEnabled);
+    auto withheld = managedSnapshot();
+    withheld.management = ManagementSnapshot{.effective = false, .withheldReason = "Paused."};
+    auto paused = modelOf(withheld);
+    paused.query = "halves";
+    ASSERT_EQ(paused.visibleCommands().size(), 1U);
+    EXPECT_FALSE(paused.visibleCommands()[0].isEnabled);
+    EXPECT_EQ(paused.visibleCommands()[0].disabledReason, "Paused.");
 }
 
 TEST(CommandPaletteModel, WindowRowsAreFoundByWordsTheyDoNotShow) {
