@@ -66,7 +66,7 @@ DesktopSystemNames x11DesktopSystemNames() {
         .ordinaryApplicationReason =
             " shows ordinary windows, so it isn't a launcher. Launchers are programs that open a search panel; use Excluded Apps to stop managing "
             "an ordinary program.",
-        .missingIdentityReason = " is neither a desktop entry nor a program.",
+        .missingIdentityReason = " is not an application: it is neither a desktop entry nor an executable program.",
         // A desktop entry's window class, or the program's name.
         .identityColumnTitle = "Application ID",
         .ordinaryApplicationTrait = "show ordinary windows",
