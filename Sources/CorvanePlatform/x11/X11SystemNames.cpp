@@ -8,6 +8,8 @@ DesktopSystemNames x11DesktopSystemNames() {
     names.name = "the window manager";
     names.desktopQualifier = "window manager's";
     names.platformName = "X11";
+    // It tiles on top of the window manager, which keeps its own work.
+    names.productDescription = "A keyboard-first tiling layer for X11: WorkAreas and window stacks beside your window manager.";
     names.thisComputer = "this computer";
     names.previousRunEnder = "The system";
     names.diagnosticsSystemKey = "operatingSystem";
