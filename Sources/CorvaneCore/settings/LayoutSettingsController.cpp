@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <set>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,17 @@ std::optional<std::int64_t> firstSpatialWorkArea(const std::vector<WorkAreaDefin
         if (number == 1) return id;
     }
     return std::nullopt;
+}
+
+// Where in `text` the parser stopped, as an editor counts: line and column
+// from 1. `byte` is the parser's count of characters read, the last being
+// the one it could not take.
+std::string workAreasParseErrorSentence(const std::string& text, std::size_t byte) {
+    const std::size_t position = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    const std::size_t lineStart = position == 0 ? 0 : text.rfind('\n', position - 1);
+    const std::size_t column = lineStart == std::string::npos || position == 0 ? position + 1 : position - lineStart;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n');
+    return "The WorkAreas JSON is not valid at line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
 }
 
 }  // namespace
@@ -68,7 +80,13 @@ std::string LayoutSettingsController::workAreasJSON(const std::vector<WorkAreaDe
 }
 
 std::vector<WorkAreaDefinition> LayoutSettingsController::decodeWorkAreas(const std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text);
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The parser's own message is for programmers; the user is told where to look.
+        throw std::invalid_argument(workAreasParseErrorSentence(text, error.byte));
+    }
     std::vector<WorkAreaDefinition> workAreas;
     for (const auto& element : JSONValueReader(json).elements()) workAreas.push_back(WorkAreaDefinition::fromJSON(element));
     return workAreas;

@@ -142,7 +142,8 @@ public:
 
     // Pretty-printed, keys sorted; "[]" when it cannot be encoded.
     static std::string workAreasJSON(const std::vector<WorkAreaDefinition>& workAreas);
-    // Throws the decoding error.
+    // Throws the decoding error; text that is no JSON is told in a sentence
+    // with its line and column.
     static std::vector<WorkAreaDefinition> decodeWorkAreas(const std::string& text);
 
 private:

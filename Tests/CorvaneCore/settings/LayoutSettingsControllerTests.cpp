@@ -138,6 +138,26 @@ TEST_F(LayoutSettingsControllerTest, InvalidJSONIsShownAndNeverStored) {
     EXPECT_EQ(controller->preview().selectedWorkAreaID(), 2);
 }
 
+// Saving text that is no JSON says in words where the mistake is, as an
+// editor counts lines and columns, never in the parser's own message.
+TEST_F(LayoutSettingsControllerTest, SavingTextThatIsNoJSONSaysTheLineAndColumn) {
+    const struct {
+        const char* text;
+        const char* status;
+    } cases[] = {
+        {"[{", "The WorkAreas JSON is not valid at line 1, column 3."},
+        {"[\n  {\"id\": 1,\n  x\n]", "The WorkAreas JSON is not valid at line 3, column 3."},
+        {"[{\"id\": 1} {\"id\": 2}]", "The WorkAreas JSON is not valid at line 1, column 12."},
+        {"", "The WorkAreas JSON is not valid at line 1, column 1."},
+    };
+    for (const auto& c : cases) {
+        controller->setWorkAreasText(c.text);
+        controller->saveSelectedLayout();
+        EXPECT_EQ(controller->statusText(), c.status) << c.text;
+        EXPECT_EQ(library.custom.at("split").workAreas.size(), 2u) << "nothing stored";
+    }
+}
+
 TEST_F(LayoutSettingsControllerTest, RenamingMovesTheShortcut) {
     controller->setIDText(" halves ");
     controller->saveSelectedLayout();

@@ -13,6 +13,7 @@
 
 #include "CorvaneCore/commands/ui/HotKeySettingsKeyMonitor.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/ui/AdvancedJSONDialog.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/ShortcutControls.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
@@ -115,7 +116,7 @@ LayoutSettingsView::LayoutSettingsView(std::shared_ptr<LayoutSettingsController>
 
 LayoutSettingsView::~LayoutSettingsView() {
     monitor_.reset();
-    if (advancedJSONWindow_) advancedJSONWindow_->deleteLater();
+    if (advancedJSONDialog_) advancedJSONDialog_->deleteLater();
     // A newer view of the same controller may already be showing: it keeps the callbacks.
     const void* owner = controller_->contentOwner();
     if (owner == nullptr || owner == this) controller_->closeContent(this);
@@ -240,19 +241,31 @@ QPushButton* LayoutSettingsView::button(const QString& title) const {
 }
 
 void LayoutSettingsView::showAdvancedJSONEditor() {
-    if (!advancedJSONWindow_) {
-        advancedJSONWindow_ = new QWidget(nullptr, Qt::Window);
-        advancedJSONWindow_->setWindowTitle("Advanced WorkAreas JSON");
-        advancedJSONWindow_->resize(650, 450);
-        advancedJSONWindow_->setMinimumSize(480, 300);
-        auto* layout = new QVBoxLayout(advancedJSONWindow_);
-        workAreasText_->setParent(advancedJSONWindow_);
-        layout->addWidget(workAreasText_);
-        workAreasText_->show();
+    if (!advancedJSONDialog_) {
+        std::weak_ptr<LayoutSettingsController> weak = controller_;
+        AdvancedJSONDialog::Actions actions{
+            .save = [this, weak]() -> std::optional<std::string> {
+                const auto live = weak.lock();
+                if (!live) return std::nullopt;
+                // Text that does not decode stays in the dialog, told why.
+                try {
+                    LayoutSettingsController::decodeWorkAreas(workAreasText_->toPlainText().toStdString());
+                } catch (const std::exception& error) {
+                    return std::string(error.what());
+                }
+                live->saveSelectedLayout();
+                return std::nullopt;
+            },
+            .restore =
+                [weak](const QString& text) {
+                    if (const auto live = weak.lock()) live->setWorkAreasText(text.toStdString());
+                },
+        };
+        // Its parent is the window showing the pane, so it opens centred on it.
+        advancedJSONDialog_ = new AdvancedJSONDialog(workAreasText_, std::move(actions), window());
+        advancedJSONDialog_->setSaveEnabled(controller_->controls().workAreasEditable);
     }
-    advancedJSONWindow_->show();
-    advancedJSONWindow_->raise();
-    advancedJSONWindow_->activateWindow();
+    advancedJSONDialog_->openForEditing();
 }
 
 void LayoutSettingsView::redraw() {
@@ -276,6 +289,7 @@ void LayoutSettingsView::redraw() {
     idField_->setEnabled(controls.idEnabled);
     nameField_->setEnabled(controls.nameEnabled);
     workAreasText_->setReadOnly(!controls.workAreasEditable);
+    if (advancedJSONDialog_) advancedJSONDialog_->setSaveEnabled(controls.workAreasEditable);
     saveButton_->setEnabled(controls.saveEnabled);
     deleteButton_->setEnabled(controls.deleteEnabled);
     duplicateButton_->setEnabled(controls.duplicateEnabled);
