@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
 #include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
@@ -357,11 +358,29 @@ void LayoutSettingsController::saveSelectedLayout() {
     changed();
 }
 
+std::optional<std::string> LayoutSettingsController::layoutShortcutDisplay(const std::string& id) const {
+    if (!services_.hotKeyManager) return std::nullopt;
+    const auto& bindings = services_.hotKeyManager->layoutBindings();
+    const auto binding = bindings.find(id);
+    if (binding == bindings.end()) return std::nullopt;
+    return shortcutDisplayTitle(binding->second.display, services_.keyNames);
+}
+
+std::string LayoutSettingsController::deletionConsequences(const std::string& id) const {
+    const auto definition = selectedDefinition();
+    const std::string title = definition && !definition->title.empty() ? definition->title : id;
+    // Every layout but the built-in one can be deleted, the starter layouts
+    // too: the alert says all that goes with it, so nothing goes silently.
+    std::string text = "This deletes the layout “" + title + "”; it does not come back.";
+    if (const auto shortcut = layoutShortcutDisplay(id)) text += " Its shortcut " + *shortcut + " is cleared.";
+    if (id == defaultLayoutID_) text += " New Desktops will use " + BuiltInLayouts::full().title + ", the built-in layout.";
+    return text + " Desktops that show it keep their WorkAreas.";
+}
+
 void LayoutSettingsController::deleteSelectedLayout() {
     if (!selectedLayoutID_ || !services_.alerts) return;
     const std::string id = *selectedLayoutID_;
-    Alert alert{Alert::Style::warning, "Delete layout?", "This removes '" + id + "' from your custom layouts. Built-in layouts are unaffected.",
-                {"Delete", "Cancel"}};
+    Alert alert{Alert::Style::warning, "Delete layout?", deletionConsequences(id), {"Delete", "Cancel"}};
     std::weak_ptr<LayoutSettingsController> weakSelf = weak_from_this();
     services_.alerts->present(alert, window, [weakSelf, id](int response) {
         if (response != AlertPresenter::firstButtonResponse) return;
@@ -370,6 +389,7 @@ void LayoutSettingsController::deleteSelectedLayout() {
 }
 
 void LayoutSettingsController::finishDeletion(const std::string& id) {
+    const auto shortcut = layoutShortcutDisplay(id);
     try {
         statusText_ = services_.deleteLayout(id);
     } catch (...) {
@@ -383,6 +403,7 @@ void LayoutSettingsController::finishDeletion(const std::string& id) {
         } catch (...) {
             // A shortcut left behind names a layout that is gone; it does nothing.
         }
+        if (shortcut) statusText_ += " Its shortcut " + *shortcut + " was cleared.";
         try {
             services_.hotKeyManager->reloadLayoutHotKeys();
         } catch (...) {
@@ -391,7 +412,11 @@ void LayoutSettingsController::finishDeletion(const std::string& id) {
             return;
         }
     }
+    const std::string told = statusText_;
     reloadLayouts(services_.defaultLayoutID());
+    // The reload shows the default layout's own line; the deletion's stays.
+    statusText_ = told;
+    changed();
 }
 
 void LayoutSettingsController::makeSelectedLayoutDefault() {

@@ -156,6 +156,10 @@ private:
     LayoutDefinition editedDefinition() const;
     std::optional<std::int64_t> automaticFallbackWorkAreaID(const std::vector<WorkAreaDefinition>& workAreas) const;
     std::string uniqueLayoutID(const std::string& base) const;
+    // The layout's shortcut as the shortcut row shows it, if it has one.
+    std::optional<std::string> layoutShortcutDisplay(const std::string& id) const;
+    // What deleting the layout does, for the alert that asks.
+    std::string deletionConsequences(const std::string& id) const;
     void refreshPreviewFromEditor();
     void acceptVisualWorkAreas(const std::vector<WorkAreaDefinition>& workAreas);
     void showSelectedWorkArea(std::optional<std::int64_t> id);

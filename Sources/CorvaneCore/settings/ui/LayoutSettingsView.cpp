@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "CorvaneCore/commands/ui/HotKeySettingsKeyMonitor.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/settings/ui/AdvancedJSONDialog.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
@@ -141,7 +142,12 @@ QWidget* LayoutSettingsView::makeEditor() {
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->setSpacing(10);
     stack->setContentsMargins(0, 0, 0, 0);
-    auto* readOnly = makeLayoutEditorLabel("Built-in layouts are read-only. Duplicate one or create a new custom layout to edit.", editor);
+    // Only Full is built in; the starter layouts are the user's own, so the
+    // page says which one Delete cannot take.
+    const std::string& builtIn = BuiltInLayouts::full().title;
+    auto* readOnly = makeLayoutEditorLabel("The built-in layout " + builtIn + " is read-only: duplicate it or create a new layout to edit. Every other "
+                                           "layout, the starter layouts too, can be edited or deleted.",
+                                           editor);
     readOnly->setWordWrap(true);
     setLayoutEditorSecondary(readOnly);
     stack->addWidget(readOnly);
