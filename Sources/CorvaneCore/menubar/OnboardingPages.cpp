@@ -123,7 +123,7 @@ std::string shortcutWords(const std::string& shortcut) {
 }
 
 std::string layoutChoiceTitle(const LayoutDefinition& definition) {
-    if (definition.id == "split-30-70") return definition.title + " — Recommended";
+    if (definition.id == kRecommendedLayoutID) return definition.title + " — Recommended";
     if (definition.id == "full") return definition.title + " — Simplest";
     return definition.title;
 }

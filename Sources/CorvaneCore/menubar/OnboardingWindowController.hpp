@@ -113,6 +113,9 @@ private:
     void refreshAccessibilityStatus();
     void configureAccessibilityNextButton();
     void refreshPersonalizationControls();
+    // The first showing of the layout page in a first run starts on the
+    // recommended layout.
+    void offerRecommendedLayoutOnce();
     bool isLaunchAtLoginWished() const;
     void updateAppearance(const AppearanceSettings& record);
     void completeOnboarding();
@@ -125,6 +128,7 @@ private:
     OnboardingStep currentStep_ = OnboardingStep::welcome;
     OnboardingWindowState state_;
     bool isCompletingOnboarding_ = false;
+    bool recommendedLayoutOffered_ = false;
     std::shared_ptr<WorkHandle> completionFallback_;
 };
 
