@@ -268,18 +268,18 @@ TEST(OnboardingWindow, TheLayoutPageOffersTheStartersThatExist) {
 TEST(OnboardingWindow, AFirstRunStartsOnTheRecommendedLayoutAndKeepsTheUsersPick) {
     const struct {
         const char* name;
-        std::optional<std::int64_t> completedVersion;
+        bool finishedBefore;
         std::string shownDefault;
         std::vector<bool> on;
     } cases[] = {
-        {"a first run", std::nullopt, "split-30-70", {false, true, false}},
-        {"finished before", 3, "full", {true, false, false}},
+        {"a first run", false, "split-30-70", {false, true, false}},
+        {"finished before", true, "full", {true, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OnboardingWorld world;
         world.defaultID = "full";
-        if (c.completedVersion) world.defaults->setInteger(std::string(OnboardingStateStore::kDefaultsKey), *c.completedVersion);
+        if (c.finishedBefore) world.stateStore->complete();
         world.controller->show(true);
         world.goTo(OnboardingStep::layout);
         EXPECT_EQ(world.defaultID, c.shownDefault);

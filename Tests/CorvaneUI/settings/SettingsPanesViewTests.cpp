@@ -115,7 +115,8 @@ TEST_F(LayoutSettingsViewTest, DraggingTheHandleResizesAndTheJSONFollows) {
 // and Save stores what decodes.
 TEST_F(LayoutSettingsViewTest, TheAdvancedJSONDialogSavesOrSaysWhereTheMistakeIs) {
     QWidget host;
-    host.setGeometry(200, 150, 1000, 820);
+    // Inside the offscreen display, which keeps a dialog on it.
+    host.setGeometry(50, 40, 720, 520);
     auto* view = new LayoutSettingsView(controller, &host);
     view->resize(host.size());
     host.show();

@@ -4,6 +4,8 @@
 #include "CorvaneCore/shell/ui/TextTones.hpp"
 #include "CorvaneCore/shell/ui/WidgetColumns.hpp"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -49,7 +51,8 @@ QToolButton* makeSettingsViewIconButton(const char* symbol, const std::string& t
     auto* button = new QToolButton(parent);
     button->setText(QString::fromUtf8(symbol));
     button->setAutoRaise(true);
-    button->setMinimumWidth(button->fontMetrics().height() + 10);
+    // Never narrower than its symbol needs, however narrow the window.
+    button->setMinimumWidth(std::max(button->fontMetrics().height() + 10, button->sizeHint().width()));
     button->setToolTip(QString::fromStdString(toolTip));
     button->setAccessibleName(QString::fromStdString(accessibleName));
     return button;
