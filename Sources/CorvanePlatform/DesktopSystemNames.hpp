@@ -108,8 +108,10 @@ struct DesktopSystemNames {
     std::string name = "macOS";
     // Before "Desktop": "the current macOS Desktop".
     std::string desktopQualifier = "macOS";
-    // What the program runs on, as About names it: "for macOS".
+    // What the program runs on: "for macOS".
     std::string platformName = "macOS";
+    // What About says the program is, as its other documents say it.
+    std::string productDescription = "A keyboard-first WorkArea window manager for macOS.";
     // Where the user's files are: "stored on this Mac".
     std::string thisComputer = "this Mac";
     // The first words of the alert after a run that did not end normally.

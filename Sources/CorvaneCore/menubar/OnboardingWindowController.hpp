@@ -118,6 +118,9 @@ private:
     void refreshAccessibilityStatus();
     void configureAccessibilityNextButton();
     void refreshPersonalizationControls();
+    // The first showing of the layout page in a first run starts on the
+    // recommended layout.
+    void offerRecommendedLayoutOnce();
     bool isLaunchAtLoginWished() const;
     void updateAppearance(const AppearanceSettings& record);
     void completeOnboarding();
@@ -133,6 +136,7 @@ private:
     bool isCompletingOnboarding_ = false;
     // Said once a run: every later close would only repeat it.
     bool hasToldHowToContinue_ = false;
+    bool recommendedLayoutOffered_ = false;
     std::shared_ptr<WorkHandle> completionFallback_;
 };
 

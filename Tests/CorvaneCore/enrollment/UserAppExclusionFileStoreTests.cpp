@@ -202,12 +202,14 @@ TEST_F(UserAppExclusionStoreTest, OnX11OnlyADesktopEntryOrAProgramIsAnApplicatio
     testing::writeFile(entry, "[Desktop Entry]\nName=XTerm\nExec=xterm\nStartupWMClass=XTerm\n");
     const auto plainFile = folder / "hostname";
     testing::writeFile(plainFile, "corvane-test\n");
+    // Some systems leave an execute bit on plain files; it makes no program.
+    std::filesystem::permissions(plainFile, std::filesystem::perms::owner_all);
     EXPECT_EQ(store->addApplication(entry).bundleIdentifier, "XTerm");
     try {
         store->addApplication(plainFile);
         ADD_FAILURE() << "a file that is no application was added";
     } catch (const UserAppExclusionError& error) {
-        EXPECT_EQ(error.description(), "hostname is neither a desktop entry nor a program.");
+        EXPECT_EQ(error.description(), "hostname is not an application: it is neither a desktop entry nor an executable program.");
     }
     EXPECT_EQ(store->bundleIdentifiers(), std::set<std::string>{"XTerm"});
 }

@@ -296,6 +296,40 @@ TEST(OnboardingWindow, TheLayoutPageOffersTheStartersThatExist) {
     }
 }
 
+// A first run's layouts file starts on the built-in Full, which nobody
+// chose: the layout page starts on the recommended 30/70, stored as the
+// default. The user's own pick is kept when they come back to the page,
+// and a Getting Started finished before leaves the default alone.
+TEST(OnboardingWindow, AFirstRunStartsOnTheRecommendedLayoutAndKeepsTheUsersPick) {
+    const struct {
+        const char* name;
+        bool finishedBefore;
+        std::string shownDefault;
+        std::vector<bool> on;
+    } cases[] = {
+        {"a first run", false, "split-30-70", {false, true, false}},
+        {"finished before", true, "full", {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnboardingWorld world;
+        world.defaultID = "full";
+        if (c.finishedBefore) world.stateStore->complete();
+        world.controller->show(true);
+        world.goTo(OnboardingStep::layout);
+        EXPECT_EQ(world.defaultID, c.shownDefault);
+        std::vector<bool> on;
+        for (const auto& choice : world.shown().page.layoutChoices) on.push_back(choice.isOn);
+        EXPECT_EQ(on, c.on);
+
+        world.controller->defaultLayoutChanged(0);
+        world.controller->goBack();
+        world.controller->goForward();
+        EXPECT_EQ(world.defaultID, "full") << "the user's pick stays";
+        EXPECT_TRUE(world.shown().page.layoutChoices[0].isOn);
+    }
+}
+
 TEST(OnboardingWindow, ChoosingALayoutByTagSetsTheDefaultAndAFailureKeepsTheRadios) {
     OnboardingWorld world;
     world.definitions = {starter("split-50-50", "Halves"), starter("full", "Full")};
