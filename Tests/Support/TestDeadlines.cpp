@@ -32,9 +32,10 @@ constexpr int kDeadlineFactor = 1;
 // limit (ctest's) stays the last word.
 constexpr double kMostLoadFactor = 6;
 
+// A stretch of less than a tenth changes no outcome and goes unsaid.
 void sayFirstStretch(double factor, double load, long processors) {
     static std::atomic<bool> said{false};
-    if (factor <= 1 || said.exchange(true)) return;
+    if (factor < 1.1 || said.exchange(true)) return;
     std::fprintf(stderr, "Test deadlines stretched %.1f times for the machine's load (%.1f on %ld processors)\n", factor, load, processors);
 }
 
