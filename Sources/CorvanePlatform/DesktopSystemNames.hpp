@@ -118,6 +118,9 @@ struct DesktopSystemNames {
     std::string previousRunEnder = "macOS";
     // The diagnostics document's key for the running system's version.
     std::string diagnosticsSystemKey = "macOS";
+    // Whether the diagnostics document reports the input permissions this
+    // system grants a program (Accessibility trust and secure input).
+    bool diagnosticsReportInputPermissions = true;
     // Where the Desktop-switching shortcuts a key is matched against come
     // from, as the trace of each evaluated key names it.
     std::string desktopShortcutsSource = "native-macOS";

@@ -98,6 +98,9 @@ std::string CommandPaletteModel::searchText(const CommandPaletteDescriptor& row,
         if (item.desktopNumber) text += " Desktop " + std::to_string(*item.desktopNumber);
         if (item.layerName) text += " " + *item.layerName;
     }
+    // A program is also known by names its row does not show (on X11 its
+    // window class and its program's name).
+    for (const auto& name : item.window.applicationOtherNames) text += " " + name;
     return text;
 }
 

@@ -13,6 +13,8 @@ DesktopSystemNames x11DesktopSystemNames() {
     names.thisComputer = "this computer";
     names.previousRunEnder = "The system";
     names.diagnosticsSystemKey = "operatingSystem";
+    // The X server grants no Accessibility trust and knows no secure input.
+    names.diagnosticsReportInputPermissions = false;
     names.desktopShortcutsSource = "window-manager";
     names.unresolvedCurrentSpace = "The window manager did not say which workspace is shown.";
     names.shownDesktopChangedDuringObservation = "The shown workspace changed while its windows were being read; what was read was set aside.";

@@ -329,5 +329,26 @@ TEST(CommandPaletteModel, WindowRowsAreFoundByWordsTheyDoNotShow) {
     EXPECT_EQ(found("desktop 3").size(), 1u);
 }
 
+// A program whose desktop entry names it otherwise is still found by what a
+// Linux user calls it: its window class and instance and its program's name.
+TEST(CommandPaletteModel, AWindowIsFoundByItsApplicationsOtherNamesWhichItsRowDoesNotShow) {
+    auto model = modelOf(managedSnapshot());
+    model.setLevel(CommandPaletteModel::Level::windows);
+    auto demo = windowItem(1, "GTK+ Demo", "Widget Factory", 2, true);
+    demo.window.applicationOtherNames = {"Gtk3-demo", "factorywidgets", "gtk3-demo"};
+    auto terminal = windowItem(2, "XTerm", "zsh", 1, true);
+    terminal.window.applicationOtherNames = {"XTerm", "xterm"};
+    model.windowResults = {demo, terminal};
+
+    const std::vector<std::string> onlyDemo{paletteTestUuid(1).uuidString()};
+    for (const char* query : {"Gtk3", "gtk3-DEMO", "factorywidgets", "widget factory", "gtk+"}) {
+        model.query = query;
+        EXPECT_EQ(ids(model.visibleCommands()), onlyDemo) << query;
+    }
+    model.query = "firefox";
+    EXPECT_TRUE(model.visibleCommands().empty());
+    EXPECT_EQ(model.windowSubtitle(demo), "Widget Factory") << "the other names are searched, not shown";
+}
+
 }  // namespace
 }  // namespace corvane
