@@ -150,10 +150,10 @@ TEST(CorvaneCommand, WritesATraceDumpOnSigusr1WhenDumpsAreOn) {
     EXPECT_TRUE(written->starts_with("traces-") && written->ends_with("-manual.log")) << *written;
 }
 
-// An undecodable rules file with no backup pauses management under the rules'
-// name (seen in a trace dump) and is kept aside; an exclusion list in the
-// older bare-list form is rewritten in the current form.
-TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
+// An undecodable rules file with no backup is kept aside and gives way to the
+// defaults, so management runs on without a pause (seen in a trace dump); an
+// exclusion list in the older bare-list form is rewritten in the current form.
+TEST(CorvaneCommand, SetsAsideUnreadableRulesAndUpgradesAnOldExclusionList) {
     CorvaneProcess process({}, [](const std::filesystem::path& home) {
         stageTraceDumps(home);
         const std::filesystem::path settings = home / "data" / "Corvane";
@@ -165,7 +165,8 @@ TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
     EXPECT_EQ(process.finish(), 0) << process.errorText();
     ASSERT_TRUE(written) << process.errorText();
     const std::string dump = readText(process.settingsFolder() / "trace-dumps" / *written);
-    EXPECT_TRUE(std::regex_search(dump, std::regex("management\\.safety-pause\\.set[^\n]* source=window-rules(\\s|$)"))) << dump;
+    EXPECT_FALSE(std::regex_search(dump, std::regex("management\\.safety-pause\\.set[^\n]* source=window-rules(\\s|$)"))) << dump;
+    EXPECT_NE(readText(process.settingsFolder() / "window-rules.json").find('{'), std::string::npos);
     bool kept = false;
     for (const auto& entry : std::filesystem::directory_iterator(process.settingsFolder())) {
         kept = kept || entry.path().filename().string().starts_with("window-rules.corrupt-");

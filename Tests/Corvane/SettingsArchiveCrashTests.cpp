@@ -10,6 +10,7 @@
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvaneCore/shell/SettingsFile.hpp"
 #include "CorvanePlatform/linux/UserDefaultsJson.hpp"
 #include "Support/CrashWriterProcess.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -70,9 +71,14 @@ void stageArchiveCrash(const std::filesystem::path& home, ArchiveCrashEnd end) {
     std::filesystem::create_directories(settingsFolder(home));
     std::filesystem::create_directories(home / "prefs");
     writeFile(settingsFolder(home) / "layouts.json", kArchiveCrashLayouts);
-    // A Desktop management file that cannot be read refuses the import and
-    // its own restore: the rollback is incomplete and keeps the record.
-    if (end == ArchiveCrashEnd::failingIntoAnIncompleteRollback) writeFile(settingsFolder(home) / "desktop-management.json", "not json");
+    // A Desktop management file that cannot be read, nor kept aside (a
+    // folder stands where its copy would go), refuses the import and its own
+    // restore: the rollback is incomplete and keeps the record.
+    if (end == ArchiveCrashEnd::failingIntoAnIncompleteRollback) {
+        const std::filesystem::path mappings = settingsFolder(home) / "desktop-management.json";
+        writeFile(mappings, "not json");
+        std::filesystem::create_directories(SettingsFile::quarantinePath(bytesOf("not json"), mappings));
+    }
     CorvaneSettingsArchive archive;
     archive.customLayouts = {LayoutDefinition{.id = "thirds",
                                               .title = "Thirds",

@@ -102,8 +102,11 @@ TEST_F(AppExclusionSettingsControllerTest, RemovingSelectedRowsFromTheBottomUp) 
     EXPECT_FALSE(pane->removeEnabled());
 }
 
+// A damaged file that cannot be moved aside (a link at its path is the
+// user's) keeps its pause until the user resets it.
 TEST_F(AppExclusionSettingsControllerTest, ResetEndsThePauseOfAnUnreadableFile) {
-    testing::writeFile(file, "not json");
+    testing::writeFile(folder / "elsewhere.json", "not json");
+    std::filesystem::create_symlink(folder / "elsewhere.json", file);
     testing::writeFile(folder / "excluded-apps.json.backup", "not json either");
     const auto pane = open();
     EXPECT_EQ(pane->statusTone(), AppExclusionSettingsController::StatusTone::orange);

@@ -508,7 +508,8 @@ TEST_F(SettingsWindowViewTest, EveryTextOfEveryPaneReadsAtLeast4_5To1OnItsPixels
 // once the shortcut is registered after all.
 TEST_F(SettingsWindowViewTest, TheHotkeysPageNamesAShortcutTheSystemRefusedReadably) {
     hotKeys.hotKeys->holdInOtherApplication(44, hot_key_modifier::kCommand);
-    const std::string refusal = "Could not register 'Show Command Palette' (-9878). It may conflict with another app.";
+    const std::string refusal =
+        "Could not register 'Show Command Palette' (-9878). It may conflict with another app. Until it is free, Option-/ opens the command palette.";
     const QPalette defaultPalette = QApplication::palette();
     for (const bool dark : {false, true}) {
         QApplication::setPalette(appearancePalette(dark));
