@@ -63,7 +63,7 @@ struct RowReading {
 };
 
 // The pixel of `box` that differs most from `background`.
-RowReading readText(const X11ScreenImage& screen, const X11Pixel& background, const Rect& box) {
+RowReading readRowPixels(const X11ScreenImage& screen, const X11Pixel& background, const Rect& box) {
     RowReading reading{.background = background};
     for (int y = static_cast<int>(box.minY()); y < static_cast<int>(box.maxY()); ++y) {
         for (int x = static_cast<int>(box.minX()); x < static_cast<int>(box.maxX()); ++x) {
@@ -86,7 +86,7 @@ RowReading readRowTitle(const X11ScreenImage& screen, const Rect& row, bool twoL
     const auto mostSeen = std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; })->first;
     const X11Pixel background{static_cast<std::uint8_t>(mostSeen >> 16), static_cast<std::uint8_t>(mostSeen >> 8), static_cast<std::uint8_t>(mostSeen)};
     const double textBottom = twoLines ? row.minY() + row.height() / 2 + 2 : row.maxY();
-    return readText(screen, background, Rect(row.minX() + kPaletteTitleOffset, row.minY(), kPaletteTitleWidth, textBottom - row.minY()));
+    return readRowPixels(screen, background, Rect(row.minX() + kPaletteTitleOffset, row.minY(), kPaletteTitleWidth, textBottom - row.minY()));
 }
 
 // A reading is of the panel only where its background is the panel's
@@ -217,7 +217,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
                                     kCommandPaletteWidth - kCommandPaletteContextWidth - 2 * kPaletteListMargin, rowHeight);
                 const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
                 selected = readRowTitle(screen, firstRow, level.twoLines);
-                selectedKey = readText(screen, selected.background, Rect(frame.minX() + kPaletteKeyStart, firstRow.minY(), kPaletteKeyWidth, rowHeight));
+                selectedKey = readRowPixels(screen, selected.background, Rect(frame.minX() + kPaletteKeyStart, firstRow.minY(), kPaletteKeyWidth, rowHeight));
                 next = readRowTitle(screen, Rect(firstRow.minX(), firstRow.maxY() + level.sectionHeader, firstRow.width(), firstRow.height()), level.twoLines);
                 const bool selectedReads = readsMaterial(selected, appearance.dark) && selected.contrast >= 4.5;
                 return selectedReads && (!level.hasNextRow || (readsMaterial(next, appearance.dark) && next.contrast >= 4.5));

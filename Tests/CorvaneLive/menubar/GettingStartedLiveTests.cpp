@@ -299,12 +299,29 @@ public:
         if (!position || !size || !position->pointValue() || !size->sizeValue()) return Rect{};
         return Rect(*position->pointValue(), *size->sizeValue());
     }
-    // Full, the default layout: every terminal fills the screen inside the gaps.
-    bool terminalsAreTiled() const {
+    // Full: every terminal fills the screen inside the gaps.
+    bool terminalsFillTheScreen() const {
         return std::all_of(terminals_.begin(), terminals_.end(), [&](const X11TestWindow& terminal) {
             const Rect frame = frameOf(terminal);
             return nearPoint(frame.origin, {8, 8}) && frame.size.width > 1500 && frame.size.height > 900;
         });
+    }
+    // 30/70, the recommended layout a first Getting Started starts on: every
+    // terminal fills the left 30 % or the right 70 % inside the gaps, and
+    // both hold one.
+    bool terminalsAreInThirtySeventy() const {
+        bool left = false;
+        bool right = false;
+        for (const X11TestWindow& terminal : terminals_) {
+            const Rect frame = frameOf(terminal);
+            if (frame.size.height < 900) return false;
+            const bool inLeft = nearPoint(frame.origin, {8, 8}) && frame.size.width > 440 && frame.size.width < 500;
+            const bool inRight = nearPoint(frame.origin, {480 + 4, 8}) && frame.size.width > 1080 && frame.size.width < 1130;
+            if (!inLeft && !inRight) return false;
+            left = left || inLeft;
+            right = right || inRight;
+        }
+        return left && right;
     }
     // What Qt drew for the widget is what the screen shows where it is.
     bool isOnScreen(QWidget& widget) const {
@@ -351,14 +368,18 @@ public:
         return choice->hasFocus() && choice->isChecked();
     }
 
-    // The steps that finish Getting Started from its first page with Return alone.
-    std::vector<LiveStep> returnThroughEveryPage() {
+    // The steps that finish Getting Started from its first page with Return
+    // alone: the first time on the recommended 30/70; once it was finished
+    // before, on the default the layouts file holds (Full, in a new folder).
+    std::vector<LiveStep> returnThroughEveryPage(bool finishedBefore) {
         std::vector<LiveStep> steps;
         for (int page = 2; page <= 5; ++page) {
             steps.push_back({"Return to page " + std::to_string(page), [this] { type(testing::kVirtualKeyReturn); }, [this, page] { return showsPage(page); }});
         }
         steps.push_back({"Return finishing Getting Started and tiling the terminals", [this] { type(testing::kVirtualKeyReturn); },
-                         [this] { return !window && !isHeld() && terminalsAreTiled(); }});
+                         [this, finishedBefore] {
+                             return !window && !isHeld() && (finishedBefore ? terminalsFillTheScreen() : terminalsAreInThirtySeventy());
+                         }});
         return steps;
     }
 
@@ -388,7 +409,7 @@ TEST(GettingStartedLive, WithoutATrayTheKeyboardFinishesGettingStartedAndTheCorv
         std::vector<LiveStep> steps{{"Getting Started on screen with the keyboard",
                                      {},
                                      [&] { return corvane.session && corvane.showsPage(1) && corvane.isOnScreen(*corvane.window); }}};
-        for (auto& step : corvane.returnThroughEveryPage()) steps.push_back(std::move(step));
+        for (auto& step : corvane.returnThroughEveryPage(false)) steps.push_back(std::move(step));
         return steps;
     });
     EXPECT_EQ(first, "") << "first run";
@@ -450,7 +471,7 @@ TEST(GettingStartedLive, WithoutATrayTheKeyboardFinishesGettingStartedAndTheCorv
              },
              [&] { return corvane.showsPage(1) && corvane.statusMenu && !corvane.statusMenu->isVisible(); }},
         };
-        for (auto& step : corvane.returnThroughEveryPage()) steps.push_back(std::move(step));
+        for (auto& step : corvane.returnThroughEveryPage(true)) steps.push_back(std::move(step));
         return steps;
     });
     EXPECT_EQ(second, "") << "second run";
