@@ -1,7 +1,8 @@
-// Corvane started on a display where no window manager runs says so at
-// error level, in one sentence that names what it needs, soon after it
-// starts; and once a window manager starts, the terminals that were there
-// all along are tiled, as if it had been there from the start.
+// Corvane started on a display where no window manager runs says so as a
+// warning, in one sentence that names what it needs, soon after it starts;
+// and once a window manager starts, it says so and the terminals that were
+// there all along are tiled, as if it had been there from the start. No
+// line of the whole run is an error: nothing went wrong.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
@@ -40,7 +41,7 @@ TEST(X11WithoutWindowManager, SaysWhatItNeedsAndTilesOnceOneStarts) {
 
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(corvane.waitForError(std::string("x11 error: ") + kNoWindowManagerLine)) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError(std::string("x11 notice: ") + kNoWindowManagerLine)) << corvane.errorText();
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(waited, testDeadlineSeconds(kNoWindowManagerSentenceSeconds)) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
@@ -64,9 +65,12 @@ TEST(X11WithoutWindowManager, SaysWhatItNeedsAndTilesOnceOneStarts) {
         },
         kWindowManagerTilingDeadlineSeconds);
     EXPECT_TRUE(tiled) << corvane.errorText();
+    EXPECT_TRUE(corvane.waitForError("x11 info: An EWMH window manager started on this X11 display; Corvane manages its windows."))
+        << corvane.errorText();
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    EXPECT_EQ(corvane.errorText().find(" error: "), std::string::npos) << corvane.errorText();
     for (const pid_t terminal : terminals) display.stopProgram(terminal);
 }
 

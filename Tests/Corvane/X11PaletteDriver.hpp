@@ -13,7 +13,7 @@
 namespace corvane::testing {
 
 inline std::uint8_t paletteDriverLetterKey(char letter) {
-    static const std::map<char, std::uint32_t> keys{{'a', 0x00}, {'b', 0x0B}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'f', 0x03}, {'g', 0x05},
+    static const std::map<char, std::uint32_t> keys{{'a', 0x00}, {'b', 0x0B}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'f', 0x03}, {'g', 0x05}, {'h', 0x04},
                                                     {'i', 0x22}, {'k', 0x28}, {'l', 0x25}, {'m', 0x2E}, {'n', 0x2D}, {'o', 0x1F}, {'p', 0x23},
                                                     {'r', 0x0F}, {'s', 0x01}, {'t', 0x11}, {'u', 0x20}, {'v', 0x09}, {'w', 0x0D}, {'x', 0x07},
                                                     {'y', 0x10}, {'3', 0x14}, {' ', 0x31}};
@@ -51,6 +51,16 @@ inline bool paletteDriverType(X11TestDisplay& display, const CorvaneProcess& cor
 // Runs the palette row that `typed` finds first; true once the palette is gone.
 inline bool paletteDriverRunRow(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
     if (!paletteDriverType(display, corvane, typed)) return false;
+    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+    return display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10);
+}
+
+// Change Layout, then the layout that `typed` finds first among the
+// layouts it lists; true once the palette is gone.
+inline bool paletteDriverChangeLayout(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
+    if (!paletteDriverType(display, corvane, "change layout")) return false;
+    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+    for (const char letter : typed) display.typeKey(paletteDriverLetterKey(letter));
     display.typeKey(settingsDriverKey(kVirtualKeyReturn));
     return display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10);
 }

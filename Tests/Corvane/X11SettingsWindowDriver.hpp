@@ -204,4 +204,46 @@ inline void showHotkeysPage(X11TestDisplay& display) {
     for (int row = 0; row < 4; ++row) display.typeKey(settingsDriverKey(kVirtualKeyDownArrow));
 }
 
+// With the Settings window open and its sidebar focused: its Excluded Apps
+// page, and its first row removed. The page is the sidebar's seventh row;
+// past the page's scroll area the table takes the keyboard, and Tab to its
+// second cell selects the first row. Tab only walks the
+// table's cells, so a click on the sidebar below its rows gives the sidebar
+// the keyboard back (the window manager hands the click on only after it
+// looked at it, so the keys wait until the sidebar's row shows that it let
+// its selection go), from where going back in the focus chain reaches the
+// page's last buttons, Reset Settings… and then Remove.
+inline bool settingsDriverRemoveFirstExclusionIn(X11TestDisplay& display, xcb_window_t settings) {
+    display.typeKey(settingsDriverKey(kSettingsDriverKeyHome));
+    for (int row = 0; row < 6; ++row) display.typeKey(settingsDriverKey(kVirtualKeyDownArrow));
+    for (int step = 0; step < 3; ++step) display.typeKey(settingsDriverKey(kSettingsDriverKeyTab));
+    const Rect window = display.clientArea(settings);
+    const auto sidebarShowsASelectedRow = [&] {
+        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+        int highlighted = 0;
+        for (int y = static_cast<int>(window.minY()); y < static_cast<int>(window.minY()) + 300; ++y) {
+            for (int x = static_cast<int>(window.minX()) + 10; x < static_cast<int>(window.minX()) + 200; ++x) {
+                const X11Pixel pixel = screen.pixel(x, y);
+                if (pixel.blue > 150 && pixel.blue > pixel.red + 60) ++highlighted;
+            }
+        }
+        return highlighted > 500;
+    };
+    // The keys are only queued for the window by now: it paints the row it
+    // selected when it has got to them.
+    if (!display.waitUntil(sidebarShowsASelectedRow, 10)) return false;
+    display.click(Point{window.minX() + 100, window.minY() + 400}, 1);
+    if (!display.waitUntil([&] { return !sidebarShowsASelectedRow(); }, 10)) return false;
+    for (int step = 0; step < 2; ++step) display.typeKey(settingsDriverKey(kSettingsDriverKeyTab), {settingsDriverKey(kVirtualKeyShift)});
+    display.typeKey(settingsDriverKey(kSettingsDriverKeySpace));
+    return true;
+}
+
+// The same from wherever the keyboard is: the Settings window is opened
+// through the palette first.
+inline bool settingsDriverRemoveFirstExclusion(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    const xcb_window_t settings = openSettingsWindowThroughPalette(display, corvane);
+    return settings != 0 && settingsDriverRemoveFirstExclusionIn(display, settings);
+}
+
 }  // namespace corvane::testing

@@ -14,7 +14,7 @@
 #include "Support/X11FrameReader.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
-#include "X11SettingsWindowDriver.hpp"
+#include "X11PaletteDriver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,17 +31,7 @@ namespace corvane::testing {
 
 namespace {
 
-// The virtual key code of each lower-case letter the palette is given.
-const std::map<char, std::uint32_t>& strandedLetterKeys() {
-    static const std::map<char, std::uint32_t> keys{{'a', 0x00}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'i', 0x22}, {'l', 0x25}, {'n', 0x2D},
-                                                    {'o', 0x1F}, {'p', 0x23}, {'r', 0x0F}, {'s', 0x01}, {'u', 0x20}, {'v', 0x09}, {'w', 0x0D},
-                                                    {'x', 0x07}, {'y', 0x10}, {' ', 0x31}};
-    return keys;
-}
-
 std::uint8_t strandedKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
-
-constexpr std::uint32_t kStrandedKeyHome = 0x73;
 
 // Whether most of the window's area shows its own background colour on the
 // screen.
@@ -57,68 +46,6 @@ bool screenShows(const X11TestDisplay& display, xcb_window_t window, X11Pixel co
         }
     }
     return all > 0 && matching * 2 > all;
-}
-
-// Runs the palette row that `typed` finds first. The palette is asked for
-// again when the keyboard did not reach it: right after a switch the
-// window manager may still carry out an earlier activation.
-bool runPaletteRow(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
-    const auto shownPalette = [&]() -> xcb_window_t {
-        for (const auto window : display.clientsOfProcess(corvane.pid())) {
-            if (display.isViewable(window) && display.clientArea(window).width() >= 700 && display.clientArea(window).width() < 1200) return window;
-        }
-        return 0;
-    };
-    const auto typePaletteHotKey = [&] { display.typeKey(strandedKey(kVirtualKeySlash), {strandedKey(kVirtualKeyCommand)}); };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (shownPalette() != 0) {
-            typePaletteHotKey();
-            if (!display.waitUntil([&] { return shownPalette() == 0; }, 5)) return false;
-        }
-        typePaletteHotKey();
-        xcb_window_t palette = 0;
-        if (!display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) continue;
-        for (const char letter : typed) display.typeKey(strandedKey(strandedLetterKeys().at(letter)));
-        display.typeKey(strandedKey(kVirtualKeyReturn));
-        return display.waitUntil([&] { return shownPalette() == 0; }, 10);
-    }
-    return false;
-}
-
-// Settings › Excluded Apps, and its first row removed: the sidebar's
-// seventh row; past the page's scroll area the table takes the keyboard,
-// and Tab to its second cell selects the first row. Tab only walks the
-// table's cells, so a click on the sidebar below its rows gives the sidebar
-// the keyboard back (the window manager hands the click on only after it
-// looked at it, so the keys wait until the sidebar's row shows that it let
-// its selection go), from where going back in the focus chain reaches the
-// page's last buttons, Reset Settings… and then Remove.
-bool removeFirstExclusionInSettings(X11TestDisplay& display, const CorvaneProcess& corvane) {
-    const xcb_window_t settings = openSettingsWindowThroughPalette(display, corvane);
-    if (settings == 0) return false;
-    display.typeKey(strandedKey(kStrandedKeyHome));
-    for (int row = 0; row < 6; ++row) display.typeKey(strandedKey(kVirtualKeyDownArrow));
-    for (int step = 0; step < 3; ++step) display.typeKey(strandedKey(kSettingsDriverKeyTab));
-    const Rect window = display.clientArea(settings);
-    const auto sidebarShowsASelectedRow = [&] {
-        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
-        int highlighted = 0;
-        for (int y = static_cast<int>(window.minY()); y < static_cast<int>(window.minY()) + 300; ++y) {
-            for (int x = static_cast<int>(window.minX()) + 10; x < static_cast<int>(window.minX()) + 200; ++x) {
-                const X11Pixel pixel = screen.pixel(x, y);
-                if (pixel.blue > 150 && pixel.blue > pixel.red + 60) ++highlighted;
-            }
-        }
-        return highlighted > 500;
-    };
-    // The keys are only queued for the window by now: it paints the row it
-    // selected when it has got to them.
-    if (!display.waitUntil(sidebarShowsASelectedRow, 10)) return false;
-    display.click(Point{window.minX() + 100, window.minY() + 400}, 1);
-    if (!display.waitUntil([&] { return !sidebarShowsASelectedRow(); }, 10)) return false;
-    for (int step = 0; step < 2; ++step) display.typeKey(strandedKey(kSettingsDriverKeyTab), {strandedKey(kVirtualKeyShift)});
-    display.typeKey(strandedKey(kSettingsDriverKeySpace));
-    return true;
 }
 
 TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndReadmittingItRestoresEachWorkArea) {
@@ -167,7 +94,7 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
     for (const auto& terminal : terminals) tiledFrames.push_back(reader.frame(terminal));
 
     // A new layer hides both; the previous one, Main, shows its front window only.
-    ASSERT_TRUE(runPaletteRow(display, corvane, "new layer")) << corvane.errorText();
+    ASSERT_TRUE(paletteDriverRunRow(display, corvane, "new layer")) << corvane.errorText();
     xcb_window_t prompt = 0;
     const bool prompted = display.waitUntil(
         [&] { return (prompt = settingsDriverWindowTitled(display, corvane.pid(), "New Layer")) != 0 && display.inputFocusIsIn(prompt); }, 15);
@@ -176,7 +103,7 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
     display.typeKey(strandedKey(kVirtualKeyReturn));  // the name prompt's default name
     ASSERT_TRUE(display.waitUntil([&] { return !display.isViewable(terminals[0].id) && !display.isViewable(terminals[1].id); }, 20))
         << corvane.errorText();
-    ASSERT_TRUE(runPaletteRow(display, corvane, "previous layer")) << corvane.errorText();
+    ASSERT_TRUE(paletteDriverRunRow(display, corvane, "previous layer")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return display.isViewable(terminals[0].id) != display.isViewable(terminals[1].id); }, 20))
         << corvane.errorText();
     const X11TestWindow& parked = display.isViewable(terminals[0].id) ? terminals[1] : terminals[0];
@@ -184,7 +111,7 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
 
     // Excluding the terminals' application releases both: the parked one
     // comes back where the user sees it.
-    ASSERT_TRUE(runPaletteRow(display, corvane, "exclude")) << corvane.errorText();
+    ASSERT_TRUE(paletteDriverRunRow(display, corvane, "exclude")) << corvane.errorText();
     const bool shown = display.waitUntil([&] { return display.isViewable(parked.id) && screenShows(display, parked.id, parkedColour); }, 20);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-excluded.png");
     EXPECT_TRUE(shown) << "the parked terminal is shown again\n" << corvane.errorText();
@@ -194,7 +121,7 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
     const Rect moved(100, 420, 360, 220);
     display.moveWindow(terminals[2], moved);
     ASSERT_TRUE(display.waitUntil([&] { return !fillsTestScreenHalf(display.clientArea(terminals[2].id), 2); }, 10));
-    ASSERT_TRUE(removeFirstExclusionInSettings(display, corvane)) << corvane.errorText();
+    ASSERT_TRUE(settingsDriverRemoveFirstExclusion(display, corvane)) << corvane.errorText();
     // Back in its WorkArea: each fills the half it filled, the left two
     // stacked again. (A frame may differ from the earlier one by a pixel or
     // two of the window manager's placement.)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "CorvaneCore/model/DriftRepairMessage.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/layout/AutomaticGeometryAuthority.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
@@ -53,7 +54,7 @@ std::optional<std::string> PlannedAutomaticUpdate::committedMessage(const Automa
     if (committed.empty()) return std::nullopt;
     const auto enrollments = static_cast<std::int64_t>(std::ranges::count_if(proposal.mutations, effectsIsEnrollment));
     const std::int64_t repairs = std::max<std::int64_t>(0, static_cast<std::int64_t>(committed.size()) - enrollments);
-    if (enrollments == 0) return "Repaired frame drift for " + std::to_string(repairs) + " window(s) on Desktop " + std::to_string(desktopNumber) + ".";
+    if (enrollments == 0) return driftRepairMessage(repairs, desktopNumber);
     return "Committed automatic event " + std::to_string(eventID) + ": " + std::to_string(enrollments) + " enrollment(s), " + std::to_string(repairs) +
            " drift repair(s).";
 }

@@ -35,6 +35,7 @@
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
 #include "CorvaneCore/autotile/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/autotile/CandidateTraceCoalescing.hpp"
+#include "CorvaneCore/autotile/DriftRepairTally.hpp"
 #include "CorvaneCore/autotile/FeedbackPresenter.hpp"
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
@@ -62,6 +63,8 @@ public:
     // The event-driven timer's period and the least spacing of unforced updates.
     static constexpr double kFullScanInterval = 3.0;
     static constexpr double kErrorLogInterval = 10.0;
+    // How long a burst of single-window drift repairs is counted before its line is logged.
+    static constexpr double kDriftRepairLineDelay = 0.5;
     static constexpr double kEventTickDelay = 0.12;
     // A destroyed window's background retirement: tries and their spacing.
     static constexpr int kBackgroundRetirementTries = 10;
@@ -204,6 +207,7 @@ public:
         std::shared_ptr<ManagementResumeCompletion> managementResumeCompletion;
         bool ownershipRetryScheduled = false;
         int ownershipRetryCount = 0;
+        DriftRepairTally driftRepairs;
         std::optional<std::string> lastLoggedError;
         std::optional<double> lastErrorLogUptime;
         std::unordered_map<WindowCandidateScopeKey, ManagedWindowEvent> latestManualFrameEventByScope;
@@ -324,8 +328,7 @@ private:
     void authorizeLaunchCandidateFocus(const ManagedWindowEvent& event);
     // A committed candidate is offered to the launch it was created in first
     // (AutoTileController_LaunchCommit.cpp).
-    void presentCommittedCandidate(const WindowCandidateScheduler::Attempt& attempt, const RestrictedWindowCandidate& candidate,
-                                   const std::string& message);
+    void presentCommittedCandidate(const WindowCandidateScheduler::Attempt& attempt, const RestrictedCandidateExecutionResult::Committed& committed);
     bool handOffFocusOrProcessLessEvent(const ManagedWindowEvent& event);
     void submitApplicationTermination(const ManagedWindowEvent& event);
     void finishManagedWindowEventSubmission(const ManagedWindowEvent& event, std::optional<std::uint64_t> spaceID, std::uint64_t spaceGeneration,
@@ -345,6 +348,12 @@ private:
     void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
     void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
     void publish(const std::string& message);
+    // A frame repair of one window: shown as any result, logged in the one
+    // line of its burst (DriftRepairTally), kDriftRepairLineDelay later.
+    void publishDriftRepair(const RestrictedCandidateExecutionResult::Committed& committed);
+    void logDriftRepairs();
+    // The status, the overlay token and the layout overlay of a result.
+    void showPublished(const std::string& message);
     // The status shows the newest outcome; a refusal of automatic work
     // (`isAutomaticWorkRefusal`) is logged as information, and so is work
     // the controller's stop cut short (at a quit, or as the display goes);

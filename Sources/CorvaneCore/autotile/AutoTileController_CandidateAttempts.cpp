@@ -100,7 +100,7 @@ void AutoTileController::handleCandidateResult(const WindowCandidateScheduler::A
             diagnostics.commitUptime = uptime;
             closeFocusTransitionWait(diagnostics, uptime);
         });
-        presentCommittedCandidate(attempt, committed->candidate, committed->message);
+        presentCommittedCandidate(attempt, *committed);
         traceCandidate("autotile.candidate.committed", attempt, committed->candidate.key.windowID, std::nullopt);
         candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::committed, std::nullopt);
     } else if (const auto* rejected = result.as<Result::Rejected>()) {
@@ -238,6 +238,24 @@ void AutoTileController::resubmitSupersededCreation(const WindowCandidateSchedul
 }
 
 void AutoTileController::publish(const std::string& message) {
+    showPublished(message);
+    log_.autoTile().info("[autotile] " + message);
+}
+
+void AutoTileController::publishDriftRepair(const RestrictedCandidateExecutionResult::Committed& committed) {
+    showPublished(committed.message);
+    if (!state_.withLock([&](State& state) { return state.driftRepairs.add(committed.desktopNumber); })) return;
+    std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
+    queue_->asyncAfter(kDriftRepairLineDelay, [weakSelf] {
+        if (const auto self = weakSelf.lock()) self->logDriftRepairs();
+    });
+}
+
+void AutoTileController::logDriftRepairs() {
+    for (const auto& line : state_.withLock([](State& state) { return state.driftRepairs.takeLines(); })) log_.autoTile().info("[autotile] " + line);
+}
+
+void AutoTileController::showPublished(const std::string& message) {
     state_.withLock([&](State& state) {
         state.lastMessage = message;
         state.lastLoggedError.reset();
@@ -245,7 +263,6 @@ void AutoTileController::publish(const std::string& message) {
     const std::optional<std::string> token = layoutManager_->refreshActivePlaceholderVisibilityToken();
     state_.withLock([&](State& state) { state.lastOverlayVisibilityToken = token; });
     feedbackPresenter_->showLayout({});
-    log_.autoTile().info("[autotile] " + message);
 }
 
 // The same error is logged at most once per interval; the status always

@@ -31,12 +31,14 @@ void AutoTileController::authorizeLaunchCandidateFocus(const ManagedWindowEvent&
     });
 }
 
-void AutoTileController::presentCommittedCandidate(const WindowCandidateScheduler::Attempt& attempt, const RestrictedWindowCandidate& candidate,
-                                                   const std::string& message) {
+void AutoTileController::presentCommittedCandidate(const WindowCandidateScheduler::Attempt& attempt,
+                                                   const RestrictedCandidateExecutionResult::Committed& committed) {
+    const RestrictedWindowCandidate& candidate = committed.candidate;
+    const std::string& message = committed.message;
     const ManagedWindowEvent& event = attempt.hint.event;
     const auto presentNormally = [&] {
         if (event.launchContext) discardPendingLaunchPresentation(event.launchContext->sessionID);
-        publish(message);
+        candidate.isFrameRepair() ? publishDriftRepair(committed) : publish(message);
     };
     const std::optional<WorkAreaLaunchCandidateEvidence> evidence = layoutManager_->stageLogicalWorkAreaLaunchCandidateIfNeeded(candidate, event);
     if (!evidence) return presentNormally();

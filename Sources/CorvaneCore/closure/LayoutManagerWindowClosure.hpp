@@ -285,8 +285,9 @@ private:
                                                                 const WindowRetirementAuthorization& authorization,
                                                                 const WindowClosureRetirementReadResult& evidence);
     WindowClosurePreflightClaimResult promotePreflightPlan(const WindowClosurePendingContext& context, const WindowClosurePreflightFocusPlanToken& token);
-    bool closedWindowsFocusAwaitsTheSuccessor(const WindowClosurePromotionFocusRequirement& requirement, const WindowClosurePreflightFocusPlanToken& token,
-                                              const std::optional<NativeWindowIdentity>& observed, std::optional<std::int32_t> frontmostPID) const;
+    bool windowManagersFallbackHoldsClosedWindowsFocus(const WindowClosurePromotionFocusRequirement& requirement,
+                                                       const WindowClosurePreflightFocusPlanToken& token,
+                                                       const std::optional<NativeWindowIdentity>& observed, std::optional<std::int32_t> frontmostPID) const;
     WindowClosurePreflightClaimResult claimFreshLease(const WindowClosurePendingContext& context, const DesktopProfile& profile);
     bool wasGloballyFocused(const WindowClosurePendingContext& context, const DesktopProfile& profile) const;
     std::optional<WindowClosureFocusAuthorization> focusAuthorization(const WindowClosurePendingContext& context, const DesktopProfile& profile);

@@ -152,20 +152,17 @@ WindowClosurePreflightClaimResult LayoutManagerWindowClosure::claimAuthorizedRet
     return claimFreshLease(context, *profile);
 }
 
-// The plan has not moved focus yet, and no choice of the user's holds what
-// the closed window held: nothing does yet (no window is focused and no
-// other application is in front, as when the window's process ends before
-// the window manager focuses anything), or the window manager's own
-// fallback does. The claim goes on, and the transaction focuses the
-// successor itself.
-bool LayoutManagerWindowClosure::closedWindowsFocusAwaitsTheSuccessor(const WindowClosurePromotionFocusRequirement& requirement,
-                                                                      const WindowClosurePreflightFocusPlanToken& token,
-                                                                      const std::optional<NativeWindowIdentity>& observed,
-                                                                      std::optional<std::int32_t> frontmostPID) const {
+// The plan has not moved focus yet, and the window manager's own fallback
+// holds what the closed window held: the claim goes on, and the transaction
+// focuses the successor over it. No window focused is no such fallback: the
+// plan is cancelled as for any other focus it did not ask for.
+bool LayoutManagerWindowClosure::windowManagersFallbackHoldsClosedWindowsFocus(const WindowClosurePromotionFocusRequirement& requirement,
+                                                                               const WindowClosurePreflightFocusPlanToken& token,
+                                                                               const std::optional<NativeWindowIdentity>& observed,
+                                                                               std::optional<std::int32_t> frontmostPID) const {
     const auto* exact = std::get_if<WindowClosurePromotionFocusRequirement::ExactWindow>(&requirement.value);
-    if (!exact || exact->nativeIdentity != token.destroyedNativeIdentity) return false;
-    if (!observed) return !frontmostPID || *frontmostPID == token.destroyedNativeIdentity.process.pid;
-    return frontmostPID == observed->process.pid && c_.closureFocus->isWindowManagersClosureFallback(*observed);
+    if (!exact || exact->nativeIdentity != token.destroyedNativeIdentity || !observed || frontmostPID != observed->process.pid) return false;
+    return c_.closureFocus->isWindowManagersClosureFallback(*observed);
 }
 
 WindowClosurePreflightClaimResult LayoutManagerWindowClosure::promotePreflightPlan(const WindowClosurePendingContext& context,
@@ -180,7 +177,7 @@ WindowClosurePreflightClaimResult LayoutManagerWindowClosure::promotePreflightPl
     const auto& frontmost = c_.accessibility->frontmostApplicationProvider();
     const std::optional<std::int32_t> frontmostPID = frontmost ? frontmost() : std::nullopt;
     const std::optional<NativeWindowIdentity> observed = observedFocusedIdentity(*c_.accessibility);
-    if (!requirement.accepts(observed, frontmostPID) && !closedWindowsFocusAwaitsTheSuccessor(requirement, token, observed, frontmostPID)) {
+    if (!requirement.accepts(observed, frontmostPID) && !windowManagersFallbackHoldsClosedWindowsFocus(requirement, token, observed, frontmostPID)) {
         static_cast<void>(closure.cancelPreflightFocusPlan(token.id, WindowClosureFailureCode::superseded));
         return ObservedResult::declined(ObserveDeclineKind::focusAuthorizationUnavailable);
     }

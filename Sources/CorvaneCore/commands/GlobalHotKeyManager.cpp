@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/commands/HotKeyError.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
+#include "CorvaneCore/workspace/RefusedModelCommit.hpp"
 
 #include <algorithm>
 
@@ -230,7 +231,11 @@ void GlobalHotKeyManager::runCommand(HotKeyCommand command) {
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
         logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
-        if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(describeForUser(error, desktopWords_));
+        if (isRefusedModelCommit(error)) {
+            feedbackPresenter_->showLayerError(refusedModelCommitNotice("\u201C" + hotKeyCommandTitle(command) + "\u201D was not carried out."));
+        } else if (isLayerHotKeyCommand(command)) {
+            feedbackPresenter_->showLayerError(describeForUser(error, desktopWords_));
+        }
     }
 }
 
@@ -283,6 +288,7 @@ void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
         logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
+        if (isRefusedModelCommit(error)) feedbackPresenter_->showLayerError(refusedModelCommitNotice("The layout could not be set."));
     }
 }
 

@@ -1,8 +1,9 @@
 // Excluded applications applied to the windows already tracked: on every
 // Desktop, the windows of those applications (or that a window rule now
-// keeps out) leave the model as one arbitrated, all-or-nothing commit. The
-// windows stay where they are on screen; one a layer had minimised is shown
-// again. Never fails: 0 for any refusal.
+// keeps out) leave the model, their canonical records with them, as one
+// arbitrated, all-or-nothing commit. The windows stay where they are on
+// screen; one a layer had minimised is shown again. Never fails: 0 for any
+// refusal.
 
 #include <algorithm>
 
@@ -113,6 +114,10 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
             }
             stateStore.commit(proposal, profile->second, {}, tracked, {}, /*publishesRevision=*/true, /*clearsAcceptedFocus=*/false);
         }
+        // Their canonical records leave in the same commit (the rollback
+        // snapshots carry the registry): a command right after would
+        // otherwise meet records no model owns.
+        stateStore.releaseCanonicalRecords(removed, components.profileStore->loadedProfiles());
         auto baseline = layout.committedFocusBaseline(*primary);
         const bool clear = !baseline.has_value();
         return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, primary->revision(), std::move(baseline), clear};
@@ -139,10 +144,6 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     } catch (const std::exception&) {
         return 0;
     }
-    // The released windows' canonical records leave with them: a command
-    // right after would otherwise find records no model owns.
-    layout.geometryTransitions().resynchronizeCanonicalRecordsIgnoringErrors();
-
     layout.layerHiddenWindows().showReleasedLayerHiddenWindows(hiddenLeaving, "released-by-exclusion");
 
     WindowEnrollmentController& enrollment = layout.enrollmentController();

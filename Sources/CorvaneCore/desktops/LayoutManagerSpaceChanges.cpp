@@ -141,12 +141,14 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
     const std::shared_ptr<DispatchQueue> main = collaborators_.dispatch.mainQueue();
     const auto requestedActivations = model_.spaceChangeServices().requestedActivationRevision;
     const std::uint64_t requestedBefore = requestedActivations ? requestedActivations() : 0;
+    const auto userInput = model_.spaceChangeServices().userInputRevision;
+    const std::uint64_t inputBefore = userInput ? userInput() : 0;
     main->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
-                 onCompleted = std::move(onCompleted), requestedActivations, requestedBefore]() mutable {
+                 onCompleted = std::move(onCompleted), requestedActivations, requestedBefore, userInput, inputBefore]() mutable {
         const auto model = weakModel.lock();
         if (!model || !model->modelFocusTransitions().isCurrentFocusTransition(transition)) return;
         spaceVisitQueue_->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
-                                 onCompleted = std::move(onCompleted), requestedActivations, requestedBefore]() mutable {
+                                 onCompleted = std::move(onCompleted), requestedActivations, requestedBefore, userInput, inputBefore]() mutable {
             const auto visiting = weakModel.lock();
             if (!visiting) return;
             std::optional<ExplicitLayoutController::VisitResult> result;
@@ -157,11 +159,13 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
             } catch (const std::exception& error) {
                 // A visit a newer focus change overtook (an activation the user
                 // or a program asked for meanwhile, even one not yet taken in
-                // as a transition of its own) was superseded, whatever its
-                // focus check found last; one the gate refused while another
-                // operation held it gave way to that operation.
+                // as a transition of its own, or the user's own click or key)
+                // was superseded, whatever its focus check found last; one the
+                // gate refused while another operation held it gave way to
+                // that operation.
                 const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) ||
-                                       (requestedActivations && requestedActivations() != requestedBefore);
+                                       (requestedActivations && requestedActivations() != requestedBefore) ||
+                                       (userInput && userInput() != inputBefore);
                 if (overtaken || isSupersededOperation(error) || isExpectedCommandRefusal(error)) {
                     collaborators_.log.desktop().info("[desktop] " + describeForUser(error, collaborators_.desktopWords));
                 } else {

@@ -18,6 +18,7 @@
 #include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/model/StaleDesktopObservation.hpp"
 #include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -106,7 +107,9 @@ void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID tra
             });
         } catch (const std::exception& error) {
             const std::string message = std::string("[focus] Same-desktop external activation was not adopted: ") + error.what();
-            if (isSupersededOperation(error)) {
+            // Overtaken by newer focus, or by the display going (whose own
+            // line is the one the user acts on): nothing to act on here.
+            if (isSupersededOperation(error) || isStaleDesktopObservation(error) || collaborators_.runtime->isShuttingDown()) {
                 collaborators_.log.desktop().info(message);
             } else {
                 collaborators_.log.desktop().error(message);

@@ -375,7 +375,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::commitAndW
         if (transfer) transfer->focusCommittedSpaceTransferIfCurrent(candidate, t.operationLease, t.expectedKnownIntentRevision);
     }
     if (!candidate.isFrameRepair()) model_.enrollmentController().completeIntent(candidate.key, t.hint.enrollmentIntentID);
-    return {ExecutionResult::Committed{candidate, transactionMessage(candidate, *desktop)}};
+    return {ExecutionResult::Committed{candidate, transactionMessage(candidate, *desktop), desktop->id()}};
 }
 
 void LayoutManagerRestrictedCandidates::writeRestrictedFrames(RestrictedTransaction& t, RestrictedCandidateRollbackMemento& memento,

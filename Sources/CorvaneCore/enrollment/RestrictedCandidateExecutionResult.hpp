@@ -4,6 +4,7 @@
 // eligible but not yet stable, committed with its user message, refused with
 // a reason, or superseded by a newer owner. Only `committed` leaves a change.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct RestrictedCandidateExecutionResult {
     struct Committed {
         RestrictedWindowCandidate candidate;
         std::string message;
+        // The number of the Desktop it was committed on.
+        std::int64_t desktopNumber = 0;
         friend bool operator==(const Committed&, const Committed&) = default;
     };
     struct Rejected {

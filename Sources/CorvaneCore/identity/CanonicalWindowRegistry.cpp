@@ -162,6 +162,12 @@ void CanonicalWindowRegistry::retire(const Uuid& trackingID, const WindowRetirem
     const auto found = recordsByTrackingID().find(trackingID);
     if (found == recordsByTrackingID().end()) return;
     if (found->second.nativeIdentity != authorization.nativeIdentity) return;
+    release(trackingID);
+}
+
+void CanonicalWindowRegistry::release(const Uuid& trackingID) {
+    const auto found = recordsByTrackingID().find(trackingID);
+    if (found == recordsByTrackingID().end()) return;
     const auto identity = found->second.nativeIdentity;
     Tables& tables = writableTables();
     if (identity) {

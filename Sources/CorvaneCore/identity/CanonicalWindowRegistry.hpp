@@ -163,6 +163,10 @@ public:
     // Removes the record when the authorization names it and its identity;
     // a mismatching authorization is ignored.
     void retire(const Uuid& trackingID, const WindowRetirementAuthorization& authorization);
+    // Removes the record of a window that leaves the model while it lives
+    // (its application excluded): no retirement vouches for it, and none is
+    // needed, since the window is not taken for gone. No record, no change.
+    void release(const Uuid& trackingID);
 
     Snapshot snapshot() const;
     // Returns the registry and its wrappers' identity evidence to the snapshot.

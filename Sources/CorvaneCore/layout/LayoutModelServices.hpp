@@ -75,6 +75,10 @@ struct LayoutManagerSpaceChangeServices {
     // pager's): one that comes during a visit is the user's newer choice.
     // Absent where no program asks for one.
     std::function<std::uint64_t()> requestedActivationRevision{};
+    // Counts the user's presses of keys and buttons: a click during a visit
+    // is the user's newer choice too, though the window manager focuses the
+    // clicked window without asking anyone. Absent where input is not seen.
+    std::function<std::uint64_t()> userInputRevision{};
 };
 
 // The focus model's: without a presentation publisher nothing is presented

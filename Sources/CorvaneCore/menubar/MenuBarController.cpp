@@ -13,7 +13,7 @@
 #include "CorvaneCore/model/CommandFailureLog.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
-#include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
+#include "CorvaneCore/workspace/RefusedModelCommit.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/palette/LayerNamePrompt.hpp"
@@ -351,9 +351,8 @@ void MenuBarController::setLayout(const std::string& layoutID) {
         // A refusal the user expects says nothing more; anything else would
         // leave the choice unanswered.
         if (isExpectedCommandRefusal(error) || !collaborators_.alertPresenter) return;
-        const bool outOfStep = dynamic_cast<const WorkspaceStateStoreCommitError*>(&error) != nullptr;
-        const std::string detail = outOfStep ? "Corvane's records of the windows were out of step, so nothing was changed. Try again."
-                                             : describeForUser(error, collaborators_.desktopWords);
+        const std::string detail =
+            isRefusedModelCommit(error) ? std::string(kRefusedModelCommitExplanation) : describeForUser(error, collaborators_.desktopWords);
         collaborators_.alertPresenter->present(Alert{Alert::Style::warning, "The layout could not be set.", detail, {}}, nullptr, nullptr);
     }
 }

@@ -24,6 +24,7 @@
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/palette/WindowRuleEditorOpening.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/workspace/RefusedModelCommit.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -36,6 +37,15 @@ bool paletteSelectionErrorIsSilent(const std::exception& error) {
     const auto* session = dynamic_cast<const CommandPaletteSessionError*>(&error);
     return session && (session->code() == CommandPaletteSessionError::Code::desktopChanged ||
                        session->code() == CommandPaletteSessionError::Code::activeLayerChanged);
+}
+
+// What did not happen when the action's commit was refused, in the words
+// of the palette's own entries.
+std::string unappliedPaletteAction(const CommandPaletteAction& action) {
+    if (std::holds_alternative<action::ApplyLayout>(action)) return "The layout could not be set.";
+    if (std::holds_alternative<action::SelectWindow>(action)) return "The window could not be focused.";
+    if (std::holds_alternative<action::ExcludeApplication>(action)) return "The application could not be excluded.";
+    return "The command could not be carried out.";
 }
 
 std::string paletteLowercasedUuid(const Uuid& uuid) {
@@ -60,6 +70,10 @@ void CommandPaletteCommandPerformer::execute(const CommandPaletteInvocation& inv
         if (deferredError_) collaborators_.log.menu().error("[palette] " + *std::exchange(deferredError_, std::nullopt));
     } catch (const std::exception& error) {
         logPaletteRefusal(collaborators_.log, error, collaborators_.desktopWords);
+        if (isRefusedModelCommit(error) && collaborators_.feedback) {
+            collaborators_.feedback->showLayerError(refusedModelCommitNotice(unappliedPaletteAction(invocation.action)));
+            return;
+        }
         if (std::holds_alternative<action::SelectWindow>(invocation.action) && !paletteSelectionErrorIsSilent(error) && collaborators_.beep) {
             collaborators_.beep();
         }

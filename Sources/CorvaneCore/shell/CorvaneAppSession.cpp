@@ -667,7 +667,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              },
-                                             .requestedActivationRevision = services_.platform.requestedActivationRevision});
+                                             .requestedActivationRevision = services_.platform.requestedActivationRevision,
+                                             .userInputRevision = [this] { return userInputRevision_.current(); }});
     // Exact focus proof: WorkArea navigation's visible-topology test.
     c.layoutManager->exactFocusProof().setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
     // Explicit model operations: user commands act on the layout manager from

@@ -2,11 +2,12 @@
 // model as the first workspace event, then focus goes back to where it was
 // at launch when nothing happened meanwhile, and management is activated.
 
+#include "CorvaneCore/autotile/AutomaticWorkRefusal.hpp"
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
-#include "CorvaneCore/model/SupersededOperation.hpp"
+#include "CorvaneCore/model/StaleDesktopObservation.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
@@ -22,22 +23,13 @@ using StartupMemento = std::optional<StartupFocusRestorationMemento>;
 
 namespace {
 
-// A shown Desktop that could not be named or read whole, or that changed,
-// while the pass read it (as when the display goes): the pass has nothing
-// to act on, and the next automatic pass reads the Desktop again, as the
-// auto-tile ticks do. Nothing for a user to act on.
-bool isStaleObservation(const std::exception& error) {
-    const auto* refused = dynamic_cast<const DesktopProfileError*>(&error);
-    return refused != nullptr && (refused->code() == DesktopProfileError::Code::activeSpaceChangedDuringObservation ||
-                                  refused->code() == DesktopProfileError::Code::incompleteVisibleWindowObservation ||
-                                  refused->code() == DesktopProfileError::Code::unknownCurrentDesktopProfile);
-}
-
 // A start-up step that did not run, in the platform's words; an error only
-// when a user has something to act on.
+// when a user has something to act on. A pass the user's own first click or
+// key overtook (its leases changed, a newer focus superseded it) gave way
+// to the user, and the automatic passes after it take the windows in.
 void logSkippedStep(const Logger& app, const std::string& step, const std::exception& error, const DesktopSystemNames& names) {
     const std::string line = step + " skipped: " + describeForUser(error, desktopProfileErrorWords(names));
-    isSupersededOperation(error) || isStaleObservation(error) ? app.info(line) : app.error(line);
+    isAutomaticWorkRefusal(error) || isStaleDesktopObservation(error) ? app.info(line) : app.error(line);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,10 @@ public:
     // The same for callers that changed windows outside a commit, then the
     // cross-profile check with every record required to have an owner.
     void synchronizeCanonicalIdentity(const Profiles& profiles, std::uint64_t eventID) const;
+    // Drops the records of those windows none of the profiles holds any
+    // more: windows that left the model while they live, so no later check
+    // meets a record without an owner. Nothing when identity is not enforced.
+    void releaseCanonicalRecords(const std::set<Uuid>& trackingIDs, const Profiles& profiles) const;
 
     // The proposal commit. Applies the proposal's mutations to the target
     // profile in one transaction, which may also take windows out of the

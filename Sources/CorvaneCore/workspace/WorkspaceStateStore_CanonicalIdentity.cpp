@@ -87,4 +87,17 @@ void WorkspaceStateStore::synchronizeCanonicalIdentity(const Profiles& profiles,
     if (!violations.empty()) throw CommitError::invariantViolation(std::move(violations));
 }
 
+void WorkspaceStateStore::releaseCanonicalRecords(const std::set<Uuid>& trackingIDs, const Profiles& profiles) const {
+    if (!identityIsEnforced() || trackingIDs.empty()) return;
+    std::set<Uuid> held;
+    for (const auto& profile : profiles) {
+        for (const auto& window : profile->allRuntimeWindows()) {
+            if (trackingIDs.contains(window->trackingID())) held.insert(window->trackingID());
+        }
+    }
+    for (const auto& trackingID : trackingIDs) {
+        if (!held.contains(trackingID)) canonicalRegistry_->release(trackingID);
+    }
+}
+
 }  // namespace corvane

@@ -1,9 +1,10 @@
 // Corvane manages windows beside an EWMH window manager, which lists the
 // clients, their desktops and the active window on the root window. On a
 // display without one nothing is listed and nothing would ever be managed,
-// so the user is told in one sentence what is missing; once one starts, its
-// client list and work area arrive as root property changes, which the core
-// takes in as it does any other, and the windows are tiled.
+// so the user is told in one sentence what is missing, as a warning (a
+// session often starts its window manager just after Corvane). Once one
+// starts, its client list and work area arrive as root property changes,
+// which the core takes in as it does any other, and the windows are tiled.
 
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
@@ -27,7 +28,7 @@ bool X11Desktop::windowManagerIsRunning() {
 void X11Desktop::reportWindowManagerAtStart() {
     const bool running = windowManagerIsRunning();
     windowManagerRuns_ = running;
-    if (!running) Logger(runtime_, "x11").error(std::string(kNoWindowManager));
+    if (!running) Logger(runtime_, "x11").notice(std::string(kNoWindowManager));
 }
 
 // On the event thread.
@@ -37,7 +38,7 @@ void X11Desktop::refreshWindowManager() {
     if (running) {
         Logger(runtime_, "x11").info("An EWMH window manager started on this X11 display; Corvane manages its windows.");
     } else {
-        Logger(runtime_, "x11").error(std::string(kNoWindowManager));
+        Logger(runtime_, "x11").notice(std::string(kNoWindowManager));
     }
 }
 

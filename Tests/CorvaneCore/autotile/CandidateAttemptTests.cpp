@@ -134,6 +134,29 @@ TEST(AutoTileCandidateAttempts, aCommitIsPublishedAndEndsTheChain) {
     EXPECT_EQ(world.traces("autotile.candidate.committed").size(), 1u);
 }
 
+// Windows the window manager settles all at once (at start above all) are
+// each repaired on an event of their own: the log tells the burst in one
+// line with its count, once it is over, while other commits keep their own.
+TEST(AutoTileCandidateAttempts, theFrameRepairsOfABurstAreLoggedInOneLineWithTheirCount) {
+    AutoTileWorld world;
+    world.coordinator->setScript([](const WindowCandidateHint& hint, const ClaimExactWindow&) -> Result {
+        const std::int64_t windowID = hint.event.routingHint->address->windowID;
+        RestrictedWindowCandidate candidate{{40, windowID}};
+        const std::string window = std::to_string(windowID);
+        if (windowID == 11) return {Result::Committed{candidate, "Committed event-driven enrollment for window 11 on Desktop 1.", 1}};
+        candidate.commitClassification = RestrictedCandidateCommitClassification::frameRepair;
+        return {Result::Committed{candidate, "Repaired frame drift for window " + window + " on Desktop 1.", 1}};
+    });
+    world.started();
+    for (const std::int64_t window : {8, 9, 10, 11}) world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, window));
+    world.run(0.2);
+    EXPECT_EQ(world.autoTileLines(), (std::vector<std::string>{"[autotile] Committed event-driven enrollment for window 11 on Desktop 1."}));
+    EXPECT_EQ(world.feedback->shown().size(), 4u) << "each repair is shown as it is made";
+    world.run(1);
+    EXPECT_EQ(world.autoTileLines(), (std::vector<std::string>{"[autotile] Committed event-driven enrollment for window 11 on Desktop 1.",
+                                                               "[autotile] Repaired frame drift for 3 window(s) on Desktop 1."}));
+}
+
 TEST(AutoTileCandidateAttempts, anObserverNotReadyRefusalIsTracedBeforeTheRejection) {
     AutoTileWorld world;
     world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::observerNotReady}});

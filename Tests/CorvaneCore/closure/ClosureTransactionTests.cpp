@@ -185,11 +185,10 @@ TEST(WindowClosureTransaction, aPromotionThatWouldStartExpiredIsRefused) {
     EXPECT_EQ(world.snapshot().preflightPlansByID.size(), 1u) << "the plan is left as it was";
 }
 
-// The closed window's process ended before the window manager focused
-// anything, so the claim promoted the plan as it stood, armed, and the
-// transaction focuses the successor. The window manager's activation that
-// follows is the closure's to withhold while nothing was pressed since the
-// close; a press after the close makes it the user's.
+// The claim promoted the plan as it stood, armed, and the transaction
+// focuses the successor. The window manager's activation after it is the
+// closure's to withhold while nothing was pressed since the close; a press
+// after the close makes it the user's.
 TEST(WindowClosureTransaction, theWindowManagersFallbackAfterAnArmedPlanWasPromotedIsTheClosuresUntilTheUserPresses) {
     const NativeWindowIdentity otherApplication = window(12, 612);
     for (const bool pressedSinceClose : {false, true}) {

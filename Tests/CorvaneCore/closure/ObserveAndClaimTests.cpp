@@ -149,14 +149,12 @@ WindowClosurePendingContext reservedClosureOfTheFocusedWindow(ObserveAndClaimWor
     return context;
 }
 
-// The closed window's process ended before the window manager focused
-// anything (its windows here are the model's only): the corroborated claim
-// finds no window focused and no application in front. Nothing has taken
-// the focus the closed window left, so the plan is promoted into the
-// closure's transaction, which focuses the successor over whatever the
-// window manager activates next. Another application in front has taken
-// that focus, even when none of its windows reads as focused.
-TEST(ObserveAndClaim, anArmedPlanIsPromotedWhileNothingHasTakenTheClosedWindowsFocus) {
+// The unverified plan needs the closed window's focus where it was. With no
+// window focused (the closed window's process ended before the window
+// manager focused anything; its windows here are the model's only), or
+// another application in front even when none of its windows reads as
+// focused, it is not: the plan is cancelled and the claim declined.
+TEST(ObserveAndClaim, anArmedPlanWhoseWindowIsNotFocusedIsCancelledAndItsClaimDeclined) {
     for (const bool anotherApplicationInFront : {false, true}) {
         SCOPED_TRACE(anotherApplicationInFront ? "another application in front" : "nothing focused, nothing in front");
         ObserveAndClaimWorld world;
@@ -167,19 +165,9 @@ TEST(ObserveAndClaim, anArmedPlanIsPromotedWhileNothingHasTakenTheClosedWindowsF
             world.world().activateApplication(world.desktop.pid("Other"));
         }
 
-        const auto result = world.observeUntilDecided(context);
-
-        if (anotherApplicationInFront) {
-            EXPECT_EQ(observedDecline(result), ObservedKind::focusAuthorizationUnavailable);
-            EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
-        } else {
-            const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
-            ASSERT_TRUE(claimed) << ::testing::PrintToString(observedDecline(result));
-            EXPECT_EQ(claimed->lease.destroyedTrackingID, world.pool(1)->trackingID());
-            EXPECT_FALSE(claimed->adopting) << "the plan had moved no focus: the transaction focuses the successor";
-            EXPECT_TRUE(world.closure.isLatest(claimed->lease)) << "the closure holds its WorkArea";
-        }
-        EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(context.reservation->id)) << "promoted or cancelled, the plan is done";
+        EXPECT_EQ(observedDecline(world.observeUntilDecided(context)), ObservedKind::focusAuthorizationUnavailable);
+        EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(context.reservation->id)) << "the plan was cancelled";
+        EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
 
 namespace corvane {
@@ -215,6 +216,17 @@ TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {
     ASSERT_NE(answer, entries.rend());
     EXPECT_EQ(answer->message, "[hotkey] A newer focus transition superseded this operation.");
     EXPECT_EQ(answer->level, LogLevel::info);
+}
+
+// A command whose commit the model's own check refused changed nothing:
+// the user is told which did not happen, not only the log.
+TEST_F(HotKeyPressTest, ACommandWhoseCommitTheModelRefusedIsToldToTheUser) {
+    world.workspace->model().error = std::make_exception_ptr(WorkspaceStateStoreCommitError::invariantViolation({"canonical-record-without-model-owner:X"}));
+    world.manager->handle(hotKeyCommandID(HotKeyCommand::assignWorkAreaRight));
+    world.runtime.runUntilIdle(5);
+    ASSERT_FALSE(world.feedback->shown().empty());
+    EXPECT_EQ(world.feedback->shown().back(), "layer error: \u201C" + hotKeyCommandTitle(HotKeyCommand::assignWorkAreaRight) +
+                                                  "\u201D was not carried out. Corvane's records of the windows were out of step, so nothing was changed. Try again.");
 }
 
 TEST_F(HotKeyPressTest, ALayerCommandsFailureNamesTheSystemsDesktopsInThePlatformsWords) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -41,7 +42,8 @@ struct SpaceWorld : LayoutWorld {
                                          .scheduleTraceDump = [this](std::string_view label, double after) {
                                              dumps.push_back(std::string(label) + " " + std::to_string(after));
                                          },
-                                         .requestedActivationRevision = [this] { return requestedActivations; }});
+                                         .requestedActivationRevision = [this] { return requestedActivations; },
+                                         .userInputRevision = [this] { return userInput; }});
         LayoutManager::EnrollmentServices enrollmentServices;
         enrollmentServices.layers = layers;
         manager->setEnrollmentServices(std::move(enrollmentServices));
@@ -94,6 +96,8 @@ struct SpaceWorld : LayoutWorld {
     std::vector<std::string> dumps;
     // The activations other programs asked for, as the platform counts them.
     std::uint64_t requestedActivations = 0;
+    // The user's presses, as the input monitors count them.
+    std::uint64_t userInput = 0;
 };
 
 TEST(SpaceChange, VisitsTheNewDesktopAndReportsOnceTheTransitionFinishes) {
@@ -226,7 +230,8 @@ TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
 }
 
 // A visit whose focus could not be confirmed is the user's to hear of as an
-// error, unless a newer focus change overtook it: then it was superseded. A
+// error, unless a newer focus change or the user's own click overtook it:
+// then it was superseded. A
 // visit the operation gate refused, while another operation held it, is an
 // expected refusal.
 TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
@@ -245,6 +250,7 @@ TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
          },
          false, true},
         {"another program asked for an activation not yet taken in", [](SpaceWorld& world) { ++world.requestedActivations; }, false, true},
+        {"the user clicked a window, which the window manager focused", [](SpaceWorld& world) { ++world.userInput; }, false, true},
         {"another operation held the gate", nullptr, true, true},
     };
     for (const auto& c : cases) {
@@ -328,6 +334,34 @@ TEST(ExternalActivation, ASameDesktopActivationIsAdoptedOnItsDesktop) {
         world.runtime.runUntilIdle();
         EXPECT_EQ(world.reports, std::vector<std::string>{std::string("same reconciled ") + (c.adopted ? "true" : "false")});
         EXPECT_FALSE(world.focusTransitions.currentTransitionID().has_value());
+    }
+}
+
+// An activation that could not be adopted because the shown Desktop could
+// not be read (as when the display goes, whose own line the user acts on)
+// or a newer focus took over is nothing to act on; any other failure is.
+TEST(ExternalActivation, AnAdoptionTheDisplayOrANewerFocusOvertookIsNoError) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        LogLevel level;
+    };
+    const Case cases[] = {
+        {"the shown Desktop could not be read", std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0)), LogLevel::info},
+        {"a newer focus took over", std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded()), LogLevel::info},
+        {"anything else", std::make_exception_ptr(std::runtime_error("no focus")), LogLevel::error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpaceWorld world;
+        world.adoption->error = c.error;
+        world.manager->spaceChanges().handleExternalActivationIntent(world.intent(7), world.reconciled("same"));
+        world.runtime.runUntilIdle();
+        std::vector<LogLevel> levels;
+        for (const LogEntry& entry : world.systemLog.entries()) {
+            if (entry.message.starts_with("[focus] Same-desktop external activation was not adopted: ")) levels.push_back(entry.level);
+        }
+        EXPECT_EQ(levels, std::vector<LogLevel>{c.level});
     }
 }
 

@@ -15,6 +15,8 @@
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "Support/palette/ScriptedCommandPaletteAlerts.hpp"
+#include "Support/presentation/RecordingFeedbackPresenter.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -46,6 +48,7 @@ struct PalettePerformerWorld : WithCommandPaletteCapture<LayoutWorld> {
     }
 
     std::shared_ptr<RecordingExplicitWorkspaceModel> explicitModel = std::make_shared<RecordingExplicitWorkspaceModel>();
+    std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
     std::shared_ptr<UserAppExclusionFileStore> exclusions =
         std::make_shared<UserAppExclusionFileStore>(runtime, log.desktop(), nullptr, platform.applicationBundles, folder / "excluded-apps.json");
     std::shared_ptr<ScriptedCommandPaletteAlerts> alerts = std::make_shared<ScriptedCommandPaletteAlerts>();
@@ -60,7 +63,7 @@ struct PalettePerformerWorld : WithCommandPaletteCapture<LayoutWorld> {
         .explicitModel = explicitModel,
         .managementState = managementState,
         .managementRuntime = nullptr,
-        .feedback = nullptr,
+        .feedback = feedback,
         .exclusions = exclusions,
         .applicationPath = [](const std::string& bundleIdentifier) { return std::optional<std::string>("/Applications/" + bundleIdentifier + ".app"); },
         .alerts = alerts,
@@ -114,6 +117,30 @@ TEST(CommandPalettePerformer, excludingAnApplicationStoresItAndReleasesItsWindow
     EXPECT_EQ(world.menuLines(LogLevel::info), (std::vector<std::string>{"[palette] Excluded Viewer from tiling."}));
     EXPECT_EQ(world.menuLines(LogLevel::error), (std::vector<std::string>{"[palette] The explicit operation was refused."}))
         << "a failed release is logged after the message";
+}
+
+// A layout the model's own check refused to commit changed nothing: the
+// user is told what did not happen, not only the log. Any other failure
+// keeps to the log.
+TEST(CommandPalettePerformer, aLayoutWhoseCommitTheModelRefusedIsToldToTheUser) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases{
+        {"records out of step", std::make_exception_ptr(WorkspaceStateStoreCommitError::invariantViolation({"canonical-record-without-model-owner:X"})),
+         {"layer error: The layout could not be set. Corvane's records of the windows were out of step, so nothing was changed. Try again."}},
+        {"another failure", std::make_exception_ptr(std::runtime_error("No such layout.")), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PalettePerformerWorld world;
+        world.explicitModel->error = c.error;
+        world.run(action::ApplyLayout{"halves"}, world.session());
+        EXPECT_EQ(world.feedback->shown(), c.shown);
+        EXPECT_EQ(world.menuLines(LogLevel::error).size(), 1u) << "logged as well";
+    }
 }
 
 TEST(CommandPalettePerformer, savingAPresetAsksForANameUntilOneIsGiven) {
