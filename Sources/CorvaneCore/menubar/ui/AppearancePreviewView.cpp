@@ -14,6 +14,7 @@ namespace corvane {
 namespace {
 
 constexpr double kPaneSpacing = 16;
+constexpr QSize kFullSize(620, 220);
 constexpr double kTitleHeight = 30;
 
 QColor lightBarColour(const AppearanceSettings& settings, const QWidget& widget) {
@@ -41,8 +42,14 @@ std::vector<StackHUDItem> sampleItems() {
 
 AppearancePreviewView::AppearancePreviewView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(620, 220);
+    // The two samples share the width the page has, up to their full size.
+    setFixedHeight(kFullSize.height());
+    setMinimumWidth(400);
+    setMaximumWidth(kFullSize.width());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
+
+QSize AppearancePreviewView::sizeHint() const { return kFullSize; }
 
 void AppearancePreviewView::setAppearanceSettings(const AppearanceSettings& settings) {
     if (settings == settings_) return;
