@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
 
@@ -98,6 +99,25 @@ void report(const std::string& name, const std::vector<std::string>& problems) {
 
 const QScrollArea* pageScroller(const QWidget& window) { return window.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly); }
 
+// The Appearance page's other sections, each chosen in its own list as the
+// user does: the window keeps the width the first section opened it at.
+void reportAppearanceSections(QWidget& window, const QScrollArea& scroll, const std::string& appearance) {
+    auto* sections = scroll.widget()->findChild<QListWidget*>();
+    if (!sections) {
+        report("Settings > Appearance, " + appearance, {"no list of sections"});
+        return;
+    }
+    for (int row = 1; row < sections->count(); ++row) {
+        sections->setCurrentRow(row);
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        const std::string name = "Settings > Appearance > " + sections->item(row)->text().toStdString() + ", " + appearance;
+        report(name, fitProblems(window, scroll));
+        savePictures(window, &scroll, name);
+    }
+    sections->setCurrentRow(0);
+}
+
 void reportSettingsPages(const std::string& appearance) {
     testing::SettingsWindowWorld world;
     for (const SettingsPage page : kSettingsPages) {
@@ -109,6 +129,7 @@ void reportSettingsPages(const std::string& appearance) {
         const QScrollArea* scroll = world.window ? pageScroller(*world.window) : nullptr;
         report(name, scroll ? fitProblems(*world.window, *scroll) : std::vector<std::string>{"no window"});
         if (world.window) savePictures(*world.window, scroll, name);
+        if (page == SettingsPage::appearance && scroll) reportAppearanceSections(*world.window, *scroll, appearance);
         world.window->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

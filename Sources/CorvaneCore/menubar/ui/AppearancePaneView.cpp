@@ -1,5 +1,7 @@
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -124,6 +126,11 @@ AppearancePaneView::AppearancePaneView(std::shared_ptr<AppearanceSettingsControl
         alignRowLabels(section);
         content->addWidget(section);
     }
+    // Every section needs the room of the widest, so choosing one never
+    // moves the list of sections from beside them to above them.
+    int widestSection = 0;
+    for (const auto* section : sectionViews_) widestSection = std::max(widestSection, section->minimumSizeHint().width());
+    for (auto* section : sectionViews_) section->setMinimumWidth(widestSection);
     auto* reset = new QPushButton("Reset to Defaults", this);
     connect(reset, &QPushButton::clicked, this, [this] {
         commitTypedValues();
