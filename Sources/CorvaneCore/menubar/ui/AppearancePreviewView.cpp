@@ -14,8 +14,9 @@ namespace corvane {
 namespace {
 
 constexpr double kPaneSpacing = 16;
-constexpr QSize kFullSize(620, 220);
 constexpr double kTitleHeight = 30;
+// Both samples at the size they were drawn for.
+constexpr QSize kFullSize(620, 220);
 
 QColor lightBarColour(const AppearanceSettings& settings, const QWidget& widget) {
     if (settings.borderColorMode == WorkAreaBorderColorMode::custom) {
