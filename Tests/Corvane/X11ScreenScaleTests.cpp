@@ -3,8 +3,9 @@
 // HiDPI laptop or a 4K monitor: the terminals tile in X pixels, and so do
 // corvane's overlays, which lie where scale 1 puts them; its own windows
 // (the palette, Getting Started, Settings, resize mode's guide) fit the
-// display, wholly on screen with their buttons. Read from the X geometry of
-// each window and from the screen's pixels.
+// display, wholly on screen with their buttons, and at scale 2 the Settings
+// pages of two columns keep to their window's width. Read from the X
+// geometry of each window and from the screen's pixels.
 
 #include "CorvanePlatform/Geometry.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -148,11 +149,48 @@ bool sameBars(const std::vector<Rect>& bars, const std::vector<Rect>& reference)
 struct ToolkitScale {
     const char* name;
     std::vector<std::string> environment;
+    // X pixels to a logical one where the scale is Qt's own factor, so the
+    // test knows where a page's right margin lies; 0 elsewhere.
+    double pageEdgeScale = 0;
 };
+
+// The pages of Settings that stand in two columns or rows of buttons, in
+// the sidebar's order, and their rows in it.
+const std::vector<std::pair<const char*, int>> kTwoColumnPages{{"Appearance", 1}, {"Layouts", 2}, {"Layers", 3}};
+
+// Whether nothing of the page lies in its right margin: 14 to 18 logical
+// pixels from the window's right edge lie in it whether or not its scroll
+// bar (14 wide) shows, as every page keeps 18 or more to its right. There,
+// down the whole window, every pixel has one colour; a word, field, button
+// or picture the page had to push past its window, or a sideways scroll
+// bar, breaks it.
+bool rightMarginClear(const X11ScreenImage& screen, const Rect& client, double scale, std::string& found) {
+    const int left = static_cast<int>(client.maxX() - 18 * scale);
+    const int right = static_cast<int>(client.maxX() - 14 * scale);
+    const X11Pixel background = screen.pixel(left, static_cast<int>(client.minY()));
+    for (int y = static_cast<int>(client.minY()); y < static_cast<int>(client.maxY()); ++y) {
+        for (int x = left; x < right; ++x) {
+            if (screen.pixel(x, y) == background) continue;
+            found = "drawn at " + std::to_string(x) + "," + std::to_string(y);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether any pixel of `area` differs from `before`.
+bool changedIn(const X11ScreenImage& before, const X11ScreenImage& now, const Rect& area) {
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+            if (now.pixel(x, y) != before.pixel(x, y)) return true;
+        }
+    }
+    return false;
+}
 
 // As the report of a user with a larger interface scale had it, and as a 4K monitor's session sets it.
 // A fractional factor leaves Qt's logical pixels between X pixels.
-const std::vector<ToolkitScale> kScales{{"1", {}}, {"1.25", {"QT_SCALE_FACTOR=1.25"}}, {"1.5", {"QT_FONT_DPI=144"}}, {"2", {"QT_SCALE_FACTOR=2"}}};
+const std::vector<ToolkitScale> kScales{{"1", {}}, {"1.25", {"QT_SCALE_FACTOR=1.25"}}, {"1.5", {"QT_FONT_DPI=144"}}, {"2", {"QT_SCALE_FACTOR=2"}, 2}};
 
 // What corvane shows at one scale, in X pixels.
 struct Shown {
@@ -292,6 +330,30 @@ public:
         return settings;
     }
 
+    // The pages of two columns, each chosen in the sidebar by keyboard as the
+    // user does: each is drawn in, with the keyboard still in Settings, and
+    // keeps to the window's width.
+    void checkTwoColumnPagesKeepToTheWindow(const CorvaneProcess& corvane, xcb_window_t settings, const ToolkitScale& scale) {
+        EXPECT_TRUE(display_.waitUntil([&] { return display_.inputFocusIsIn(settings); }, 10)) << "scale " << scale.name << ": Settings has no keyboard";
+        const Rect client = display_.clientArea(settings);
+        const Rect page(client.minX() + client.width() / 3, client.minY(), client.width() * 2 / 3, client.height());
+        display_.typeKey(key(kSettingsDriverKeyHome));
+        int row = 0;
+        for (const auto& [title, pageRow] : kTwoColumnPages) {
+            SCOPED_TRACE(std::string("scale ") + scale.name + ", " + title);
+            const X11ScreenImage before = readX11Screen(display_.connection(), display_.root());
+            for (; row < pageRow; ++row) display_.typeKey(key(kVirtualKeyDownArrow));
+            EXPECT_TRUE(display_.waitUntil([&] { return changedIn(before, readX11Screen(display_.connection(), display_.root()), page); }, 10))
+                << "the page was not drawn\n" << corvane.errorText();
+            std::string found;
+            const bool clear = display_.waitUntil(
+                [&] { return rightMarginClear(readX11Screen(display_.connection(), display_.root()), client, scale.pageEdgeScale, found); }, 5);
+            screenshot(std::string(scale.name) + "-settings-" + title);
+            EXPECT_TRUE(clear) << "the page runs past its window's right edge: " << found;
+            EXPECT_TRUE(display_.inputFocusIsIn(settings)) << "the keyboard left Settings";
+        }
+    }
+
     Shown runSession(const ToolkitScale& scale) {
         const std::vector<X11TestWindow> terminals = display_.openTerminals({
             {.title = "Left", .className = "CorvaneScaleLeft", .frame = Rect(60, 60, 360, 260)},
@@ -350,6 +412,7 @@ public:
             screenshot(std::string(scale.name) + "-settings");
             EXPECT_TRUE(fits) << "scale " << scale.name << ": Settings " << describeFrame(area);
             EXPECT_TRUE(sidebarShown) << "scale " << scale.name << ": no sidebar in " << describeFrame(client);
+            if (scale.pageEdgeScale > 0) checkTwoColumnPagesKeepToTheWindow(corvane, settings, scale);
             display_.requestClose(settings);
         }
         finish();

@@ -4,7 +4,9 @@
 // logical DPI of its one argument, in the light and in the dark appearance.
 // It prints one line for each page: "<window> > <page>, <appearance>:"
 // followed by what does not fit, or by "fits". Qt reads its scale once per
-// process, so the view test runs this program once for each scale.
+// process, so the view test runs this program once for each scale. Given a
+// folder as its second argument, it also saves a picture of each page there,
+// to look at what the lines say.
 
 #include "CorvaneCore/layout/AppearanceSettings.hpp"
 #include "CorvaneCore/menubar/OnboardingPages.hpp"
@@ -19,10 +21,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +73,23 @@ std::vector<std::string> fitProblems(const QWidget& window, const QScrollArea& s
     return problems;
 }
 
+// Where the pictures go; empty when none are asked for.
+std::filesystem::path& pictureFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+// The window as it opens, and its whole page as scrolling shows it.
+void savePictures(QWidget& window, const QScrollArea* scroll, const std::string& name) {
+    if (pictureFolder().empty()) return;
+    std::string file = name;
+    for (char& c : file) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    }
+    window.grab().save(QString::fromStdString((pictureFolder() / (file + ".png")).string()));
+    if (scroll && scroll->widget()) scroll->widget()->grab().save(QString::fromStdString((pictureFolder() / (file + "-page.png")).string()));
+}
+
 void report(const std::string& name, const std::vector<std::string>& problems) {
     std::string line = name + ":";
     if (problems.empty()) line += " fits";
@@ -76,6 +98,25 @@ void report(const std::string& name, const std::vector<std::string>& problems) {
 }
 
 const QScrollArea* pageScroller(const QWidget& window) { return window.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly); }
+
+// The Appearance page's other sections, each chosen in its own list as the
+// user does: the window keeps the width the first section opened it at.
+void reportAppearanceSections(QWidget& window, const QScrollArea& scroll, const std::string& appearance) {
+    auto* sections = scroll.widget()->findChild<QListWidget*>();
+    if (!sections) {
+        report("Settings > Appearance, " + appearance, {"no list of sections"});
+        return;
+    }
+    for (int row = 1; row < sections->count(); ++row) {
+        sections->setCurrentRow(row);
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        const std::string name = "Settings > Appearance > " + sections->item(row)->text().toStdString() + ", " + appearance;
+        report(name, fitProblems(window, scroll));
+        savePictures(window, &scroll, name);
+    }
+    sections->setCurrentRow(0);
+}
 
 void reportSettingsPages(const std::string& appearance) {
     testing::SettingsWindowWorld world;
@@ -87,6 +128,8 @@ void reportSettingsPages(const std::string& appearance) {
         const std::string name = "Settings > " + std::string(settingsPageTitle(page)) + ", " + appearance;
         const QScrollArea* scroll = world.window ? pageScroller(*world.window) : nullptr;
         report(name, scroll ? fitProblems(*world.window, *scroll) : std::vector<std::string>{"no window"});
+        if (world.window) savePictures(*world.window, scroll, name);
+        if (page == SettingsPage::appearance && scroll) reportAppearanceSections(*world.window, *scroll, appearance);
         world.window->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -112,7 +155,9 @@ void reportGettingStartedPages(const std::string& appearance) {
         QApplication::sendPostedEvents();
         QApplication::processEvents();
         const QScrollArea* scroll = window.findChild<QScrollArea*>();
-        report("Getting Started > " + page.title + ", " + appearance, scroll ? fitProblems(window, *scroll) : std::vector<std::string>{"no page"});
+        const std::string name = "Getting Started > " + page.title + ", " + appearance;
+        report(name, scroll ? fitProblems(window, *scroll) : std::vector<std::string>{"no page"});
+        savePictures(window, scroll, name);
     }
 }
 
@@ -123,6 +168,7 @@ int main(int argc, char** argv) {
     using namespace corvane;
     // The display of the cases: 1600 × 1000, at the logical DPI asked for.
     const std::string logicalDpi = argc > 1 ? argv[1] : "96";
+    if (argc > 2) pictureFolder() = argv[2];
     testing::ScratchFolder folder;
     const std::filesystem::path configuration = folder / "offscreen.json";
     std::ofstream(configuration) << R"({"screens": [{"name": "fit", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": )" << logicalDpi

@@ -43,7 +43,8 @@ TEST(SettingsPagesAtEachScale, EveryPageFitsItsWindowWithoutSidewaysScrollingOrC
             ++pages;
             EXPECT_TRUE(line.ends_with(": fits")) << line;
         }
-        EXPECT_EQ(pages, 2 * (10 + 5)) << "every Settings and Getting Started page in both appearances";
+        EXPECT_EQ(pages, 2 * (10 + 2 + 5)) << "every Settings page, the Appearance page's other two sections and every Getting Started page, in both "
+                                               "appearances";
     }
 }
 

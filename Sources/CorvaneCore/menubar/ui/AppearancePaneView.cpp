@@ -1,5 +1,7 @@
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/ui/AppearancePreviewView.hpp"
 #include "CorvaneCore/menubar/ui/PlainLabel.hpp"
+#include "CorvaneCore/shell/ui/SideBySideLayout.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
 #include "CorvaneCore/shell/ui/WidgetColumns.hpp"
 
@@ -99,9 +102,9 @@ AppearancePaneView::AppearancePaneView(std::shared_ptr<AppearanceSettingsControl
     title->setFont(titleFont);
     outer->addWidget(title);
 
-    auto* body = new QHBoxLayout();
-    body->setSpacing(20);
-    body->setAlignment(Qt::AlignTop);
+    // The sections beside their controls, or above them where the page is
+    // too narrow for both.
+    auto* body = new SideBySideLayout(20);
     outer->addLayout(body);
     sections_ = new QListWidget(this);
     for (const char* section : AppearanceSettingsController::kSectionTitles) {
@@ -111,17 +114,23 @@ AppearancePaneView::AppearancePaneView(std::shared_ptr<AppearanceSettingsControl
     sections_->setSpacing(4);
     sections_->setFixedWidth(sections_->sizeHintForColumn(0) + 2 * sections_->frameWidth() + 24);
     sections_->setMinimumHeight(6 * sections_->sizeHintForRow(0));
-    body->addWidget(sections_, 0, Qt::AlignTop);
+    body->addWidget(sections_);
+    body->setAlignment(sections_, Qt::AlignTop);
 
     auto* content = new QVBoxLayout();
     content->setSpacing(16);
     content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    body->addLayout(content, 1);
+    body->addLayout(content);
     sectionViews_ = {makeIndicatorSection(), makeWindowsSection(), makeCommandPaletteSection()};
     for (auto* section : sectionViews_) {
         alignRowLabels(section);
         content->addWidget(section);
     }
+    // Every section needs the room of the widest, so choosing one never
+    // moves the list of sections from beside them to above them.
+    int widestSection = 0;
+    for (const auto* section : sectionViews_) widestSection = std::max(widestSection, section->minimumSizeHint().width());
+    for (auto* section : sectionViews_) section->setMinimumWidth(widestSection);
     auto* reset = new QPushButton("Reset to Defaults", this);
     connect(reset, &QPushButton::clicked, this, [this] {
         commitTypedValues();

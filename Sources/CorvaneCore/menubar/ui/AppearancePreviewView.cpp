@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kPaneSpacing = 16;
 constexpr double kTitleHeight = 30;
+// Both samples at the size they were drawn for.
+constexpr QSize kFullSize(620, 220);
 
 QColor lightBarColour(const AppearanceSettings& settings, const QWidget& widget) {
     if (settings.borderColorMode == WorkAreaBorderColorMode::custom) {
@@ -41,8 +43,14 @@ std::vector<StackHUDItem> sampleItems() {
 
 AppearancePreviewView::AppearancePreviewView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(620, 220);
+    // The two samples share the width the page has, up to their full size.
+    setFixedHeight(kFullSize.height());
+    setMinimumWidth(400);
+    setMaximumWidth(kFullSize.width());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
+
+QSize AppearancePreviewView::sizeHint() const { return kFullSize; }
 
 void AppearancePreviewView::setAppearanceSettings(const AppearanceSettings& settings) {
     if (settings == settings_) return;

@@ -15,6 +15,7 @@ public:
 
     void setAppearanceSettings(const AppearanceSettings& settings);
     const AppearanceSettings& appearanceSettings() const { return settings_; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

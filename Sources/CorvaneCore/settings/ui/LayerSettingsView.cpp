@@ -13,6 +13,7 @@
 
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
+#include "CorvaneCore/shell/ui/WrappingRowLayout.hpp"
 
 namespace corvane {
 
@@ -111,19 +112,26 @@ LayerSettingsView::LayerSettingsView(std::shared_ptr<LayerSettingsController> co
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(table_);
 
-    auto* buttonRow = new QHBoxLayout();
-    buttonRow->setSpacing(8);
+    // Three groups: editing, activating, ordering. A group that does not
+    // fit beside the others goes on in the next line, whole.
+    auto* buttonRow = new WrappingRowLayout(36, 8);
     const char* titles[] = {"Add\u2026", "Rename\u2026", "Remove\u2026", "Activate", "Move Up", "Move Down"};
+    QHBoxLayout* group = nullptr;
     for (int index = 0; index < 6; ++index) {
+        if (index == 0 || index == 3 || index == 4) {
+            auto* groupHost = new QWidget(this);
+            group = new QHBoxLayout(groupHost);
+            group->setContentsMargins(0, 0, 0, 0);
+            group->setSpacing(8);
+            buttonRow->addWidget(groupHost);
+        }
         buttons_[index] = new QPushButton(QString::fromUtf8(titles[index]), this);
         const auto action = LayerSettingsController::kActions[index];
         connect(buttons_[index], &QPushButton::clicked, this, [weak, action] {
             if (const auto live = weak.lock()) live->run(action);
         });
-        buttonRow->addWidget(buttons_[index]);
-        if (index == 2 || index == 3) buttonRow->addSpacing(20);
+        group->addWidget(buttons_[index]);
     }
-    buttonRow->addStretch(1);
     layout->addLayout(buttonRow);
     note_ = makeLayerPaneLabel("", this);
     note_->setWordWrap(true);

@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "CorvaneCore/commands/ui/HotKeySettingsKeyMonitor.hpp"
@@ -17,8 +16,10 @@
 #include "CorvaneCore/settings/ui/AdvancedJSONDialog.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/ShortcutControls.hpp"
+#include "CorvaneCore/shell/ui/SideBySideLayout.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
 #include "CorvaneCore/shell/ui/WidgetColumns.hpp"
+#include "CorvaneCore/shell/ui/WrappingRowLayout.hpp"
 
 namespace corvane {
 
@@ -59,9 +60,9 @@ LayoutSettingsView::LayoutSettingsView(std::shared_ptr<LayoutSettingsController>
     layout->setContentsMargins(18, 18, 18, 18);
     layout->addWidget(makeLayoutEditorLabel("Layout Manager", this, 18, QFont::DemiBold));
 
-    auto* columns = new QHBoxLayout();
-    columns->setSpacing(16);
-    columns->setAlignment(Qt::AlignTop);
+    // The list beside the editor, or above it where the page is too narrow
+    // for both; the page scrolls only up and down.
+    auto* columns = new SideBySideLayout(16);
     auto* listColumn = new QVBoxLayout();
     listColumn->setSpacing(8);
     auto* newLayout = makeLayoutEditorButton("New Layout", this, [weak] {
@@ -77,18 +78,8 @@ LayoutSettingsView::LayoutSettingsView(std::shared_ptr<LayoutSettingsController>
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     listColumn->addWidget(list_, 1);
     columns->addLayout(listColumn);
-
-    auto* editorScroll = new QScrollArea(this);
-    editorScroll->setFrameShape(QFrame::NoFrame);
-    editorScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editorScroll->setMinimumWidth(590);
-    editorScroll->setWidget(makeEditor());
-    editorScroll->setWidgetResizable(true);
-    columns->addWidget(editorScroll, 1);
-    auto* columnsHost = new QWidget(this);
-    columnsHost->setLayout(columns);
-    columnsHost->setFixedHeight(710);
-    layout->addWidget(columnsHost);
+    columns->addWidget(makeEditor());
+    layout->addLayout(columns, 1);
 
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (redrawing_) return;
@@ -137,7 +128,6 @@ QWidget* LayoutSettingsView::makeEditor() {
         };
     };
     auto* editor = new QWidget(this);
-    editor->setMinimumWidth(560);
     auto* stack = new QVBoxLayout(editor);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->setSpacing(10);
@@ -180,11 +170,13 @@ QWidget* LayoutSettingsView::makeEditor() {
         auto* label = makeLayoutEditorLabel(title, editor);
         fieldLabels.push_back(label);
         row->addWidget(label);
+        // As wide as it always was where there is room, narrower where not.
         field = new QLineEdit(editor);
-        field->setFixedWidth(360);
+        field->setMinimumWidth(16 * fontMetrics().averageCharWidth());
+        field->setMaximumWidth(360);
         field->setAccessibleName(QString::fromUtf8(title));
-        row->addWidget(field);
-        row->addStretch(1);
+        row->addWidget(field, 1);
+        row->addStretch(0);
         stack->addLayout(row);
     };
     labeledRow("ID", idField_);
@@ -202,7 +194,9 @@ QWidget* LayoutSettingsView::makeEditor() {
     stack->addLayout(editRow);
 
     preview_ = new LayoutPreviewView(controller_->preview(), editor);
-    preview_->setFixedSize(560, 260);
+    preview_->setFixedHeight(260);
+    preview_->setMinimumWidth(360);
+    preview_->setMaximumWidth(560);
     stack->addWidget(preview_);
     auto* help = makeLayoutEditorLabel("Drag a WorkArea to move it. Drag its bottom-right handle to resize. Positions snap to 1% increments.", editor, 11);
     help->setWordWrap(true);
@@ -210,8 +204,7 @@ QWidget* LayoutSettingsView::makeEditor() {
     stack->addWidget(help);
     stack->addWidget(makeLayoutEditorButton("Edit Advanced JSON\u2026", editor, [this] { showAdvancedJSONEditor(); }), 0, Qt::AlignLeft);
 
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(8);
+    auto* actions = new WrappingRowLayout(8, 8);
     duplicateButton_ = makeLayoutEditorButton("Duplicate", editor, act(&LayoutSettingsController::duplicateSelectedLayout));
     saveButton_ = makeLayoutEditorButton("Save", editor, act(&LayoutSettingsController::saveSelectedLayout));
     deleteButton_ = makeLayoutEditorButton("Delete", editor, act(&LayoutSettingsController::deleteSelectedLayout));
@@ -221,7 +214,6 @@ QWidget* LayoutSettingsView::makeEditor() {
         button->setMinimumWidth(96);
         actions->addWidget(button);
     }
-    actions->addStretch(1);
     stack->addLayout(actions);
     status_ = makeLayoutEditorLabel("", editor);
     status_->setObjectName("status");
