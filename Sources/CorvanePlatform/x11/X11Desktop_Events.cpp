@@ -26,6 +26,7 @@ constexpr int kX11GivingBackTimes = 20;
 void startGivingBack(X11TrackedWindow& window, double now) {
     window.givingBackUntil = now + kX11GivingBackSeconds;
     window.givingBackTimes = kX11GivingBackTimes;
+    window.shownWhenGivenBack.reset();
 }
 
 // Seconds between checks whether an application whose last window left has exited.
@@ -537,8 +538,13 @@ void X11Desktop::checkGivenBack(xcb_window_t window) {
 
 // With the decoration it had where it was placed: the window manager may
 // not have put it back yet.
+// A request the window manager took for nothing to do is asked again from
+// one pixel beside the place first, which brings its idea of the frame in
+// line with the one shown.
 void X11Desktop::giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current) {
-    x11MoveResize(connection(), place.placedAs ? *place.placedAs : current, place.frame.origin, place.frame.size);
+    const X11WindowSnapshot& placedAs = place.placedAs ? *place.placedAs : current;
+    if (place.lastOneIgnored) x11MoveResize(connection(), placedAs, Point{place.frame.minX(), place.frame.minY() + 1}, place.frame.size);
+    x11MoveResize(connection(), placedAs, place.frame.origin, place.frame.size);
 }
 
 void X11Desktop::refreshTopLevel(xcb_window_t window) {
@@ -568,15 +574,15 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         if (found == state.windows.end()) return;
         auto& known = found->second;
         const bool wasHeld = known.heldFrame().has_value();
-        fullScreenChanged = known.isFullScreen != fullScreen;
+        fullScreenChanged = known.isFullScreen != fullScreen && known.placedFrame.has_value();
         known.isFullScreen = fullScreen;
         known.isMaximized = maximized;
         if (!maximized) maximizeTakenBack = std::exchange(known.maximizeTakenBack, nullptr);
         if (!wasHeld && known.heldFrame()) known.shownWhileHeld.clear();
         if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
         if (wasHeld && !known.heldFrame()) {
-            released = X11TrackedWindow::GiveBack{*known.placedFrame, known.placedSnapshot};
             startGivingBack(known, runtime_.uptime());
+            released = known.giveBackAt(snapshot->outerFrame());
         }
         if (known.isHidden != hidden) {
             known.isHidden = hidden;
@@ -592,9 +598,11 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         scheduleGivingBackCheck(window);
     }
     // What shows changed though the Space did not: a window entering full
-    // screen covers the display, and one Corvane has not placed becomes one
-    // to manage, or stops being one, as it leaves or enters full screen. The
-    // windows shown are looked at again, as after a Space change.
+    // screen covers the display, and one leaving it shows what lay under it.
+    // The windows shown are looked at again, as after a Space change. Not
+    // for a window Corvane has not placed (one that opens in full screen):
+    // its enrollment looks at them, and a Desktop visit before it would give
+    // the keyboard back to the WorkArea's old front.
     if (fullScreenChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (maximizeTakenBack) maximizeTakenBack->signal();
