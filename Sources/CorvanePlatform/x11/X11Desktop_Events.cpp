@@ -520,27 +520,36 @@ void X11Desktop::scheduleGivingBackCheck(xcb_window_t window) {
     });
 }
 
+// Once giving back is over, Accessibility answers the frame shown rather
+// than the place: a window left off its place (its client or the window
+// manager had the last word) tells of its move then, so that the core takes
+// it back into its WorkArea as after any other move.
 void X11Desktop::checkGivenBack(xcb_window_t window) {
     const auto snapshot = readWindow(window);
     if (!snapshot) return;
     const double now = runtime_.uptime();
     std::optional<X11TrackedWindow::GiveBack> givenBack;
+    std::vector<X11AXDelivery> deliveries;
     bool goesOn = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
-        goesOn = found->second.isGivingBack(now);
-        givenBack = found->second.giveBackFrom(snapshot->outerFrame(), now);
+        auto& known = found->second;
+        goesOn = known.isGivingBack(now);
+        givenBack = known.giveBackFrom(snapshot->outerFrame(), now);
+        if (goesOn || known.heldFrame() || !known.placedFrame || *known.placedFrame == snapshot->outerFrame()) return;
+        if (known.placedFrame->origin != snapshot->outerFrame().origin) collectDeliveries(state, known.pid, window, ax_notification::kMoved, deliveries);
+        if (known.placedFrame->size != snapshot->outerFrame().size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
     });
     if (givenBack) giveBack(*givenBack, *snapshot);
     if (goesOn) scheduleGivingBackCheck(window);
+    deliver(std::move(deliveries));
 }
 
 // With the decoration it had where it was placed: the window manager may
-// not have put it back yet.
-// A request the window manager took for nothing to do is asked again from
-// one pixel beside the place first, which brings its idea of the frame in
-// line with the one shown.
+// not have put it back yet. A request the window manager took for nothing
+// to do is asked again from one pixel beside the place first, which brings
+// its idea of the frame in line with the one shown.
 void X11Desktop::giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current) {
     const X11WindowSnapshot& placedAs = place.placedAs ? *place.placedAs : current;
     if (place.lastOneIgnored) x11MoveResize(connection(), placedAs, Point{place.frame.minX(), place.frame.minY() + 1}, place.frame.size);
