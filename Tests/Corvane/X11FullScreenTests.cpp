@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -40,21 +39,6 @@ xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCo
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The error-level lines of a log: what a user would have to act on.
-std::string errorLines(const std::string& log) {
-    std::istringstream lines(log);
-    std::string found;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(" error: ") != std::string::npos) found += line + "\n";
-    }
-    return found;
-}
-
-bool isWithin(const Rect& a, const Rect& b, double tolerance) {
-    return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
-           std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
 
 // Where the right WorkArea's light bar lies: along its bottom edge, in the
@@ -87,18 +71,6 @@ std::optional<Point> firstPointNotShowing(const X11ScreenImage& image, const std
         if (pixelAt(image, point) != colour) return point;
     }
     return std::nullopt;
-}
-
-// A program's first managed window, once it has one.
-std::optional<X11TestWindow> firstWindowOf(X11TestDisplay& display, pid_t pid) {
-    std::optional<X11TestWindow> window;
-    display.waitUntil([&] {
-        const auto clients = display.clientsOfProcess(pid);
-        if (clients.empty()) return false;
-        window = X11TestWindow{clients.front(), pid};
-        return true;
-    }, 20);
-    return window;
 }
 
 // The program under test, opened on the right of the screen before corvane
@@ -364,10 +336,10 @@ TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled
     display.closeWindows({left, right});
 }
 
-// A terminal that starts in full screen is no window to tile while it is
-// in full screen; opened and closed again and again, it leaves the model
-// whole (no error is logged) and the keyboard with the window in front of
-// the selected WorkArea.
+// A terminal that starts in full screen is left in full screen while it
+// lasts; opened and closed again and again, it leaves the model whole (no
+// error is logged) and the keyboard with the window in front of the
+// selected WorkArea.
 TEST(CorvaneOnX11, ATerminalOpenedInFullScreenAndClosedAgainLeavesTheKeyboardWhereTheModelSaysAndLogsNoError) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);

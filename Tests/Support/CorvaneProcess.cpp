@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -171,6 +172,26 @@ void writeHalvesLayout(const std::filesystem::path& settingsFolder) {
     std::ofstream(settingsFolder / "layouts.json")
         << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
            R"( "title": "50/50", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
+}
+
+void stageQuartersLayout(const std::filesystem::path& home) {
+    const auto folder = home / "data" / "Corvane";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "layouts.json")
+        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "quarters", "layouts": [{"id": "quarters", "title": "Quarters", "workAreas": [)"
+           R"({"id": 1, "xRatio": 0, "yRatio": 0, "widthRatio": 0.5, "heightRatio": 0.5},)"
+           R"({"id": 2, "xRatio": 0.5, "yRatio": 0, "widthRatio": 0.5, "heightRatio": 0.5},)"
+           R"({"id": 3, "xRatio": 0, "yRatio": 0.5, "widthRatio": 0.5, "heightRatio": 0.5},)"
+           R"({"id": 4, "xRatio": 0.5, "yRatio": 0.5, "widthRatio": 0.5, "heightRatio": 0.5}]}]})";
+}
+
+std::string errorLines(const std::string& log) {
+    std::istringstream lines(log);
+    std::string found;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" error: ") != std::string::npos) found += line + "\n";
+    }
+    return found;
 }
 
 std::optional<std::string> waitForFileMovedIn(int watch) {

@@ -90,6 +90,12 @@ void stageTraceDumps(const std::filesystem::path& home);
 void stageHalvesLayout(const std::filesystem::path& home);
 // The same layout written straight into a settings folder.
 void writeHalvesLayout(const std::filesystem::path& settingsFolder);
+// A default layout of four quarters of the screen: WorkAreas 1 and 2 above,
+// 3 and 4 below, each row from the left.
+void stageQuartersLayout(const std::filesystem::path& home);
+
+// The error-level lines of a log: what a user would have to act on.
+std::string errorLines(const std::string& log);
 
 // The name of the first file moved into place in the watched folder (files
 // are written under a hidden temporary name and renamed); none if none

@@ -53,6 +53,7 @@ const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8
   </keyboard>
   <mouse>
     <context name="Client"><mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind></context>
+    <context name="Titlebar"><mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind></context>
   </mouse>
 </openbox_config>
 )";
@@ -304,6 +305,15 @@ Rect X11TestDisplay::clientArea(xcb_window_t window) const {
         xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
     if (!geometry || !origin) return Rect();
     return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+Rect X11TestDisplay::decoratedFrame(xcb_window_t window) const {
+    const Rect client = clientArea(window);
+    const auto extents = readCardinals(connection_, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (client == Rect() || extents.size() != 4) return client;
+    // Left, right, top, bottom.
+    return Rect(client.minX() - extents[0], client.minY() - extents[2], client.width() + extents[0] + extents[1],
+                client.height() + extents[2] + extents[3]);
 }
 
 std::vector<xcb_window_t> X11TestDisplay::clientList() const {
@@ -813,6 +823,31 @@ bool fillsTestColumn(const Rect& frame, const Rect& column) {
 bool fillsTestScreenHalf(const Rect& frame, int half) {
     const double halfWidth = kTestScreenWidth / 2;
     return fillsTestColumn(frame, Rect(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight));
+}
+
+std::optional<X11TestWindow> firstWindowOf(X11TestDisplay& display, ProcessID pid) {
+    std::optional<X11TestWindow> window;
+    display.waitUntil([&] {
+        const auto clients = display.clientsOfProcess(pid);
+        if (clients.empty()) return false;
+        window = X11TestWindow{clients.front(), pid};
+        return true;
+    }, 20);
+    return window;
+}
+
+Rect testTiledFrame(const Rect& area) {
+    const auto gap = [](double edge, double screenEdge) { return edge == screenEdge ? kTestWindowGap : kTestWindowGap / 2; };
+    const double left = gap(area.minX(), 0);
+    const double top = gap(area.minY(), 0);
+    const double right = gap(area.maxX(), kTestScreenWidth);
+    const double bottom = gap(area.maxY(), kTestScreenHeight);
+    return Rect(area.minX() + left, area.minY() + top, area.width() - left - right, area.height() - top - bottom);
+}
+
+bool isWithin(const Rect& a, const Rect& b, double tolerance) {
+    return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
+           std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
 
 }  // namespace corvane::testing

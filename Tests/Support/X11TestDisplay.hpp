@@ -2,7 +2,8 @@
 
 // A private X display for live tests: Xvfb on a display number it picks
 // itself, openbox with four desktops (Control+Left and Control+Right switch
-// between them, Alt+Tab goes to the next window), and the test's own hands on it (a
+// between them, Alt+Tab goes to the next window, a double click on a title
+// bar maximises or restores its window), and the test's own hands on it (a
 // second connection that opens windows, moves, retitles and closes them as
 // a user or an application would, and starts xterms). Every wait ends on the
 // awaited event or state, with a deadline; none is a fixed sleep.
@@ -42,6 +43,12 @@ constexpr double kTerminalCellHeight = 13;
 bool fillsTestColumn(const Rect& frame, const Rect& column);
 // The same for half 1 or 2 of the test screen.
 bool fillsTestScreenHalf(const Rect& frame, int half);
+// Where a window of a WorkArea covering `area` of the test screen is tiled,
+// with its decoration: the layouts' gap from the screen's edges, half of it
+// from the neighbouring WorkAreas.
+Rect testTiledFrame(const Rect& area);
+// Each edge within `tolerance` of the other's.
+bool isWithin(const Rect& a, const Rect& b, double tolerance);
 
 // "x,y widthxheight", for failure messages.
 std::string describeFrame(const Rect& frame);
@@ -202,6 +209,9 @@ public:
     // The client area of a window in root coordinates (without decoration);
     // an empty rectangle when the window is gone.
     Rect clientArea(xcb_window_t window) const;
+    // The same with the window manager's decoration around it
+    // (_NET_FRAME_EXTENTS): where a WorkArea tiles the window.
+    Rect decoratedFrame(xcb_window_t window) const;
     // Mapped and viewable: neither on a desktop not shown, minimised nor
     // withdrawn.
     bool isViewable(xcb_window_t window) const;
@@ -251,6 +261,9 @@ private:
 
 // The one display the live tests of a program share; started on first use.
 X11TestDisplay& sharedX11TestDisplay();
+
+// A program's first managed window, once it has one (within 20 s).
+std::optional<X11TestWindow> firstWindowOf(X11TestDisplay& display, ProcessID pid);
 
 // A compositing manager on the display for as long as this lives: the
 // display is shared with other live tests, which expect none.

@@ -1,8 +1,9 @@
 // Visiting the active Desktop after the user arrived on it: its model is
 // built when it has none (its frames then applied again), then focus goes
 // to the window the system already focused there, or to the Desktop's
-// preferred WorkArea. Runs inside the caller's focus transition and gives
-// way to a newer one.
+// preferred WorkArea, once a focused new window still waiting for its
+// enrollment is taken in. Runs inside the caller's focus transition and
+// gives way to a newer one.
 
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/commands/PendingVisibleSpaceTransfers.hpp"
@@ -57,6 +58,11 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
                                       true};
         }
         if (!services_.visitFocus) throw std::runtime_error("focusing the visited Desktop is not available in this build.");
+        // A window mapped since the fronts were saved, which has the
+        // keyboard and waits to be enrolled, is the user's latest: it is
+        // taken in first, as its WorkArea's front, so the saved front does
+        // not come back over it.
+        adoptPendingFocusedEnrollment(profile, transactionID, capability);
         const std::string focused = services_.visitFocus->focusPreferredWorkAreaOnVisit(profile, transactionID, owner);
         layout.desktopVisits().scheduleLayoutStabilization(*profile);
         return DesktopVisitResult{initialized ? prefix + " " + focused : "Visited Desktop " + number + "; saved fronts restored. " + focused, false};

@@ -103,12 +103,14 @@ public:
     // the window, and the user works in the window through it.
     xcb_window_t focusedWindow();
     ProcessID frontmostPID();
-    // The frame a window in full screen or maximised is held at: where
-    // Corvane placed it before (X11TrackedWindow::placedFrame). Absent for
-    // a window in neither state, or one Corvane has not placed.
+    // The frame a window in full screen or maximised is held at, or is
+    // being given back: where Corvane placed it before
+    // (X11TrackedWindow::answeredFrame). Absent for a window in neither
+    // state and not given back, or one Corvane has not placed.
     std::optional<Rect> heldFrame(xcb_window_t window);
-    // A frame request for a held window changes the frame it is held at,
-    // and nothing the window manager shows: true when it was taken so.
+    // A frame request for a held window, or one in full screen not placed
+    // yet, changes the frame it is held at, and nothing the window manager
+    // shows: true when it was taken so.
     bool holdFrameRequest(xcb_window_t window, const X11FrameRequest& request);
     // A window just out of full screen or its maximise, which is being given
     // its placed frame back: the window manager may not have put its

@@ -52,7 +52,8 @@ struct X11TrackedWindow {
     // monitor's frame (or the work area's) for as long as they hold.
     bool isFullScreen = false;
     bool isMaximized = false;
-    // Where Corvane last placed it while neither state held, with its
+    // Where Corvane last placed it while neither state held (or first
+    // asked for it while it was in full screen unplaced), with its
     // decoration: the frame it is held at while one does, and is given
     // back as soon as none does, whatever its client asks for meanwhile.
     std::optional<Rect> placedFrame;
@@ -65,6 +66,11 @@ struct X11TrackedWindow {
     // was placed) is taken back to the placed one, a few times at most.
     double givingBackUntil = 0;
     int givingBackTimes = 0;
+    // The frame it showed when its place was last asked back. Seen there
+    // again, the window manager took that request for nothing to do: its
+    // own idea of the frame is the place, though the frame shown is not
+    // (openbox, once a Qt window restored a frame of its own).
+    std::optional<Rect> shownWhenGivenBack;
     // The EWMH desktop it is on (kX11AllDesktops: every one); absent while
     // the window manager has placed it on none.
     std::optional<std::uint32_t> desktop;
@@ -94,7 +100,17 @@ struct X11TrackedWindow {
     std::optional<X11FrameRequestOutcome> lastFrameRequest;
 
     std::optional<Rect> heldFrame() const { return isFullScreen || isMaximized ? placedFrame : std::nullopt; }
+    // A frame request for the window is kept as where it is placed rather
+    // than sent: it is held, or in full screen before Corvane placed it (it
+    // opened so, or was so when Corvane started), which makes it a member
+    // of the WorkArea that asks, taking that frame once it leaves full screen.
+    bool keepsFrameRequests() const { return heldFrame().has_value() || isFullScreen; }
     bool isGivingBack(double now) const { return !heldFrame() && placedFrame && givingBackTimes > 0 && now < givingBackUntil; }
+    // The frame Accessibility answers in place of the one shown: the held
+    // one, and the place while it is given back, since what shows meanwhile
+    // (a toolkit's restore of the frame it had before it was placed) is on
+    // its way back there and no move of the user's. Absent: the one shown.
+    std::optional<Rect> answeredFrame(double now) const { return isGivingBack(now) ? placedFrame : heldFrame(); }
     // The frames the window showed while it was held or given back: the
     // window manager's full-screen or maximised one, and those it passes
     // through on the way back (decoration taken off or put back, a
@@ -108,25 +124,36 @@ struct X11TrackedWindow {
     }
     // Seen at `shown` while it is given back its place: when that is not the
     // place, one of the times to take it back is spent, and the place is
-    // named with the window as it was placed there.
+    // named with the window as it was placed there, and whether the last
+    // request for it changed nothing.
     struct GiveBack {
         Rect frame;
         std::shared_ptr<const X11WindowSnapshot> placedAs;
+        bool lastOneIgnored = false;
     };
+    GiveBack giveBackAt(const Rect& shown) {
+        const bool ignored = shownWhenGivenBack == shown;
+        shownWhenGivenBack = shown;
+        return GiveBack{*placedFrame, placedSnapshot, ignored};
+    }
     std::optional<GiveBack> giveBackFrom(const Rect& shown, double now) {
         if (!isGivingBack(now)) return std::nullopt;
         noteShownWhileHeld(shown);
         if (*placedFrame == shown) return std::nullopt;
         --givingBackTimes;
-        return GiveBack{*placedFrame, placedSnapshot};
+        return giveBackAt(shown);
     }
     // A request while the window is held or given back changes where it is
     // placed, unless it asks for a frame the window showed meanwhile: a
     // mover that first lines its idea of the frame up with the screen, or
     // rolls back to it, names no place of Corvane's.
+    // A window in full screen that was never placed starts from the frame
+    // it shows, so that a request for its position or its size alone names
+    // a whole frame.
     void takePlacementFrom(const X11FrameRequest& request) {
         constexpr double kShownTolerance = 2;
         const auto near = [](double a, double b) { return std::abs(a - b) <= kShownTolerance; };
+        if (!placedFrame && isFullScreen) placedFrame = frame;
         if (!placedFrame) return;
         const auto wasShown = [&](auto matches) {
             return std::ranges::any_of(shownWhileHeld, [&](const Rect& shown) { return shown != *placedFrame && matches(shown); });

@@ -26,6 +26,7 @@ constexpr int kX11GivingBackTimes = 20;
 void startGivingBack(X11TrackedWindow& window, double now) {
     window.givingBackUntil = now + kX11GivingBackSeconds;
     window.givingBackTimes = kX11GivingBackTimes;
+    window.shownWhenGivenBack.reset();
 }
 
 // Seconds between checks whether an application whose last window left has exited.
@@ -519,26 +520,40 @@ void X11Desktop::scheduleGivingBackCheck(xcb_window_t window) {
     });
 }
 
+// Once giving back is over, Accessibility answers the frame shown rather
+// than the place: a window left off its place (its client or the window
+// manager had the last word) tells of its move then, so that the core takes
+// it back into its WorkArea as after any other move.
 void X11Desktop::checkGivenBack(xcb_window_t window) {
     const auto snapshot = readWindow(window);
     if (!snapshot) return;
     const double now = runtime_.uptime();
     std::optional<X11TrackedWindow::GiveBack> givenBack;
+    std::vector<X11AXDelivery> deliveries;
     bool goesOn = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
-        goesOn = found->second.isGivingBack(now);
-        givenBack = found->second.giveBackFrom(snapshot->outerFrame(), now);
+        auto& known = found->second;
+        goesOn = known.isGivingBack(now);
+        givenBack = known.giveBackFrom(snapshot->outerFrame(), now);
+        if (goesOn || known.heldFrame() || !known.placedFrame || *known.placedFrame == snapshot->outerFrame()) return;
+        if (known.placedFrame->origin != snapshot->outerFrame().origin) collectDeliveries(state, known.pid, window, ax_notification::kMoved, deliveries);
+        if (known.placedFrame->size != snapshot->outerFrame().size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
     });
     if (givenBack) giveBack(*givenBack, *snapshot);
     if (goesOn) scheduleGivingBackCheck(window);
+    deliver(std::move(deliveries));
 }
 
 // With the decoration it had where it was placed: the window manager may
-// not have put it back yet.
+// not have put it back yet. A request the window manager took for nothing
+// to do is asked again from one pixel beside the place first, which brings
+// its idea of the frame in line with the one shown.
 void X11Desktop::giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current) {
-    x11MoveResize(connection(), place.placedAs ? *place.placedAs : current, place.frame.origin, place.frame.size);
+    const X11WindowSnapshot& placedAs = place.placedAs ? *place.placedAs : current;
+    if (place.lastOneIgnored) x11MoveResize(connection(), placedAs, Point{place.frame.minX(), place.frame.minY() + 1}, place.frame.size);
+    x11MoveResize(connection(), placedAs, place.frame.origin, place.frame.size);
 }
 
 void X11Desktop::refreshTopLevel(xcb_window_t window) {
@@ -568,15 +583,15 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         if (found == state.windows.end()) return;
         auto& known = found->second;
         const bool wasHeld = known.heldFrame().has_value();
-        fullScreenChanged = known.isFullScreen != fullScreen;
+        fullScreenChanged = known.isFullScreen != fullScreen && known.placedFrame.has_value();
         known.isFullScreen = fullScreen;
         known.isMaximized = maximized;
         if (!maximized) maximizeTakenBack = std::exchange(known.maximizeTakenBack, nullptr);
         if (!wasHeld && known.heldFrame()) known.shownWhileHeld.clear();
         if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
         if (wasHeld && !known.heldFrame()) {
-            released = X11TrackedWindow::GiveBack{*known.placedFrame, known.placedSnapshot};
             startGivingBack(known, runtime_.uptime());
+            released = known.giveBackAt(snapshot->outerFrame());
         }
         if (known.isHidden != hidden) {
             known.isHidden = hidden;
@@ -592,9 +607,11 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         scheduleGivingBackCheck(window);
     }
     // What shows changed though the Space did not: a window entering full
-    // screen covers the display, and one Corvane has not placed becomes one
-    // to manage, or stops being one, as it leaves or enters full screen. The
-    // windows shown are looked at again, as after a Space change.
+    // screen covers the display, and one leaving it shows what lay under it.
+    // The windows shown are looked at again, as after a Space change. Not
+    // for a window Corvane has not placed (one that opens in full screen):
+    // its enrollment looks at them, and a Desktop visit before it would give
+    // the keyboard back to the WorkArea's old front.
     if (fullScreenChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (maximizeTakenBack) maximizeTakenBack->signal();

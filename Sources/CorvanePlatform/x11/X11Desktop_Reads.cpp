@@ -47,13 +47,16 @@ std::optional<xcb_window_t> x11WindowNamedBy(const xcb_generic_event_t& event) {
 }
 
 // The revision of `pid`'s Accessibility reads, under the state's lock and
-// with the kept owner index; absent while events do not tell of every change.
-std::optional<std::uint64_t> x11AccessibilityRevisionOf(const X11DesktopState& state, const X11WindowsByOwner& index, ProcessID pid) {
+// with the kept owner index; absent while events do not tell of every change
+// (a window answers from a frame of Corvane's while it is held or given back).
+std::optional<std::uint64_t> x11AccessibilityRevisionOf(const X11DesktopState& state, const X11WindowsByOwner& index, ProcessID pid, double now) {
     if (state.closedFocus && state.closedFocus->pid == pid) return std::nullopt;
     if (std::ranges::any_of(state.overrideRedirectWindows, [&](const auto& entry) { return entry.second.pid == pid; })) return std::nullopt;
     for (const auto& entry : std::ranges::equal_range(index.windows, pid, {}, &std::pair<ProcessID, xcb_window_t>::first)) {
         const auto found = state.windows.find(entry.second);
-        if (found == state.windows.end() || found->second.isFullScreen || found->second.isMaximized) return std::nullopt;
+        if (found == state.windows.end() || found->second.isFullScreen || found->second.isMaximized || found->second.isGivingBack(now)) {
+            return std::nullopt;
+        }
     }
     const auto own = state.accessibilityChanges.find(pid);
     return (own == state.accessibilityChanges.end() ? 0 : own->second) + state.sharedAccessibilityChanges;
@@ -165,11 +168,12 @@ std::optional<std::uint64_t> X11Desktop::accessibilityRevision(ProcessID pid) { 
 
 std::vector<std::optional<std::uint64_t>> X11Desktop::accessibilityRevisions(const std::vector<ProcessID>& pids) {
     const auto index = windowsByOwner();
+    const double now = runtime_.uptime();
     return state_.withLock([&](const X11DesktopState& state) {
         std::vector<std::optional<std::uint64_t>> revisions(pids.size());
         // An index not kept may already be older than the stacking order.
         if (!state.windowsByOwner.value || *state.windowsByOwner.value != index) return revisions;
-        for (std::size_t position = 0; position < pids.size(); ++position) revisions[position] = x11AccessibilityRevisionOf(state, *index, pids[position]);
+        for (std::size_t position = 0; position < pids.size(); ++position) revisions[position] = x11AccessibilityRevisionOf(state, *index, pids[position], now);
         return revisions;
     });
 }
@@ -240,9 +244,10 @@ std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
 }
 
 std::optional<Rect> X11Desktop::heldFrame(xcb_window_t window) {
+    const double now = runtime_.uptime();
     return state_.withLock([&](const X11DesktopState& state) -> std::optional<Rect> {
         const auto found = state.windows.find(window);
-        return found == state.windows.end() ? std::nullopt : found->second.heldFrame();
+        return found == state.windows.end() ? std::nullopt : found->second.answeredFrame(now);
     });
 }
 
@@ -266,7 +271,7 @@ std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::takeRequestA
 }
 
 bool X11Desktop::holdFrameRequest(xcb_window_t window, const X11FrameRequest& request) {
-    return takeRequestAsPlacement(window, request, [](const X11TrackedWindow& known) { return known.heldFrame().has_value(); }).has_value();
+    return takeRequestAsPlacement(window, request, [](const X11TrackedWindow& known) { return known.keepsFrameRequests(); }).has_value();
 }
 
 std::shared_ptr<const X11WindowSnapshot> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {

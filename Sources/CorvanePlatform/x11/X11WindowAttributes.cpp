@@ -64,9 +64,9 @@ const std::array<X11WindowAttributeRow, 12> kX11WindowAttributeTable{{
     {ax_attribute::kWindowNumber, [](const X11WindowFacts& facts) { return PlistValue(static_cast<std::int64_t>(facts.snapshot.id)); }},
     {ax_attribute::kMinimized, [](const X11WindowFacts& facts) { return PlistValue(facts.snapshot.hasState(facts.ewmh._NET_WM_STATE_HIDDEN)); },
      x11Always},
-    {ax_attribute::kFullScreen,
-     [](const X11WindowFacts& facts) { return PlistValue(!facts.heldFrame && facts.snapshot.hasState(facts.ewmh._NET_WM_STATE_FULLSCREEN)); },
-     x11Always},
+    // Full screen is a state of a window in its WorkArea, never a place of
+    // its own: a window that opened in full screen is tiled as any other.
+    {ax_attribute::kFullScreen, [](const X11WindowFacts&) { return PlistValue(false); }, x11Always},
     {ax_attribute::kPosition, [](const X11WindowFacts& facts) { return PlistValue(facts.frame().origin); }, x11Always},
     // A client that takes one size only cannot be given another.
     {ax_attribute::kSize, [](const X11WindowFacts& facts) { return PlistValue(facts.frame().size); },

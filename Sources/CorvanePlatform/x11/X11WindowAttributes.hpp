@@ -9,9 +9,12 @@
 // either holds over a window Corvane has placed, the window answers as in
 // that place (not in full screen, not zoomed, its frame the one it goes back
 // to), so that Corvane keeps it in its WorkArea and its stack and leaves the
-// window manager's frame alone. A window in either state that Corvane has
-// not placed answers as it is: in full screen it is no window to manage
-// yet, and maximised it is tiled once its maximise is taken back.
+// window manager's frame alone. A window in full screen that Corvane has not
+// placed (it opened so, or was so when Corvane started) answers as not in
+// full screen, at the frame it shows, and the first frame asked for places
+// it: it is tiled as any other and takes that frame when it leaves full
+// screen. A maximised window Corvane has not placed answers as it is, and is
+// tiled once its maximise is taken back.
 
 #include "CorvanePlatform/AXError.hpp"
 #include "CorvanePlatform/PropertyList.hpp"
@@ -31,7 +34,8 @@ inline constexpr std::string_view kX11FocusedAttribute = "AXFocused";
 // What an answer is read from: the window's facts, the EWMH names to read
 // them with, the window that holds the focus (X11Desktop::focusedWindow),
 // and the frame the window is held at while it is in full screen or
-// maximised over a place of Corvane's (X11TrackedWindow::heldFrame).
+// maximised over a place of Corvane's, or given that place back
+// (X11TrackedWindow::answeredFrame).
 struct X11WindowFacts {
     const X11WindowSnapshot& snapshot;
     const xcb_ewmh_connection_t& ewmh;

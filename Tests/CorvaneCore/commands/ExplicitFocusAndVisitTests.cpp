@@ -167,6 +167,18 @@ TEST(ExplicitVisit, AFirstVisitInitialisesTheDesktopThenLaterVisitsOnlyRestoreFo
     EXPECT_EQ(visit(world), "Visited Desktop 2; saved fronts restored. Focused Desktop 1, WorkArea 1: Mail - Inbox.");
 }
 
+// A window mapped after the fronts were saved, focused and still waiting
+// for its enrollment, is the user's latest: it is taken in before the
+// saved fronts come back, so they do not come back over it.
+TEST(ExplicitVisit, AFocusedNewWindowWaitingForItsEnrollmentIsTakenInBeforeTheSavedFrontsComeBack) {
+    ExplicitModelWorld world;
+    std::vector<std::size_t> frontsRestoredBeforeAdoption;
+    world.pendingEnrollment->onAdoption = [&] { frontsRestoredBeforeAdoption.push_back(world.visitFocus->profiles.size()); };
+    EXPECT_EQ(visit(world), "Visited Desktop 1; saved fronts restored. Focused Desktop 1, WorkArea 1: Mail - Inbox.");
+    EXPECT_EQ(frontsRestoredBeforeAdoption, std::vector<std::size_t>{0});
+    EXPECT_EQ(world.visitFocus->profiles.size(), 1u);
+}
+
 TEST(ExplicitVisit, APendingSpaceTransferDefersOnlyAVisitWithoutOutsideIntent) {
     ExplicitModelWorld world;
     world.spaceTransfers->pending = true;
@@ -183,6 +195,8 @@ TEST(ExplicitVisit, APendingSpaceTransferDefersOnlyAVisitWithoutOutsideIntent) {
                                           .interactionID = std::nullopt, .createdAtUptime = 0};
     EXPECT_EQ(visit(world, intent), "Visited Desktop 1; external focus adopted. Adopted.");
     EXPECT_EQ(world.traces("space.visit.transfer-deferred").size(), 1u);
+    // Neither a deferred visit nor an adopted focus takes in a pending enrollment.
+    EXPECT_EQ(world.pendingEnrollment->adoptions, 0);
 }
 
 TEST(ExplicitVisit, ASupersededTransitionChangesNothing) {

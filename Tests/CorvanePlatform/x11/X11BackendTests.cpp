@@ -506,18 +506,38 @@ TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoe
     }
 }
 
-// A window Corvane has not placed answers as it is: in full screen, or
-// maximised with a maximise that can be taken back, so that it is tiled.
-TEST_F(X11Backend, anUnplacedWindowAnswersItsFullScreenAndItsMaximiseCanBeTakenBack) {
+// A window Corvane has not placed in full screen (opened so, or so before
+// Corvane started) is a window of its WorkArea: it answers as not in full
+// screen, at the frame it shows, and the first frame asked for places it
+// without the window manager's frame changing; out of full screen it is in
+// that frame. Maximised, its maximise can be taken back, so that it is tiled.
+TEST_F(X11Backend, anUnplacedWindowInFullScreenIsPlacedByTheFrameAskedForAndItsMaximiseCanBeTakenBack) {
     auto& ax = *services.accessibility;
+    const auto axFrameOf = [&](const AXElement& element) {
+        const auto position = ax.copyAttributeValue(element, ax_attribute::kPosition);
+        const auto size = ax.copyAttributeValue(element, ax_attribute::kSize);
+        return position && size && position->pointValue() && size->sizeValue() ? Rect(*position->pointValue(), *size->sizeValue()) : Rect();
+    };
+    const Rect screen(0, 0, testing::kTestScreenWidth, testing::kTestScreenHeight);
+    // Undecorated: the frame Accessibility gives is the client area.
+    const testing::X11TestProperty undecorated{"_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", {2, 0, 0, 0, 0}};
+    const auto fullScreen = open({.title = "full screen", .className = "Unplaced", .frame = Rect(300, 200, 300, 200), .properties = {undecorated}});
+    const auto fullScreenElement = AXElement::uiObject(fullScreen.pid, fullScreen.id);
+    display.setFullScreen(fullScreen, true);
+    ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(fullScreen.id) == screen && axFrameOf(fullScreenElement) == screen; }))
+        << testing::describeFrame(axFrameOf(fullScreenElement));
+    EXPECT_EQ(ax.copyAttributeValue(fullScreenElement, ax_attribute::kFullScreen), PlistValue(false));
+    const Rect placedInFullScreen(8, 8, 628, 784);
+    ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kPosition, PlistValue(placedInFullScreen.origin)), AXError::success);
+    ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kSize, PlistValue(placedInFullScreen.size)), AXError::success);
+    EXPECT_EQ(axFrameOf(fullScreenElement), placedInFullScreen);
+    EXPECT_EQ(display.clientArea(fullScreen.id), screen);
+    display.setFullScreen(fullScreen, false);
+    EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(fullScreen.id) == placedInFullScreen; }))
+        << testing::describeFrame(display.clientArea(fullScreen.id));
+
     const auto window = open({.title = "opened so", .className = "Unplaced", .frame = Rect(300, 200, 300, 200)});
     const auto element = AXElement::uiObject(window.pid, window.id);
-
-    display.setFullScreen(window, true);
-    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kFullScreen) == PlistValue(true); }));
-    display.setFullScreen(window, false);
-    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kFullScreen) == PlistValue(false); }));
-
     display.setMaximized(window, true);
     EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kZoomed) == PlistValue(true); }));
     EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kZoomed), true);
@@ -530,11 +550,7 @@ TEST_F(X11Backend, anUnplacedWindowAnswersItsFullScreenAndItsMaximiseCanBeTakenB
 
     // Placed then, it keeps its place when its toolkit asks for the frame
     // it had before its maximise, as Qt does a moment later.
-    const auto axFrame = [&] {
-        const auto position = ax.copyAttributeValue(element, ax_attribute::kPosition);
-        const auto size = ax.copyAttributeValue(element, ax_attribute::kSize);
-        return position && size && position->pointValue() && size->sizeValue() ? Rect(*position->pointValue(), *size->sizeValue()) : Rect();
-    };
+    const auto axFrame = [&] { return axFrameOf(element); };
     const Rect placed(100, 120, 500, 360);
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(placed.size)), AXError::success);
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(placed.origin)), AXError::success);

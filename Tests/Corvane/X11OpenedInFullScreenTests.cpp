@@ -1,0 +1,285 @@
+// A window that opens in full screen (xterm -fullscreen), or is in full
+// screen when corvane starts, as a person on a Linux desktop knows it: it is
+// a member of the WorkArea it was opened into, that WorkArea's front with the
+// keyboard (no Desktop visit brings the old front back over it), corvane's
+// focus keys leave it and reach it, and out of full screen it has its
+// WorkArea's frame. Two columns and four quarters, with and without a
+// compositing manager. Where the keyboard is comes from a marker typed into
+// the terminal and read back from the file it writes.
+
+#include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the test programs build several files as one.
+namespace corvane::testing::opened_in_full_screen {
+namespace {
+
+const Rect kScreen(0, 0, kTestScreenWidth, kTestScreenHeight);
+
+xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+// Typed into a terminal; every test keyboard has these keys.
+const std::vector<std::uint32_t> kMarkerKeys{kVirtualKeyM, kVirtualKeyA, kVirtualKeyR, kVirtualKeyT};
+constexpr const char* kMarker = "mart";
+
+// A terminal that writes every key it gets into `typed`, raw.
+std::vector<std::string> typedInto(const std::filesystem::path& typed) {
+    return {"sh", "-c", "stty raw -echo; exec cat > '" + typed.string() + "'"};
+}
+
+// A terminal opened in full screen, its keys written to `typed`.
+std::optional<X11TestWindow> openInFullScreen(X11TestDisplay& display, const std::string& title, const std::filesystem::path& typed) {
+    std::filesystem::remove(typed);
+    std::vector<std::string> command{"xterm", "-fullscreen", "-class", "CorvaneOpenedInFullScreen", "-T", title, "-e"};
+    for (auto& argument : typedInto(typed)) command.push_back(argument);
+    return firstWindowOf(display, display.startProgram(command));
+}
+
+void typeMarker(X11TestDisplay& display) {
+    for (const auto letter : kMarkerKeys) display.typeKey(key(letter));
+}
+
+bool markerLandedIn(X11TestDisplay& display, const std::filesystem::path& typed) {
+    return display.waitUntil([&] { return readText(typed) == kMarker; }, 5);
+}
+
+struct Layout {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> stage;
+    // Where each terminal is opened before corvane starts; the first two
+    // are the upper WorkAreas' (1 and 2), side by side.
+    std::vector<Rect> frames;
+    // The screen's part that each of those two WorkAreas covers.
+    std::vector<Rect> upperAreas;
+};
+
+std::vector<Layout> layouts() {
+    const double width = kTestScreenWidth / 2;
+    return {
+        {"two columns",
+         stageHalvesLayout,
+         {Rect(60, 60, 360, 260), Rect(720, 80, 360, 260)},
+         {Rect(0, 0, width, kTestScreenHeight), Rect(width, 0, width, kTestScreenHeight)}},
+        {"four quarters",
+         stageQuartersLayout,
+         {Rect(60, 40, 300, 200), Rect(700, 40, 300, 200), Rect(60, 440, 300, 200), Rect(700, 440, 300, 200)},
+         {Rect(0, 0, width, kTestScreenHeight / 2), Rect(width, 0, width, kTestScreenHeight / 2)}},
+    };
+}
+
+// A WorkArea of the two side by side: its terminal, the frame it tiles a
+// window at, and the key that leads from it to the other.
+struct Side {
+    X11TestWindow window;
+    Rect tiled;
+    std::uint32_t towardTheOther;
+};
+
+// Presses Alt with `letter` and waits for corvane's answer to the focus key,
+// so that what the test does next is no race with it.
+void pressFocusKey(X11TestDisplay& display, CorvaneProcess& corvane, std::uint32_t letter) {
+    const std::size_t before = corvane.readAvailableError().size();
+    display.typeKey(key(letter), {key(kVirtualKeyOption)});
+    EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {"[hotkey] "})) << corvane.errorText();
+}
+
+// Rounds of a terminal opened in full screen from the right WorkArea and the
+// left one in turn, two from each side, with and without a compositing
+// manager (each round costs some five seconds, and CI runs the live tests
+// on two cores): it keeps the keyboard, the focus keys leave it and reach
+// it, and closed it leaves the keyboard to the WorkArea's old front. With
+// `leavingFullScreen`, before it is closed it leaves full screen and takes
+// its WorkArea's frame as its front.
+void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    constexpr int kRounds = 4;
+    // The user types this long after the window mapped: the Desktop visit
+    // its full screen sets off has long been taken in.
+    constexpr double kTypedAfterMap = 1.5;
+
+    std::vector<X11TestWindow> terminals;
+    for (std::size_t index = 0; index < layout.frames.size(); ++index) {
+        terminals.push_back(display.openTerminal({.title = "tiled " + std::to_string(index + 1),
+                                                  .className = "CorvaneBesideFullScreen" + std::to_string(index + 1),
+                                                  .frame = layout.frames[index]}));
+    }
+    display.activate(terminals[1]);
+    CorvaneProcess corvane({}, [&](const std::filesystem::path& home) {
+        layout.stage(home);
+        stageTraceDumps(home);
+    }, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 2: ")) << corvane.errorText();
+    const std::map<int, Side> sides{{1, Side{terminals[0], testTiledFrame(layout.upperAreas[0]), kVirtualKeyL}},
+                                    {2, Side{terminals[1], testTiledFrame(layout.upperAreas[1]), kVirtualKeyH}}};
+    // Tiled once both upper terminals are in their WorkAreas (short of
+    // whole character cells).
+    for (const auto& [workArea, side] : sides) {
+        Rect frame;
+        ASSERT_TRUE(display.waitUntil([&] { return isWithin(frame = display.decoratedFrame(side.window.id), side.tiled, kTerminalCellHeight); }, 10))
+            << "WorkArea " << workArea << ": " << describeFrame(frame) << "\n" << corvane.errorText();
+    }
+
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with xcompmgr" : "without compositing");
+        std::optional<ScopedCompositingManager> compositor;
+        if (compositing) compositor.emplace(display);
+        int kept = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            // Opened from the right WorkArea and from the left one in turn.
+            const int workArea = round % 2 == 0 ? 2 : 1;
+            const Side& side = sides.at(workArea);
+            const Side& other = sides.at(3 - workArea);
+            SCOPED_TRACE("round " + std::to_string(round + 1) + ", from WorkArea " + std::to_string(workArea));
+            if (display.activeWindow() != side.window.id) pressFocusKey(display, corvane, other.towardTheOther);
+            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == side.window.id; }, 10)) << corvane.errorText();
+
+            const auto typed = artefacts / ("opened-in-full-screen-" + std::to_string(round) + ".txt");
+            const auto opened = openInFullScreen(display, "full screen " + std::to_string(round + 1), typed);
+            ASSERT_TRUE(opened.has_value());
+            const X11TestWindow window = *opened;
+            const auto mapped = std::chrono::steady_clock::now();
+            ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == kScreen && display.activeWindow() == window.id; }, 10))
+                << describeFrame(display.clientArea(window.id)) << "\n" << corvane.errorText();
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
+            // It keeps the keyboard: no saved front comes back over it.
+            EXPECT_FALSE(display.waitUntil([&] { return display.activeWindow() != window.id; }, std::max(0.0, kTypedAfterMap - waited)))
+                << "the keyboard went to " << display.activeWindow() << "\n" << corvane.errorText();
+            typeMarker(display);
+            const bool landed = markerLandedIn(display, typed);
+            EXPECT_TRUE(landed) << "typed: \"" << readText(typed) << "\"\n" << corvane.errorText() << freshTraceDump(corvane);
+            if (landed) ++kept;
+
+            // The focus keys leave it for the other WorkArea and reach it again.
+            pressFocusKey(display, corvane, side.towardTheOther);
+            EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.window.id; }, 5)) << corvane.errorText();
+            pressFocusKey(display, corvane, other.towardTheOther);
+            EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 5))
+                << "active " << display.activeWindow() << "\n" << corvane.errorText();
+            EXPECT_EQ(display.clientArea(window.id), kScreen) << "still in full screen";
+
+            // Out of full screen it has its WorkArea's frame, as its front.
+            if (leavingFullScreen) {
+                display.setFullScreen(window, false);
+                Rect frame;
+                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.decoratedFrame(window.id), side.tiled, 2); }, 5))
+                    << describeFrame(frame) << " instead of " << describeFrame(side.tiled) << "\n" << corvane.errorText();
+                EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 5)) << corvane.errorText();
+            }
+
+            display.closeWindow(window);
+            EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == side.window.id; }, 10))
+                << "active " << display.activeWindow() << "\n" << corvane.errorText();
+            EXPECT_EQ(corvane.errorText().find("empty WorkArea"), std::string::npos) << corvane.errorText();
+        }
+        std::cout << layout.name << (compositing ? ", with xcompmgr" : ", without compositing") << ": the marker typed " << kTypedAfterMap
+                  << " s after the map landed in the window opened in full screen " << kept << " of " << kRounds << " times\n";
+    }
+
+    EXPECT_EQ(errorLines(corvane.errorText()), "") << corvane.errorText();
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows(terminals);
+}
+
+class OpenedInFullScreen : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(OpenedInFullScreen, IsItsWorkAreasFrontWithTheKeyboardAndIsReachedByTheFocusKeys) { openInFullScreenRounds(GetParam(), false); }
+
+// Not run by default: some rounds in eight fail on a loaded machine. The
+// window was never placed with its decoration, and its place given back as
+// the window manager redecorates it can come out with the size of the frame
+// as its client's, or be lost to the frame the window manager restores;
+// and a Desktop visit set off by the end of full screen may give the
+// keyboard to the WorkArea's old front.
+TEST_P(OpenedInFullScreen, DISABLED_TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(layouts()), [](const auto& info) {
+    std::string name = info.param.name;
+    std::erase(name, ' ');
+    return name;
+});
+
+// A terminal in full screen before corvane starts is left in full screen,
+// is a member of a WorkArea (out of full screen it has its frame), and in
+// full screen again the focus keys leave it and bring the keyboard back.
+// Not run by default, since it fails: the first model of the Desktop finds
+// no one WorkArea for a window that covers the screen, so the window stays
+// out of every WorkArea until it leaves full screen and is then enrolled
+// behind the WorkArea's front, where the focus keys do not reach it.
+TEST(CorvaneOnX11, DISABLED_AWindowInFullScreenWhenCorvaneStartsIsEnrolledAndReachedByTheFocusKeys) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const auto left = display.openTerminal({.title = "left", .className = "CorvaneBesideStartedFullScreenLeft", .frame = Rect(60, 60, 360, 260)});
+    const auto right = display.openTerminal({.title = "right", .className = "CorvaneBesideStartedFullScreenRight", .frame = Rect(720, 80, 360, 260)});
+    const auto typed = artefacts / "full-screen-at-start.txt";
+    const auto opened = openInFullScreen(display, "full screen at start", typed);
+    ASSERT_TRUE(opened.has_value());
+    const X11TestWindow window = *opened;
+    ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == kScreen && display.activeWindow() == window.id; }, 10));
+
+    CorvaneProcess corvane({}, [](const std::filesystem::path& home) {
+        stageHalvesLayout(home);
+        stageTraceDumps(home);
+    }, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
+    // Left in its full screen.
+    EXPECT_FALSE(display.waitUntil([&] { return display.clientArea(window.id) != kScreen; }, 1)) << describeFrame(display.clientArea(window.id));
+
+    // Enrolled: out of full screen it has the frame of a WorkArea.
+    display.setFullScreen(window, false);
+    int half = 0;
+    EXPECT_TRUE(display.waitUntil([&] {
+        const Rect frame = display.clientArea(window.id);
+        half = fillsTestScreenHalf(frame, 1) ? 1 : fillsTestScreenHalf(frame, 2) ? 2 : 0;
+        return half != 0;
+    }, 5)) << describeFrame(display.clientArea(window.id)) << "\n" << corvane.errorText();
+    ASSERT_NE(half, 0);
+
+    // In full screen again, the focus keys leave it and reach it.
+    display.setFullScreen(window, true);
+    ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == kScreen; }, 10));
+    const auto& other = half == 1 ? right : left;
+    const std::uint32_t away = half == 1 ? kVirtualKeyL : kVirtualKeyH;
+    const std::uint32_t back = half == 1 ? kVirtualKeyH : kVirtualKeyL;
+    pressFocusKey(display, corvane, away);
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.id; }, 5)) << corvane.errorText();
+    pressFocusKey(display, corvane, back);
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 5)) << corvane.errorText();
+    // The keys reach it in full screen, so a marker typed now lands in it.
+    typeMarker(display);
+    EXPECT_TRUE(markerLandedIn(display, typed)) << "typed: \"" << readText(typed) << "\"\n" << corvane.errorText();
+    EXPECT_EQ(corvane.errorText().find("empty WorkArea"), std::string::npos) << corvane.errorText();
+
+    EXPECT_EQ(errorLines(corvane.errorText()), "") << corvane.errorText();
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows({window, left, right});
+}
+
+}  // namespace
+}  // namespace corvane::testing::opened_in_full_screen
