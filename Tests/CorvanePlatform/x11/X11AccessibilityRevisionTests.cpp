@@ -54,15 +54,24 @@ TEST(X11AccessibilityRevision, movesWithEachKindOfChangeAReadShowsAndStandsStill
     const ProcessID pid = window.pid;
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return title(accessibility, pid, window.id) == "revised" && accessibility.windowsRevision(pid); }, 10));
 
-    const auto before = accessibility.windowsRevision(pid);
-    title(accessibility, pid, window.id);
-    x(accessibility, pid, window.id);
-    listedWindows(accessibility, pid);
-    EXPECT_EQ(accessibility.windowsRevision(pid), before) << "reads alone move nothing";
-    // Asked together, each process answers what it answers alone, a process
-    // without windows too.
+    // The window manager may still be settling the new window (its frame,
+    // its state) while the reads run, and each of its changes rightly moves
+    // the revision: reads that moved it would move it on every try, while
+    // the window manager's changes end.
     const ProcessID windowless = pid + 1'000'000;
-    EXPECT_EQ(accessibility.windowsRevisions({windowless, pid}), (std::vector{accessibility.windowsRevision(windowless), before}));
+    bool readsMovedNothing = false;
+    for (int attempt = 0; attempt < 20 && !readsMovedNothing; ++attempt) {
+        const auto before = accessibility.windowsRevision(pid);
+        title(accessibility, pid, window.id);
+        x(accessibility, pid, window.id);
+        listedWindows(accessibility, pid);
+        // Asked together, each process answers what it answers alone, a
+        // process without windows too.
+        readsMovedNothing = accessibility.windowsRevision(pid) == before &&
+                            accessibility.windowsRevisions({windowless, pid}) == std::vector{accessibility.windowsRevision(windowless), before};
+        if (!readsMovedNothing) runtime.runMainLoopFor(0.1);
+    }
+    EXPECT_TRUE(readsMovedNothing) << "reads alone move nothing, and revisions asked together are those asked alone";
 
     std::optional<testing::X11TestWindow> second;
     struct Step {
