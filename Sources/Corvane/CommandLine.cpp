@@ -47,10 +47,12 @@ std::string usageText() {
            "  --simulate   Run the simulated desktop even when the X11 display named\n"
            "               by DISPLAY answers.\n"
            "\n"
-           "It logs to standard error and runs until it receives SIGINT or SIGTERM.\n"
+           "It logs to standard error and runs until it receives SIGHUP, SIGINT, SIGQUIT\n"
+           "or SIGTERM.\n"
            "Exit status:\n"
-           "  0  it quit in order after SIGINT or SIGTERM\n"
-           "  1  it lost the X11 display (after quitting in order), or could not start\n"
+           "  0  it quit in order after one of those signals\n"
+           "  1  it lost the X11 display (after quitting in order), could not start, or\n"
+           "     another Corvane runs already (its process is named)\n"
            "  2  an unknown option\n";
 }
 
