@@ -1,5 +1,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 
+#include "CorvanePlatform/dispatch/ClientText.hpp"
+
 #include <atomic>
 #include <string_view>
 
@@ -82,7 +84,10 @@ std::optional<double> ManagedWindow::subroleRereadUptime() const {
 }
 
 std::string ManagedWindow::displayName() const {
-    return read([](const MutableState& state) { return state.title.empty() ? state.appName : state.appName + " - " + state.title; });
+    return read([](const MutableState& state) {
+        const std::string appName = clientTextForLog(state.appName);
+        return state.title.empty() ? appName : appName + " - " + clientTextForLog(state.title);
+    });
 }
 
 void ManagedWindow::bindCGWindowID(std::int64_t windowID, CGWindowBindingEvidence evidence) {
