@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 
 extern char** environ;
@@ -94,7 +95,9 @@ int runCorvane(const CommandLine& commandLine) {
         // An accessory program: its framed windows and alerts are not on the task bar.
         const std::shared_ptr<void> taskBarExclusion = excludeQtWindowsFromTaskBar();
         const std::string display = displayName(options.environment);
-        CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
+        std::optional<PlatformServices> platform = choosePlatform(runtime, std::move(options), commandLine.simulate);
+        if (!platform) return 1;
+        CorvaneAppServices services{runtime, std::move(*platform)};
         // The window system knows the program's windows from their first showing.
         const std::shared_ptr<void> ownWindowRegistration = registerQtOwnWindows(services.platform.ownWindows);
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();

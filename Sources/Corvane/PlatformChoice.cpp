@@ -6,18 +6,23 @@
 
 namespace corvane {
 
-PlatformServices choosePlatform(Runtime& runtime, SimulatedPlatformOptions options, bool simulate) {
+std::optional<PlatformServices> choosePlatform(Runtime& runtime, SimulatedPlatformOptions options, bool simulate) {
     const Logger logger(runtime, "platform");
     const auto display = options.environment.find("DISPLAY");
     const std::string displayName = display == options.environment.end() ? std::string() : display->second;
     if (!simulate && !displayName.empty()) {
-        if (auto live = makeX11Platform(runtime, options, displayName)) {
-            logger.log(LogLevel::notice, "Using the X11 display " + displayName, false);
-            return std::move(*live);
+        auto live = makeX11Platform(runtime, options, displayName);
+        if (!live) {
+            logger.log(LogLevel::error,
+                       "The X11 display " + displayName +
+                           " does not answer: start its X server or correct DISPLAY (corvane --simulate runs the simulated desktop instead)",
+                       false);
+            return std::nullopt;
         }
+        logger.log(LogLevel::notice, "Using the X11 display " + displayName, false);
+        return live;
     }
-    const std::string reason = simulate ? "as asked" : displayName.empty() ? "no display is set" : "the display " + displayName + " does not answer";
-    logger.log(LogLevel::notice, "Using the simulated desktop (" + reason + ")", false);
+    logger.log(LogLevel::notice, std::string("Using the simulated desktop (") + (simulate ? "as asked" : "no display is set") + ")", false);
     PlatformServices simulated = makeLinuxPlatform(runtime, std::move(options));
     // Whoever runs it sits at a Linux desktop: its texts and key names are
     // that desktop's, though the world they describe is simulated.

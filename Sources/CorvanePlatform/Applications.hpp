@@ -24,6 +24,9 @@ public:
     virtual ProcessID processIdentifier() const = 0;
     virtual std::optional<std::string> bundleIdentifier() const = 0;
     virtual std::optional<std::string> localizedName() const = 0;
+    // Other names the user knows the application by, which a search finds
+    // it by though they are not shown; none by default.
+    virtual std::vector<std::string> otherNames() const { return {}; }
     // The process start, seconds since 1970; absent when unknown.
     virtual std::optional<double> launchDate() const = 0;
     virtual ActivationPolicy activationPolicy() const = 0;

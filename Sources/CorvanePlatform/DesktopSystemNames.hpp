@@ -108,14 +108,19 @@ struct DesktopSystemNames {
     std::string name = "macOS";
     // Before "Desktop": "the current macOS Desktop".
     std::string desktopQualifier = "macOS";
-    // What the program runs on, as About names it: "for macOS".
+    // What the program runs on: "for macOS".
     std::string platformName = "macOS";
+    // What About says the program is, as its other documents say it.
+    std::string productDescription = "A keyboard-first WorkArea window manager for macOS.";
     // Where the user's files are: "stored on this Mac".
     std::string thisComputer = "this Mac";
     // The first words of the alert after a run that did not end normally.
     std::string previousRunEnder = "macOS";
     // The diagnostics document's key for the running system's version.
     std::string diagnosticsSystemKey = "macOS";
+    // Whether the diagnostics document reports the input permissions this
+    // system grants a program (Accessibility trust and secure input).
+    bool diagnosticsReportInputPermissions = true;
     // Where the Desktop-switching shortcuts a key is matched against come
     // from, as the trace of each evaluated key names it.
     std::string desktopShortcutsSource = "native-macOS";

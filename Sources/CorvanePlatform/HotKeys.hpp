@@ -74,6 +74,11 @@ public:
     // None where the status number is itself the system's answer (the
     // simulated desktop answers with macOS's numbers).
     virtual std::optional<std::string> refusalReason(std::int32_t /*status*/) const { return std::nullopt; }
+
+    // How long after a refusal to ask again, seconds, on a system that tells
+    // no one when another program lets a combination go. None: a refusal
+    // stands until the registrations are made again.
+    virtual std::optional<double> refusedRegistrationRetryInterval() const { return std::nullopt; }
 };
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace corvane {
 namespace {
@@ -45,7 +47,8 @@ TEST(CorvaneCommand, AnswersItsOptions) {
         // What it needs, what the simulated desktop is for, and every exit status; no word of another platform.
         {{"--help"}, 0,
          "Usage: corvane \\[--help \\| --version \\| --simulate\\]\n\n[^\n]*tiling layer for X11[^\n]*EWMH\n(?![\\s\\S]*(Accessibility|macOS|\\bMac\\b))"
-         "[\\s\\S]*demonstration and test world[\\s\\S]*SIGHUP, SIGINT, SIGQUIT\nor SIGTERM\\.\n[\\s\\S]*\n  0  [^\n]+\n  1  it lost the X11 display[^\n]+\n     another Corvane runs already[^\n]+\n  2  [^\n]+\n",
+         "[\\s\\S]*does not answer[^\n]*\n[^\n]*status 1[\\s\\S]*demonstration and test world[\\s\\S]*SIGHUP, SIGINT, SIGQUIT\nor SIGTERM\\.\n[\\s\\S]*\n  0  [^\n]+\n"
+         "  1  it lost the X11 display[^\n]+\n[^\n]*DISPLAY does not answer[^\n]*\n     already[^\n]+\n  2  [^\n]+\n",
          ""},
         {{"--bogus"}, 2, "", "corvane: unknown option '--bogus'\nTry 'corvane --help'.\n"},
         {{"--version", "--bogus"}, 2, "", "corvane: unknown option '--bogus'[\\s\\S]*"},
@@ -177,6 +180,19 @@ TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
         << exclusions;
 }
 
+// A display name no X server answers on here: :99, unless one does.
+std::string displayNobodyAnswers() {
+    for (int number = 99; number < 200; ++number) {
+        const std::string name = ":" + std::to_string(number);
+        xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+        const bool answers = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (!answers) return name;
+    }
+    ADD_FAILURE() << "every display from :99 to :199 answers";
+    return ":99";
+}
+
 TEST(CorvaneCommand, ChoosesTheDesktopItRunsOnAndSaysWhich) {
     const std::string display = testing::sharedX11TestDisplay().displayName();
     struct Case {
@@ -187,7 +203,8 @@ TEST(CorvaneCommand, ChoosesTheDesktopItRunsOnAndSaysWhich) {
     const std::vector<Case> cases{
         {{}, {"DISPLAY=" + display}, "Using the X11 display " + display},
         {{"--simulate"}, {"DISPLAY=" + display}, "Using the simulated desktop (as asked)"},
-        {{}, {"DISPLAY=:65000"}, "Using the simulated desktop (the display :65000 does not answer)"},
+        {{"--simulate"}, {"DISPLAY=" + displayNobodyAnswers()}, "Using the simulated desktop (as asked)"},
+        {{}, {}, "Using the simulated desktop (no display is set)"},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.said);
@@ -197,6 +214,18 @@ TEST(CorvaneCommand, ChoosesTheDesktopItRunsOnAndSaysWhich) {
         EXPECT_EQ(process.finish(), 0) << process.errorText();
         EXPECT_NE(process.errorText().find("platform notice: " + testCase.said + "\n"), std::string::npos) << process.errorText();
     }
+}
+
+// A mistyped DISPLAY, or a server not up yet, is not taken for a wish to
+// run the simulated desktop: that would manage nothing while the user waits.
+TEST(CorvaneCommand, EndsWithAnErrorNamingADisplayThatDoesNotAnswer) {
+    const std::string display = displayNobodyAnswers();
+    CorvaneProcess process({}, {}, {"DISPLAY=" + display});
+    EXPECT_EQ(process.finishWithin(testing::testDeadlineSeconds(2)), std::optional<int>(1)) << process.errorText();
+    const std::string said = process.errorText();
+    EXPECT_NE(said.find(" platform error: The X11 display " + display + " does not answer"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Using the simulated desktop"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Corvane started."), std::string::npos) << said;
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ TEST(DiagnosticsStartup, CopyingDiagnosticsPutsTheLiveStateOnThePasteboardWithou
     EXPECT_EQ(document.at("displays")[0].at("frame"), nlohmann::json({{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 800}}));
     EXPECT_EQ(document.at("displays")[0].at("scaleFactor"), 1.0);
     EXPECT_EQ(document.at("macOS").at("version"), "Simulated 15.2");
+    EXPECT_EQ(document.at("accessibility").at("trusted"), true);
+    EXPECT_TRUE(document.at("secureInput").contains("enabled")) << document.at("secureInput").dump();
     EXPECT_EQ(document.at("focusHealth").at("launchPlacement").at("measurement"), "creation-intake-to-verified-placement");
     EXPECT_EQ(document.at("management").at("safetyPauseReason"), "redacted");
     EXPECT_TRUE(document.contains("trackedWindows"));

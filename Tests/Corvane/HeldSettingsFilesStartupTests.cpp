@@ -1,7 +1,8 @@
 // Settings files whose damage holds management, in the whole start-up
 // routine: the log names each file, Settings › General shows it beside the
 // held management with the ways back, and a layout store's reset picked
-// there lifts its pause once it succeeded.
+// there lifts its pause once it succeeded. The window rules are a folder
+// where their file should be, which is the user's and is never moved aside.
 
 #include "SettingsArchiveStartup.hpp"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace corvane::testing {
 namespace {
@@ -35,9 +37,10 @@ std::vector<std::string> titles(const std::vector<SettingsButton>& buttons) {
 
 TEST(HeldSettingsFilesStartup, GeneralNamesEachDamagedFileWithItsWayBackAndADesktopLayoutsResetThereLiftsItsPause) {
     ArchiveStartup startup;
-    for (const char* file : {"window-rules.json", "space-layouts.json", "space-layouts.json.backup"}) {
+    for (const char* file : {"space-layouts.json", "space-layouts.json.backup"}) {
         writeFile(startup.app.settingsFolder() / file, "{ \"damaged\": [");
     }
+    std::filesystem::create_directories(startup.app.settingsFolder() / "window-rules.json");
     auto alertWindows = std::make_shared<RecordingAlertWindows>();
     startup.app.services().alertWindows = alertWindows;
 
@@ -80,8 +83,8 @@ TEST(HeldSettingsFilesStartup, GeneralNamesEachDamagedFileWithItsWayBackAndADesk
 
     const auto logged = startup.app.allMessages();
     const auto namesRules = std::ranges::any_of(logged, [](const std::string& line) {
-        return line.find("Window rules: ") != std::string::npos && line.find("could not be used either") != std::string::npos &&
-               line.find("window-rules.corrupt-") != std::string::npos;
+        return line.find("Window rules: ") != std::string::npos && line.find("window-rules.json is a link, not a regular file") != std::string::npos &&
+               line.find("it had no backup, and nothing was restored.") != std::string::npos;
     });
     EXPECT_TRUE(namesRules) << "the log names the damaged rules file";
 }

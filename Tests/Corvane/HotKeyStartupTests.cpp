@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace corvane::testing {
 namespace {
@@ -54,11 +55,15 @@ TEST(HotKeyStartupTest, NothingIsRegisteredWhenTheUserTurnedHotKeysOff) {
     EXPECT_TRUE(runAndWatchHotKeys(app).registeredWhileRunning.empty());
 }
 
-TEST(HotKeyStartupTest, DamagedShortcutFilesLeaveOnlyTheInterfaceCommandsRegistered) {
+// A link at the path is the user's and is never moved aside: with nothing
+// to restore, the files wait for a reset and only the interface commands,
+// which need no file, are registered.
+TEST(HotKeyStartupTest, AShortcutFileThatCannotBeMovedAsideLeavesOnlyTheInterfaceCommandsRegistered) {
     StartupHarness app;
     stageManagedDesktop(app);
     std::filesystem::create_directories(app.settingsFolder());
-    writeFile(app.settingsFolder() / "hotkeys.json", Bytes{'{', 'x'});
+    writeFile(app.settingsFolder() / "elsewhere.json", Bytes{'{', 'x'});
+    std::filesystem::create_symlink(app.settingsFolder() / "elsewhere.json", app.settingsFolder() / "hotkeys.json");
     writeFile(app.settingsFolder() / "hotkeys.json.backup", Bytes{'{', 'y'});
     const HotKeyRun run = runAndWatchHotKeys(app);
     const std::vector<std::string> lines = app.messages("hotkey");
@@ -71,6 +76,25 @@ TEST(HotKeyStartupTest, DamagedShortcutFilesLeaveOnlyTheInterfaceCommandsRegiste
     for (const SimHotKey& key : run.registeredWhileRunning) ids.push_back(key.id.id);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{35, 36, 37}));
+}
+
+// A damaged file with a damaged backup is moved aside for the defaults:
+// every default shortcut works, the file is named once, and nothing waits.
+TEST(HotKeyStartupTest, ADamagedShortcutFileGivesWayToTheDefaultsAndEveryShortcutIsRegistered) {
+    StartupHarness app;
+    stageManagedDesktop(app);
+    std::filesystem::create_directories(app.settingsFolder());
+    writeFile(app.settingsFolder() / "hotkeys.json", Bytes{'{', 'x'});
+    writeFile(app.settingsFolder() / "hotkeys.json.backup", Bytes{'{', 'y'});
+    const HotKeyRun run = runAndWatchHotKeys(app);
+    const std::vector<std::string> lines = app.messages("hotkey");
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& text) { return text.find("Hotkey settings: ") != std::string::npos; }), 1);
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& text) { return text.find("must be reset") != std::string::npos; }), 0);
+    std::set<std::uint32_t> ids;
+    for (const SimHotKey& key : run.registeredWhileRunning) ids.insert(key.id.id);
+    for (const HotKeyCommand command : {HotKeyCommand::showCommandPalette, HotKeyCommand::focusWorkAreaLeft, HotKeyCommand::assignWorkAreaDown}) {
+        EXPECT_TRUE(ids.contains(hotKeyCommandID(command))) << hotKeyCommandTitle(command);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 namespace {
@@ -105,6 +107,31 @@ TEST(OnboardingStartup, AFirstLaunchHoldsManagementUntilGettingStartedIsFinished
     ASSERT_TRUE(left && right);
     EXPECT_EQ(left->minX(), 8) << "the windows on screen were tiled";
     EXPECT_EQ(right->maxX(), 1432);
+}
+
+// Put off, Getting Started leaves nothing on screen to say that management
+// waits for it: the log says so once, with the way back in the platform's
+// key names, and not again when the window is put off twice or the program ends.
+TEST(OnboardingStartup, PuttingGettingStartedOffLogsOnceHowToContinueIt) {
+    FirstLaunch startup;
+    startup.app.platform().desktopSystemNames = x11DesktopSystemNames();
+    startup.app.at(2, [&] { startup.components().menuBar->onboardingController()->setUpLater(); });
+    startup.app.at(2.5, [&] {
+        const auto onboarding = startup.components().menuBar->onboardingController();
+        onboarding->show(true);
+        onboarding->setUpLater();
+        onboarding->show(true);
+    });
+    bool held = false;
+    startup.app.at(2.9, [&] { held = startup.isHeld(); });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    const std::vector<std::string> messages = startup.app.allMessages();
+    const auto told = std::ranges::count(messages, std::string("Corvane waits for Getting Started before it manages any window. To continue it, open the "
+                                                               "command palette (Super+/) and choose Corvane Menu, then Continue Getting Started\u2026"));
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(held) << "management still waits";
 }
 
 // The Desktop is met, and given the default of start-up, while Getting

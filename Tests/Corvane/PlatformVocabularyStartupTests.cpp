@@ -69,6 +69,9 @@ void collect(const CommandPaletteModel& model, std::vector<std::string>& texts) 
         texts.push_back(row.title);
         texts.push_back(row.subtitle.value_or(""));
         if (const auto* badge = std::get_if<command_palette_row_accessory::ShortcutBadge>(&row.accessory)) texts.push_back(badge->text);
+        if (const auto* subList = std::get_if<command_palette_row_accessory::SubListChevron>(&row.accessory)) {
+            texts.push_back(row.title + " " + subList->shortcut.value_or("(no key)"));
+        }
     }
 }
 
@@ -135,6 +138,11 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesTheMenusAlertsAndThe
     ASSERT_GE(alertWindows->windows.size(), 3u);
     ASSERT_FALSE(palette.empty());
     EXPECT_EQ(foreign(palette), std::vector<std::string>{});
+    // The keys the README's table names beside the rows they open, in the
+    // platform's key names.
+    for (const char* keyed : {"Find Window Alt+F", "Edit Layout Alt+R"}) {
+        EXPECT_NE(std::ranges::find(palette, keyed), palette.end()) << keyed << " in " << ::testing::PrintToString(palette);
+    }
     EXPECT_EQ(foreign(menu), std::vector<std::string>{});
     EXPECT_EQ(foreign(pages), std::vector<std::string>{});
     EXPECT_EQ(foreign(alerts), std::vector<std::string>{});

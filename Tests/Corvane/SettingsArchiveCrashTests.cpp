@@ -13,14 +13,15 @@
 #include "CorvanePlatform/linux/UserDefaultsJson.hpp"
 #include "Support/CrashWriterProcess.hpp"
 #include "Support/ScratchFolder.hpp"
-#include "Support/TestDeadlines.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace corvane::testing {
@@ -138,23 +139,18 @@ ImportedState referenceState(const std::filesystem::path& settled, bool imports)
 // The child tries again while the explicit gate refuses the import's first
 // step; a run that still ends without importing is run again.
 constexpr int kArchiveCrashAttempts = 5;
-// A busy machine can hold the watcher back until the child has run past its
-// kill point; the same point is tried again, this many times in a row at most.
+// A busy machine can hold the watcher back until the child has run past a
+// change before it stands still; the changes missed are asked for in
+// another run, this many runs in a row that catch none of them at most.
 constexpr int kArchiveCrashOutruns = 20;
 
-// The kill points of one end, shared among tests: every shard-th change
-// from the shard's own. The import failing at the hot keys writes a large
-// hot-key file at each attempt, so its kill points are split in two to keep
-// each test well inside the time limit. A sanitizer runs every child several
-// times slower, and those two would outlast even the sanitizer build's limit:
-// there they take every `sampledUnderSanitizer`-th of the kill points, spread
-// over both shards, so each lasts about as long as the other ends. The other
-// builds still visit every kill point.
+// The import killed (SIGKILL) after each change it makes, without a run per
+// kill: a run of the import stands still (SIGSTOP) after each change, which
+// leaves the files as a kill there would, while they are copied and the
+// next start-up runs on the copy. Changes that came too close together to
+// stand still between are asked for in further runs.
 struct ArchiveCrashCase {
     ArchiveCrashEnd end;
-    int shard = 0;
-    int shards = 1;
-    int sampledUnderSanitizer = 1;
     const char* name;
 };
 
@@ -162,8 +158,6 @@ class SettingsArchiveCrash : public ::testing::TestWithParam<ArchiveCrashCase> {
 
 TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAfterTheNextStart) {
     const ArchiveCrashEnd end = GetParam().end;
-    const int sample = isSanitizerBuild() ? GetParam().sampledUnderSanitizer : 1;
-    const int stride = GetParam().shards * sample;
     const bool failing = end != ArchiveCrashEnd::succeeding;
     ScratchFolder settled;
     settleArchiveCrash(settled.path(), end);
@@ -180,52 +174,60 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
         EXPECT_FALSE(imported == before) << "the import changes the settings";
     }
 
-    bool importRanToItsEnd = false;
-    int changes = GetParam().shard * sample;
+    const auto checkNextStart = [&](const std::filesystem::path& home, const std::string& when) {
+        const ImportedState after = stateAfterNextStart(home);
+        EXPECT_TRUE(after == before || after == imported)
+            << when << "; differs from before in: " << archiveCrashDifferences(after, before) << "; from imported in: " << archiveCrashDifferences(after, imported);
+        if (after == imported && !failing) EXPECT_FALSE(after.recoveryReasonStored) << "no recovery pause after the commit, " << when;
+        // A rollback that put everything back, or the next start-up's
+        // recovery, leaves no recovery pause either.
+        if (end == ArchiveCrashEnd::failingAtTheHotKeys) EXPECT_FALSE(after.recoveryReasonStored) << when;
+        return after;
+    };
+    {
+        ScratchFolder scratch;
+        copySettled(settled.path(), scratch.path());
+        checkNextStart(scratch.path(), "killed before any change");
+    }
+
+    // Until a run has shown how many changes the import makes, every count is asked for.
+    std::set<int> missed;
+    for (int changes = 1; changes < 500; ++changes) missed.insert(changes);
+    int total = 0;
     int refusals = 0;
     int outrunsInARow = 0;
-    for (; !importRanToItsEnd; changes += stride) {
-        ASSERT_LT(changes, 500) << "the import never ran to its end";
+    while (!missed.empty() && !::testing::Test::HasFailure()) {
         ASSERT_LT(refusals, kArchiveCrashAttempts) << "the import was refused every time";
+        ASSERT_LT(outrunsInARow, kArchiveCrashOutruns) << "the import ran past every stop at the changes " << *missed.begin() << " and on";
         ScratchFolder scratch;
         const std::filesystem::path home = scratch.path();
         copySettled(settled.path(), home);
         writeFile(home / "mode", "import");
-        const FileChangeKill run = killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, changes);
-        if (run == FileChangeKill::outran) {
-            ASSERT_LT(++outrunsInARow, kArchiveCrashOutruns) << "the import ran past every kill after " << changes << " changes";
-            changes -= stride;
+        std::set<int> shown;
+        const int made = stopAtFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, missed, [&](int changes) {
+            ScratchFolder killed;
+            copySettled(home, killed.path());
+            checkNextStart(killed.path(), "after " + std::to_string(changes) + " changes");
+            shown.insert(changes);
+        });
+        const ImportedState after = checkNextStart(home, "after the whole import");
+        // A run that never imported shows nothing of the import's changes.
+        if (!failing && !(after == imported)) {
+            ++refusals;
             continue;
         }
-        outrunsInARow = 0;
-        const bool killed = run == FileChangeKill::killed;
-        const ImportedState after = stateAfterNextStart(home);
-        importRanToItsEnd = !killed && (failing || after == imported);
-        if (!killed && !importRanToItsEnd) {
-            ++refusals;
-            changes -= stride;
-        }
-        EXPECT_TRUE(after == before || after == imported)
-            << "after " << changes << " changes; differs from before in: " << archiveCrashDifferences(after, before)
-            << "; from imported in: " << archiveCrashDifferences(after, imported);
-        if (after == imported && !failing) {
-            EXPECT_FALSE(after.recoveryReasonStored) << "no recovery pause after the commit, " << changes << " changes";
-        }
-        // A rollback that put everything back, or the next start-up's
-        // recovery, leaves no recovery pause either.
-        if (end == ArchiveCrashEnd::failingAtTheHotKeys) {
-            EXPECT_FALSE(after.recoveryReasonStored) << changes << " changes";
-        }
-        if (::testing::Test::HasFailure()) break;
+        total = made;
+        // The last change leaves what the end of the run leaves.
+        std::erase_if(missed, [&](int changes) { return changes >= total || shown.contains(changes); });
+        outrunsInARow = std::ranges::none_of(shown, [&](int changes) { return changes < total; }) && !missed.empty() ? outrunsInARow + 1 : 0;
     }
-    EXPECT_GT(changes, 10);
+    EXPECT_GT(total, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(SucceedingAndFailing, SettingsArchiveCrash,
-                         ::testing::Values(ArchiveCrashCase{.end = ArchiveCrashEnd::succeeding, .name = "Succeeding"},
-                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 0, .shards = 2, .sampledUnderSanitizer = 3, .name = "FailingAtTheHotKeysEvenChanges"},
-                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 1, .shards = 2, .sampledUnderSanitizer = 3, .name = "FailingAtTheHotKeysOddChanges"},
-                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingIntoAnIncompleteRollback, .name = "FailingIntoAnIncompleteRollback"}),
+                         ::testing::Values(ArchiveCrashCase{ArchiveCrashEnd::succeeding, "Succeeding"},
+                                           ArchiveCrashCase{ArchiveCrashEnd::failingAtTheHotKeys, "FailingAtTheHotKeys"},
+                                           ArchiveCrashCase{ArchiveCrashEnd::failingIntoAnIncompleteRollback, "FailingIntoAnIncompleteRollback"}),
                          [](const ::testing::TestParamInfo<ArchiveCrashCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

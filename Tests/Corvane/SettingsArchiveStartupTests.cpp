@@ -11,6 +11,7 @@
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
+#include "CorvaneCore/shell/SettingsFile.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -164,10 +165,13 @@ TEST(SettingsArchiveStartup, AShownWindowWithoutAReadableFrameStopsTheImportBefo
 
 TEST(SettingsArchiveStartup, AStoreThatCannotBeRestoredLeavesManagementPausedWithTheRecordKept) {
     ArchiveStartup startup;
-    // The Desktop management file cannot be read, so its store refuses
-    // every change but a reset: the import's replacement fails, and so does
-    // putting the previous mappings back.
-    writeFile(startup.app.settingsFolder() / "desktop-management.json", "not json");
+    // The Desktop management file cannot be read, nor kept aside (a folder
+    // stands where its copy would go), so its store refuses every change but
+    // a reset: the import's replacement fails, and so does putting the
+    // previous mappings back.
+    const std::filesystem::path mappings = startup.app.settingsFolder() / "desktop-management.json";
+    writeFile(mappings, "not json");
+    std::filesystem::create_directories(SettingsFile::quarantinePath(bytesOf("not json"), mappings));
     const auto exported = startup.archivePath("corvane-settings.json");
     const auto changed = startup.archivePath("three-columns.json");
     std::optional<WorkspaceLayoutSettingsSnapshot> settingsBefore;

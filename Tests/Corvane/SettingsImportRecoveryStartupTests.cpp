@@ -99,7 +99,8 @@ TEST(SettingsImportRecoveryStartup, ADamagedRecordIsKeptAndHoldsManagementPaused
     startup.app.run();
 
     EXPECT_EQ(pause, "An interrupted settings import could not be recovered. "
-                     "The settings recovery record is unreadable or damaged; it has been preserved.");
+                     "The settings recovery record is unreadable or damaged; it has been preserved. It stays at " +
+                         startup.record().string() + ", and management stays paused until settings are restored from a backup.");
     EXPECT_EQ(readFile(startup.record()), "{\"schemaVersion\": 1}");
 }
 

@@ -159,7 +159,10 @@ TEST(StartupSequenceTest, LogsTheDefaultHotKeysOrThatTheyAreSwitchedOff) {
     }
 }
 
-TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesAndAreKept) {
+// Every damaged file is kept; those with nothing to restore give way to
+// their defaults, except the layouts, which wait for the user's reset and
+// hold management under their own names meanwhile.
+TEST(StartupSequenceTest, DamagedSettingsFilesAreKeptAndTheLayoutsPauseManagementUnderTheirOwnNames) {
     StartupHarness app;
     stageOneDesktopWithUUID(app);
     std::filesystem::create_directories(app.settingsFolder());
@@ -174,7 +177,7 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
         const auto at = trace.find(" source=");
         sourcesSet.push_back(trace.substr(at + 8, trace.find(' ', at + 8) - at - 8));
     }
-    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"window-rules", "excluded-apps", "launchers", "layouts", "space-layouts", "desktop-management"}));
+    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"layouts", "space-layouts"}));
     for (const std::string& file : files) {
         const std::string stem = file.substr(0, file.size() - 5) + ".corrupt-";
         bool quarantined = false;

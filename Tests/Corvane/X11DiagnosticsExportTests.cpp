@@ -80,6 +80,7 @@ TEST(DiagnosticsOnX11, ExportDiagnosticsWritesTheDisplayAndTheWindowsWithoutThei
     EXPECT_EQ(document["collection"]["partial"], false) << document["collection"].dump();
     EXPECT_TRUE(document.contains("operatingSystem")) << "the system's version under this platform's word";
     EXPECT_FALSE(document.contains("macOS"));
+    for (const char* foreign : {"accessibility", "secureInput"}) EXPECT_FALSE(document.contains(foreign)) << "no permission X11 does not have: " << foreign;
     EXPECT_EQ(text.find("native-macOS"), std::string::npos);
     std::size_t tracked = 0;
     for (const auto& profile : document["trackedWindows"]["profiles"]) tracked += profile["windows"].size();

@@ -89,7 +89,7 @@ TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
     EXPECT_TRUE(ignoresSignal(corvane.pid(), SIGPIPE));
 
     display.stopServer();
-    const auto status = corvane.finishWithin(kExitDeadlineSeconds);
+    const auto status = corvane.finishWithin(testDeadlineSeconds(kExitDeadlineSeconds));
 
     ASSERT_TRUE(status.has_value()) << "still running after " << kExitDeadlineSeconds << " s:\n" << corvane.errorText();
     EXPECT_EQ(*status, 1);

@@ -10,6 +10,7 @@
 // later shows every window.
 
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11TestDisplay.hpp"
 #include "X11PaletteDriver.hpp"
 
@@ -86,7 +87,7 @@ protected:
     // shown and none saved as hidden.
     void expectOrderlyQuit(CorvaneProcess& corvane, const std::string& when, int signal = SIGTERM) {
         corvane.signal(signal);
-        const auto status = corvane.finishWithin(kLayerSwitchQuitDeadlineSeconds);
+        const auto status = corvane.finishWithin(testDeadlineSeconds(kLayerSwitchQuitDeadlineSeconds));
         ASSERT_TRUE(status.has_value()) << when << ": still running\n" << corvane.errorText();
         EXPECT_EQ(*status, 0) << when << "\n" << corvane.errorText();
         EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << when << "\n" << corvane.errorText();

@@ -8,12 +8,15 @@
 // next automatic pass.
 
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -138,17 +141,23 @@ const std::vector<std::string> kCrowdServerArguments{"-maxclients", "1024"};
 
 TEST(TerminalCrowdOnX11, TwoHundredOpenAtStartAreAllInTheirWorkAreaWithinFifteenSeconds) {
     constexpr int kCrowd = 200;
-    // Loose for a debug build on a busy machine; an optimised build takes
-    // about 3 s.
+    // On an idle machine, for a debug build; an optimised build takes about
+    // 3 s. The wait stretches with the machine's load (a debug build beside
+    // other builds and tests takes several times as long) and the time taken
+    // is printed, so that a slow run shows how close it came.
     constexpr double kCrowdTilingDeadlineSeconds = 15;
     X11TestDisplay display({kTestScreenWidth, kTestScreenHeight}, kCrowdServerArguments);
     const std::vector<X11TestWindow> terminals = display.openTerminals(crowdSpecs(kCrowd));
 
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    const auto started = std::chrono::steady_clock::now();
     const auto outside = terminalsOutsideAfter(display, terminals, kCrowdTilingDeadlineSeconds);
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
+    std::printf("%d terminals in their WorkArea %.1f s after the start, %zu not (bound %.0f s on an idle machine, %.1f times that for the load now)\n",
+                kCrowd, taken.count(), outside.size(), kCrowdTilingDeadlineSeconds, testLoadFactor());
     EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kCrowd << " terminals not in the WorkArea, e.g. window " << outside.front() << " at "
-                                 << describeFrame(display.clientArea(outside.front())) << "\n"
+                                 << describeFrame(display.clientArea(outside.front())) << " after " << taken.count() << " s\n"
                                  << corvane.errorText();
 
     corvane.signal(SIGTERM);

@@ -1,7 +1,8 @@
 // The command palette and Find Window as the user reads them on X11: opened
 // over terminals, in the light and in the dark appearance, the title of a
 // row stands out from the row under it by at least 4.5:1, measured on the
-// screen's pixels. A screenshot of each goes to the test artefacts.
+// screen's pixels, and the palette's Find Window row shows its key beside
+// it. A screenshot of each goes to the test artefacts.
 
 #include "CorvaneCore/palette/CommandPaletteRenderPlan.hpp"
 #include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
@@ -32,6 +33,10 @@ namespace {
 constexpr double kPaletteListMargin = 8;
 constexpr double kPaletteTitleOffset = 8 + 22 + 12;
 constexpr double kPaletteTitleWidth = 160;
+// A root row's key, from the palette's left: at the right of the row, just
+// before the "›" of the list it opens, which starts some 715 points in.
+constexpr double kPaletteKeyStart = 620;
+constexpr double kPaletteKeyWidth = 85;
 
 // A KDE session's colour scheme is what Qt takes its palette from on X11:
 // a dark window colour gives the dark appearance, a light one the light.
@@ -57,6 +62,18 @@ struct RowReading {
     double contrast = 0;
 };
 
+// The pixel of `box` that differs most from `background`.
+RowReading readText(const X11ScreenImage& screen, const X11Pixel& background, const Rect& box) {
+    RowReading reading{.background = background};
+    for (int y = static_cast<int>(box.minY()); y < static_cast<int>(box.maxY()); ++y) {
+        for (int x = static_cast<int>(box.minX()); x < static_cast<int>(box.maxX()); ++x) {
+            const double contrast = contrastRatio(screen.pixel(x, y), background);
+            if (contrast > reading.contrast) reading = {background, screen.pixel(x, y), contrast};
+        }
+    }
+    return reading;
+}
+
 // The colour most of the row shows is its background; the title's text is
 // the pixel of the title's box that differs most from it (the middle of a
 // stroke, where anti-aliasing leaves the full colour).
@@ -67,15 +84,9 @@ RowReading readRowTitle(const X11ScreenImage& screen, const Rect& row, bool twoL
         for (int x = static_cast<int>(row.minX()); x < static_cast<int>(row.maxX()); ++x) ++counts[packed(screen.pixel(x, y))];
     }
     const auto mostSeen = std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; })->first;
-    RowReading reading{.background = {static_cast<std::uint8_t>(mostSeen >> 16), static_cast<std::uint8_t>(mostSeen >> 8), static_cast<std::uint8_t>(mostSeen)}};
+    const X11Pixel background{static_cast<std::uint8_t>(mostSeen >> 16), static_cast<std::uint8_t>(mostSeen >> 8), static_cast<std::uint8_t>(mostSeen)};
     const double textBottom = twoLines ? row.minY() + row.height() / 2 + 2 : row.maxY();
-    for (int y = static_cast<int>(row.minY()); y < static_cast<int>(textBottom); ++y) {
-        for (int x = static_cast<int>(row.minX() + kPaletteTitleOffset); x < static_cast<int>(row.minX() + kPaletteTitleOffset + kPaletteTitleWidth); ++x) {
-            const double contrast = contrastRatio(screen.pixel(x, y), reading.background);
-            if (contrast > reading.contrast) reading = {reading.background, screen.pixel(x, y), contrast};
-        }
-    }
-    return reading;
+    return readText(screen, background, Rect(row.minX() + kPaletteTitleOffset, row.minY(), kPaletteTitleWidth, textBottom - row.minY()));
 }
 
 // A reading is of the panel only where its background is the panel's
@@ -195,6 +206,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
             const double rowHeight = level.twoLines ? kCommandPaletteTwoLineRowHeight : kCommandPaletteSingleLineRowHeight;
             RowReading selected;
             RowReading next;
+            RowReading selectedKey;
             display.waitUntil([&] {
                 if (shownPalette() == 0 && findWindowMayReopen(reopenings)) {
                     ++reopenings;
@@ -205,6 +217,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
                                     kCommandPaletteWidth - kCommandPaletteContextWidth - 2 * kPaletteListMargin, rowHeight);
                 const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
                 selected = readRowTitle(screen, firstRow, level.twoLines);
+                selectedKey = readText(screen, selected.background, Rect(frame.minX() + kPaletteKeyStart, firstRow.minY(), kPaletteKeyWidth, rowHeight));
                 next = readRowTitle(screen, Rect(firstRow.minX(), firstRow.maxY() + level.sectionHeader, firstRow.width(), firstRow.height()), level.twoLines);
                 const bool selectedReads = readsMaterial(selected, appearance.dark) && selected.contrast >= 4.5;
                 return selectedReads && (!level.hasNextRow || (readsMaterial(next, appearance.dark) && next.contrast >= 4.5));
@@ -219,6 +232,11 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
                 EXPECT_TRUE(readsMaterial(next, appearance.dark)) << "next row on " << describe(next.background);
             }
             EXPECT_GE(selected.contrast, 4.5) << "selected row: " << describe(selected.text) << " on " << describe(selected.background);
+            if (level.sectionHeader > 0) {
+                // Find Window, the palette's first row, opens a list of its
+                // own and shows its key (Alt+F) before the list's "›".
+                EXPECT_GE(selectedKey.contrast, 3) << "Find Window's key: " << describe(selectedKey.text) << " on " << describe(selectedKey.background);
+            }
             if (level.hasNextRow) {
                 EXPECT_GE(next.contrast, 4.5) << "next row: " << describe(next.text) << " on " << describe(next.background);
             }

@@ -13,9 +13,10 @@
 namespace corvane::testing {
 
 inline std::uint8_t paletteDriverLetterKey(char letter) {
-    static const std::map<char, std::uint32_t> keys{{'a', 0x00}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'i', 0x22}, {'l', 0x25}, {'n', 0x2D},
-                                                    {'o', 0x1F}, {'p', 0x23}, {'r', 0x0F}, {'s', 0x01}, {'t', 0x11}, {'u', 0x20}, {'v', 0x09},
-                                                    {'w', 0x0D}, {'x', 0x07}, {'y', 0x10}, {' ', 0x31}};
+    static const std::map<char, std::uint32_t> keys{{'a', 0x00}, {'b', 0x0B}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'f', 0x03}, {'g', 0x05},
+                                                    {'i', 0x22}, {'k', 0x28}, {'l', 0x25}, {'m', 0x2E}, {'n', 0x2D}, {'o', 0x1F}, {'p', 0x23},
+                                                    {'r', 0x0F}, {'s', 0x01}, {'t', 0x11}, {'u', 0x20}, {'v', 0x09}, {'w', 0x0D}, {'x', 0x07},
+                                                    {'y', 0x10}, {'3', 0x14}, {' ', 0x31}};
     return settingsDriverKey(keys.at(letter));
 }
 

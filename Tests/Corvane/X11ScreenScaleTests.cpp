@@ -38,6 +38,10 @@ namespace {
 constexpr double kPlacementTolerance = 2;
 // The band along a display's bottom edge that the light bar and the stack bar lie in.
 constexpr double kBottomBand = 100;
+// Compact, the stack bar is a strip as thick as the light bar (8 logical
+// pixels); opened, its panel of chips is 80. Between the two at every scale
+// the test runs.
+constexpr double kCompactStackBarMostHeight = 40;
 
 std::uint8_t key(std::uint32_t virtualKeyCode) { return settingsDriverKey(virtualKeyCode); }
 
@@ -206,10 +210,19 @@ public:
         });
     }
 
+    // Whether the stack bar is back in its compact form: every bar but the
+    // light bar (the widest) is a thin strip.
+    static bool stackBarCompact(const std::vector<Rect>& bars) {
+        const Rect lightBar = *std::ranges::max_element(bars, {}, &Rect::width);
+        return std::ranges::all_of(bars, [&](const Rect& bar) { return bar == lightBar || bar.height() <= kCompactStackBarMostHeight; });
+    }
+
     // Gives the terminal the focus until its WorkArea's light bar and stack
     // bar lie under it and the light bar shows: right after start-up the window manager may still
     // carry out the program's own earlier activation of another terminal.
-    // The bars are taken once they stay as they are for a moment: the bar's
+    // The bars are taken once the stack bar has closed again (the focus
+    // change reveals it opened until its collapse timer runs, which a busy
+    // machine runs late) and they stay as they are for a moment: the bar's
     // window grows for a while around what it paints beside the bar (the
     // focus change's feedback).
     bool focusUntilBarsLieUnder(const CorvaneProcess& corvane, const X11TestWindow& terminal, const Rect& workArea, std::vector<Rect>& shown) {
@@ -224,7 +237,7 @@ public:
                     last = shown;
                     unchangedSince = std::chrono::steady_clock::now();
                 }
-                return liesUnder(shown, workArea) && showsAccent(display_, *std::ranges::max_element(shown, {}, &Rect::width)) &&
+                return liesUnder(shown, workArea) && stackBarCompact(shown) && showsAccent(display_, *std::ranges::max_element(shown, {}, &Rect::width)) &&
                        std::chrono::steady_clock::now() - unchangedSince >= kSettled;
             };
             if (display_.waitUntil(drawnUnder, 8)) return true;

@@ -12,6 +12,7 @@
 
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvanePlatform/Bytes.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11FrameReader.hpp"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,7 @@ public:
     // moved into the folder; false when none was within `seconds`.
     bool killWhenReplaced(const std::string& name, pid_t pid, double seconds) {
         if (watch_ < 0) return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
         alignas(inotify_event) char buffer[4096];
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd descriptor{watch_, POLLIN, 0};

@@ -11,8 +11,10 @@
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,23 @@ inline void pressBackupPageButton(X11TestDisplay& display, int fromEnd) {
     display.typeKey(settingsDriverKey(kSettingsDriverKeyUp));
     for (int step = 0; step < fromEnd; ++step) display.typeKey(settingsDriverKey(kSettingsDriverKeyTab), {settingsDriverKey(kVirtualKeyShift)});
     display.typeKey(settingsDriverKey(kSettingsDriverKeySpace));
+}
+
+// Types `text` (letters, digits and . / - _) as a user does, key by key, as
+// into a file panel's path field.
+inline void settingsDriverTypeText(X11TestDisplay& display, const std::string& text) {
+    static const std::map<char, std::uint32_t> keys{
+        {'a', 0x00}, {'b', 0x0B}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'f', 0x03}, {'g', 0x05}, {'h', 0x04}, {'i', 0x22}, {'j', 0x26},
+        {'k', 0x28}, {'l', 0x25}, {'m', 0x2E}, {'n', 0x2D}, {'o', 0x1F}, {'p', 0x23}, {'q', 0x0C}, {'r', 0x0F}, {'s', 0x01}, {'t', 0x11},
+        {'u', 0x20}, {'v', 0x09}, {'w', 0x0D}, {'x', 0x07}, {'y', 0x10}, {'z', 0x06}, {'1', 0x12}, {'2', 0x13}, {'3', 0x14}, {'4', 0x15},
+        {'5', 0x17}, {'6', 0x16}, {'7', 0x1A}, {'8', 0x1C}, {'9', 0x19}, {'0', 0x1D}, {'.', 0x2F}, {'/', 0x2C}, {'-', 0x1B}};
+    for (const char character : text) {
+        const bool shifted = std::isupper(static_cast<unsigned char>(character)) != 0 || character == '_';
+        const char base = character == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+        const std::uint8_t key = settingsDriverKey(keys.at(base));
+        if (shifted) display.typeKey(key, {settingsDriverKey(kVirtualKeyShift)});
+        else display.typeKey(key);
+    }
 }
 
 // With the sidebar focused: shows the Hotkeys page, the sidebar's fifth row.

@@ -9,6 +9,7 @@
 
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11FrameReader.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -202,7 +203,7 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
     EXPECT_TRUE(readmitted) << describeFrames(tiledFrames) << "\n" << readText(corvane.settingsFolder() / "excluded-apps.json") << "\n" << corvane.errorText();
 
     corvane.signal(SIGTERM);
-    const auto status = corvane.finishWithin(30);
+    const auto status = corvane.finishWithin(testDeadlineSeconds(30));
     ASSERT_TRUE(status.has_value()) << corvane.errorText();
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-after-quit.png");
     for (const auto& terminal : terminals) EXPECT_TRUE(display.isViewable(terminal.id)) << "all stay shown once Corvane has quit";

@@ -209,7 +209,7 @@ protected:
         for (const auto& terminal : terminals) before[terminal.id] = reader.frame(terminal);
         ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(window); }, 10));
         display.typeKey(key(kVirtualKeyQ), {key(kVirtualKeyControl)});
-        const auto status = corvane->finishWithin(30);
+        const auto status = corvane->finishWithin(testDeadlineSeconds(30));
         ASSERT_TRUE(status.has_value()) << corvane->errorText();
         EXPECT_EQ(*status, 0) << corvane->errorText();
         EXPECT_NE(corvane->errorText().find("Corvane stopped.\n"), std::string::npos) << corvane->errorText();

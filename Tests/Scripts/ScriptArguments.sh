@@ -53,14 +53,22 @@ refused=(
   "bench-live --help-me" "bench-live 0" "bench-live --peer" "bench-live --peer xmonad"
   "fuzz --runs" "fuzz --runs many" "fuzz no_such_target" "fuzz all soon" "fuzz --list extra"
   "test -R" "test --parallel" "test-sanitizers memory" "ci-cost --cores" "cost-of label" "run --demo --simulate"
+  # Wherever it stands: a second value, an option taken for a value, an
+  # argument after the ones a script takes.
+  "run --simulate --demo" "run --version --demo" "bench-live 5 6" "bench-live --peer i3 --peer i3"
+  "bench-compare HEAD --no-such-option" "ci-cost --cores --keep" "profile-code-order --help extra"
+  "build --debug extra" "test-sanitizers thread extra" "fuzz all 5 extra"
 )
 for arguments in "${refused[@]}"; do
   status=0
   # shellcheck disable=SC2086
   env PATH="$scratch/bin:$PATH" "$source_dir"/scripts/$arguments > /dev/null 2>&1 || status=$?
   [ "$status" -eq 2 ] || fail "scripts/$arguments exits with status $status, not 2"
+  if [ -s "$scratch/called" ]; then
+    fail "scripts/$arguments still did work: $(head -n 1 "$scratch/called")"
+    : > "$scratch/called"
+  fi
 done
-[ -s "$scratch/called" ] && fail "a refused argument still did work: $(cat "$scratch/called")"
 
 $failed && exit 1
 echo "every script answers --help and refuses unknown arguments before doing any work (${#scripts[@]} scripts)"

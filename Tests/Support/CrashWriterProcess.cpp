@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -63,31 +64,45 @@ FileChangeKill endedOnItsOwn(int watcher, int seen, int changes) {
     return seen + readChanges(watcher) > changes ? FileChangeKill::outran : FileChangeKill::ended;
 }
 
-}  // namespace
+// A program started beside the test program, with an inotify watcher over
+// the folders it changes (opened before it starts, so none of its changes
+// is missed) and a descriptor readable once it has exited.
+struct WatchedProgram {
+    pid_t pid = 0;
+    int watcher = -1;
+    int exited = -1;
+};
 
-FileChangeKill killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
-                                    const std::vector<std::filesystem::path>& watchedFolders, int changes) {
-    const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watcher < 0) throw std::runtime_error("inotify_init1 failed");
+WatchedProgram startWatched(const std::string& programName, const std::filesystem::path& argument,
+                            const std::vector<std::filesystem::path>& watchedFolders) {
+    WatchedProgram started;
+    started.watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (started.watcher < 0) throw std::runtime_error("inotify_init1 failed");
     for (const auto& folder : watchedFolders) {
-        ::inotify_add_watch(watcher, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE | IN_ATTRIB);
+        ::inotify_add_watch(started.watcher, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE | IN_ATTRIB);
     }
     const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / programName).string();
     const std::string path = argument.string();
     char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
-        ::close(watcher);
+    if (posix_spawn(&started.pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+        ::close(started.watcher);
         throw std::runtime_error("cannot start " + program);
     }
-    // Readable once the program has exited.
-    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (exited < 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::close(watcher);
+    started.exited = static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0));
+    if (started.exited < 0) {
+        ::kill(started.pid, SIGKILL);
+        ::waitpid(started.pid, nullptr, 0);
+        ::close(started.watcher);
         throw std::runtime_error("pidfd_open failed");
     }
+    return started;
+}
+
+}  // namespace
+
+FileChangeKill killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
+                                    const std::vector<std::filesystem::path>& watchedFolders, int changes) {
+    const auto [pid, watcher, exited] = startWatched(programName, argument, watchedFolders);
     int seen = 0;
     std::optional<FileChangeKill> end;
     while (!end && seen < changes) {
@@ -107,6 +122,49 @@ FileChangeKill killAfterFileChanges(const std::string& programName, const std::f
     ::close(exited);
     ::close(watcher);
     return *end;
+}
+
+int stopAtFileChanges(const std::string& programName, const std::filesystem::path& argument,
+                      const std::vector<std::filesystem::path>& watchedFolders, const std::set<int>& stops,
+                      const std::function<void(int changes)>& whileStopped) {
+    const auto [pid, watcher, exited] = startWatched(programName, argument, watchedFolders);
+    int seen = 0;
+    int stoppedAt = 0;
+    bool reaped = false;
+    try {
+        while (!reaped) {
+            pollfd ready[2] = {{watcher, POLLIN, 0}, {exited, POLLIN, 0}};
+            ::poll(ready, 2, -1);
+            if (ready[0].revents != 0) seen += readChanges(watcher);
+            const auto next = stops.upper_bound(stoppedAt);
+            if (next != stops.end() && seen >= *next) {
+                ::kill(pid, SIGSTOP);
+                int status = 0;
+                ::waitpid(pid, &status, WUNTRACED);
+                // It may have exited before the stop reached it.
+                reaped = !WIFSTOPPED(status);
+                if (reaped) break;
+                // Every change it made before it stood still is queued by now.
+                seen += readChanges(watcher);
+                stoppedAt = seen;
+                whileStopped(seen);
+                ::kill(pid, SIGCONT);
+            } else if (ready[0].revents == 0 && ready[1].revents != 0) {
+                ::waitpid(pid, nullptr, 0);
+                reaped = true;
+            }
+        }
+    } catch (...) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(exited);
+        ::close(watcher);
+        throw;
+    }
+    seen += readChanges(watcher);
+    ::close(exited);
+    ::close(watcher);
+    return seen;
 }
 
 }  // namespace corvane::testing

@@ -1,5 +1,11 @@
 #include "Support/TestDeadlines.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace corvane::testing {
 
 namespace {
@@ -21,11 +27,34 @@ constexpr int kDeadlineFactor = 4;
 constexpr int kDeadlineFactor = 1;
 #endif
 
+// A load far past the processors' count is a machine that has stopped
+// answering, not a slow one: the stretch ends here, and the tests' own time
+// limit (ctest's) stays the last word.
+constexpr double kMostLoadFactor = 6;
+
+// A stretch of less than a tenth changes no outcome and goes unsaid.
+void sayFirstStretch(double factor, double load, long processors) {
+    static std::atomic<bool> said{false};
+    if (factor < 1.1 || said.exchange(true)) return;
+    std::fprintf(stderr, "Test deadlines stretched %.1f times for the machine's load (%.1f on %ld processors)\n", factor, load, processors);
+}
+
 }  // namespace
 
-double testDeadlineSeconds(double seconds) { return seconds * kDeadlineFactor; }
+double testLoadFactor() {
+    double load = 0;
+    // The whole machine's processors, as its load counts the whole machine's
+    // runnable processes (a program confined to fewer shares them the same).
+    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (::getloadavg(&load, 1) != 1 || processors <= 0) return 1;
+    const double factor = std::clamp(load / static_cast<double>(processors), 1.0, kMostLoadFactor);
+    sayFirstStretch(factor, load, processors);
+    return factor;
+}
 
-int testDeadlineMilliseconds(int milliseconds) { return milliseconds * kDeadlineFactor; }
+double testDeadlineSeconds(double seconds) { return seconds * kDeadlineFactor * testLoadFactor(); }
+
+int testDeadlineMilliseconds(int milliseconds) { return static_cast<int>(milliseconds * kDeadlineFactor * testLoadFactor()); }
 
 bool isSanitizerBuild() { return kDeadlineFactor > 1; }
 

@@ -80,9 +80,21 @@ std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom
                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 }
 
+// ctest tells each test whether it is in the live set (CORVANE_LIVE_TEST);
+// one outside it that starts a server would be left out of every run of the
+// live set, and would run where no X server is meant to start.
+void refuseOutsideTheLiveSet() {
+    const char* live = std::getenv("CORVANE_LIVE_TEST");
+    if (live == nullptr || std::string_view(live) != "0") return;
+    throw std::runtime_error(
+        "this test starts an X server but is not in the live set: name its suite or instantiation with X11 in it or ending in Live "
+        "(CORVANE_LIVE_TEST_FILTER in CMakeLists.txt)");
+}
+
 }  // namespace
 
 X11TestDisplay::X11TestDisplay(Size screen, const std::vector<std::string>& serverArguments, bool startsWindowManager) {
+    refuseOutsideTheLiveSet();
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> server{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",

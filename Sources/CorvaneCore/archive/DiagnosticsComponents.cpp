@@ -14,15 +14,15 @@ Bytes diagnosticsComponentsSerialised(const nlohmann::json& object) { return byt
 
 nlohmann::json DiagnosticsComponents::health(const DiagnosticsHealthSources& sources) {
     auto [lines, focusHealth] = sources.traceSnapshot();
-    return {
-        {"accessibility", {{"trusted", sources.accessibilityTrusted()}}},
-        {"secureInput", sources.secureInput()},
-        {"management", sources.management()},
-        {"excludedApps", sources.excludedApps()},
-        {"launchers", sources.launchers()},
-        {"recentTransitions", std::move(lines)},
-        {"focusHealth", std::move(focusHealth)},
-    };
+    nlohmann::json health = nlohmann::json::object();
+    if (sources.accessibilityTrusted) health["accessibility"] = {{"trusted", sources.accessibilityTrusted()}};
+    if (sources.secureInput) health["secureInput"] = sources.secureInput();
+    health["management"] = sources.management();
+    health["excludedApps"] = sources.excludedApps();
+    health["launchers"] = sources.launchers();
+    health["recentTransitions"] = std::move(lines);
+    health["focusHealth"] = std::move(focusHealth);
+    return health;
 }
 
 nlohmann::json DiagnosticsComponents::workspace(const DiagnosticsWorkspaceSources& sources) {

@@ -38,7 +38,36 @@ const std::regex& typedKeyDetails() {
 
 bool isTraceLine(const std::string& text) { return text.starts_with("uptime=") && text.find(" trace event=") != std::string::npos; }
 
+// The unquoted value of one detail of a trace line; empty when it has none.
+std::string_view traceDetail(std::string_view line, std::string_view key) {
+    for (std::size_t at = line.find(key); at != std::string_view::npos; at = line.find(key, at + 1)) {
+        const std::size_t valueStart = at + key.size();
+        if (line[at - 1] != ' ' || valueStart >= line.size() || line[valueStart] != '=') continue;
+        const std::size_t valueEnd = line.find(' ', valueStart + 1);
+        return line.substr(valueStart + 1, valueEnd == std::string_view::npos ? std::string_view::npos : valueEnd - valueStart - 1);
+    }
+    return {};
+}
+
+bool isKeyEventType(std::string_view type) { return type == "keyDown" || type == "keyUp" || type == "flagsChanged"; }
+
+// The Desktop-shortcut watch sees every key pressed with a modifier, in any
+// program. Its lines about one key (what arrived, how it was matched, the
+// Desktop sampled after it without a change) say when the user typed it.
+bool describesAWatchedKey(std::string_view line) {
+    const std::string_view event = traceDetail(line, "event");
+    if (event == "workspace.desktop-shortcut-intent.evaluated") return true;
+    if (event == "workspace.desktop-selection.raw-input") return isKeyEventType(traceDetail(line, "eventType"));
+    if (event == "workspace.desktop-selection.input") return traceDetail(line, "inputSource") == "keyboardShortcut";
+    if (event == "workspace.desktop-selection.sample") {
+        return traceDetail(line, "inputSource") == "keyboardShortcut" && traceDetail(line, "published") == "false";
+    }
+    return false;
+}
+
 }  // namespace
+
+bool DiagnosticsPrivacySanitizer::isWatchedKeyLine(const std::string& text) { return isTraceLine(text) && describesAWatchedKey(text); }
 
 std::string DiagnosticsPrivacySanitizer::withoutTypedKeys(const std::string& text) {
     if (!isTraceLine(text)) return text;
@@ -76,6 +105,7 @@ nlohmann::json DiagnosticsPrivacySanitizer::sanitize(const nlohmann::json& value
     if (value.is_array()) {
         nlohmann::json result = nlohmann::json::array();
         for (const auto& element : value) {
+            if (element.is_string() && isWatchedKeyLine(element.get_ref<const std::string&>())) continue;
             result.push_back(sanitize(element, homeDirectory));
         }
         return result;

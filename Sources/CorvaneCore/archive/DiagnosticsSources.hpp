@@ -16,6 +16,8 @@
 namespace corvane {
 
 struct DiagnosticsHealthSources {
+    // Both empty on a system that grants no such permissions: their keys
+    // are then left out.
     std::function<bool()> accessibilityTrusted;
     // {"enabled", "holderPID", "holderKnown"}.
     std::function<nlohmann::json()> secureInput;

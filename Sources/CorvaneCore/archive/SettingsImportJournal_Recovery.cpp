@@ -37,7 +37,10 @@ void SettingsImportJournal::recoverAtStartup(ManagementStateController& manageme
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         rethrowIfRuntimeInterruption(error);
-        const std::string description = SettingsRollback::describe(error);
+        // The record stays for a recovering import to replace; the user is
+        // told which file it is and what waits for them.
+        const std::string description = SettingsRollback::describe(error) + " It stays at " + recordURL().string() +
+                                        ", and management stays paused until settings are restored from a backup.";
         managementState.setSafetyPause(safety_pause_source::kSettingsImportRollback, "An interrupted settings import could not be recovered. " + description);
         log_.app().error("[settings] Interrupted import recovery failed: " + description);
         return;

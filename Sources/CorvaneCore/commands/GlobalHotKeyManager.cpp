@@ -40,7 +40,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       settingsWork_(std::move(collaborators.settingsWork)),
       managementState_(std::move(collaborators.managementState)),
       desktopWords_(std::move(collaborators.desktopWords)),
-      keyNames_(std::move(collaborators.keyNames)) {
+      keyNames_(std::move(collaborators.keyNames)),
+      alerts_(std::move(collaborators.alerts)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
     // A stored choice wins over the configuration's default.

@@ -37,6 +37,7 @@
 
 namespace corvane {
 
+class AlertPresenter;
 class ManagementStateController;
 class SettingsArchiveWork;
 
@@ -81,6 +82,9 @@ public:
         DesktopProfileErrorWords desktopWords{};
         // How a refusal names the keys it could not register.
         KeyNames keyNames{};
+        // Tells the user of each refusal once. None: refusals are only
+        // logged and listed.
+        std::shared_ptr<AlertPresenter> alerts = nullptr;
     };
 
     // Nothing is registered until reconcileRegistration or start.
@@ -97,6 +101,8 @@ public:
     const std::optional<std::string>& withheldReason() const { return withheldReason_; }
     const std::vector<std::string>& registrationFailures() const { return registrationFailures_; }
     const std::map<std::string, HotKeyBinding>& layoutBindings() const { return layoutBindings_; }
+    // The stand-in chord of the command palette while its own is refused.
+    const std::optional<HotKeyBinding>& paletteFallback() const { return paletteFallback_; }
 
     // Registration (main thread).
     void reconcileRegistration(bool managementAvailable);
@@ -204,8 +210,20 @@ private:
     // logged once a run: it recurs at every Desktop change.
     void recordRegistrationFailure(const std::exception& error);
     HotKeyRefusal refusal(std::int32_t status, const HotKeyBinding& binding) const;
+    void recordRegistrationFailure(const std::string& description);
     // A shortcut registered after all is no longer listed as refused.
     void forgetRegistrationFailure(const std::string& opening);
+    // After each round of registrations: the refusals not told yet go to
+    // the user, and while any is listed the service is asked again when it
+    // wants to be (GlobalHotKeyManager_Refusals.cpp).
+    void finishRegistrationRound();
+    void announceUntoldRefusals();
+    void scheduleRefusalRetryIfNeeded();
+    void retryRefusedRegistrations();
+    // The palette's own chord refused: a stand-in that nothing else uses.
+    void recordPaletteRefusal(const HotKeyError& error);
+    std::optional<HotKeyBinding> takePaletteFallback();
+    void releasePaletteFallback();
     void suspendRegistration();
     void suspendWorkspaceRegistration();
     bool managementAvailable();
@@ -277,6 +295,11 @@ private:
     std::set<std::string> disabledLayoutBindingIDs_;
     std::vector<std::string> registrationFailures_;
     std::set<std::string> loggedRegistrationFailures_;
+    std::vector<std::string> untoldRegistrationFailures_;
+    std::shared_ptr<AlertPresenter> alerts_;
+    bool refusalRetryScheduled_ = false;
+    std::optional<HotKeyBinding> paletteFallback_;
+    std::optional<HotKeyRegistration> paletteFallbackRegistration_;
     HotKeyBindings defaultBindings_;
     bool isStarted_ = false;
     bool desiredEnabled_ = true;

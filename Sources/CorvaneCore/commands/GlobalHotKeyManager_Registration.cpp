@@ -32,6 +32,7 @@ void GlobalHotKeyManager::registerCommand(HotKeyCommand command) {
     if (!registration) throw HotKeyError::registrationFailed(command, refusal(registration.error(), found->second));
     hotKeyRefs_[command] = *registration;
     forgetRegistrationFailure(HotKeyError::failureOpening(command));
+    if (command == HotKeyCommand::showCommandPalette) releasePaletteFallback();
 }
 
 void GlobalHotKeyManager::unregisterCommand(HotKeyCommand command) {
@@ -45,10 +46,13 @@ HotKeyRefusal GlobalHotKeyManager::refusal(std::int32_t status, const HotKeyBind
     return HotKeyRefusal{status, hotKeys_->refusalReason(status), keyNames_.shortcutText(binding.display)};
 }
 
-void GlobalHotKeyManager::recordRegistrationFailure(const std::exception& error) {
-    const std::string description = error.what();
+void GlobalHotKeyManager::recordRegistrationFailure(const std::exception& error) { recordRegistrationFailure(std::string(error.what())); }
+
+void GlobalHotKeyManager::recordRegistrationFailure(const std::string& description) {
     if (std::ranges::find(registrationFailures_, description) == registrationFailures_.end()) registrationFailures_.push_back(description);
-    if (loggedRegistrationFailures_.insert(description).second) log_.hotkey().error("[hotkey] " + description);
+    if (!loggedRegistrationFailures_.insert(description).second) return;
+    log_.hotkey().error("[hotkey] " + description);
+    untoldRegistrationFailures_.push_back(description);
 }
 
 void GlobalHotKeyManager::forgetRegistrationFailure(const std::string& opening) {
@@ -63,7 +67,11 @@ void GlobalHotKeyManager::registerInterfaceCommands() {
         try {
             registerCommand(command);
         } catch (const HotKeyError& error) {
-            recordRegistrationFailure(error);
+            if (command == HotKeyCommand::showCommandPalette) {
+                recordPaletteRefusal(error);
+            } else {
+                recordRegistrationFailure(error);
+            }
         }
     }
 }
@@ -76,6 +84,7 @@ void GlobalHotKeyManager::suspendWorkspaceRegistration() {
 
 void GlobalHotKeyManager::suspendRegistration() {
     for (const HotKeyCommand command : hot_key_commands::kInterface) unregisterCommand(command);
+    releasePaletteFallback();
     suspendWorkspaceRegistration();
     registrationFailures_.clear();
 }
@@ -98,10 +107,11 @@ void GlobalHotKeyManager::start() {
     if (!managementAvailable()) {
         withheldReason_ = kWithheldManagementUnavailable;
         suspendWorkspaceRegistration();
+        finishRegistrationRound();
         return;
     }
     withheldReason_.reset();
-    if (isStarted_) return;
+    if (isStarted_) return finishRegistrationRound();
     for (const HotKeyCommand command : hot_key_commands::kWorkspace) {
         try {
             registerCommand(command);
@@ -117,6 +127,7 @@ void GlobalHotKeyManager::start() {
         }
     }
     isStarted_ = true;
+    finishRegistrationRound();
 }
 
 void GlobalHotKeyManager::reconcileRegistration(bool managementAvailable) {
@@ -137,6 +148,7 @@ void GlobalHotKeyManager::reconcileRegistration(bool managementAvailable) {
     }
     suspendWorkspaceRegistration();
     withheldReason_ = kWithheldDesktopUnmanaged;
+    finishRegistrationRound();
     if (wasStarted) log_.trace("desktop-management.hotkeys-suspended", {}, {}, log_.hotkey());
 }
 

@@ -131,15 +131,19 @@ private:
                 persistIgnoringErrors(*legacy);
                 return;
             }
-            recoverFromBackup(settingsFile_.preserveInvalid(contents->bytes, fileURL_), /*mayRewriteFile=*/true);
+            recoverFromBackup(result, settingsFile_.preserveInvalid(contents->bytes, fileURL_), /*mayRewriteFile=*/true);
             return;
         }
         // A rejected path may be a link or a folder the user put there on
         // purpose: it is never replaced by a write-back.
-        recoverFromBackup(fileURL_, /*mayRewriteFile=*/!std::holds_alternative<SettingsFile::Rejected>(result));
+        recoverFromBackup(result, fileURL_, /*mayRewriteFile=*/!std::holds_alternative<SettingsFile::Rejected>(result));
     }
 
-    void recoverFromBackup(const std::filesystem::path& recoveryPath, bool mayRewriteFile) {
+    // Restored from its backup, nothing was lost. Without one, damaged
+    // contents kept aside give way to the defaults, so that the next start
+    // reads a sound file; a file that cannot be read or moved stays, and
+    // changes wait for the user's reset. Each outcome names the file.
+    void recoverFromBackup(const SettingsFile::ReadResult& read, const std::filesystem::path& recoveryPath, bool mayRewriteFile) {
         std::optional<T> restored;
         try {
             const Bytes bytes = BoundedFileReader::read(SettingsFile::backupPath(fileURL_), SettingsFile::kMaximumBytes);
@@ -147,6 +151,15 @@ private:
             if (!restored) restored = decodeLegacy(bytes);
         } catch (const std::exception&) {
             restored.reset();
+        }
+        const bool movedAside = !restored && settingsFile_.moveAsideDamaged(recoveryPath, fileURL_);
+        const auto replacement = SettingsFile::replacement(restored.has_value(), movedAside);
+        const std::string recovery = "[hotkey] " + SettingsFile::recoveryText("Hotkey settings", read, fileURL_, recoveryPath, replacement);
+        restored ? settingsFile_.log().notice(recovery) : settingsFile_.log().error(recovery);
+        if (movedAside) {
+            setState(defaultValue_, HotKeySettingsRecoveryState::resetToDefaults(recoveryPath.string()));
+            persistIgnoringErrors(defaultValue_);
+            return;
         }
         if (!restored) {
             setState(defaultValue_, HotKeySettingsRecoveryState::unavailable(recoveryPath.string()));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/shell/Uuid.hpp"
 
@@ -17,6 +18,8 @@ struct StackHUDItem {
     std::string title;
     // This chip is the WorkArea's shown window.
     bool isActive = false;
+    // Names the application is found by though they are not shown.
+    std::vector<std::string> applicationOtherNames{};
 
     friend bool operator==(const StackHUDItem&, const StackHUDItem&) = default;
 };

@@ -102,10 +102,15 @@ UserAppExclusionFileStore::LoadResult UserAppExclusionFileStore::recoverFromBack
     } catch (const std::exception&) {
         restored.reset();
     }
-    // Restored from its backup, nothing was lost; without one the user's
-    // settings are gone until they act, which is an error.
-    const std::string recovery = "[settings] " + SettingsFile::recoveryText("App exclusions", read, fileURL_, recoveryPath, restored.has_value());
+    // Restored from its backup, nothing was lost. Without one, damaged
+    // contents kept aside give way to the defaults, so that the next start
+    // reads a sound file; a file that cannot be read or moved stays, and
+    // the user's settings are gone until they act, which is an error.
+    const bool movedAside = !restored && settingsFile_.moveAsideDamaged(recoveryPath, fileURL_);
+    const auto replacement = SettingsFile::replacement(restored.has_value(), movedAside);
+    const std::string recovery = "[settings] " + SettingsFile::recoveryText("App exclusions", read, fileURL_, recoveryPath, replacement);
     restored ? log_.notice(recovery) : log_.error(recovery);
+    if (movedAside) return {{{}, UserAppExclusionRecoveryState::resetToDefaults(recoveryPath.string())}, true};
     if (!restored) return {{{}, UserAppExclusionRecoveryState::unavailable(recoveryPath.string())}, false};
     return {{std::move(*restored), UserAppExclusionRecoveryState::restoredBackup(recoveryPath.string())}, mayRewriteFile};
 }

@@ -46,19 +46,28 @@ WindowRuleStore::State WindowRuleFileStore::recoverFromBackup(const SettingsFile
     try {
         const Bytes bytes = BoundedFileReader::read(SettingsFile::backupPath(*fileURL_), SettingsFile::kMaximumBytes);
         if (auto rules = WindowRuleFile::decode(bytes)) {
-            log_.notice("[rules] " + SettingsFile::recoveryText("Window rules", read, *fileURL_, damaged, true));
+            log_.notice("[rules] " + SettingsFile::recoveryText("Window rules", read, *fileURL_, damaged, SettingsFile::Replacement::backup));
             writeRestoredBack(read, bytes);
             return State{std::move(*rules), kRecoveredWarning, true};
         }
     } catch (const std::exception&) {
-        // Unreadable like an undecodable backup: the store is unavailable.
+        // Unreadable like an undecodable backup: nothing to restore.
     }
-    // Management stays withheld until the user acts, so the log names what to act on.
-    log_.error("[rules] " + SettingsFile::recoveryText("Window rules", read, *fileURL_, damaged, false) + " Management is paused.");
+    // Damaged contents kept aside give way to an empty rule list, so that
+    // the next start reads a sound file.
+    if (settingsFile_.moveAsideDamaged(damaged, *fileURL_)) {
+        log_.error("[rules] " + SettingsFile::recoveryText("Window rules", read, *fileURL_, damaged, SettingsFile::Replacement::defaults));
+        writeRestoredBack(read, WindowRuleFile::encode({}));
+        return State{{}, std::string(kResetWarningOpening) + damaged.string() + ".", true};
+    }
+    // A file that cannot be read or moved stays, and management is withheld
+    // until the user acts, so the log names what to act on.
+    log_.error("[rules] " + SettingsFile::recoveryText("Window rules", read, *fileURL_, damaged, SettingsFile::Replacement::nothing) +
+               " Management is paused.");
     return State{{}, kUnavailableWarning, false};
 }
 
-// The damaged file is kept aside already; the restored rules take its place,
+// The damaged file is kept aside already; the restored rules (or none) take its place,
 // so the next start reads them rather than restoring them once more. A
 // rejected path (a link, not a regular file, too large) is the user's and
 // stays untouched until the next replacement.

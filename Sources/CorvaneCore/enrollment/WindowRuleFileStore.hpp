@@ -26,6 +26,8 @@ namespace corvane {
 class WindowRuleFileStore final : public WindowRuleStore {
 public:
     static constexpr const char* kRecoveredWarning = "Window Rules were recovered from their backup.";
+    // Followed by where the damaged file is kept.
+    static constexpr const char* kResetWarningOpening = "Window Rules could not be read and were reset; the damaged file was kept as ";
     static constexpr const char* kUnavailableWarning =
         "Window Rules could not be read. Management is paused until Rules are reset or restored from a settings backup.";
 

@@ -87,18 +87,23 @@ LauncherFileStore::State LauncherFileStore::recoverFromBackup(const SettingsFile
     } catch (const std::exception&) {
         restored.reset();
     }
-    // Restored from its backup, nothing was lost; without one the user's
-    // settings are gone until they act, which is an error.
-    const std::string recovery = "[settings] " + SettingsFile::recoveryText("Launchers", read, *configuration_.fileURL, recoveryPath, restored.has_value());
+    // Restored from its backup, nothing was lost. Without one, damaged
+    // contents kept aside give way to the defaults, so that the next start
+    // reads a sound file; a file that cannot be read or moved stays, and
+    // the user's settings are gone until they act, which is an error.
+    const bool movedAside = !restored && settingsFile_.moveAsideDamaged(recoveryPath, *configuration_.fileURL);
+    const auto replacement = SettingsFile::replacement(restored.has_value(), movedAside);
+    const std::string recovery = "[settings] " + SettingsFile::recoveryText("Launchers", read, *configuration_.fileURL, recoveryPath, replacement);
     restored ? log_.notice(recovery) : log_.error(recovery);
-    if (!restored) return {{}, LauncherRecoveryState::unavailable(recoveryPath.string())};
+    if (!restored && !movedAside) return {{}, LauncherRecoveryState::unavailable(recoveryPath.string())};
     if (mayRewriteFile) {
         try {
-            save(*restored);
+            save(restored.value_or(std::vector<UserLauncher>{}));
         } catch (const std::exception& error) {
             log_.error(std::string("[settings] Could not restore launchers: ") + error.what());
         }
     }
+    if (movedAside) return {{}, LauncherRecoveryState::resetToDefaults(recoveryPath.string())};
     return {std::move(*restored), LauncherRecoveryState::restoredBackup(recoveryPath.string())};
 }
 

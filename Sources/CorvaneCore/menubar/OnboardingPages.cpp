@@ -33,11 +33,60 @@ std::string modifierWords(const std::string& shortcut) {
     return last == std::string::npos ? std::string() : shortcut.substr(0, last + 1);
 }
 
-// A card's body: the shortcuts, then what they do; a hint where none is set.
-std::string shortcutCardBody(const std::vector<HotKeyCommand>& commands, const ControlsFacts& facts, const KeyNameFormatter& keyName,
-                             const std::string& effect) {
-    const std::string run = shortcutRun(commands, facts, keyName);
-    return run.empty() ? "No shortcut is set for this; choose one in Settings → Hotkeys." : run + " " + effect;
+// One key of a shortcut card: the word the card's sentence uses for it
+// ("left") and the name it goes by when it has no key ("Focus left").
+struct CardKey {
+    HotKeyCommand command;
+    const char* word;
+    const char* name;
+};
+
+// A shortcut card: what its keys do all together, and how the sentence
+// runs for only some of them: `partialLead` + their words + `partialTail`.
+struct ShortcutCard {
+    std::vector<CardKey> keys;
+    std::string fullEffect;
+    std::string partialLead;
+    std::string partialTail;
+    // Joins the words of some of the keys: "and" or "or".
+    std::string conjunction;
+};
+
+// "a", "a and b", "a, b, and c".
+std::string spokenList(const std::vector<std::string>& items, const std::string& conjunction) {
+    std::string spoken;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index > 0) spoken += items.size() == 2 ? " " : ", ";
+        if (index > 0 && index + 1 == items.size()) spoken += conjunction + " ";
+        spoken += items[index];
+    }
+    return spoken;
+}
+
+bool hasShortcut(HotKeyCommand command, const ControlsFacts& facts) {
+    return (facts.shortcut ? facts.shortcut(command) : defaultShortcut(command)).has_value();
+}
+
+// A card's body: the shortcuts, then what they do; a hint where none is
+// set. When only some keys are set, the sentence says what those do and
+// names the ones without a key, so no key is promised that does nothing.
+std::string shortcutCardBody(const ShortcutCard& card, const ControlsFacts& facts, const KeyNameFormatter& keyName) {
+    std::vector<HotKeyCommand> set;
+    std::vector<std::string> words;
+    std::vector<std::string> unset;
+    for (const CardKey& key : card.keys) {
+        if (hasShortcut(key.command, facts)) {
+            set.push_back(key.command);
+            words.emplace_back(key.word);
+        } else {
+            unset.emplace_back(key.name);
+        }
+    }
+    if (set.empty()) return "No shortcut is set for this; choose one in Settings → Hotkeys.";
+    const std::string run = shortcutRun(set, facts, keyName);
+    if (unset.empty()) return run + " " + card.fullEffect;
+    return run + " " + card.partialLead + spokenList(words, card.conjunction) + card.partialTail + "; " + spokenList(unset, "and") +
+           (unset.size() == 1 ? " has no key." : " have no key.");
 }
 
 std::string startupNote(const GettingStartedSystemTexts& system, const ControlsFacts& facts, const KeyNameFormatter& keyName) {
@@ -74,7 +123,7 @@ std::string shortcutWords(const std::string& shortcut) {
 }
 
 std::string layoutChoiceTitle(const LayoutDefinition& definition) {
-    if (definition.id == "split-30-70") return definition.title + " — Recommended";
+    if (definition.id == kRecommendedLayoutID) return definition.title + " — Recommended";
     if (definition.id == "full") return definition.title + " — Simplest";
     return definition.title;
 }
@@ -144,13 +193,31 @@ OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFo
     page.afterGrantingNote = permission.afterGrantingNote;
     // The shortcuts in force, in the keys' names of the platform the user is on.
     using C = HotKeyCommand;
+    const ShortcutCard focus{{{C::focusWorkAreaLeft, "left", "Focus left"},
+                               {C::focusWorkAreaDown, "down", "Focus down"},
+                               {C::focusWorkAreaUp, "up", "Focus up"},
+                               {C::focusWorkAreaRight, "right", "Focus right"}},
+                              "moves focus left, down, up, and right.",
+                              "moves focus ",
+                              "",
+                              "and"};
+    const ShortcutCard move{{{C::assignWorkAreaLeft, "left", "Move left"},
+                              {C::assignWorkAreaDown, "down", "Move down"},
+                              {C::assignWorkAreaUp, "up", "Move up"},
+                              {C::assignWorkAreaRight, "right", "Move right"}},
+                             "moves the focused window between WorkAreas.",
+                             "moves the focused window ",
+                             " between WorkAreas",
+                             "and"};
+    const ShortcutCard cycle{{{C::focusNextActiveWorkArea, "next", "Next window"}, {C::focusPreviousActiveWorkArea, "previous", "Previous window"}},
+                              "focuses the next or previous window in the active WorkArea’s stack.",
+                              "focuses the ",
+                              " window in the active WorkArea’s stack",
+                              "or"};
     page.cards = {
-        {"Focus", shortcutCardBody({C::focusWorkAreaLeft, C::focusWorkAreaDown, C::focusWorkAreaUp, C::focusWorkAreaRight}, facts, keyName,
-                                   "moves focus left, down, up, and right.")},
-        {"Move", shortcutCardBody({C::assignWorkAreaLeft, C::assignWorkAreaDown, C::assignWorkAreaUp, C::assignWorkAreaRight}, facts, keyName,
-                                  "moves the focused window between WorkAreas.")},
-        {"Cycle a stack", shortcutCardBody({C::focusNextActiveWorkArea, C::focusPreviousActiveWorkArea}, facts, keyName,
-                                           "focuses the next or previous window in the active WorkArea’s stack.")},
+        {"Focus", shortcutCardBody(focus, facts, keyName)},
+        {"Move", shortcutCardBody(move, facts, keyName)},
+        {"Cycle a stack", shortcutCardBody(cycle, facts, keyName)},
     };
     page.launchAtLoginOn = false;
     page.startupNote = startupNote(system, facts, keyName);

@@ -17,6 +17,8 @@ namespace corvane::onboarding_pages {
 
 // The starter layouts offered, in this order.
 inline constexpr const char* kStarterLayoutIDs[] = {"full", "split-30-70", "split-50-50"};
+// The starter layout the page recommends.
+inline constexpr const char* kRecommendedLayoutID = "split-30-70";
 
 // The sentences about the system are the platform's.
 OnboardingPage welcome(const GettingStartedSystemTexts& system);

@@ -10,6 +10,7 @@
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/OnboardingPages.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -51,6 +52,7 @@ void OnboardingWindowController::showCurrentStep() {
         case OnboardingStep::welcome: state_.page = onboarding_pages::welcome(collaborators_.systemTexts); break;
         case OnboardingStep::concepts: state_.page = onboarding_pages::concepts(collaborators_.systemTexts); break;
         case OnboardingStep::layout:
+            offerRecommendedLayoutOnce();
             state_.page = onboarding_pages::layout(collaborators_.layoutDefinitions(), collaborators_.defaultLayoutID());
             break;
         case OnboardingStep::appearance:
@@ -109,7 +111,15 @@ void OnboardingWindowController::setUpLater() {
     if (window_) window_->close();
 }
 
+void OnboardingWindowController::close() {
+    hasToldHowToContinue_ = true;
+    if (window_) window_->close();
+}
+
 void OnboardingWindowController::windowWillClose() {
+    // "Set Up Later", Escape or the window's close button: management stays
+    // held, which nothing on screen shows.
+    if (!collaborators_.stateStore->isCompleted()) tellHowToContinueOnce();
     if (completionFallback_) completionFallback_->cancel();
     completionFallback_.reset();
     isCompletingOnboarding_ = false;
@@ -118,6 +128,26 @@ void OnboardingWindowController::windowWillClose() {
 }
 
 // Layout page.
+
+void OnboardingWindowController::offerRecommendedLayoutOnce() {
+    if (recommendedLayoutOffered_) return;
+    recommendedLayoutOffered_ = true;
+    // Before Getting Started was ever finished, the built-in Full is the
+    // default only because the layouts file starts so: nobody chose it. The
+    // page starts on the layout it recommends, stored as the default so that
+    // what it shows is what Continue keeps; the user's own pick stays.
+    if (collaborators_.stateStore && collaborators_.stateStore->completedVersion() > 0) return;
+    if (collaborators_.defaultLayoutID() != BuiltInLayouts::full().id) return;
+    const auto definitions = collaborators_.layoutDefinitions();
+    const bool offered = std::any_of(definitions.begin(), definitions.end(),
+                                     [](const LayoutDefinition& definition) { return definition.id == onboarding_pages::kRecommendedLayoutID; });
+    if (!offered) return;
+    try {
+        collaborators_.setDefaultLayout(onboarding_pages::kRecommendedLayoutID);
+    } catch (...) {
+        // The page then shows the default as it is stored.
+    }
+}
 
 void OnboardingWindowController::defaultLayoutChanged(int tag) {
     auto& choices = state_.page.layoutChoices;
@@ -246,6 +276,16 @@ void OnboardingWindowController::configureAccessibilityNextButton() {
     const bool trusted = collaborators_.accessibilityHealth() == AccessibilityHealth::trusted;
     state_.nextTitle = trusted ? "Continue" : collaborators_.systemAccessTexts.continueWhenRequired;
     state_.isNextEnabled = trusted;
+}
+
+void OnboardingWindowController::tellHowToContinueOnce() {
+    if (hasToldHowToContinue_ || !collaborators_.log) return;
+    hasToldHowToContinue_ = true;
+    const onboarding_pages::ControlsFacts facts{.shortcut = collaborators_.shortcut};
+    const std::string palette = onboarding_pages::shortcutRun({HotKeyCommand::showCommandPalette}, facts,
+                                                              collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords);
+    collaborators_.log->notice("Corvane waits for Getting Started before it manages any window. To continue it, open the command palette" +
+                               (palette.empty() ? std::string() : " (" + palette + ")") + " and choose Corvane Menu, then Continue Getting Started…");
 }
 
 // Completion.

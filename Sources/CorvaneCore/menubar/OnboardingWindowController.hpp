@@ -24,6 +24,7 @@ namespace corvane {
 class AppearanceSettingsStore;
 class FeedbackPresenter;
 class LaunchAtLoginController;
+class Logger;
 class OnboardingStateStore;
 class Runtime;
 class WorkHandle;
@@ -71,6 +72,9 @@ public:
         GettingStartedSystemTexts systemTexts{};
         // How the Controls page names the permission it needs.
         SystemAccessTexts systemAccessTexts{};
+        // Where it says, once, that management waits for an unfinished
+        // Getting Started and how to go back to it; absent: nowhere.
+        const Logger* log = nullptr;
     };
 
     static std::shared_ptr<OnboardingWindowController> make(Collaborators collaborators);
@@ -82,8 +86,9 @@ public:
     void showResumingAccessibilitySetup();
     // Brings the shown page up to date with the system.
     void refresh();
-    // Closes the window, if open, as "Set Up Later" does.
-    void close() { setUpLater(); }
+    // Closes the window, if open, as the program ends: unlike "Set Up
+    // Later", without saying how to come back to it.
+    void close();
 
     bool isOpen() const { return window_ != nullptr; }
     OnboardingStep currentStep() const { return currentStep_; }
@@ -113,9 +118,13 @@ private:
     void refreshAccessibilityStatus();
     void configureAccessibilityNextButton();
     void refreshPersonalizationControls();
+    // The first showing of the layout page in a first run starts on the
+    // recommended layout.
+    void offerRecommendedLayoutOnce();
     bool isLaunchAtLoginWished() const;
     void updateAppearance(const AppearanceSettings& record);
     void completeOnboarding();
+    void tellHowToContinueOnce();
     void presentInitialLayoutAndCloseAfterFallback();
     std::function<void()> completionAction();
     void publish();
@@ -125,6 +134,9 @@ private:
     OnboardingStep currentStep_ = OnboardingStep::welcome;
     OnboardingWindowState state_;
     bool isCompletingOnboarding_ = false;
+    // Said once a run: every later close would only repeat it.
+    bool hasToldHowToContinue_ = false;
+    bool recommendedLayoutOffered_ = false;
     std::shared_ptr<WorkHandle> completionFallback_;
 };
 

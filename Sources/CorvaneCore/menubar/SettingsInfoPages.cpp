@@ -33,7 +33,7 @@ std::string aboutVersionLine(const PlistMap& bundleInfo) {
     return "Corvane " + textOrDevelopment(bundleInfo, "CFBundleShortVersionString") + " (" + textOrDevelopment(bundleInfo, "CFBundleVersion") + ")";
 }
 
-SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName,
+SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& productDescription,
                                         bool offersChangelog) {
     SettingsButtonRow buttons{{{"Contact Support…", SettingsAction::contactSupport}}};
     if (offersChangelog) buttons.buttons.insert(buttons.buttons.begin(), {"What's New", SettingsAction::openChangelog});
@@ -41,7 +41,7 @@ SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::s
             {
                 SettingsNote{aboutVersionLine(bundleInfo)},
                 SettingsNote{operatingSystemDescription},
-                SettingsNote{"A keyboard-first WorkArea window manager for " + systemName + "."},
+                SettingsNote{productDescription},
                 std::move(buttons),
             }};
 }

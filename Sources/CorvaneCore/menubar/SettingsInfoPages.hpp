@@ -16,9 +16,9 @@ SettingsPageModel makeBackupSettingsPage(bool recoveryRequired);
 // "Corvane <short version> (<build>)"; a value that is missing or not text
 // reads "development".
 std::string aboutVersionLine(const PlistMap& bundleInfo);
-// `systemName` as sentences name the running system ("macOS").
+// `productDescription` says what the program is, in the platform's words.
 // What's New is offered when the build names a changelog.
-SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName,
+SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& productDescription,
                                         bool offersChangelog = true);
 
 SettingsPageModel makeUpdatingSettingsPage();

@@ -114,7 +114,15 @@ DesktopManagementStore::Loaded DesktopManagementStore::load() const {
         recoveryPath = settingsFile_.preserveInvalid(contents->bytes, fileURL_);
     }
     auto backup = readBackup(fileURL_);
-    const std::string recovery = "[settings] " + SettingsFile::recoveryText("Desktop management", result, fileURL_, recoveryPath, backup.has_value());
+    // Damaged contents with nothing to restore are kept aside and give way
+    // to the defaults, so that the next start reads a sound file.
+    const bool movedAside = !backup && settingsFile_.moveAsideDamaged(recoveryPath, fileURL_);
+    const auto replacement = SettingsFile::replacement(backup.has_value(), movedAside);
+    const std::string recovery = "[settings] " + SettingsFile::recoveryText("Desktop management", result, fileURL_, recoveryPath, replacement);
+    if (movedAside) {
+        settingsFile_.log().error(recovery);
+        return {{}, {}, DesktopManagementRecoveryState::resetToDefaults(recoveryPath.string()), true};
+    }
     if (backup) {
         settingsFile_.log().notice(recovery);
         // A rejected path (a link, a folder) is the user's; it is never replaced.

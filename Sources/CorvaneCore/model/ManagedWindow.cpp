@@ -34,6 +34,7 @@ ManagedWindow::ManagedWindow(const Init& init)
       appElement_(init.appElement),
       pid_(init.pid),
       processLaunchDate_(init.processLaunchDate),
+      applicationOtherNames_(init.applicationOtherNames),
       mutableState_(
           MutableState{
               .appName = init.appName,
@@ -207,6 +208,7 @@ std::shared_ptr<ManagedWindow> ManagedWindow::adoptingTrackingID(const Uuid& tra
         .processLaunchDate = processLaunchDate_,
         .trackingID = trackingID,
         .identityMismatch = mismatch,
+        .applicationOtherNames = applicationOtherNames_,
     });
 }
 

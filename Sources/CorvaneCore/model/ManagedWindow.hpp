@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
@@ -47,6 +48,8 @@ public:
         std::optional<Date> processLaunchDate{};
         Uuid trackingID{};
         std::optional<CGWindowIdentityMismatch> identityMismatch{};
+        // The application's other names (RunningApplication::otherNames).
+        std::vector<std::string> applicationOtherNames{};
     };
 
     explicit ManagedWindow(const Init& init);
@@ -62,6 +65,7 @@ public:
     const std::optional<Date>& processLaunchDate() const { return processLaunchDate_; }
 
     std::string appName() const;
+    const std::vector<std::string>& applicationOtherNames() const { return applicationOtherNames_; }
     std::string bundleIdentifier() const;
     std::string title() const;
     std::string role() const;
@@ -143,6 +147,8 @@ private:
     const AXElement appElement_;
     const std::int32_t pid_;
     const std::optional<Date> processLaunchDate_;
+    // Facts of the process, which no refresh of one of its windows changes.
+    const std::vector<std::string> applicationOtherNames_;
     mutable StateLocked<MutableState> mutableState_;
 };
 

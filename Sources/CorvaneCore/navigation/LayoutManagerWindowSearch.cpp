@@ -50,7 +50,8 @@ StackHUDItem searchWindowChip(const ManagedWindow& window, bool isActive) {
                         .bundleIdentifier = window.bundleIdentifier(),
                         .appName = window.appName(),
                         .title = window.title(),
-                        .isActive = isActive};
+                        .isActive = isActive,
+                        .applicationOtherNames = window.applicationOtherNames()};
 }
 
 // Stable: equal recency keeps the stack's order.

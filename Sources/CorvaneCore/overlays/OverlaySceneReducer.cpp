@@ -127,7 +127,8 @@ std::optional<StackHUDState> makeStackHUD(const std::vector<OverlayWorkAreaConte
     for (const OverlayStackItem& item : workArea->stackItems) {
         const bool isActive = item.trackingID == *activeTrackingID;
         activeCount += isActive ? 1 : 0;
-        items.push_back({item.trackingID, item.pid, item.bundleIdentifier, item.appName, item.title, isActive});
+        items.push_back(
+            {.trackingID = item.trackingID, .pid = item.pid, .bundleIdentifier = item.bundleIdentifier, .appName = item.appName, .title = item.title, .isActive = isActive});
     }
     if (activeCount != 1) return std::nullopt;
     return StackHUDState{workArea->id, workArea->frame, std::move(items)};

@@ -38,11 +38,18 @@ std::vector<CommandPaletteDescriptor> CommandPaletteModel::levelCommands() const
     return {};
 }
 
+std::vector<CommandPaletteDescriptor> CommandPaletteModel::searchedCommands() const {
+    std::vector<CommandPaletteDescriptor> rows = levelCommands();
+    if (level_ != Level::root) return rows;
+    for (auto& layout : layoutCommands()) rows.push_back(std::move(layout));
+    return rows;
+}
+
 std::vector<CommandPaletteDescriptor> CommandPaletteModel::visibleCommands() const {
     if (snapshot_.isLoading) return {};
-    std::vector<CommandPaletteDescriptor> rows = levelCommands();
     const CommandPaletteSearchRanking::Matcher matcher(CommandPaletteSearchRanking::terms(query));
-    if (!matcher.hasTerms()) return rows;
+    if (!matcher.hasTerms()) return levelCommands();
+    std::vector<CommandPaletteDescriptor> rows = searchedCommands();
 
     struct RankedRow {
         CommandPaletteSearchRanking::Rank rank;
@@ -62,8 +69,20 @@ std::vector<CommandPaletteDescriptor> CommandPaletteModel::visibleCommands() con
     return result;
 }
 
+namespace {
+
+// The names the mode and the menu go by elsewhere: the mode's messages say
+// "resize", and the menu is where Getting Started is found again.
+std::string paletteUnshownCommandWords(const CommandPaletteAction& action) {
+    if (std::holds_alternative<command_palette_action::ChooseResize>(action)) return " Resize mode";
+    if (std::holds_alternative<command_palette_action::ShowCorvaneMenu>(action)) return " Getting Started Support Quit";
+    return "";
+}
+
+}  // namespace
+
 std::string CommandPaletteModel::searchText(const CommandPaletteDescriptor& row, bool showsLayerNames) const {
-    std::string text = row.secondaryText.value_or("");
+    std::string text = row.secondaryText.value_or("") + paletteUnshownCommandWords(row.action);
     const auto* selection = std::get_if<command_palette_action::SelectWindow>(&row.action);
     if (!selection) return text;
     const auto& item = selection->item;
@@ -79,6 +98,9 @@ std::string CommandPaletteModel::searchText(const CommandPaletteDescriptor& row,
         if (item.desktopNumber) text += " Desktop " + std::to_string(*item.desktopNumber);
         if (item.layerName) text += " " + *item.layerName;
     }
+    // A program is also known by names its row does not show (on X11 its
+    // window class and its program's name).
+    for (const auto& name : item.window.applicationOtherNames) text += " " + name;
     return text;
 }
 

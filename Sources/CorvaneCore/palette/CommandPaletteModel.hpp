@@ -95,8 +95,12 @@ private:
     CommandPaletteDescriptor newLayerCommand(bool enabled, const std::string& reason) const;
     CommandPaletteDescriptor desktopCommand() const;
     std::optional<std::string> shortcut(HotKeyCommand command) const;
-    // The row's search text: its secondary text, and for a window the words
-    // that are searched but not shown.
+    // The rows a query searches: the level's, and at the root the layouts
+    // too, so that a layout is found and applied by its name.
+    std::vector<CommandPaletteDescriptor> searchedCommands() const;
+    // The row's search text: its secondary text, and the words that are
+    // searched but not shown (for a window, where it is; for a command, the
+    // other names a user knows it by).
     std::string searchText(const CommandPaletteDescriptor& row, bool showsLayerNames) const;
     std::optional<std::string> windowSubtitle(const DesktopWindowSearchItem& item, bool showsLayerNames) const;
     void enterLevel(Level level);

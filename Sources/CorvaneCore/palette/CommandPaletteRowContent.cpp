@@ -18,8 +18,13 @@ CommandPaletteRowAccessory paletteRowAccessory(const CommandPaletteDescriptor& d
     if (paletteRowIsChangeLayout(descriptor) && descriptor.secondaryText) {
         return command_palette_row_accessory::TrailingText{*descriptor.secondaryText};
     }
-    if (commandPaletteOpensSubList(descriptor.action)) return command_palette_row_accessory::SubListChevron{};
-    if (descriptor.shortcut && !descriptor.shortcut->empty()) return command_palette_row_accessory::ShortcutBadge{*descriptor.shortcut};
+    const bool hasShortcut = descriptor.shortcut && !descriptor.shortcut->empty();
+    // A key that opens a sub-list is shown too: the palette is where the
+    // keys in force are learnt.
+    if (commandPaletteOpensSubList(descriptor.action)) {
+        return command_palette_row_accessory::SubListChevron{hasShortcut ? descriptor.shortcut : std::nullopt};
+    }
+    if (hasShortcut) return command_palette_row_accessory::ShortcutBadge{*descriptor.shortcut};
     return command_palette_row_accessory::None{};
 }
 

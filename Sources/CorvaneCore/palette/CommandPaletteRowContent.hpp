@@ -54,8 +54,10 @@ struct TrailingText {
     std::string text;
     friend bool operator==(const TrailingText&, const TrailingText&) = default;
 };
-// The row opens a sub-list: "›".
+// The row opens a sub-list: "›", after the badge of the key that also
+// opens it, when it has one.
 struct SubListChevron {
+    std::optional<std::string> shortcut{};
     friend bool operator==(const SubListChevron&, const SubListChevron&) = default;
 };
 struct ShortcutBadge {

@@ -5,10 +5,12 @@
 #include <exception>
 #include <limits>
 #include <set>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/ShortcutDisplayTitle.hpp"
 #include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
 #include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
@@ -24,6 +26,17 @@ std::optional<std::int64_t> firstSpatialWorkArea(const std::vector<WorkAreaDefin
         if (number == 1) return id;
     }
     return std::nullopt;
+}
+
+// Where in `text` the parser stopped, as an editor counts: line and column
+// from 1. `byte` is the parser's count of characters read, the last being
+// the one it could not take.
+std::string workAreasParseErrorSentence(const std::string& text, std::size_t byte) {
+    const std::size_t position = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    const std::size_t lineStart = position == 0 ? 0 : text.rfind('\n', position - 1);
+    const std::size_t column = lineStart == std::string::npos || position == 0 ? position + 1 : position - lineStart;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n');
+    return "The WorkAreas JSON is not valid at line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
 }
 
 }  // namespace
@@ -68,7 +81,13 @@ std::string LayoutSettingsController::workAreasJSON(const std::vector<WorkAreaDe
 }
 
 std::vector<WorkAreaDefinition> LayoutSettingsController::decodeWorkAreas(const std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text);
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The parser's own message is for programmers; the user is told where to look.
+        throw std::invalid_argument(workAreasParseErrorSentence(text, error.byte));
+    }
     std::vector<WorkAreaDefinition> workAreas;
     for (const auto& element : JSONValueReader(json).elements()) workAreas.push_back(WorkAreaDefinition::fromJSON(element));
     return workAreas;
@@ -339,11 +358,29 @@ void LayoutSettingsController::saveSelectedLayout() {
     changed();
 }
 
+std::optional<std::string> LayoutSettingsController::layoutShortcutDisplay(const std::string& id) const {
+    if (!services_.hotKeyManager) return std::nullopt;
+    const auto& bindings = services_.hotKeyManager->layoutBindings();
+    const auto binding = bindings.find(id);
+    if (binding == bindings.end()) return std::nullopt;
+    return shortcutDisplayTitle(binding->second.display, services_.keyNames);
+}
+
+std::string LayoutSettingsController::deletionConsequences(const std::string& id) const {
+    const auto definition = selectedDefinition();
+    const std::string title = definition && !definition->title.empty() ? definition->title : id;
+    // Every layout but the built-in one can be deleted, the starter layouts
+    // too: the alert says all that goes with it, so nothing goes silently.
+    std::string text = "This deletes the layout “" + title + "”; it does not come back.";
+    if (const auto shortcut = layoutShortcutDisplay(id)) text += " Its shortcut " + *shortcut + " is cleared.";
+    if (id == defaultLayoutID_) text += " New Desktops will use " + BuiltInLayouts::full().title + ", the built-in layout.";
+    return text + " Desktops that show it keep their WorkAreas.";
+}
+
 void LayoutSettingsController::deleteSelectedLayout() {
     if (!selectedLayoutID_ || !services_.alerts) return;
     const std::string id = *selectedLayoutID_;
-    Alert alert{Alert::Style::warning, "Delete layout?", "This removes '" + id + "' from your custom layouts. Built-in layouts are unaffected.",
-                {"Delete", "Cancel"}};
+    Alert alert{Alert::Style::warning, "Delete layout?", deletionConsequences(id), {"Delete", "Cancel"}};
     std::weak_ptr<LayoutSettingsController> weakSelf = weak_from_this();
     services_.alerts->present(alert, window, [weakSelf, id](int response) {
         if (response != AlertPresenter::firstButtonResponse) return;
@@ -352,6 +389,7 @@ void LayoutSettingsController::deleteSelectedLayout() {
 }
 
 void LayoutSettingsController::finishDeletion(const std::string& id) {
+    const auto shortcut = layoutShortcutDisplay(id);
     try {
         statusText_ = services_.deleteLayout(id);
     } catch (...) {
@@ -365,6 +403,7 @@ void LayoutSettingsController::finishDeletion(const std::string& id) {
         } catch (...) {
             // A shortcut left behind names a layout that is gone; it does nothing.
         }
+        if (shortcut) statusText_ += " Its shortcut " + *shortcut + " was cleared.";
         try {
             services_.hotKeyManager->reloadLayoutHotKeys();
         } catch (...) {
@@ -373,7 +412,11 @@ void LayoutSettingsController::finishDeletion(const std::string& id) {
             return;
         }
     }
+    const std::string told = statusText_;
     reloadLayouts(services_.defaultLayoutID());
+    // The reload shows the default layout's own line; the deletion's stays.
+    statusText_ = told;
+    changed();
 }
 
 void LayoutSettingsController::makeSelectedLayoutDefault() {

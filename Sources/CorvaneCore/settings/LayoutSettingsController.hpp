@@ -142,7 +142,8 @@ public:
 
     // Pretty-printed, keys sorted; "[]" when it cannot be encoded.
     static std::string workAreasJSON(const std::vector<WorkAreaDefinition>& workAreas);
-    // Throws the decoding error.
+    // Throws the decoding error; text that is no JSON is told in a sentence
+    // with its line and column.
     static std::vector<WorkAreaDefinition> decodeWorkAreas(const std::string& text);
 
 private:
@@ -155,6 +156,10 @@ private:
     LayoutDefinition editedDefinition() const;
     std::optional<std::int64_t> automaticFallbackWorkAreaID(const std::vector<WorkAreaDefinition>& workAreas) const;
     std::string uniqueLayoutID(const std::string& base) const;
+    // The layout's shortcut as the shortcut row shows it, if it has one.
+    std::optional<std::string> layoutShortcutDisplay(const std::string& id) const;
+    // What deleting the layout does, for the alert that asks.
+    std::string deletionConsequences(const std::string& id) const;
     void refreshPreviewFromEditor();
     void acceptVisualWorkAreas(const std::vector<WorkAreaDefinition>& workAreas);
     void showSelectedWorkArea(std::optional<std::int64_t> id);

@@ -88,7 +88,7 @@ SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
         case SettingsPage::backup:
             return makeBackupSettingsPage(collaborators_.settingsArchive && collaborators_.settingsArchive->recoveryRequired());
         case SettingsPage::about:
-            return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription, collaborators_.systemName,
+            return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription, collaborators_.productDescription,
                                          !collaborators_.changelogURL.empty());
         case SettingsPage::layouts:
             if (!layoutController_ && collaborators_.makeLayoutSettingsController) layoutController_ = collaborators_.makeLayoutSettingsController();

@@ -66,8 +66,8 @@ public:
         // The main bundle's information and the system's name, for About.
         PlistMap bundleInfo;
         std::string operatingSystemDescription;
-        // As sentences name the running system.
-        std::string systemName = "macOS";
+        // What About says the program is.
+        std::string productDescription = DesktopSystemNames{}.productDescription;
         // How the General page names the system's login items.
         LoginItemTexts loginItemTexts{};
         SystemAccessTexts systemAccessTexts{};

@@ -126,8 +126,6 @@ DiagnosticsSources CorvaneAppSession::makeDiagnosticsSources() {
 
     DiagnosticsSources sources;
     sources.health = {
-        .accessibilityTrusted = [accessibility] { return accessibility && accessibility->isProcessTrusted(); },
-        .secureInput = [secureInput] { return secureInput->snapshot().exportDictionary(); },
         .management =
             [management] {
                 return nlohmann::json{{"globalPaused", management->isPaused()},
@@ -155,6 +153,10 @@ DiagnosticsSources CorvaneAppSession::makeDiagnosticsSources() {
                 return std::pair(std::move(snapshot.lines), std::move(snapshot.health));
             },
     };
+    if (platform.desktopSystemNames.diagnosticsReportInputPermissions) {
+        sources.health.accessibilityTrusted = [accessibility] { return accessibility && accessibility->isProcessTrusted(); };
+        sources.health.secureInput = [secureInput] { return secureInput->snapshot().exportDictionary(); };
+    }
     sources.workspace = {
         .management =
             [liveLayout] {

@@ -263,7 +263,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         .loginItemsSettingsURL = [loginItems] { return loginItems ? loginItems->settingsURL() : std::string(); },
         .bundleInfo = platform.processServices->mainBundle().info,
         .operatingSystemDescription = platform.systemPreferences ? platform.systemPreferences->operatingSystemDescription() : std::string(),
-        .systemName = platform.desktopSystemNames.platformName,
+        .productDescription = platform.desktopSystemNames.productDescription,
         .loginItemTexts = platform.desktopSystemNames.loginItems,
         .systemAccessTexts = platform.desktopSystemNames.systemAccess,
         .makeAppearanceController =

@@ -47,7 +47,8 @@ void CorvaneAppSession::buildHotKeys() {
                                                            platform.userDefaults, std::move(resolver), components_.hotKeyStore,
                                                            components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
                                                            components_.settingsWork, components_.managementState,
-                                                           desktopProfileErrorWords(platform.desktopSystemNames), platform.desktopSystemNames.keyNames},
+                                                           desktopProfileErrorWords(platform.desktopSystemNames), platform.desktopSystemNames.keyNames,
+                                                           alertPresenter()},
                                                           configuration_.hotKeysEnabled);
 }
 

@@ -139,6 +139,7 @@ void CorvaneAppSession::buildMenuBar() {
                 },
             .systemTexts = services_.platform.desktopSystemNames.gettingStarted,
             .systemAccessTexts = services_.platform.desktopSystemNames.systemAccess,
+            .log = &log_.menu(),
         });
     };
 

@@ -65,6 +65,15 @@ std::filesystem::path SettingsFile::preserveInvalid(const Bytes& bytes, const st
     }
 }
 
+bool SettingsFile::moveAsideDamaged(const std::filesystem::path& keptAs, const std::filesystem::path& path) const {
+    if (keptAs == path) return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(keptAs, error))) return false;
+    if (std::filesystem::remove(path, error) || !error) return true;
+    log_.error("[settings] Kept damaged " + path.filename().string() + " as " + keptAs.string() + ", but could not remove it: " + error.message());
+    return false;
+}
+
 bool SettingsFile::isMissing(const std::exception& error) {
     if (isPosixError(error, ENOENT)) return true;
     const auto* filesystemError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
@@ -75,25 +84,39 @@ namespace {
 
 // What became of the file itself; only undecodable contents are ever copied.
 std::string unusableFileFate(const SettingsFile::ReadResult& result, const std::filesystem::path& path, const std::filesystem::path& keptAs) {
+    std::error_code statusError;
+    const bool isStillThere = std::filesystem::exists(std::filesystem::symlink_status(path, statusError));
     if (std::holds_alternative<SettingsFile::Contents>(result)) {
-        if (keptAs != path) return path.string() + " could not be decoded and was kept as " + keptAs.string();
+        if (keptAs != path) return path.string() + " could not be decoded and was " + (isStillThere ? "kept as " : "moved to ") + keptAs.string();
         return path.string() + " could not be decoded and was left as it is";
     }
     if (std::holds_alternative<SettingsFile::Rejected>(result)) {
         return path.string() + " is a link, not a regular file, or too large, and was left as it is";
     }
-    std::error_code statusError;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, statusError))) return path.string() + " is missing";
+    if (!isStillThere) return path.string() + " is missing";
     return path.string() + " could not be read and was left as it is";
+}
+
+// Whether the backup was there to try: one that is not is never said to
+// have failed.
+std::string backupFate(const std::filesystem::path& backup) {
+    std::error_code statusError;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(backup, statusError))) return "it had no backup";
+    return "its backup " + backup.string() + " could not be used either";
 }
 
 }  // namespace
 
 std::string SettingsFile::recoveryText(std::string_view subject, const ReadResult& result, const std::filesystem::path& path,
-                                       const std::filesystem::path& keptAs, bool backupRestored) {
-    const std::string backup = backupPath(path).string();
-    return std::string(subject) + ": " + unusableFileFate(result, path, keptAs) + "; its backup " + backup +
-           (backupRestored ? " was restored." : " could not be used either, and nothing was restored.");
+                                       const std::filesystem::path& keptAs, Replacement replacement) {
+    const std::filesystem::path backup = backupPath(path);
+    const std::string fate = std::string(subject) + ": " + unusableFileFate(result, path, keptAs) + "; ";
+    switch (replacement) {
+        case Replacement::backup: return fate + "its backup " + backup.string() + " was restored.";
+        case Replacement::defaults: return fate + backupFate(backup) + ", so the defaults were written in its place.";
+        case Replacement::nothing: break;
+    }
+    return fate + backupFate(backup) + ", and nothing was restored.";
 }
 
 std::filesystem::path SettingsFile::backupPath(const std::filesystem::path& path) {

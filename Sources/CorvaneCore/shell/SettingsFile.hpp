@@ -56,15 +56,26 @@ public:
     // content. Returns the copy's path, or the file's own path when the copy
     // could not be written.
     std::filesystem::path preserveInvalid(const Bytes& bytes, const std::filesystem::path& path) const;
+    // Once its contents are kept as `keptAs` (what preserveInvalid answered),
+    // a damaged file with nothing to restore goes, so that the defaults the
+    // store writes next are what every later start reads. False when there
+    // is no copy or the file could not be removed: it then stays.
+    bool moveAsideDamaged(const std::filesystem::path& keptAs, const std::filesystem::path& path) const;
 
     static bool isMissing(const std::exception& error);
 
+    // What a store put in place of a file it could not use.
+    enum class Replacement { backup, defaults, nothing };
+    static Replacement replacement(bool backupRestored, bool movedAside) {
+        return backupRestored ? Replacement::backup : (movedAside ? Replacement::defaults : Replacement::nothing);
+    }
     // What a store did with a file it could not use and with that file's
     // backup, for its log: "<subject>: <file> could not be decoded and was
-    // kept as <copy>; its backup <backup> was restored." `keptAs` is what
-    // preserveInvalid answered for undecodable contents.
+    // kept as <copy>; its backup <backup> was restored." or "...was moved to
+    // <copy>; it had no backup, so the defaults were written in its place."
+    // `keptAs` is what preserveInvalid answered for undecodable contents.
     static std::string recoveryText(std::string_view subject, const ReadResult& result, const std::filesystem::path& path,
-                                    const std::filesystem::path& keptAs, bool backupRestored);
+                                    const std::filesystem::path& keptAs, Replacement replacement);
 
     static std::filesystem::path backupPath(const std::filesystem::path& path);
     static std::filesystem::path quarantinePath(const Bytes& bytes, const std::filesystem::path& path);

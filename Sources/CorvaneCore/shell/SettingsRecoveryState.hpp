@@ -25,18 +25,25 @@ struct SettingsRecoveryState {
         std::string path;
         friend bool operator==(const RestoredBackup&, const RestoredBackup&) = default;
     };
-    // Neither the file nor its backup could be used: changes are refused
-    // until the user resets them.
+    // Neither the file nor its backup could be used; the damaged file was
+    // moved to `path` and the defaults written in its place.
+    struct ResetToDefaults {
+        std::string path;
+        friend bool operator==(const ResetToDefaults&, const ResetToDefaults&) = default;
+    };
+    // Neither the file nor its backup could be used, and the file could not
+    // be moved aside: changes are refused until the user resets them.
     struct Unavailable {
         std::string path;
         friend bool operator==(const Unavailable&, const Unavailable&) = default;
     };
 
-    std::variant<Healthy, MigratedLegacyFormat, RestoredBackup, Unavailable> value = Healthy{};
+    std::variant<Healthy, MigratedLegacyFormat, RestoredBackup, ResetToDefaults, Unavailable> value = Healthy{};
 
     static SettingsRecoveryState healthy() { return {Healthy{}}; }
     static SettingsRecoveryState migratedLegacyFormat() { return {MigratedLegacyFormat{}}; }
     static SettingsRecoveryState restoredBackup(std::string path) { return {RestoredBackup{std::move(path)}}; }
+    static SettingsRecoveryState resetToDefaults(std::string path) { return {ResetToDefaults{std::move(path)}}; }
     static SettingsRecoveryState unavailable(std::string path) { return {Unavailable{std::move(path)}}; }
 
     bool isUnavailable() const { return std::holds_alternative<Unavailable>(value); }
@@ -47,6 +54,9 @@ struct SettingsRecoveryState {
         if (std::holds_alternative<MigratedLegacyFormat>(value)) return subject + " were upgraded to the current format.";
         if (const auto* restored = std::get_if<RestoredBackup>(&value)) {
             return subject + " were restored from backup; original settings or recovery copy (" + restored->path + ").";
+        }
+        if (const auto* reset = std::get_if<ResetToDefaults>(&value)) {
+            return subject + " could not be read and were reset to their defaults; the damaged file was kept as " + reset->path + ".";
         }
         if (const auto* unavailable = std::get_if<Unavailable>(&value)) {
             return subject + " could not be read. Original settings or recovery copy: " + unavailable->path + ". " +

@@ -4,9 +4,20 @@
 
 namespace corvane {
 
+namespace {
+
+// A folder or a file is told by its path, as the user finds it in a file
+// manager or a terminal; other addresses as they are.
+std::string addressAsTheUserNamesIt(const std::string& url) {
+    constexpr std::string_view kFileScheme = "file://";
+    return url.starts_with(kFileScheme) ? url.substr(kFileScheme.size()) : url;
+}
+
+}  // namespace
+
 Alert nothingOpenedAlert(const std::string& url) {
     return Alert{Alert::Style::warning, "Nothing Opened",
-                 "No program on this computer opened " + url +
+                 "No program on this computer opened " + addressAsTheUserNamesIt(url) +
                      ". Open it yourself, or install xdg-utils (its xdg-open opens links and folders) and try again.",
                  {"OK"}};
 }

@@ -14,7 +14,7 @@ class AlertPresenter;
 
 struct Alert;
 
-// The alert for an address nothing opened.
+// The alert for an address nothing opened; a file:// address is named by its path.
 Alert nothingOpenedAlert(const std::string& url);
 
 // `open` answers whether something opened the address.

@@ -120,6 +120,7 @@ AccessibilityWindowController::WindowOwnerFacts AccessibilityWindowController::w
     if (runningApplication) {
         localizedName = runningApplication->localizedName();
         owner.bundleIdentifier = runningApplication->bundleIdentifier().value_or(std::string());
+        owner.applicationOtherNames = runningApplication->otherNames();
     }
     owner.appName = localizedName ? *localizedName : "pid:" + std::to_string(pid);
     if (const auto process = ProcessInstanceIdentity::current(pid, *processServices_)) owner.processLaunchDate = process->launchDate;
@@ -165,6 +166,7 @@ ManagedWindow::Init AccessibilityWindowController::managedWindowInit(const AXEle
         .processLaunchDate = owner.processLaunchDate,
         .trackingID = uuids_->makeUuid(),
         .identityMismatch = decision.mismatch,
+        .applicationOtherNames = owner.applicationOtherNames,
     };
     if (decision.binding && decision.binding->windowID >= 1) {
         init.windowID = decision.binding->windowID;

@@ -389,6 +389,7 @@ private:
         std::string appName;
         std::string bundleIdentifier;
         std::optional<Date> processLaunchDate;
+        std::vector<std::string> applicationOtherNames;
     };
     WindowOwnerFacts windowOwnerFacts(ProcessID pid);
     std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid);

@@ -31,6 +31,17 @@ std::optional<std::string> desktopEntryExecutableName(std::string_view exec) {
     return word;
 }
 
+// Whether the file starts as a program the system runs: a compiled one
+// (ELF) or a script naming its interpreter ("#!"). An execute bit alone
+// proves nothing: copied or mounted text files often carry one.
+bool startsAsProgram(const std::filesystem::path& location) {
+    std::ifstream file(location, std::ios::binary);
+    char start[4] = {};
+    file.read(start, sizeof start);
+    const std::string_view read(start, static_cast<std::size_t>(file.gcount()));
+    return read.starts_with("\x7f" "ELF") || read.starts_with("#!");
+}
+
 }  // namespace
 
 ApplicationBundleInfo parseDesktopEntry(std::string_view text) {
@@ -66,6 +77,7 @@ ApplicationBundleInfo parseDesktopEntry(std::string_view text) {
 std::optional<ApplicationBundleInfo> DesktopEntryBundles::programFile(const std::filesystem::path& location) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(location, error) || error || ::access(location.c_str(), X_OK) != 0) return std::nullopt;
+    if (!startsAsProgram(location)) return std::nullopt;
     const std::string name = location.filename().string();
     if (name.empty()) return std::nullopt;
     return ApplicationBundleInfo{.bundleIdentifier = name, .displayName = std::nullopt, .name = name};

@@ -25,7 +25,8 @@ public:
     static constexpr std::size_t kMaximumEntryBytes = 1 << 20;
 
     // None for a missing, unreadable or oversized desktop entry, or a file
-    // that is neither a ".desktop" file nor an executable program.
+    // that is neither a ".desktop" file nor an executable program (a
+    // compiled program or a "#!" script with its execute bit set).
     std::optional<ApplicationBundleInfo> bundle(const std::filesystem::path& location) override;
 
 private:

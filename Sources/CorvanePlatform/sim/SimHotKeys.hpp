@@ -4,7 +4,8 @@
 // reaches the press handler on the main queue) and let other applications
 // hold combinations, which this process then cannot register.
 //
-// Knobs: the status of installing the press handler.
+// Knobs: the status of installing the press handler, and how soon a refused
+// registration is to be asked again (never by default).
 
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -41,6 +42,8 @@ public:
     void holdInOtherApplication(std::uint32_t keyCode, std::uint32_t modifiers);
     void releaseInOtherApplication(std::uint32_t keyCode, std::uint32_t modifiers);
     void setHandlerInstallationStatus(std::int32_t status);
+    std::optional<double> refusedRegistrationRetryInterval() const override { return retryInterval_; }
+    void setRefusedRegistrationRetryInterval(std::optional<double> interval) { retryInterval_ = interval; }
 
     // This process's registrations, in the order made.
     std::vector<SimHotKey> registrations() const;
@@ -59,6 +62,7 @@ private:
 
     std::shared_ptr<DispatchQueue> mainQueue_;
     SharedState state_;
+    std::optional<double> retryInterval_;
 };
 
 }  // namespace corvane

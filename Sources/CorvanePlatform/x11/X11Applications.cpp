@@ -3,6 +3,7 @@
 #include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +58,22 @@ std::optional<std::string> X11RunningApplication::localizedName() const {
     auto record = desktop ? desktop->applicationRecord(pid_, instance_) : std::nullopt;
     if (!record) return std::nullopt;
     return x11ApplicationName(*record);
+}
+
+std::vector<std::string> X11RunningApplication::otherNames() const {
+    auto desktop = desktop_.lock();
+    auto record = desktop ? desktop->applicationRecord(pid_, instance_) : std::nullopt;
+    if (!record) return {};
+    std::vector<std::string> names;
+    const auto add = [&names](const std::string& name) {
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    if (record->windowClass) {
+        add(record->windowClass->className);
+        add(record->windowClass->instance);
+    }
+    if (record->processName) add(*record->processName);
+    return names;
 }
 
 std::optional<double> X11RunningApplication::launchDate() const {

@@ -26,6 +26,9 @@ public:
     ProcessID processIdentifier() const override { return pid_; }
     std::optional<std::string> bundleIdentifier() const override;
     std::optional<std::string> localizedName() const override;
+    // The window class and instance and the program's name: what a Linux
+    // user calls a program by when its desktop entry names it otherwise.
+    std::vector<std::string> otherNames() const override;
     std::optional<double> launchDate() const override;
     // A program known by its panels alone (a launcher's search panel) shows
     // no ordinary window, as an accessory application shows no Dock icon;

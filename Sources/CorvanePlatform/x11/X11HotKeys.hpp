@@ -30,6 +30,11 @@ public:
         }
     }
 
+    // The X server says nothing when another client ungrabs a key, so a
+    // refused grab is tried again: one request per refused key, twice a
+    // second, only while one is refused.
+    std::optional<double> refusedRegistrationRetryInterval() const override { return 0.5; }
+
 private:
     std::shared_ptr<X11InputSystem> system_;
 };

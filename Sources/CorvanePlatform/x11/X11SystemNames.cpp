@@ -8,9 +8,13 @@ DesktopSystemNames x11DesktopSystemNames() {
     names.name = "the window manager";
     names.desktopQualifier = "window manager's";
     names.platformName = "X11";
+    // It tiles on top of the window manager, which keeps its own work.
+    names.productDescription = "A keyboard-first tiling layer for X11: WorkAreas and window stacks beside your window manager.";
     names.thisComputer = "this computer";
     names.previousRunEnder = "The system";
     names.diagnosticsSystemKey = "operatingSystem";
+    // The X server grants no Accessibility trust and knows no secure input.
+    names.diagnosticsReportInputPermissions = false;
     names.desktopShortcutsSource = "window-manager";
     names.unresolvedCurrentSpace = "The window manager did not say which workspace is shown.";
     names.shownDesktopChangedDuringObservation = "The shown workspace changed while its windows were being read; what was read was set aside.";
@@ -66,7 +70,7 @@ DesktopSystemNames x11DesktopSystemNames() {
         .ordinaryApplicationReason =
             " shows ordinary windows, so it isn't a launcher. Launchers are programs that open a search panel; use Excluded Apps to stop managing "
             "an ordinary program.",
-        .missingIdentityReason = " is neither a desktop entry nor a program.",
+        .missingIdentityReason = " is not an application: it is neither a desktop entry nor an executable program.",
         // A desktop entry's window class, or the program's name.
         .identityColumnTitle = "Application ID",
         .ordinaryApplicationTrait = "show ordinary windows",

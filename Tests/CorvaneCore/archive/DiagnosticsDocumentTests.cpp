@@ -83,34 +83,61 @@ TEST(DiagnosticsDocument, IsWrittenPrettyWithSortedKeysAndUnescapedSlashes) {
 }
 
 // Keys typed into a terminal (a capital, a Ctrl chord) reach the Desktop
-// shortcut watch as trace lines with their codes; a Corvane hot key traces
-// its command. The exported document keeps the events and the command, and
-// no key code or modifier of any of them.
-TEST(DiagnosticsPrivacySanitizer, ExportedTracesKeepHotKeyCommandsAndDropTheKeysTheUserTyped) {
+// shortcut watch, which traces what arrived, how it was matched and the
+// Desktop it sampled after it; a Corvane hot key traces its command. The
+// exported document holds no line about a typed key, not even its time,
+// and keeps the hot key's command and the Desktop change a key made.
+TEST(DiagnosticsPrivacySanitizer, ExportedTracesKeepHotKeyCommandsAndHoldNoEntryForTheKeysTheUserTyped) {
+    struct Line {
+        const char* event;
+        TraceDetails details;
+        const char* keptAs;  // what the exported line shows; none when it is dropped
+    };
+    const std::vector<Line> lines{
+        {"workspace.desktop-shortcut-intent.evaluated",
+         {{"keyCode", "7"}, {"mode", "window-manager"}, {"modifiers", "131072"}, {"result", "native-cached-match-count-0-of-0"}},
+         nullptr},
+        {"workspace.desktop-shortcut-intent.evaluated",
+         {{"keyCode", "18"}, {"mode", "window-manager"}, {"modifiers", "262144"}, {"result", "matched-desktop-1"}},
+         nullptr},
+        {"workspace.desktop-selection.input", {{"eventType", "keyDown"}, {"keyCode", "8"}, {"modifierFlags", "262401"}, {"inputSource", "keyboardShortcut"}},
+         nullptr},
+        {"workspace.desktop-selection.raw-input", {{"deliverySource", "nsEvent"}, {"eventType", "flagsChanged"}, {"keyCode", "59"}, {"modifierFlags", "262401"}},
+         nullptr},
+        {"workspace.desktop-selection.raw-input", {{"deliverySource", "cgEventTap"}, {"eventType", "keyDown"}, {"modifierFlags", "131330"}}, nullptr},
+        {"workspace.desktop-selection.sample", {{"current", "d1"}, {"inputSource", "keyboardShortcut"}, {"previous", "d1"}, {"published", "false"}},
+         nullptr},
+        {"hotkey.received", {{"command", "focusWorkAreaLeft"}, {"commandID", "9"}}, "event=hotkey.received command=focusWorkAreaLeft commandID=9"},
+        {"workspace.desktop-selection.sample", {{"current", "d2"}, {"inputSource", "keyboardShortcut"}, {"previous", "d1"}, {"published", "true"}},
+         "event=workspace.desktop-selection.sample current=d2 inputSource=keyboardShortcut previous=d1 published=true"},
+        {"workspace.desktop-selection.raw-input", {{"deliverySource", "nsEvent"}, {"eventType", "leftMouseUp"}, {"keyCode", "none"}, {"modifierFlags", "0"}},
+         "event=workspace.desktop-selection.raw-input deliverySource=nsEvent eventType=leftMouseUp"},
+    };
     DeterministicRuntime runtime{deterministicTestOptions()};
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), runtime.systemLog(), sessionHealth};
-    log.trace("workspace.desktop-shortcut-intent.evaluated", {},
-              {{"keyCode", "7"}, {"mode", "window-manager"}, {"modifiers", "131072"}, {"result", "native-cached-match-count-0-of-0"}});
-    log.trace("workspace.desktop-selection.input", {},
-              {{"eventType", "keyDown"}, {"keyCode", "8"}, {"modifierFlags", "262401"}, {"inputSource", "keyboardShortcut"}});
-    log.trace("workspace.desktop-selection.raw-input", {}, {{"deliverySource", "nsEvent"}, {"keyCode", "none"}, {"modifierFlags", "131330"}});
-    log.trace("hotkey.received", {}, {{"command", "focusWorkAreaLeft"}, {"commandID", "9"}}, log.hotkey());
+    std::vector<std::string> kept;
+    for (const Line& line : lines) {
+        log.trace(line.event, {}, line.details, line.event == std::string_view("hotkey.received") ? log.hotkey() : log.desktop());
+        if (line.keptAs) kept.emplace_back(line.keptAs);
+    }
     DiagnosticsResults results = everyComponent();
     results.at("health") = availablePayload({{"recentTransitions", log.diagnosticTraceSnapshot().lines}});
 
     const nlohmann::json document = assembled(results);
     const std::string exported = document.dump();
-    for (const char* detail : {"keyCode=", "modifiers=", "modifierFlags=", "131072", "262401"}) {
+    for (const char* detail : {"keyCode=", "modifiers=", "modifierFlags=", "131072", "262401", "desktop-shortcut-intent", "desktop-selection.input"}) {
         EXPECT_EQ(exported.find(detail), std::string::npos) << detail << " in " << exported;
     }
-    const auto& lines = document.at("recentTransitions");
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[0].get<std::string>().find("event=workspace.desktop-shortcut-intent.evaluated mode=window-manager result="), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].get<std::string>().find("eventType=keyDown inputSource=keyboardShortcut"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[3].get<std::string>().find("event=hotkey.received command=focusWorkAreaLeft commandID=9"), std::string::npos) << lines[3];
-    // A text that is no trace line keeps its words.
+    const auto& exportedLines = document.at("recentTransitions");
+    ASSERT_EQ(exportedLines.size(), kept.size()) << exportedLines.dump(2);
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+        EXPECT_NE(exportedLines[index].get<std::string>().find(kept[index]), std::string::npos) << exportedLines[index];
+    }
+    // A text that is no trace line keeps its words, wherever it stands.
     EXPECT_EQ(DiagnosticsPrivacySanitizer::withoutTypedKeys("Press keyCode=7 to continue"), "Press keyCode=7 to continue");
+    EXPECT_EQ(DiagnosticsPrivacySanitizer::sanitize(nlohmann::json::array({"event=workspace.desktop-shortcut-intent.evaluated"}), ""),
+              nlohmann::json::array({"event=workspace.desktop-shortcut-intent.evaluated"}));
 }
 
 TEST(DiagnosticsPrivacySanitizer, RedactsByTheNormalisedKey) {

@@ -27,8 +27,11 @@ using testing::permissionsOf;
 using testing::readFile;
 using testing::writeFile;
 
-constexpr const char* kDamagedRecordText = "An interrupted settings import could not be recovered. "
-                                           "The settings recovery record is unreadable or damaged; it has been preserved.";
+constexpr const char* kDamagedRecordText = "The settings recovery record is unreadable or damaged; it has been preserved.";
+// What is left and what waits for the user, after the error.
+std::string keptRecordText(const std::filesystem::path& record) {
+    return " It stays at " + record.string() + ", and management stays paused until settings are restored from a backup.";
+}
 
 class SettingsImportJournalTest : public ::testing::Test {
 protected:
@@ -291,10 +294,9 @@ TEST_F(SettingsImportJournalTest, AtStartUpNoRecordChangesNothingAndADamagedOneI
     std::filesystem::create_directories(folder);
     writeFile(record(), "{}");
     journal.recoverAtStartup(state);
-    EXPECT_EQ(state.currentSafetyPauseReason(), kDamagedRecordText);
+    EXPECT_EQ(state.currentSafetyPauseReason(), std::string("An interrupted settings import could not be recovered. ") + kDamagedRecordText + keptRecordText(record()));
     EXPECT_EQ(readFile(record()), "{}");
-    EXPECT_EQ(systemLog.messages("app").back(),
-              "[settings] Interrupted import recovery failed: The settings recovery record is unreadable or damaged; it has been preserved.");
+    EXPECT_EQ(systemLog.messages("app").back(), std::string("[settings] Interrupted import recovery failed: ") + kDamagedRecordText + keptRecordText(record()));
 }
 
 }  // namespace

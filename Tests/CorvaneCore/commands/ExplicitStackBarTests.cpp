@@ -12,7 +12,12 @@ using testing::ExplicitModelWorld;
 // The stack bar's operations run through the gate the layout manager holds.
 struct StackBarWorld : ExplicitModelWorld {
     StackHUDItem chipOf(const std::shared_ptr<ManagedWindow>& window) const {
-        return StackHUDItem{window->trackingID(), window->pid(), window->bundleIdentifier(), window->appName(), window->title(), false};
+        return StackHUDItem{.trackingID = window->trackingID(),
+                            .pid = window->pid(),
+                            .bundleIdentifier = window->bundleIdentifier(),
+                            .appName = window->appName(),
+                            .title = window->title(),
+                            .isActive = false};
     }
     std::string select(const StackHUDItem& item, std::int64_t workAreaID, std::optional<std::string> key = std::nullopt) {
         try {

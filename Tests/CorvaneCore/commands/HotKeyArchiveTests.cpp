@@ -135,8 +135,10 @@ TEST_F(HotKeyArchiveTest, AFailedSecondWritePutsBothFilesBack) {
 }
 
 TEST_F(HotKeyArchiveTest, AResetMakesUnreadableFilesUsableAgain) {
+    // A link at the path is the user's: never moved aside, it waits for a reset.
     HotKeyManagerWorld damaged;
-    testing::writeFile(damaged.commandsFile(), "{damaged");
+    testing::writeFile(damaged.folder / "elsewhere.json", "{damaged");
+    std::filesystem::create_symlink(damaged.folder / "elsewhere.json", damaged.commandsFile());
     GlobalHotKeyManager& manager = damaged.open();
     ASSERT_TRUE(manager.recoveryRequired());
     manager.resetPersistentHotKeys();

@@ -24,6 +24,7 @@
 #include "Support/ScratchFolder.hpp"
 #include "Support/commands/FakeHotKeyWorkspace.hpp"
 #include "Support/presentation/RecordingFeedbackPresenter.hpp"
+#include "Support/shell/RecordingAlertPresenter.hpp"
 
 namespace corvane::testing {
 
@@ -41,6 +42,7 @@ struct HotKeyManagerWorld {
     std::shared_ptr<FakeHotKeyWorkspace> workspace = std::make_shared<FakeHotKeyWorkspace>(runtime);
     std::shared_ptr<SettingsArchiveWork> settingsWork = std::make_shared<SettingsArchiveWork>(runtime);
     std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
+    std::shared_ptr<RecordingAlertPresenter> alerts = std::make_shared<RecordingAlertPresenter>();
     std::shared_ptr<GlobalHotKeyManager> manager;
     DesktopProfileErrorWords desktopWords{};
     KeyNames keyNames{};
@@ -64,7 +66,7 @@ struct HotKeyManagerWorld {
         manager = GlobalHotKeyManager::make(
             {runtime, log, workspace, feedback, service ? service : hotKeys, defaults, [keyboard = keyboard](const std::string& character) { return keyboard->keyCode(character); },
              std::make_shared<HotKeyStore>(runtime, settingsFile, commandsFile()), std::make_shared<LayoutHotKeyStore>(runtime, settingsFile, layoutsFile()),
-             notifications, distributed, settingsWork, nullptr, desktopWords, keyNames},
+             notifications, distributed, settingsWork, nullptr, desktopWords, keyNames, alerts},
             defaultDesiredEnabled);
         return *manager;
     }

@@ -105,8 +105,9 @@ TEST(HotKeyRegistration, ARefusalNamesTheKeysInThePlatformsWordsAndIsLoggedOnceA
     GlobalHotKeyManager& manager = world.open();
     // Every Desktop change tries the refused keys again.
     for (const bool managed : {true, false, true, true}) manager.reconcileRegistration(managed);
-    const std::vector<std::string> expected{"Could not register 'Show Command Palette': Super+/ is already grabbed by another program.",
-                                            "Could not register 'Focus WorkArea left': Alt+H is already grabbed by another program."};
+    const std::vector<std::string> expected{
+        "Could not register 'Show Command Palette': Super+/ is already grabbed by another program. Until it is free, Alt+/ opens the command palette.",
+        "Could not register 'Focus WorkArea left': Alt+H is already grabbed by another program."};
     EXPECT_EQ(manager.registrationFailures(), expected);
     // Pausing and resuming tries them again, but the user was told already.
     manager.pause();
@@ -124,6 +125,91 @@ TEST(HotKeyRegistration, ARefusalNamesTheKeysInThePlatformsWordsAndIsLoggedOnceA
     manager.reconcileRegistration(true);
     EXPECT_TRUE(world.holdsID(35));
     EXPECT_EQ(manager.registrationFailures(), std::vector<std::string>{expected[1]});
+}
+
+// The palette's own chord held elsewhere: a chord nothing else uses and the
+// system grants stands in for it, the refusal says which, and the user is
+// told once, with a way to the palette from the notice itself.
+TEST(HotKeyRegistration, APaletteChordHeldElsewhereIsToldOnceAndAStandInChordOpensThePalette) {
+    constexpr std::uint32_t kSlash = 44;
+    constexpr std::uint32_t kControlOption = hot_key_modifier::kControl | hot_key_modifier::kOption;
+    const std::string refusal = "Could not register 'Show Command Palette': Super+/ is already grabbed by another program.";
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> alsoHeldModifiers;  // of "/", held elsewhere besides Super+/
+        std::optional<std::uint32_t> standInModifiers;
+        std::string failure;
+    };
+    const std::vector<Case> cases{
+        {"Alt+/ free", {}, hot_key_modifier::kOption, refusal + " Until it is free, Alt+/ opens the command palette."},
+        {"Alt+/ held too", {hot_key_modifier::kOption}, kControlOption, refusal + " Until it is free, Ctrl+Alt+/ opens the command palette."},
+        {"every stand-in held", {hot_key_modifier::kOption, kControlOption}, std::nullopt, refusal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HotKeyManagerWorld world;
+        world.service = std::make_shared<HotKeysWithReasons>(world.hotKeys);
+        world.keyNames = KeyNames::x11();
+        world.hotKeys->holdInOtherApplication(kSlash, hot_key_modifier::kCommand);
+        for (const std::uint32_t modifiers : c.alsoHeldModifiers) world.hotKeys->holdInOtherApplication(kSlash, modifiers);
+        GlobalHotKeyManager& manager = world.open();
+        int palettes = 0;
+        manager.showCommandPaletteHandler = [&palettes] { ++palettes; };
+        for (const bool managed : {true, false, true}) manager.reconcileRegistration(managed);
+        world.runtime.runUntilIdle(5);
+
+        EXPECT_EQ(manager.registrationFailures(), std::vector<std::string>{c.failure});
+        ASSERT_EQ(world.alerts->presented.size(), 1u) << "told once, not at every Desktop change";
+        const Alert& alert = world.alerts->presented[0].alert;
+        EXPECT_EQ(alert.messageText, "A Shortcut Could Not Be Registered");
+        EXPECT_TRUE(alert.informativeText.starts_with(c.failure)) << alert.informativeText;
+        EXPECT_EQ(alert.buttonTitles, (std::vector<std::string>{"OK", "Open Command Palette"}));
+        world.alerts->answer(0, 1);
+        EXPECT_EQ(palettes, 1) << "the notice's own button opens the palette";
+        if (!c.standInModifiers) {
+            EXPECT_FALSE(manager.paletteFallback());
+            continue;
+        }
+        EXPECT_TRUE(world.holds(kSlash, *c.standInModifiers, 35));
+        world.press(kSlash, *c.standInModifiers);
+        EXPECT_EQ(palettes, 2) << "the stand-in opens the palette";
+
+        // The palette's own chord let go and taken at the next Desktop
+        // change: the stand-in goes back and the refusal is forgotten.
+        world.hotKeys->releaseInOtherApplication(kSlash, hot_key_modifier::kCommand);
+        manager.reconcileRegistration(true);
+        EXPECT_TRUE(world.holds(kSlash, hot_key_modifier::kCommand, 35));
+        EXPECT_FALSE(world.holds(kSlash, *c.standInModifiers, 35));
+        EXPECT_FALSE(manager.paletteFallback());
+        EXPECT_TRUE(manager.registrationFailures().empty());
+    }
+}
+
+// A system that never says when another program lets a key go is asked
+// again while a shortcut stays refused; one that does (the simulated
+// desktop by default) is asked again only at the next Desktop change.
+TEST(HotKeyRegistration, AKeyLetGoIsTakenAtTheNextRetryWhereTheServiceAsksToBeAskedAgain) {
+    for (const std::optional<double> interval : {std::optional<double>(0.5), std::optional<double>()}) {
+        SCOPED_TRACE(interval ? "retried every 0.5 s" : "not retried");
+        HotKeyManagerWorld world;
+        world.hotKeys->setRefusedRegistrationRetryInterval(interval);
+        world.hotKeys->holdInOtherApplication(44, hot_key_modifier::kCommand);
+        world.hotKeys->holdInOtherApplication(4, kRegistrationOption);
+        GlobalHotKeyManager& manager = world.open();
+        manager.reconcileRegistration(true);
+        world.runtime.runUntilIdle(2);
+        EXPECT_EQ(manager.registrationFailures().size(), 2u) << "still held: still refused";
+
+        world.hotKeys->releaseInOtherApplication(44, hot_key_modifier::kCommand);
+        world.hotKeys->releaseInOtherApplication(4, kRegistrationOption);
+        world.runtime.runUntilIdle(0.5);
+        EXPECT_EQ(world.holds(44, hot_key_modifier::kCommand, 35), interval.has_value());
+        EXPECT_EQ(world.holds(4, kRegistrationOption, 6), interval.has_value());
+        EXPECT_EQ(manager.registrationFailures().empty(), interval.has_value());
+        std::size_t logged = 0;
+        for (const LogEntry& entry : world.systemLog.entries()) logged += entry.message.find("Could not register") != std::string::npos;
+        EXPECT_EQ(logged, 2u) << "a retry refused again logs nothing";
+    }
 }
 
 TEST(HotKeyRegistration, FollowsWhetherTheActiveDesktopIsManaged) {
@@ -151,8 +237,10 @@ TEST(HotKeyRegistration, FollowsWhetherTheActiveDesktopIsManaged) {
 }
 
 TEST(HotKeyRegistration, RefusesToStartWhileAFileNeedsRecoveryOrWithoutThePressHandler) {
+    // A link at the path is the user's: never moved aside, it waits for a reset.
     HotKeyManagerWorld damaged;
-    testing::writeFile(damaged.commandsFile(), "{damaged");
+    testing::writeFile(damaged.folder / "elsewhere.json", "{damaged");
+    std::filesystem::create_symlink(damaged.folder / "elsewhere.json", damaged.commandsFile());
     testing::writeFile(damaged.folder / "hotkeys.json.backup", "{damaged");
     GlobalHotKeyManager& manager = damaged.open();
     EXPECT_TRUE(manager.recoveryRequired());

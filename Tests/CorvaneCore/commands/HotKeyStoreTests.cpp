@@ -97,12 +97,15 @@ TEST_F(HotKeyStoreTest, ABindingWithoutARequiredKeyIsADamagedFileNotAFailedStart
               HotKeySettingsRecoveryState::restoredBackup(SettingsFile::quarantinePath(bytesOf(damagedCommands), commandsFile).string()));
     EXPECT_EQ(store.load(), (HotKeyBindings{{HotKeyCommand::focusWorkAreaLeft, HotKeyBinding{4, 0x800, "Option+H", "H"}}}));
     const LayoutHotKeyStore layoutStore = layouts();
-    EXPECT_TRUE(layoutStore.file().recovery().isUnavailable());
+    EXPECT_TRUE(std::holds_alternative<HotKeySettingsRecoveryState::ResetToDefaults>(layoutStore.file().recovery().value))
+        << "no backup: the damaged file is moved aside and the defaults written";
     EXPECT_EQ(layoutStore.file().value(), LayoutHotKeySettings{});
 }
 
-TEST_F(HotKeyStoreTest, WithFileAndBackupDamagedSavesAreRefusedUntilAReplace) {
-    writeFile(commandsFile, "{damaged");
+// A link at the path is the user's, never moved aside.
+TEST_F(HotKeyStoreTest, WithALinkedFileAndADamagedBackupSavesAreRefusedUntilAReplace) {
+    writeFile(folder / "elsewhere.json", "{damaged");
+    std::filesystem::create_symlink(folder / "elsewhere.json", commandsFile);
     writeFile(folder / "hotkeys.json.backup", "{damaged too");
     HotKeyStore store = commands();
     EXPECT_TRUE(store.file().recovery().isUnavailable());

@@ -95,9 +95,9 @@ TEST_F(UserAppExclusionStoreTest, LoadingUpgradesOldFilesAndRecoversThroughTheBa
          {"com.example.notes"}, FileAfter::current},
         {"an oversized file is not rewritten", oversized, good, [&] { return UserAppExclusionRecoveryState::restoredBackup(file.string()); },
          {"com.example.notes"}, FileAfter::unchanged},
-        {"a damaged file and backup", std::string("{"), std::string("[]"),
-         [&] { return UserAppExclusionRecoveryState::unavailable(SettingsFile::quarantinePath(bytesOf("{"), file).string()); }, {},
-         FileAfter::unchanged},
+        {"a damaged file and backup: moved aside for the defaults", std::string("{"), std::string("[]"),
+         [&] { return UserAppExclusionRecoveryState::resetToDefaults(SettingsFile::quarantinePath(bytesOf("{"), file).string()); }, {},
+         FileAfter::current},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(file);
@@ -122,17 +122,21 @@ TEST_F(UserAppExclusionStoreTest, WarningsSayWhatHappenedAndWhereTheCopyIs) {
     EXPECT_EQ(UserAppExclusionRecoveryState::migratedLegacyFormat().warning(), "Excluded-app settings were upgraded to the current format.");
     EXPECT_EQ(UserAppExclusionRecoveryState::restoredBackup("/x.json").warning(),
               "Excluded-app settings were restored from backup; original settings or recovery copy (/x.json).");
+    EXPECT_EQ(UserAppExclusionRecoveryState::resetToDefaults("/x.json").warning(),
+              "Excluded-app settings could not be read and were reset to their defaults; the damaged file was kept as /x.json.");
     EXPECT_EQ(UserAppExclusionRecoveryState::unavailable("/x.json").warning(),
               "Excluded-app settings could not be read. Original settings or recovery copy: /x.json. Automatic management is paused until they are reset.");
 }
 
+// A link at the path is the user's and is never moved aside.
 TEST_F(UserAppExclusionStoreTest, AnUnavailableStoreRefusesEditsUntilReset) {
-    writeFile(file, "{");
+    writeFile(folder / "shared.json", "{");
+    std::filesystem::create_symlink(folder / "shared.json", file);
     const auto store = open();
     ASSERT_TRUE(store->recovery().isUnavailable());
     EXPECT_EQ(refusal([&] { store->replaceOrAppend(kNotes); }), UserAppExclusionError::Case::recoveryRequired);
     EXPECT_EQ(refusal([&] { store->remove("com.example.notes"); }), UserAppExclusionError::Case::recoveryRequired);
-    EXPECT_EQ(readFile(file), "{");
+    EXPECT_EQ(readFile(folder / "shared.json"), "{");
 
     store->reset();
     EXPECT_EQ(store->recovery(), UserAppExclusionRecoveryState::healthy());
@@ -202,12 +206,14 @@ TEST_F(UserAppExclusionStoreTest, OnX11OnlyADesktopEntryOrAProgramIsAnApplicatio
     testing::writeFile(entry, "[Desktop Entry]\nName=XTerm\nExec=xterm\nStartupWMClass=XTerm\n");
     const auto plainFile = folder / "hostname";
     testing::writeFile(plainFile, "corvane-test\n");
+    // Some systems leave an execute bit on plain files; it makes no program.
+    std::filesystem::permissions(plainFile, std::filesystem::perms::owner_all);
     EXPECT_EQ(store->addApplication(entry).bundleIdentifier, "XTerm");
     try {
         store->addApplication(plainFile);
         ADD_FAILURE() << "a file that is no application was added";
     } catch (const UserAppExclusionError& error) {
-        EXPECT_EQ(error.description(), "hostname is neither a desktop entry nor a program.");
+        EXPECT_EQ(error.description(), "hostname is not an application: it is neither a desktop entry nor an executable program.");
     }
     EXPECT_EQ(store->bundleIdentifiers(), std::set<std::string>{"XTerm"});
 }

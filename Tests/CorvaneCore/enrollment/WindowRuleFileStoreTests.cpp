@@ -230,14 +230,41 @@ TEST_F(WindowRuleFileStoreTest, ARejectedPathFallsBackToTheBackupAndIsLeftAlone)
     EXPECT_EQ(std::filesystem::file_size(file), 9u * 1024 * 1024);
 }
 
+// Damaged contents with nothing to restore are kept aside and give way to
+// an empty list, so the next start reads a sound file and says nothing.
+TEST_F(WindowRuleFileStoreTest, ADamagedFileWithoutAUsableBackupIsMovedAsideAndTheRulesStartEmpty) {
+    for (const bool hasBackup : {false, true}) {
+        SCOPED_TRACE(hasBackup ? "a damaged backup" : "no backup");
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry.path());
+        writeFile(file, "{");
+        if (hasBackup) writeFile(backup, "[]");
+        systemLog.clear();
+        const std::filesystem::path copy = SettingsFile::quarantinePath(bytesOf("{"), file);
+
+        const auto store = open();
+        EXPECT_EQ(store->state(), (WindowRuleStore::State{{}, std::string(WindowRuleFileStore::kResetWarningOpening) + copy.string() + ".", true}));
+        EXPECT_EQ(readFile(copy), "{");
+        EXPECT_EQ(fileJSON()["rules"], nlohmann::json::array());
+        const std::string backupFate = hasBackup ? "its backup " + backup.string() + " could not be used either" : "it had no backup";
+        ASSERT_EQ(systemLog.entries().size(), 1u);
+        EXPECT_EQ(systemLog.entries().front().message, "[rules] Window rules: " + file.string() + " could not be decoded and was moved to " +
+                                                           copy.string() + "; " + backupFate + ", so the defaults were written in its place.");
+
+        EXPECT_EQ(open()->state(), WindowRuleStore::State{}) << "the next start has nothing to say";
+        EXPECT_EQ(systemLog.entries().size(), 1u);
+    }
+}
+
+// A link at the path is the user's and is never moved aside.
 TEST_F(WindowRuleFileStoreTest, WithoutAUsableBackupTheStoreIsUnavailableUntilARecoveringReplacement) {
-    writeFile(file, "{");
+    writeFile(folder / "elsewhere.json", "{");
+    std::filesystem::create_symlink(folder / "elsewhere.json", file);
     writeFile(backup, "[]");
     auto store = open();
     EXPECT_EQ(store->state(), (WindowRuleStore::State{{}, WindowRuleFileStore::kUnavailableWarning, false}));
 
     EXPECT_EQ(refusal(*store, {dontManageRule("Inbox")}).error(), WindowRuleError::Case::recoveryRequired);
-    EXPECT_EQ(readFile(file), "{");
+    EXPECT_EQ(readFile(folder / "elsewhere.json"), "{");
     EXPECT_EQ(postedChanges(), 0u);
 
     store->replaceAll({}, true, std::vector<WindowRule>{});

@@ -146,8 +146,10 @@ protected:
     int explicitOperations = 0;
 };
 
+// A damaged file behind a link, the user's and never moved aside.
 TEST_F(WindowRuleEditorTest, SavingWhileTheFileIsUnreadableNeedsARecoveringSave) {
-    testing::writeFile(folder / "window-rules.json", "{");
+    testing::writeFile(folder / "elsewhere.json", "{");
+    std::filesystem::create_symlink(folder / "elsewhere.json", folder / "window-rules.json");
     store = std::make_shared<WindowRuleFileStore>(runtime, log, nullptr, folder / "window-rules.json");
     try {
         editor()->replaceWindowRules({testing::dontManageRule("Inbox")}, false, std::nullopt);

@@ -123,7 +123,7 @@ TEST_F(LauncherFileStoreTest, AnUnusableFileIsPreservedAndItsBackupUsed) {
     const std::string duplicate = launcherFile({kAtlas, kAtlas});
     const std::string empty = launcherFile({UserLauncher{"", "Nameless", std::nullopt}});
     const std::string noName = R"({"schemaVersion": 1, "launchers": [{"bundleIdentifier": "com.example.atlas"}]})";
-    enum class FileAfter { rewritten, unchanged, absent };
+    enum class FileAfter { rewritten, defaults, unchanged, absent };
     const struct Case {
         const char* shows;
         std::optional<std::string> fileContents;
@@ -146,9 +146,9 @@ TEST_F(LauncherFileStoreTest, AnUnusableFileIsPreservedAndItsBackupUsed) {
          FileAfter::rewritten},
         {"a missing file with a backup", std::nullopt, good, [&] { return LauncherRecoveryState::restoredBackup(file.string()); }, {kNotes},
          FileAfter::rewritten},
-        {"no valid backup", std::string("{"), std::string("[]"),
-         [&] { return LauncherRecoveryState::unavailable(SettingsFile::quarantinePath(bytesOf("{"), file).string()); }, {},
-         FileAfter::unchanged},
+        {"no valid backup: moved aside for the defaults", std::string("{"), std::string("[]"),
+         [&] { return LauncherRecoveryState::resetToDefaults(SettingsFile::quarantinePath(bytesOf("{"), file).string()); }, {},
+         FileAfter::defaults},
         {"no file and no valid backup", std::nullopt, std::string("{"), [&] { return LauncherRecoveryState::unavailable(file.string()); }, {},
          FileAfter::absent},
     };
@@ -166,6 +166,9 @@ TEST_F(LauncherFileStoreTest, AnUnusableFileIsPreservedAndItsBackupUsed) {
         switch (c.fileAfter) {
             case FileAfter::rewritten:
                 EXPECT_EQ(nlohmann::json::parse(readFile(file))["launchers"][0]["bundleIdentifier"], "com.example.notes") << c.shows;
+                break;
+            case FileAfter::defaults:
+                EXPECT_EQ(nlohmann::json::parse(readFile(file))["launchers"], nlohmann::json::array()) << c.shows;
                 break;
             case FileAfter::unchanged:
                 EXPECT_EQ(readFile(file), *c.fileContents) << c.shows;
@@ -204,8 +207,10 @@ TEST_F(LauncherFileStoreTest, ARecoveryIsLoggedNamingTheFileAndWhatWasDoneWithIt
              writeFile(file, "{");
              writeFile(backup, "[]");
          },
-         file.string() + " could not be decoded and was kept as " + copy + "; its backup " + backup.string() +
-             " could not be used either, and nothing was restored."},
+         file.string() + " could not be decoded and was moved to " + copy + "; its backup " + backup.string() +
+             " could not be used either, so the defaults were written in its place."},
+        {"a damaged file and no backup", [&] { writeFile(file, "{"); },
+         file.string() + " could not be decoded and was moved to " + copy + "; it had no backup, so the defaults were written in its place."},
         {"no file and a link for a backup",
          [&] {
              writeFile(folder / "elsewhere.json", good);
@@ -231,8 +236,10 @@ TEST_F(LauncherFileStoreTest, ARecoveryIsLoggedNamingTheFileAndWhatWasDoneWithIt
     }
 }
 
+// A link at the path is the user's and is never moved aside.
 TEST_F(LauncherFileStoreTest, AnUnavailableListChangesOnlyThroughReplaceAll) {
-    writeFile(file, "{");
+    writeFile(folder / "shared.json", "{");
+    std::filesystem::create_symlink(folder / "shared.json", file);
     const auto store = open();
     ASSERT_TRUE(store->recoveryState().isUnavailable());
     EXPECT_EQ(store->unavailableWarning(), store->recoveryState().warning());
@@ -240,7 +247,7 @@ TEST_F(LauncherFileStoreTest, AnUnavailableListChangesOnlyThroughReplaceAll) {
     const std::string required = LauncherStoreError::recoveryRequired().description();
     EXPECT_EQ(refusal([&] { store->addApplication("/Applications/Quick.app", {}); }), required);
     EXPECT_EQ(refusal([&] { store->remove("com.example.quick"); }), required);
-    EXPECT_EQ(readFile(file), "{");
+    EXPECT_EQ(readFile(folder / "shared.json"), "{");
     EXPECT_EQ(postedChanges(), 0u);
 
     store->replaceAll({});

@@ -144,8 +144,10 @@ TEST_F(LauncherSettingsControllerTest, AddingOnlyRefusedAppsChangesNoStatusAndSh
     EXPECT_EQ(alerts->presented[0].alert.messageText, "One app wasn't added");
 }
 
+// A damaged file behind a link, the user's and never moved aside.
 TEST_F(LauncherSettingsControllerTest, AnUnreadableListOffersTheResetAndTheResetStatusSurvivesItsOwnNotification) {
-    writeFile(file, std::string("{not json"));
+    writeFile(file.parent_path() / "elsewhere.json", std::string("{not json"));
+    std::filesystem::create_symlink(file.parent_path() / "elsewhere.json", file);
     openPane();
     EXPECT_TRUE(pane->resetVisible());
     EXPECT_EQ(pane->statusTone(), Tone::orange);

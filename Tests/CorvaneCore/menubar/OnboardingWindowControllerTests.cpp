@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ struct OnboardingWorld {
             .feedbackPresenter = feedback,
             .launchAtLogin = launchAtLogin,
             .onFinish = [this](std::function<void()> completion) { completions.push_back(std::move(completion)); },
+            .log = &menuLog,
         });
     }
 
@@ -73,6 +75,7 @@ struct OnboardingWorld {
 
     DeterministicRuntime runtime{deterministicTestOptions()};
     RecordingSystemLog log;
+    Logger menuLog{runtime.clock(), log, "menu"};
     std::shared_ptr<SimUserDefaults> defaults = std::make_shared<SimUserDefaults>();
     std::shared_ptr<OnboardingStateStore> stateStore = std::make_shared<OnboardingStateStore>(defaults);
     std::shared_ptr<AppearanceSettingsStore> appearance = std::make_shared<AppearanceSettingsStore>(defaults);
@@ -124,6 +127,38 @@ TEST(OnboardingWindow, SetUpLaterKeepsTheHoldAndTheMenuReopensAtWelcome) {
     world.controller->show(true);
     EXPECT_EQ(world.windowsBuilt, 2) << "a fresh window after a close";
     EXPECT_EQ(world.shown().progress, "STEP 1 OF 5");
+}
+
+TEST(OnboardingWindow, PuttingItOffSaysOnceThatManagementWaitsAndHowToContinue) {
+    const std::string said =
+        "Corvane waits for Getting Started before it manages any window. To continue it, open the command palette (Command-/) and choose "
+        "Corvane Menu, then Continue Getting Started\u2026";
+    struct Case {
+        const char* name;
+        std::function<void(OnboardingWorld&)> closeIt;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"Set Up Later", [](OnboardingWorld& world) { world.controller->setUpLater(); }, {said}},
+        {"the window's close button", [](OnboardingWorld& world) { world.window->close(); }, {said}},
+        {"the program ending", [](OnboardingWorld& world) { world.controller->close(); }, {}},
+        {"completion",
+         [](OnboardingWorld& world) {
+             world.goTo(OnboardingStep::controls);
+             world.controller->goForward();
+             world.completions.at(0)();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        OnboardingWorld world;
+        world.controller->show(true);
+        c.closeIt(world);
+        EXPECT_FALSE(world.controller->isOpen()) << c.name;
+        world.controller->show(true);
+        world.controller->setUpLater();
+        EXPECT_EQ(world.log.messages("menu"), c.logged) << c.name << ", then closed a second time";
+    }
 }
 
 TEST(OnboardingWindow, ResumingAccessibilitySetupOpensOnControls) {
@@ -258,6 +293,40 @@ TEST(OnboardingWindow, TheLayoutPageOffersTheStartersThatExist) {
         EXPECT_EQ(titles, c.titles) << c.name;
         EXPECT_EQ(on, c.on) << c.name;
         EXPECT_EQ(world.shown().page.customDefaultNote, c.note) << c.name;
+    }
+}
+
+// A first run's layouts file starts on the built-in Full, which nobody
+// chose: the layout page starts on the recommended 30/70, stored as the
+// default. The user's own pick is kept when they come back to the page,
+// and a Getting Started finished before leaves the default alone.
+TEST(OnboardingWindow, AFirstRunStartsOnTheRecommendedLayoutAndKeepsTheUsersPick) {
+    const struct {
+        const char* name;
+        bool finishedBefore;
+        std::string shownDefault;
+        std::vector<bool> on;
+    } cases[] = {
+        {"a first run", false, "split-30-70", {false, true, false}},
+        {"finished before", true, "full", {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnboardingWorld world;
+        world.defaultID = "full";
+        if (c.finishedBefore) world.stateStore->complete();
+        world.controller->show(true);
+        world.goTo(OnboardingStep::layout);
+        EXPECT_EQ(world.defaultID, c.shownDefault);
+        std::vector<bool> on;
+        for (const auto& choice : world.shown().page.layoutChoices) on.push_back(choice.isOn);
+        EXPECT_EQ(on, c.on);
+
+        world.controller->defaultLayoutChanged(0);
+        world.controller->goBack();
+        world.controller->goForward();
+        EXPECT_EQ(world.defaultID, "full") << "the user's pick stays";
+        EXPECT_TRUE(world.shown().page.layoutChoices[0].isOn);
     }
 }
 

@@ -52,7 +52,7 @@ TEST_F(DesktopManagementStoreTest, LoadingRecoversThroughTheBackupAndSaysHow) {
     const std::string spaceNumberKey = envelope({{"display:D1|space-id:5", "managed"}});
     const std::string pendingButUnmanaged = envelope({{kDesktopA, "unmanaged"}}, {kDesktopA});
     const std::string unknownMode = envelope({{kDesktopA, "sometimes"}});
-    enum class FileAfter { absent, unchanged, backupContents, symbolicLink };
+    enum class FileAfter { absent, unchanged, defaults, backupContents, symbolicLink };
     const struct Case {
         const char* name;
         std::optional<std::string> fileContents;
@@ -74,11 +74,13 @@ TEST_F(DesktopManagementStoreTest, LoadingRecoversThroughTheBackupAndSaysHow) {
          [this](const Case& row) { return DesktopManagementRecoveryState::restoredBackup(quarantineOf(*row.fileContents).string()); },
          FileAfter::backupContents},
         {"a pending Desktop that is unmanaged, without backup", pendingButUnmanaged, false, std::nullopt, {}, {},
-         [this](const Case& row) { return DesktopManagementRecoveryState::unavailable(quarantineOf(*row.fileContents).string()); },
-         FileAfter::unchanged},
+         [this](const Case& row) { return DesktopManagementRecoveryState::resetToDefaults(quarantineOf(*row.fileContents).string()); },
+         FileAfter::defaults},
         {"an unknown mode and a damaged backup", unknownMode, false, std::string("{"), {}, {},
-         [this](const Case& row) { return DesktopManagementRecoveryState::unavailable(quarantineOf(*row.fileContents).string()); },
-         FileAfter::unchanged},
+         [this](const Case& row) { return DesktopManagementRecoveryState::resetToDefaults(quarantineOf(*row.fileContents).string()); },
+         FileAfter::defaults},
+        {"a link to a damaged file without backup", unknownMode, true, std::nullopt, {}, {},
+         [this](const Case&) { return DesktopManagementRecoveryState::unavailable(file.string()); }, FileAfter::symbolicLink},
         {"a missing file with a valid backup", std::nullopt, false, inBackup, {{kDesktopB, Mode::unmanaged}}, {kDesktopA},
          [this](const Case&) { return DesktopManagementRecoveryState::restoredBackup(file.string()); }, FileAfter::backupContents},
         {"a symbolic link with a valid backup", good, true, inBackup, {{kDesktopB, Mode::unmanaged}}, {kDesktopA},
@@ -109,6 +111,9 @@ TEST_F(DesktopManagementStoreTest, LoadingRecoversThroughTheBackupAndSaysHow) {
             case FileAfter::unchanged:
                 EXPECT_EQ(readFile(file), *row.fileContents);
                 break;
+            case FileAfter::defaults:
+                EXPECT_EQ(fileJSON(), nlohmann::json::parse(envelope(nlohmann::json::object())));
+                break;
             case FileAfter::backupContents:
                 EXPECT_EQ(fileJSON(), nlohmann::json::parse(*row.backupContents));
                 break;
@@ -127,11 +132,14 @@ TEST_F(DesktopManagementStoreTest, LoadingRecoversThroughTheBackupAndSaysHow) {
             EXPECT_TRUE(entries.empty());
         } else {
             ASSERT_EQ(entries.size(), 1u);
-            const bool restored = !store->recovery().isUnavailable();
+            const auto& recovery = store->recovery().value;
+            const bool restored = std::holds_alternative<DesktopManagementRecoveryState::RestoredBackup>(recovery);
+            const bool reset = std::holds_alternative<DesktopManagementRecoveryState::ResetToDefaults>(recovery);
             EXPECT_EQ(entries.front().level, restored ? LogLevel::notice : LogLevel::error);
             EXPECT_TRUE(entries.front().message.starts_with("[settings] Desktop management: " + file.string() + " ")) << entries.front().message;
-            EXPECT_TRUE(entries.front().message.ends_with(restored ? " was restored." : " could not be used either, and nothing was restored."))
-                << entries.front().message;
+            const std::string backupFate = row.backupContents ? " could not be used either" : "; it had no backup";
+            const std::string ending = restored ? " was restored." : backupFate + (reset ? ", so the defaults were written in its place." : ", and nothing was restored.");
+            EXPECT_TRUE(entries.front().message.ends_with(ending)) << entries.front().message;
         }
         systemLog.clear();
     }
@@ -160,13 +168,15 @@ TEST_F(DesktopManagementStoreTest, LoadedKeysBecomeCanonicalAndAnUnmanagedDuplic
     EXPECT_EQ(state.pendingReconciliations, (DesktopManagementStore::PendingKeys{"display:any|space-uuid:DDDD"}));
 }
 
+// A link at the path is the user's and is never moved aside.
 TEST_F(DesktopManagementStoreTest, AnUnavailableStoreRefusesChangesAndLeasesUntilReset) {
-    writeFile(file, "not json");
+    writeFile(folder / "elsewhere.json", "not json");
+    std::filesystem::create_symlink(folder / "elsewhere.json", file);
     writeFile(backup, "neither");
     const auto store = open();
     ASSERT_TRUE(store->recovery().isUnavailable());
-    EXPECT_EQ(store->recovery().warning(), "Desktop management mappings could not be read. Original settings or recovery copy: " +
-                                                 quarantineOf("not json").string() + ". Management is paused until they are reset.");
+    EXPECT_EQ(store->recovery().warning(), "Desktop management mappings could not be read. Original settings or recovery copy: " + file.string() +
+                                               ". Management is paused until they are reset.");
 
     try {
         store->setMode(Mode::unmanaged, kDesktopA);
@@ -180,7 +190,7 @@ TEST_F(DesktopManagementStoreTest, AnUnavailableStoreRefusesChangesAndLeasesUnti
     EXPECT_EQ(store->acquireManagedLease(kDesktopA), std::nullopt);
     EXPECT_EQ(store->acquireResumeLease(kDesktopA), std::nullopt);
     EXPECT_FALSE(store->isCurrent({0, kDesktopA}, kDesktopA, false));
-    EXPECT_EQ(readFile(file), "not json");
+    EXPECT_EQ(readFile(folder / "elsewhere.json"), "not json");
 
     store->reset();
     EXPECT_EQ(store->recovery(), DesktopManagementRecoveryState::healthy());

@@ -141,7 +141,9 @@ TEST_F(ManagementAvailabilityTest, WithoutAnActiveDesktopOnlyThePausesAreConsult
 }
 
 TEST_F(ManagementAvailabilityTest, AnUnreadablePolicyFileLeavesNoManagedLease) {
-    testing::writeFile(folder / "broken.json", "{");
+    // Behind a link, the user's and never moved aside.
+    testing::writeFile(folder / "elsewhere.json", "{");
+    std::filesystem::create_symlink(folder / "elsewhere.json", folder / "broken.json");
     DesktopManagementStore unavailable(folder / "broken.json", log.app());
     ManagementAvailabilityPolicy brokenPolicy([] { return false; }, state, unavailable);
     EXPECT_EQ(brokenPolicy.availability(desktop1), Availability(Availability::DesktopUnmanaged{desktop1}));

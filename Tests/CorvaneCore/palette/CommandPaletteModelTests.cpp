@@ -247,7 +247,8 @@ TEST(CommandPaletteModel, QueryFiltersAndPutsTitleMatchesFirst) {
     model.query = "layout";
     EXPECT_EQ(ids(model.visibleCommands()), (std::vector<std::string>{"edit-layout", "change-layout", "save-layout-preset"}));
     model.query = "full";
-    EXPECT_EQ(ids(model.visibleCommands()), (std::vector<std::string>{"change-layout"})) << "found by its secondary text";
+    EXPECT_EQ(ids(model.visibleCommands()), (std::vector<std::string>{"layout-full", "change-layout"}))
+        << "the layout by its title, then the row that names it in its secondary text";
     model.query = "   ";
     EXPECT_EQ(model.visibleCommands().size(), modelOf(managedSnapshot()).visibleCommands().size());
 
@@ -259,6 +260,42 @@ TEST(CommandPaletteModel, QueryFiltersAndPutsTitleMatchesFirst) {
     layouts.query = "default";
     EXPECT_EQ(ids(layouts.visibleCommands()), (std::vector<std::string>{"layout-default", "layout-grid", "layout-full"}))
         << "a match in the secondary text comes after every title match, however late";
+}
+
+TEST(CommandPaletteModel, TheRootFindsCommandsByTheNamesUsersKnowThemByAndLayoutsByTheirNames) {
+    struct Case {
+        const char* query;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"resize", {"edit-layout"}},
+        {"Resize mode", {"edit-layout"}},
+        {"getting started", {"corvane-menu"}},
+        {"quit", {"corvane-menu"}},
+        {"halves", {"layout-halves"}},
+        {"Halv", {"layout-halves"}},
+    };
+    for (const Case& c : cases) {
+        auto model = modelOf(managedSnapshot());
+        model.query = c.query;
+        EXPECT_EQ(ids(model.visibleCommands()), c.found) << c.query;
+    }
+
+    // A layout found at the root applies as it does from the layouts list,
+    // under the same rule.
+    auto model = modelOf(managedSnapshot());
+    model.query = "halves";
+    const auto rows = model.visibleCommands();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].action, CommandPaletteAction(action::ApplyLayout{"halves"}));
+    EXPECT_TRUE(rows[0].isEnabled);
+    auto withheld = managedSnapshot();
+    withheld.management = ManagementSnapshot{.effective = false, .withheldReason = "Paused."};
+    auto paused = modelOf(withheld);
+    paused.query = "halves";
+    ASSERT_EQ(paused.visibleCommands().size(), 1U);
+    EXPECT_FALSE(paused.visibleCommands()[0].isEnabled);
+    EXPECT_EQ(paused.visibleCommands()[0].disabledReason, "Paused.");
 }
 
 TEST(CommandPaletteModel, WindowRowsAreFoundByWordsTheyDoNotShow) {
@@ -290,6 +327,27 @@ TEST(CommandPaletteModel, WindowRowsAreFoundByWordsTheyDoNotShow) {
     model.windowResults = {elsewhere};
     EXPECT_EQ(model.windowSubtitle(elsewhere), "Desktop 3 \u00B7 Back \u00B7 Photo");
     EXPECT_EQ(found("desktop 3").size(), 1u);
+}
+
+// A program whose desktop entry names it otherwise is still found by what a
+// Linux user calls it: its window class and instance and its program's name.
+TEST(CommandPaletteModel, AWindowIsFoundByItsApplicationsOtherNamesWhichItsRowDoesNotShow) {
+    auto model = modelOf(managedSnapshot());
+    model.setLevel(CommandPaletteModel::Level::windows);
+    auto demo = windowItem(1, "GTK+ Demo", "Widget Factory", 2, true);
+    demo.window.applicationOtherNames = {"Gtk3-demo", "factorywidgets", "gtk3-demo"};
+    auto terminal = windowItem(2, "XTerm", "zsh", 1, true);
+    terminal.window.applicationOtherNames = {"XTerm", "xterm"};
+    model.windowResults = {demo, terminal};
+
+    const std::vector<std::string> onlyDemo{paletteTestUuid(1).uuidString()};
+    for (const char* query : {"Gtk3", "gtk3-DEMO", "factorywidgets", "widget factory", "gtk+"}) {
+        model.query = query;
+        EXPECT_EQ(ids(model.visibleCommands()), onlyDemo) << query;
+    }
+    model.query = "firefox";
+    EXPECT_TRUE(model.visibleCommands().empty());
+    EXPECT_EQ(model.windowSubtitle(demo), "Widget Factory") << "the other names are searched, not shown";
 }
 
 }  // namespace

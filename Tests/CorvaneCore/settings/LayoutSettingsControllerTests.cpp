@@ -138,6 +138,26 @@ TEST_F(LayoutSettingsControllerTest, InvalidJSONIsShownAndNeverStored) {
     EXPECT_EQ(controller->preview().selectedWorkAreaID(), 2);
 }
 
+// Saving text that is no JSON says in words where the mistake is, as an
+// editor counts lines and columns, never in the parser's own message.
+TEST_F(LayoutSettingsControllerTest, SavingTextThatIsNoJSONSaysTheLineAndColumn) {
+    const struct {
+        const char* text;
+        const char* status;
+    } cases[] = {
+        {"[{", "The WorkAreas JSON is not valid at line 1, column 3."},
+        {"[\n  {\"id\": 1,\n  x\n]", "The WorkAreas JSON is not valid at line 3, column 3."},
+        {"[{\"id\": 1} {\"id\": 2}]", "The WorkAreas JSON is not valid at line 1, column 12."},
+        {"", "The WorkAreas JSON is not valid at line 1, column 1."},
+    };
+    for (const auto& c : cases) {
+        controller->setWorkAreasText(c.text);
+        controller->saveSelectedLayout();
+        EXPECT_EQ(controller->statusText(), c.status) << c.text;
+        EXPECT_EQ(library.custom.at("split").workAreas.size(), 2u) << "nothing stored";
+    }
+}
+
 TEST_F(LayoutSettingsControllerTest, RenamingMovesTheShortcut) {
     controller->setIDText(" halves ");
     controller->saveSelectedLayout();
@@ -176,13 +196,19 @@ TEST_F(LayoutSettingsControllerTest, AStalePrimaryFallsToTheSpatiallyFirstWorkAr
     EXPECT_EQ(library.custom.at("split").primaryWorkAreaID, 4);
 }
 
-TEST_F(LayoutSettingsControllerTest, DeleteAsksThenDeletesAndReloadsOnTheDefault) {
+// Delete asks in words that say all it does: the layout goes for good,
+// its shortcut with it, and a default layout hands over to Full. The
+// status line then keeps the deletion's own message.
+TEST_F(LayoutSettingsControllerTest, DeleteSaysWhatGoesWithTheLayoutThenDeletesAndReloadsOnTheDefault) {
     controller->deleteSelectedLayout();
     ASSERT_EQ(alerts->presented.size(), 1u);
     EXPECT_EQ(alerts->presented[0].alert.messageText, "Delete layout?");
-    EXPECT_EQ(alerts->presented[0].alert.informativeText, "This removes 'split' from your custom layouts. Built-in layouts are unaffected.");
+    EXPECT_EQ(alerts->presented[0].alert.informativeText,
+              "This deletes the layout \u201CSplit\u201D; it does not come back. Its shortcut \u2325 1 is cleared. New Desktops will use Full, the "
+              "built-in layout. Desktops that show it keep their WorkAreas.");
     alerts->answer(0, 1);
     EXPECT_TRUE(library.deleted.empty());
+    EXPECT_TRUE(world.manager->layoutBindings().contains("split")) << "Cancel keeps the shortcut";
 
     library.defaultID = "full";
     controller->deleteSelectedLayout();
@@ -190,11 +216,20 @@ TEST_F(LayoutSettingsControllerTest, DeleteAsksThenDeletesAndReloadsOnTheDefault
     EXPECT_EQ(library.deleted, std::vector<std::string>{"split"});
     EXPECT_FALSE(world.manager->layoutBindings().contains("split"));
     EXPECT_EQ(controller->selectedLayoutID(), "full");
+    EXPECT_EQ(controller->statusText(), "Deleted layout split. Existing Desktops were unchanged. Its shortcut \u2325 1 was cleared.");
+
+    // A layout that is neither the default nor has a shortcut loses nothing else.
+    library.custom["halves"] = {"halves", "Halves", 1, {{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}};
+    controller->reloadLayouts("halves");
+    controller->deleteSelectedLayout();
+    EXPECT_EQ(alerts->presented[2].alert.informativeText,
+              "This deletes the layout \u201CHalves\u201D; it does not come back. Desktops that show it keep their WorkAreas.");
+    alerts->answer(2, 1);
 
     library.deleteFails = true;
     controller->createNewLayout();
     controller->deleteSelectedLayout();
-    alerts->answer(2, 0);
+    alerts->answer(3, 0);
     EXPECT_EQ(controller->statusText(), "Settings must be recovered first.");
 }
 

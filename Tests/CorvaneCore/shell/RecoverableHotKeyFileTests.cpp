@@ -101,8 +101,13 @@ TEST_F(RecoverableHotKeyFileTest, RecoversWhatItCanAndSaysHow) {
              writeFile(backup, std::string("[1, 2"));
          },
          kDefaults,
-         [&] { return HotKeySettingsRecoveryState::unavailable(quarantineOf(kCorrupt).string()); },
-         kCorrupt},
+         [&] { return HotKeySettingsRecoveryState::resetToDefaults(quarantineOf(kCorrupt).string()); },
+         kDefaults},
+        {"a damaged file and no backup",
+         [&] { writeFile(file, kCorrupt); },
+         kDefaults,
+         [&] { return HotKeySettingsRecoveryState::resetToDefaults(quarantineOf(kCorrupt).string()); },
+         kDefaults},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,19 +151,36 @@ TEST_F(RecoverableHotKeyFileTest, ABindingNoIntegerHoldsMakesTheFileUnusable) {
         const auto hotKeys = open();
 
         EXPECT_EQ(hotKeys->value(), kDefaults);
-        EXPECT_EQ(hotKeys->recovery(), HotKeySettingsRecoveryState::unavailable(quarantineOf(c.fileContents).string()));
-        EXPECT_EQ(readFile(file), c.fileContents);
+        EXPECT_EQ(hotKeys->recovery(), HotKeySettingsRecoveryState::resetToDefaults(quarantineOf(c.fileContents).string()));
+        EXPECT_EQ(readFile(quarantineOf(c.fileContents)), c.fileContents);
+        EXPECT_EQ(envelopeValue(file), kDefaults);
     }
 }
 
-TEST_F(RecoverableHotKeyFileTest, ADamagedFileIsKeptAsideForTheUser) {
-    writeFile(file, kCorrupt);
-    writeFile(backup, std::string("not json"));
+// The log names the file, where its contents went and whether a backup
+// was there to try; the next start finds the defaults and says nothing.
+TEST_F(RecoverableHotKeyFileTest, ADamagedFileIsMovedAsideForTheUserAndTheNextStartIsQuiet) {
+    for (const bool hasBackup : {false, true}) {
+        SCOPED_TRACE(hasBackup ? "a damaged backup" : "no backup");
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry.path());
+        writeFile(file, kCorrupt);
+        if (hasBackup) writeFile(backup, std::string("not json"));
+        const std::size_t before = systemLog.entries().size();
 
-    open();
+        open();
 
-    EXPECT_EQ(readFile(quarantineOf(kCorrupt)), kCorrupt);
-    EXPECT_EQ(readFile(backup), "not json");
+        EXPECT_EQ(readFile(quarantineOf(kCorrupt)), kCorrupt);
+        const auto entries = systemLog.entries();
+        ASSERT_EQ(entries.size(), before + 1);
+        const std::string backupFate = hasBackup ? "its backup " + backup.string() + " could not be used either" : "it had no backup";
+        EXPECT_EQ(entries.back().message, "[hotkey] Hotkey settings: " + file.string() + " could not be decoded and was moved to " +
+                                              quarantineOf(kCorrupt).string() + "; " + backupFate + ", so the defaults were written in its place.");
+        EXPECT_EQ(entries.back().level, LogLevel::error) << "the user's shortcuts were lost";
+
+        const auto again = open();
+        EXPECT_EQ(again->recovery(), HotKeySettingsRecoveryState::healthy());
+        EXPECT_EQ(systemLog.entries().size(), before + 1) << "the next start is quiet";
+    }
 }
 
 TEST_F(RecoverableHotKeyFileTest, ALinkAtTheSettingsPathIsNeverReplaced) {
@@ -175,8 +197,12 @@ TEST_F(RecoverableHotKeyFileTest, ALinkAtTheSettingsPathIsNeverReplaced) {
     EXPECT_EQ(readFile(target), envelope(kOnDisk));
 }
 
+// A link is the user's and is never moved aside: with nothing to restore,
+// changes wait for a reset.
 TEST_F(RecoverableHotKeyFileTest, AnUnrecoverableFileRefusesSavesUntilReplaced) {
-    writeFile(file, kCorrupt);
+    const std::filesystem::path target = folder / "shared-hotkeys.json";
+    writeFile(target, kCorrupt);
+    std::filesystem::create_symlink(target, file);
     const auto hotKeys = open();
     ASSERT_TRUE(hotKeys->recovery().isUnavailable());
 
@@ -187,7 +213,8 @@ TEST_F(RecoverableHotKeyFileTest, AnUnrecoverableFileRefusesSavesUntilReplaced) 
         EXPECT_EQ(error, HotKeyStoreError::recoveryRequired());
         EXPECT_STREQ(error.what(), "Hotkey settings must be reset before they can be changed.");
     }
-    EXPECT_EQ(readFile(file), kCorrupt);
+    EXPECT_EQ(readFile(target), kCorrupt);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
     EXPECT_EQ(hotKeys->value(), kDefaults);
 
     hotKeys->replace(kOnDisk);

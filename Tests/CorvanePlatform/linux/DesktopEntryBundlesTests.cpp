@@ -47,6 +47,11 @@ TEST(DesktopEntryBundles, OnlyDesktopFilesAndProgramsAreApplications) {
     testing::writeFile(folder / "rofi", "#!/bin/sh\n");
     std::filesystem::permissions(folder / "rofi", std::filesystem::perms::owner_all);
     EXPECT_EQ(bundles.bundle(folder / "rofi"), (ApplicationBundleInfo{.bundleIdentifier = "rofi", .displayName = std::nullopt, .name = "rofi"}));
+    // An execute bit on a text file makes no program of it.
+    testing::writeFile(folder / "hostname", "corvane-host\n");
+    std::filesystem::permissions(folder / "hostname", std::filesystem::perms::owner_all);
+    EXPECT_EQ(bundles.bundle(folder / "hostname"), std::nullopt);
+    EXPECT_TRUE(bundles.bundle("/bin/sh")) << "a compiled program is one";
     std::filesystem::create_directory(folder / "bin");
     EXPECT_EQ(bundles.bundle(folder / "bin"), std::nullopt) << "a folder is no program";
 }

@@ -278,6 +278,8 @@ TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     EXPECT_EQ(application->bundleIdentifier(), "NamedTerminal");
     // Named by the desktop entry of its program.
     EXPECT_EQ(application->localizedName(), "XTerm");
+    // Searched by its class, its instance (xterm's own) and its program's name, each once.
+    EXPECT_EQ(application->otherNames(), (std::vector<std::string>{"NamedTerminal", "xterm"}));
     EXPECT_EQ(application->activationPolicy(), ActivationPolicy::regular) << "its window is a managed, ordinary one";
     auto started = services.processServices->startTime(terminal.pid);
     ASSERT_TRUE(started.has_value());
@@ -336,6 +338,7 @@ TEST_F(X11Backend, anApplicationIsNamedByItsDesktopEntryOrItsWindowClass) {
         ASSERT_TRUE(ownRuntime.runMainLoopUntil([&] { return (application = named->applications->application(terminal.pid)) != nullptr; }, 15));
         EXPECT_EQ(application->localizedName(), row.name);
         EXPECT_EQ(application->bundleIdentifier(), row.windowClass);
+        EXPECT_EQ(application->otherNames(), (std::vector<std::string>{row.windowClass, row.instance, "xterm"}));
     }
 }
 

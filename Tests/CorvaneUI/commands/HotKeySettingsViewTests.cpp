@@ -68,7 +68,7 @@ protected:
 TEST_F(HotKeySettingsViewTest, RowsShowThePagesTextsAndEnabledStatesAsPlainText) {
     HotKeySettingsView view(HotKeySettingsPage::make(world.manager));
 
-    EXPECT_EQ(view.findChildren<QPushButton*>().size(), 19 + 1) << "a shortcut button a row, and the status line's Replace";
+    EXPECT_EQ(view.findChildren<QPushButton*>().size(), 19 + 1) << "a shortcut button a row, and the conflict's Replace";
     EXPECT_EQ(shortcutButton(view, "Focus WorkArea left")->text().toStdString(), "\u2325 H");
     EXPECT_EQ(shortcutButton(view, "Focus WorkArea left")->toolTip().toStdString(), "Change focus workarea left");
     EXPECT_TRUE(clearButton(view, "Focus WorkArea left")->isEnabled());
@@ -190,8 +190,8 @@ TEST_F(HotKeySettingsViewTest, EscapeWithModifiersCancelsTheRecording) {
 }
 
 // Alt+H (Option+H here) is Focus WorkArea left's and Ctrl+Alt+G the Split
-// layout's: recording either for Find Window says so on the status line and
-// offers to take it over.
+// layout's: recording either for Find Window says so under Find Window's
+// row, in red, with Replace beside it, and nowhere else.
 TEST_F(HotKeySettingsViewTest, RecordingABoundShortcutShowsTheConflictAndReplacesItOnRequest) {
     HotKeySettingsView view(HotKeySettingsPage::make(world.manager));
     view.show();
@@ -217,7 +217,16 @@ TEST_F(HotKeySettingsViewTest, RecordingABoundShortcutShowsTheConflictAndReplace
         // A registered shortcut reaches the row through the hot keys, not as a key press.
         world.press(c.pressed.keyCode, c.pressed.modifiers);
 
-        EXPECT_EQ(statusLine(view)->text().toStdString(), c.named);
+        QLabel* notice = view.findChild<QLabel*>("conflict");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text().toStdString(), c.named);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->palette().color(QPalette::WindowText), statusTextColour(StatusTextTone::red, view.palette()));
+        QWidget* findWindowRow = shortcutButton(view, "Find Window")->parentWidget();
+        EXPECT_TRUE(findWindowRow->isAncestorOf(notice)) << "told at the row that records";
+        EXPECT_TRUE(findWindowRow->isAncestorOf(replace)) << "Replace beside it";
+        EXPECT_GT(notice->mapTo(&view, QPoint(0, 0)).y(), shortcutButton(view, "Find Window")->mapTo(&view, QPoint(0, 0)).y()) << "under the row";
+        EXPECT_EQ(statusLine(view)->text().toStdString(), "") << "the bottom line does not repeat it";
         EXPECT_TRUE(replace->isVisible());
         EXPECT_EQ(shortcutButton(view, "Find Window")->text().toStdString(), before);
 

@@ -252,6 +252,13 @@ TEST_F(OnboardingKeyboardTest, TheControlsPageShowsItsThreeShortcutCardsAboveIts
         },
         .hasSystemTray = false,
     };
+    // Next window cleared, as a user may leave it in Settings → Hotkeys.
+    const onboarding_pages::ControlsFacts onlyPrevious{
+        .shortcut = [](HotKeyCommand command) -> std::optional<std::string> {
+            if (command == HotKeyCommand::focusPreviousActiveWorkArea) return "Option+P";
+            return std::nullopt;
+        },
+    };
     struct Case {
         const char* name;
         onboarding_pages::ControlsFacts facts;
@@ -267,10 +274,15 @@ TEST_F(OnboardingKeyboardTest, TheControlsPageShowsItsThreeShortcutCardsAboveIts
          GettingStartedSystemTexts{}.startupNote},
         {"the user's own, one unset, without a tray",
          customFacts,
-         {{"Focus", "[Control+Shift+A] / [Control+Shift+S] / [Option+D] moves focus left, down, up, and right."},
+         {{"Focus", "[Control+Shift+A] / [Control+Shift+S] / [Option+D] moves focus left, down, and right; Focus up has no key."},
           {"Move", "No shortcut is set for this; choose one in Settings \u2192 Hotkeys."},
           {"Cycle a stack", "[Control+Shift+N] / P focuses the next or previous window in the active WorkArea\u2019s stack."}},
          "Corvane runs in the background; its menu is the command palette's Corvane Menu ([Command+Space]). You can change this later in Settings \u2192 General."},
+        {"one key of a pair",
+         onlyPrevious,
+         {{"Focus", "No shortcut is set for this; choose one in Settings \u2192 Hotkeys."},
+          {"Cycle a stack", "[Option+P] focuses the previous window in the active WorkArea\u2019s stack; Next window has no key."}},
+         GettingStartedSystemTexts{}.startupNote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

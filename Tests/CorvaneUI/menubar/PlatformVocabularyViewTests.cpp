@@ -165,7 +165,7 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
         .loginItemsSettingsURL = {},
         .bundleInfo = {},
         .operatingSystemDescription = "Debian GNU/Linux 12 (bookworm)",
-        .systemName = x11.platformName,
+        .productDescription = x11.productDescription,
         .loginItemTexts = x11.loginItems,
         .systemAccessTexts = x11.systemAccess,
         .makeAppearanceController = {},
@@ -210,6 +210,7 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
     controller->show();
     ASSERT_TRUE(window);
     QStringList general;
+    QStringList about;
     for (const SettingsPage page : kSettingsPages) {
         controller->setSelectedPage(page);
         controller->showPage(page);
@@ -217,7 +218,11 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
         const QStringList texts = readableTexts(*window);
         EXPECT_EQ(foreignTexts(texts).join(" | ").toStdString(), "") << settingsPageTitle(page);
         if (page == SettingsPage::general) general = texts;
+        if (page == SettingsPage::about) about = texts;
     }
+    // About says what the README says: a tiling layer beside the window manager, not one.
+    EXPECT_TRUE(about.contains("A keyboard-first tiling layer for X11: WorkAreas and window stacks beside your window manager."))
+        << about.join(" | ").toStdString();
     EXPECT_TRUE(general.contains(QString::fromStdString(x11.loginItems.explicitOnlyReason))) << general.join(" | ").toStdString();
     EXPECT_TRUE(general.contains(QString::fromStdString(x11.loginItems.openSettingsButton))) << general.join(" | ").toStdString();
     // The display connection is the whole permission there: it is shown, and nothing asks for it.

@@ -53,11 +53,14 @@
 #include "Support/settings/FakeLayoutLibrary.hpp"
 #include "Support/shell/RecordingAlertPresenter.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
+#include "Support/ui/AppearancePalette.hpp"
+#include "Support/ui/SettingsWindowWorld.hpp"
 #include "CorvaneUI/RenderedTextContrast.hpp"
 
 namespace corvane {
 namespace {
 
+using testing::appearancePalette;
 using testing::ensureOffscreenApplication;
 
 QPushButton* buttonTitled(const QWidget& view, const QString& title) {
@@ -67,137 +70,10 @@ QPushButton* buttonTitled(const QWidget& view, const QString& title) {
     return nullptr;
 }
 
-// The Settings window over the real controller, its pages built from a
-// management state and an appearance store of the test's own.
-class SettingsWindowViewTest : public ::testing::Test {
+// The Settings window over the real controller (see SettingsWindowWorld).
+class SettingsWindowViewTest : public ::testing::Test, protected testing::SettingsWindowWorld {
 protected:
-    SettingsWindowViewTest() {
-        ensureOffscreenApplication();
-        controller = UnifiedSettingsController::make({
-            .runtime = runtime,
-            .makeWindow =
-                [this](std::weak_ptr<SettingsWindowDelegate> delegate) {
-                    auto made = makeQtSettingsWindowFactory()(std::move(delegate));
-                    window = std::dynamic_pointer_cast<QtSettingsWindow>(made).get();
-                    return made;
-                },
-            .launchAtLogin = nullptr,
-            .settingsArchive = nullptr,
-            .diagnostics = nullptr,
-            .support = nullptr,
-            .managementState = managementState,
-            .isAccessibilityTrusted = [] { return true; },
-            .requestAccessibilityPermission = {},
-            .nativeSpaceUnavailableMessage = [] { return std::nullopt; },
-            .retryNativeSpaceDetection = {},
-            .isRestartRestoreEnabled = {},
-            .setRestartRestoreEnabled = {},
-            .userDefaults = nullptr,
-            .openURL = {},
-            .loginItemsSettingsURL = {},
-            .bundleInfo = {},
-            .operatingSystemDescription = "<b>Not bold</b>",
-            .makeAppearanceController =
-                [this] {
-                    return std::make_shared<AppearanceSettingsController>(AppearanceSettingsController::Collaborators{
-                        .store = appearance,
-                        .performExplicitly = [](const std::function<void()>& body) { body(); },
-                        .applyLayout = [] {},
-                        .isManagementAvailable = [] { return true; },
-                        .invalidateUndoOperation = [] {},
-                        .feedbackPresenter = nullptr,
-                    });
-                },
-            .makeHotKeySettingsPage =
-                [this] {
-                    hotKeys.storeCommands(nlohmann::json::object(), {"37"});
-                    hotKeys.open().reconcileRegistration(true);
-                    hotKeyPage = HotKeySettingsPage::make(hotKeys.manager);
-                    return hotKeyPage;
-                },
-            .makeLayoutSettingsController = [this] { return LayoutSettingsController::make(layouts.services()); },
-            .makeLayerSettingsController = [] { return LayerSettingsController::make({}); },
-            .makeAppExclusionSettingsController =
-                [this] {
-                    return AppExclusionSettingsController::make({
-                        .store = std::make_shared<UserAppExclusionFileStore>(runtime, log.desktop(), notifications, platform.applicationBundles,
-                                                                             folder / "excluded-apps.json"),
-                        .applyUserAppExclusions = [](const std::set<std::string>&) { return 0; },
-                        .managementState = managementState,
-                        .alerts = nullptr,
-                        .mainQueue = runtime.mainQueue(),
-                        .applicationsDirectory = folder.path(),
-                    });
-                },
-            .makeLauncherSettingsController =
-                [this] {
-                    return LauncherSettingsController::make({
-                        .store = std::make_shared<LauncherFileStore>(runtime, log.desktop(), notifications, platform.applicationBundles,
-                                                                     LauncherFileStore::Configuration{.builtIns = {}, .fileURL = folder / "launchers.json",
-                                                                                                      .ownBundleIdentifier = "dev.corvane.app"}),
-                        .changeLaunchers = [](const std::function<void(LauncherStore&)>&) { return 0; },
-                        .runningApplications = [] { return std::vector<std::shared_ptr<RunningApplication>>{}; },
-                        .installedApplicationName = [](const std::string&) { return std::optional<std::string>{}; },
-                        .mainQueue = runtime.mainQueue(),
-                        .notifications = notifications,
-                        .applicationsDirectory = folder.path(),
-                    });
-                },
-            .makeWindowRulesSettingsController =
-                [this] {
-                    return WindowRulesSettingsController::make({
-                        .ruleState = [this] { return rules; },
-                        .desktops = [] { return std::vector<NativeSpaceInfo>{}; },
-                        .desktopLayouts = [] { return WindowRuleDesktopLayouts{}; },
-                        .seeds = [] { return std::vector<WindowRuleSeed>{}; },
-                        .replaceWindowRules = [this](const std::vector<WindowRule>& replaced, bool,
-                                                     const std::optional<std::vector<WindowRule>>&) { rules.rules = replaced; },
-                        .work = std::make_shared<SettingsArchiveWork>(runtime),
-                        .alerts = std::make_shared<testing::RecordingAlertPresenter>(),
-                        .mainQueue = runtime.mainQueue(),
-                        .notifications = nullptr,
-                        .makeUuid = [] { return *Uuid::fromString("00000000-0000-4000-8000-000000000399"); },
-                    });
-                },
-        });
-        controller->onToggleManagement = [this] {
-            ++toggles;
-            managementState->setPaused(!managementState->isUserPaused());
-        };
-    }
-    ~SettingsWindowViewTest() override {
-        controller->windowWillClose();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    DeterministicRuntime runtime{deterministicTestOptions()};
-    SessionHealthMonitor sessionHealth;
-    AppLog log{runtime.clock(), runtime.systemLog(), sessionHealth};
-    std::shared_ptr<ManagementStateController> managementState = std::make_shared<ManagementStateController>(nullptr, log);
-    std::shared_ptr<AppearanceSettingsStore> appearance = std::make_shared<AppearanceSettingsStore>();
-    std::shared_ptr<UnifiedSettingsController> controller;
-    QtSettingsWindow* window = nullptr;
-    int toggles = 0;
-    testing::HotKeyManagerWorld hotKeys;
-    std::shared_ptr<HotKeySettingsPage> hotKeyPage;
-    testing::ScratchFolder folder;
-    SimDesktopBuilder desktop{runtime};
-    PlatformServices platform = desktop.services();
-    std::shared_ptr<SimNotificationCenter> notifications = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
-    testing::FakeLayoutLibrary layouts;
-    WindowRuleStore::State rules{{logsRule()}, std::nullopt, true};
-
-private:
-    // One rule, so that the Rules pane has a row with its own switch.
-    static WindowRule logsRule() {
-        WindowRule rule;
-        rule.id = *Uuid::fromString("00000000-0000-4000-8000-000000000301");
-        rule.name = "Keep the log window floating";
-        rule.bundleIdentifier = "org.example.term";
-        rule.applicationName = "Terminal";
-        rule.title = "log";
-        return rule;
-    }
+    static void SetUpTestSuite() { ensureOffscreenApplication(); }
 };
 
 QPushButton* shortcutButtonOf(const QWidget& view, HotKeyCommand command) {
@@ -514,21 +390,6 @@ TEST_F(SettingsWindowViewTest, EveryPaneKeepsItsButtonsWorkingWhenSettingsIsClos
     }
 }
 
-// The window's background, its texts and their quiet variant in each
-// appearance; the light one is the style's own.
-QPalette appearancePalette(bool dark) {
-    QPalette palette = QApplication::style()->standardPalette();
-    if (!dark) return palette;
-    palette.setColor(QPalette::Window, QColor(40, 40, 42));
-    palette.setColor(QPalette::Base, QColor(30, 30, 32));
-    palette.setColor(QPalette::AlternateBase, QColor(48, 48, 50));
-    palette.setColor(QPalette::WindowText, QColor(236, 236, 236));
-    palette.setColor(QPalette::Text, QColor(236, 236, 236));
-    palette.setColor(QPalette::ButtonText, QColor(236, 236, 236));
-    palette.setColor(QPalette::Button, QColor(58, 58, 60));
-    palette.setColor(QPalette::PlaceholderText, QColor(236, 236, 236, 110));
-    return palette;
-}
 
 TEST(TextTones, EveryTextRoleReadsAgainstTheWindowInBothAppearances) {
     ensureOffscreenApplication();

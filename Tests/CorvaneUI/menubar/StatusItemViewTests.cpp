@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMenu>
+#include <QTest>
 #include <QWidgetAction>
 
 #include <string>
@@ -75,6 +77,38 @@ TEST(StatusItemView, TheMenuHasTheModelsRowsAndTriggersReachTheController) {
 
     emit item.menu()->aboutToShow();
     EXPECT_EQ(delegate->updates, 1) << "the menu is rebuilt as it opens";
+}
+
+// Opened from the palette the menu has the keyboard: the first Down
+// highlights the first row one can choose, past the Desktop's summary and
+// a section's heading, and the summary still reads as it always does.
+TEST(StatusItemView, TheFirstDownHighlightsTheFirstRowPastTheSummary) {
+    ensureOffscreenApplication();
+    auto delegate = std::make_shared<PerformRecorder>();
+    QtStatusItem item(delegate, [] { return 900.0; });
+    StatusMenuItem summary;
+    summary.kind = StatusMenuItem::Kind::summary;
+    summary.title = "Desktop 1";
+    summary.summary = DesktopMenuSummary{.desktop = "Desktop 1", .status = "Managed", .managed = true, .layoutTitle = "Split"};
+    StatusMenuItem separator;
+    separator.kind = StatusMenuItem::Kind::separator;
+    StatusMenuItem header;
+    header.kind = StatusMenuItem::Kind::sectionHeader;
+    header.title = "Layers";
+    item.setMenu({summary, separator, header, row("New Layer…", StatusMenuAction::createLayer), row("Quit Corvane", StatusMenuAction::quit)});
+    QMenu& menu = *item.menu();
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::keyClick(&menu, Qt::Key_Down);
+    ASSERT_NE(menu.activeAction(), nullptr);
+    EXPECT_EQ(menu.activeAction()->text().toStdString(), "New Layer…");
+
+    auto* shown = static_cast<DesktopMenuSummaryView*>(static_cast<QWidgetAction*>(menu.actions()[0])->defaultWidget());
+    ASSERT_FALSE(shown->isEnabled());
+    const QImage passedBy = shown->grab().toImage();
+    shown->setEnabled(true);
+    EXPECT_EQ(passedBy, shown->grab().toImage()) << "not greyed";
+    menu.hide();
 }
 
 // The controller rebuilds the menu whenever the status changes; the open

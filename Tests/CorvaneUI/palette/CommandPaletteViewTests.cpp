@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -79,6 +82,41 @@ TEST_F(CommandPaletteViewTest, TheRootListShowsItsRowsUnderSectionHeadersWithThe
     EXPECT_EQ(changeLayout->height(), 38);
     EXPECT_TRUE(changeLayout->subtitleText().isEmpty());
     EXPECT_EQ(changeLayout->accessory().findChild<QLabel*>()->text().toStdString(), "Full");
+}
+
+// What the README's table names: Find Window's and Edit Layout's keys, in
+// the platform's key names, drawn inside their rows at the right of the
+// title and before the "›" of the list they open.
+TEST_F(CommandPaletteViewTest, RowsThatOpenAListShowTheirKeysBesideTheirTitles) {
+    auto snapshot = paletteViewTestSnapshot();
+    snapshot.desktopSystemNames.keyNames = KeyNames::x11();
+    const CommandPaletteModel model(snapshot, [](HotKeyCommand command) -> std::optional<HotKeyBinding> {
+        if (command != HotKeyCommand::findWindow && command != HotKeyCommand::resizeWorkArea) return std::nullopt;
+        HotKeyBinding binding;
+        binding.display = command == HotKeyCommand::findWindow ? "Option+F" : "Option+R";
+        return binding;
+    });
+    view.show();
+    view.render(model);
+    const auto rows = model.visibleCommands();
+    for (const auto& [id, key] : {std::pair{"find-window", "Alt+F"}, std::pair{"edit-layout", "Alt+R"}}) {
+        SCOPED_TRACE(id);
+        const auto found = std::ranges::find(rows, std::string(id), &CommandPaletteDescriptor::id);
+        ASSERT_NE(found, rows.end());
+        auto* row = view.rowViews()[static_cast<std::size_t>(found - rows.begin())];
+        auto* badge = row->accessory().findChild<CommandPaletteShortcutBadge*>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->text().toStdString(), key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible() && badge->width() > 0; }, 2000));
+        const QRect inRow(badge->mapTo(row, QPoint(0, 0)), badge->size());
+        EXPECT_TRUE(row->rect().contains(inRow)) << "the badge lies inside its row";
+        EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the key is not cut";
+        const auto labels = row->accessory().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0]->text().toStdString(), "\u203A");
+        EXPECT_GT(labels[0]->mapTo(row, QPoint(0, 0)).x(), inRow.right()) << "the chevron follows the key";
+    }
+    view.hide();
 }
 
 TEST_F(CommandPaletteViewTest, AClickSelectsThenRunsItsRowEvenWhenDisabledOrReRenderedOnTheWay) {
@@ -218,8 +256,18 @@ TEST(CommandPaletteRowViewQt, TheAccessoryIsABadgeAChevronOrNothing) {
     EXPECT_EQ(shortcut->text().toStdString(), "\u2325 ]");
     EXPECT_EQ(badged.icon().size(), QSize(22, 22));
 
-    CommandPaletteRowView chevron(subList, std::nullopt, kViewTestAccent, CommandPaletteInk{}, false, {});
-    EXPECT_EQ(dynamic_cast<CommandPaletteShortcutBadge*>(&chevron.accessory()), nullptr);
+    // A row that opens a sub-list shows the key that opens it too, then "›".
+    CommandPaletteRowView keyedSubList(subList, std::nullopt, kViewTestAccent, CommandPaletteInk{}, false, {});
+    const auto keyAndChevron = keyedSubList.accessory().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(keyAndChevron.size(), 2);
+    auto* subListKey = dynamic_cast<CommandPaletteShortcutBadge*>(keyAndChevron[0]);
+    ASSERT_NE(subListKey, nullptr);
+    EXPECT_EQ(subListKey->text().toStdString(), "\u2325 ]");
+    EXPECT_EQ(dynamic_cast<QLabel&>(*keyAndChevron[1]).text().toStdString(), "\u203A");
+
+    auto unboundSubList = subList;
+    unboundSubList.shortcut.reset();
+    CommandPaletteRowView chevron(unboundSubList, std::nullopt, kViewTestAccent, CommandPaletteInk{}, false, {});
     EXPECT_EQ(dynamic_cast<QLabel&>(chevron.accessory()).text().toStdString(), "\u203A");
 
     CommandPaletteRowView bare(plain, std::nullopt, kViewTestAccent, CommandPaletteInk{}, true, {});

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/ui/AdvancedJSONDialog.hpp"
 #include "CorvaneCore/settings/ui/AppExclusionSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayerSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
@@ -105,6 +107,54 @@ TEST_F(LayoutSettingsViewTest, DraggingTheHandleResizesAndTheJSONFollows) {
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_DOUBLE_EQ(areas[0].widthRatio, 0.35);
     EXPECT_EQ(view.statusLabel()->text().toStdString(), "WorkArea 1: x 0%, y 0%, 35% \u00D7 100%");
+}
+
+// The JSON editor is a dialog of the window showing the pane, centred on
+// it, with Save and Cancel: text that is no JSON stays in it with a
+// sentence naming the line and column, Cancel puts the opening text back,
+// and Save stores what decodes.
+TEST_F(LayoutSettingsViewTest, TheAdvancedJSONDialogSavesOrSaysWhereTheMistakeIs) {
+    QWidget host;
+    // Inside the offscreen display, which keeps a dialog on it.
+    host.setGeometry(50, 40, 720, 520);
+    auto* view = new LayoutSettingsView(controller, &host);
+    view->resize(host.size());
+    host.show();
+    view->showAdvancedJSONEditor();
+    AdvancedJSONDialog* dialog = view->advancedJSONDialog();
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->parentWidget(), &host);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_LE((dialog->frameGeometry().center() - host.frameGeometry().center()).manhattanLength(), 40) << "centred on its window";
+    EXPECT_EQ(dialog->saveButton()->text().toStdString(), "Save");
+    bool hasCancel = false;
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) hasCancel = hasCancel || button->text().contains("Cancel");
+    EXPECT_TRUE(hasCancel);
+
+    const std::string opening = controller->workAreasText();
+    view->workAreasText()->setPlainText("[\n  {\"id\": 1,\n  x\n]");
+    dialog->saveButton()->click();
+    EXPECT_TRUE(dialog->isVisible()) << "a mistake keeps the dialog open";
+    EXPECT_TRUE(dialog->problemLabel()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->problemLabel()->text().toStdString(), "The WorkAreas JSON is not valid at line 3, column 3.");
+    EXPECT_EQ(library.custom.at("split").workAreas.size(), 2u);
+    dialog->reject();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(controller->workAreasText(), opening) << "Cancel puts the opening text back";
+
+    view->showAdvancedJSONEditor();
+    EXPECT_FALSE(dialog->problemLabel()->isVisibleTo(dialog));
+    view->workAreasText()->setPlainText(R"([{"id": 1, "xRatio": 0, "widthRatio": 1}])");
+    dialog->saveButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(library.custom.at("split").workAreas.size(), 1u);
+
+    // A built-in layout's JSON cannot be saved.
+    view->layoutList()->setCurrentRow(0);
+    view->showAdvancedJSONEditor();
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    dialog->reject();
 }
 
 TEST_F(LayoutSettingsViewTest, WhileRecordingEveryWindowsKeysAreTakenUntilThePaneGoes) {

@@ -4,6 +4,8 @@
 #include "CorvaneCore/shell/ui/TextTones.hpp"
 #include "CorvaneCore/shell/ui/WidgetColumns.hpp"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -11,6 +13,8 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,7 +51,8 @@ QToolButton* makeSettingsViewIconButton(const char* symbol, const std::string& t
     auto* button = new QToolButton(parent);
     button->setText(QString::fromUtf8(symbol));
     button->setAutoRaise(true);
-    button->setMinimumWidth(button->fontMetrics().height() + 10);
+    // Never narrower than its symbol needs, however narrow the window.
+    button->setMinimumWidth(std::max(button->fontMetrics().height() + 10, button->sizeHint().width()));
     button->setToolTip(QString::fromStdString(toolTip));
     button->setAccessibleName(QString::fromStdString(accessibleName));
     return button;
@@ -83,14 +88,8 @@ HotKeySettingsView::HotKeySettingsView(std::shared_ptr<HotKeySettingsPage> page,
     statusLabel_ = makeSettingsViewLabel("", this);
     statusLabel_->setObjectName("status");
     statusLabel_->setWordWrap(true);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(statusLabel_, 1);
-    replaceButton_ = new QPushButton("Replace", this);
-    replaceButton_->setAccessibleName("Replace the other shortcut");
-    replaceButton_->setVisible(false);
-    connect(replaceButton_, &QPushButton::clicked, this, [this] { act([](HotKeySettingsPage& page) { page.replaceConflictingShortcut(); }); });
-    statusRow->addWidget(replaceButton_);
-    layout->addLayout(statusRow);
+    layout->addWidget(statusLabel_);
+    conflictStrip_ = makeConflictStrip();
     layout->addStretch(1);
     alignRowColumns();
 
@@ -119,9 +118,14 @@ void HotKeySettingsView::addSection(QVBoxLayout* layout, const HotKeySettingsPag
 QWidget* HotKeySettingsView::makeRow(HotKeyCommand command) {
     const HotKeySettingsPage::Row& row = page_->row(command);
     auto* container = new QWidget(this);
-    auto* layout = new QHBoxLayout(container);
+    RowWidgets widgets;
+    widgets.stack = new QVBoxLayout(container);
+    widgets.stack->setContentsMargins(0, 0, 0, 0);
+    widgets.stack->setSpacing(4);
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    widgets.stack->addLayout(layout);
 
     auto* symbol = makeSettingsViewLabel(row.symbol, container);
     symbol->setAlignment(Qt::AlignCenter);
@@ -133,7 +137,6 @@ QWidget* HotKeySettingsView::makeRow(HotKeyCommand command) {
     title->setObjectName(kCommandTitleName);
     layout->addWidget(title);
 
-    RowWidgets widgets;
     widgets.shortcut = new QPushButton(container);
     widgets.shortcut->setObjectName(kShortcutButtonName);
     widgets.shortcut->setToolTip(QString::fromStdString(row.shortcutToolTip));
@@ -166,6 +169,44 @@ void HotKeySettingsView::alignRowColumns() {
     alignToWidest(findChildren<QPushButton*>(kShortcutButtonName), recordingWidth);
 }
 
+QWidget* HotKeySettingsView::makeConflictStrip() {
+    auto* strip = new QWidget(this);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    conflictLabel_ = makeSettingsViewLabel("", strip);
+    conflictLabel_->setObjectName("conflict");
+    conflictLabel_->setWordWrap(true);
+    layout->addWidget(conflictLabel_, 1);
+    replaceButton_ = new QPushButton("Replace", strip);
+    replaceButton_->setAccessibleName("Replace the other shortcut");
+    connect(replaceButton_, &QPushButton::clicked, this, [this] { act([](HotKeySettingsPage& page) { page.replaceConflictingShortcut(); }); });
+    layout->addWidget(replaceButton_);
+    strip->hide();
+    return strip;
+}
+
+void HotKeySettingsView::showConflictAt(HotKeyCommand command, const std::string& notice) {
+    QVBoxLayout* stack = rows_.at(command).stack;
+    if (stack->indexOf(conflictStrip_) < 0) {
+        if (QWidget* holder = conflictStrip_->parentWidget(); holder && holder->layout()) holder->layout()->removeWidget(conflictStrip_);
+        stack->addWidget(conflictStrip_);
+    }
+    conflictLabel_->setText(QString::fromStdString(notice));
+    setSettingsViewTextColour(conflictLabel_, statusTextColour(StatusTextTone::red, palette()));
+    conflictStrip_->show();
+    // In a scrolling page the row may be far from where the user looks;
+    // once laid out, the page scrolls to it.
+    QTimer::singleShot(0, conflictStrip_, [strip = conflictStrip_] {
+        for (QWidget* up = strip->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(strip);
+                return;
+            }
+        }
+    });
+}
+
 void HotKeySettingsView::act(const std::function<void(HotKeySettingsPage&)>& action) {
     action(*page_);
     redraw();
@@ -181,10 +222,13 @@ void HotKeySettingsView::redraw() {
         widgets.clear->setEnabled(row.clearEnabled);
         widgets.reset->setEnabled(row.resetEnabled);
     }
-    statusLabel_->setText(QString::fromStdString(page_->statusText()));
+    const auto& conflict = page_->conflict();
+    // A conflict is told at its row only; the status line keeps the rest.
+    statusLabel_->setText(conflict ? QString() : QString::fromStdString(page_->statusText()));
     const bool error = page_->statusTone() == HotKeySettingsPage::StatusTone::error;
     setSettingsViewTextColour(statusLabel_, error ? statusTextColour(StatusTextTone::red, palette()) : settingsViewSecondaryColour(*this));
-    replaceButton_->setVisible(page_->conflict().has_value());
+    if (conflict) showConflictAt(conflict->command, page_->statusText());
+    else conflictStrip_->hide();
     // A key already held elsewhere may be refused at any reconcile, so the
     // notice follows the manager at each redraw. It is read like the rows'
     // titles, in the window's text colour.

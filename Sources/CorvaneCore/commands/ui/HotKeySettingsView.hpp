@@ -1,7 +1,8 @@
 #pragma once
 
 // The Keyboard Shortcuts page's widgets: draws the page's sections and rows
-// and its status line, and hands every click to the page. It keeps no state
+// and its status line, tells a conflict under the row that met it, and
+// hands every click to the page. It keeps no state
 // of its own: after each action, and after the manager moved the defaults,
 // it redraws from the page. Main thread only.
 
@@ -42,11 +43,17 @@ private:
         QPushButton* shortcut = nullptr;
         QToolButton* clear = nullptr;
         QToolButton* reset = nullptr;
+        // The row's line and, under it while the row's recording met a
+        // conflict, the conflict's notice with Replace.
+        QVBoxLayout* stack = nullptr;
     };
 
     void addSection(QVBoxLayout* layout, const HotKeySettingsPage::Section& section);
     QWidget* makeRow(HotKeyCommand command);
     void alignRowColumns();
+    QWidget* makeConflictStrip();
+    // The conflict is told under the row that recorded it, in sight.
+    void showConflictAt(HotKeyCommand command, const std::string& notice);
     // Runs a page action, then redraws what it changed.
     void act(const std::function<void(HotKeySettingsPage&)>& action);
 
@@ -57,7 +64,9 @@ private:
     QLabel* statusLabel_ = nullptr;
     // The shortcuts the system would not register; hidden while there are none.
     QLabel* refusalLabel_ = nullptr;
-    // Shown while a recorded shortcut is another command's.
+    // Shown under the recording row while its shortcut is another command's.
+    QWidget* conflictStrip_ = nullptr;
+    QLabel* conflictLabel_ = nullptr;
     QPushButton* replaceButton_ = nullptr;
 };
 

@@ -39,10 +39,14 @@ void DesktopMenuSummaryView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double width = this->width();
-    const QColor label = palette().color(QPalette::WindowText);
+    // The menu keeps the summary out of the keyboard's way by disabling it;
+    // it reads as it always does all the same.
+    QPalette colours = palette();
+    colours.setCurrentColorGroup(QPalette::Active);
+    const QColor label = colours.color(QPalette::WindowText);
     QColor faint = label;
     faint.setAlphaF(0.07f);
-    const QColor secondary = secondaryTextColour(palette(), colourOver(faint, palette().color(QPalette::Window)));
+    const QColor secondary = secondaryTextColour(colours, colourOver(faint, colours.color(QPalette::Window)));
 
     // The status pill at the top right, then the titles beside and below it.
     const QFont pillFont = summaryFont(font(), 10, QFont::Medium);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -91,7 +92,10 @@ using namespace onboarding_view_detail;
 QtOnboardingWindow::QtOnboardingWindow(std::weak_ptr<OnboardingWindowDelegate> delegate) : delegate_(std::move(delegate)) {
     setWindowTitle("Welcome to Corvane");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kWidth, kHeight);
+    // As large as its page needs at the display's scale, from this size up
+    // to the display's work area; beyond that the page scrolls.
+    resize(kWidth, kHeight);
+    setMinimumSize(480, 360);
     setPalette(withReadableSelection(palette()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 24, 30, 24);
@@ -99,28 +103,29 @@ QtOnboardingWindow::QtOnboardingWindow(std::weak_ptr<OnboardingWindowDelegate> d
     progress_ = styledLabel("", this, 12, QFont::DemiBold, true, false);
     layout->addWidget(progress_);
     container_ = new QWidget;
-    container_->setFixedSize(700, 580);
     auto* containerLayout = new QVBoxLayout(container_);
     containerLayout->setContentsMargins(0, 0, 0, 0);
-    // Where the display is too small for the window (a scaled-up one), the
-    // page scrolls and the buttons below it stay in view.
-    auto* pageScroll = new QScrollArea(this);
-    pageScroll->setFocusPolicy(Qt::NoFocus);
-    pageScroll->setFrameShape(QFrame::NoFrame);
-    pageScroll->setAlignment(Qt::AlignCenter);
-    pageScroll->setWidget(container_);
-    layout->addWidget(pageScroll, 1);
+    // Where the display has no room for the whole page (a small or scaled-up
+    // one), the page scrolls up and down, its lines wrapped to the window's
+    // width, and the buttons below it stay in view; only a display too
+    // narrow for its widest control scrolls it sideways.
+    pageScroll_ = new QScrollArea(this);
+    pageScroll_->setFocusPolicy(Qt::NoFocus);
+    pageScroll_->setFrameShape(QFrame::NoFrame);
+    pageScroll_->setWidgetResizable(true);
+    pageScroll_->setWidget(container_);
+    layout->addWidget(pageScroll_, 1);
 
     auto* buttons = new QWidget(this);
-    buttons->setMaximumWidth(700);
+    buttons_ = buttons;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     later_ = new QPushButton("Set Up Later", buttons);
     back_ = new QPushButton("Back", buttons);
-    back_->setFixedWidth(100);
+    back_->setMinimumWidth(100);
     next_ = new QPushButton("Continue", buttons);
-    next_->setFixedWidth(250);
+    next_->setMinimumWidth(250);
     next_->setDefault(true);
     row->addWidget(later_);
     row->addStretch(1);
@@ -169,6 +174,7 @@ void QtOnboardingWindow::buildPage(const OnboardingPage& page) {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
+    // Titles wrap too: at a large scale a title line is wider than the page.
     layout->addWidget(styledLabel(page.title, content, 28, QFont::Bold, false, true));
     QLabel* detail = styledLabel(page.detail, content, 14, QFont::Normal, true, true);
     detail->setMaximumWidth(680);
@@ -206,24 +212,33 @@ void QtOnboardingWindow::buildPage(const OnboardingPage& page) {
     if (page.step == OnboardingStep::appearance) makeAppearanceControls(layout);
     layout->addStretch(1);
 
-    if (page.step == OnboardingStep::controls) {
-        // The Controls page scrolls vertically, starting at the top.
-        auto* scroll = new QScrollArea(container_);
-        // The keyboard goes to the page's controls, never to the scroller.
-        scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(content);
-        page_ = scroll;
-    } else {
-        content->setParent(container_);
-        page_ = content;
-    }
+    content->setParent(container_);
+    page_ = content;
     container_->layout()->addWidget(page_);
     page_->show();
     updatePage(page);
     orderKeyboardFocus();
+    // Every page starts at its top.
+    pageScroll_->verticalScrollBar()->setValue(0);
+    if (isVisible()) growToPage();
+}
+
+QSize QtOnboardingWindow::pageFittingSize() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    const int scrollBar = pageScroll_->verticalScrollBar()->sizeHint().width();
+    // As wide as the widest line that does not wrap, and never narrower
+    // than the window always was.
+    const int width = std::max({kWidth, container_->minimumSizeHint().width() + scrollBar + margins.left() + margins.right(),
+                                buttons_->minimumSizeHint().width() + margins.left() + margins.right()});
+    const int pageWidth = width - margins.left() - margins.right() - scrollBar;
+    const int height = margins.top() + progress_->sizeHint().height() + spacing + qtHeightAtWidth(*container_, pageWidth) + spacing +
+                       buttons_->sizeHint().height() + margins.bottom();
+    return {width, std::max(kHeight, height)};
+}
+
+void QtOnboardingWindow::growToPage() {
+    if (const QScreen* screen = qtScreenOf(*this)) growQtWindowToFit(*this, pageFittingSize(), *screen);
 }
 
 void QtOnboardingWindow::orderKeyboardFocus() {
@@ -417,7 +432,7 @@ void QtOnboardingWindow::pickColour() {
 void QtOnboardingWindow::present() {
     // Work queued before the display went may still ask for a window.
     if (qtDisplayConnectionIsLost()) return;
-    if (const QScreen* screen = qtScreenOf(*this)) fitQtWindowToScreen(*this, *screen);
+    growToPage();
     QWidget::show();
     raise();
     activateWindow();

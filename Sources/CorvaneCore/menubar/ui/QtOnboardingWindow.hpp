@@ -1,12 +1,14 @@
 #pragma once
 
 // The Getting Started window in Qt: the progress line, the page of the
-// current step in a 700 × 580 container, and "Set Up Later", "Back" and
-// "Continue" below it. A page of a new step replaces the shown one; the
-// same step's page has its controls brought up to date in place, so a
-// control the user is working keeps its focus. Every page works from the
-// keyboard alone: Return continues, Escape sets up later, Tab reaches each
-// control and the arrow keys choose among the layouts.
+// current step, and "Set Up Later", "Back" and "Continue" below it. The
+// window grows to what its page needs at the display's scale, up to the
+// display's work area; beyond that the page scrolls. A page of a new step
+// replaces the shown one; the same step's page has its controls brought up
+// to date in place, so a control the user is working keeps its focus.
+// Every page works from the keyboard alone: Return continues, Escape sets
+// up later, Tab reaches each control and the arrow keys choose among the
+// layouts.
 
 #include <QWidget>
 #include <memory>
@@ -21,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QVBoxLayout;
 
@@ -58,6 +61,10 @@ protected:
 
 private:
     void buildPage(const OnboardingPage& page);
+    // The window's size that shows the whole page without wrapping a line
+    // that must not wrap.
+    QSize pageFittingSize() const;
+    void growToPage();
     void orderKeyboardFocus();
     void updatePage(const OnboardingPage& page);
     QWidget* makeLayoutPage(const OnboardingPage& page, QVBoxLayout* layout);
@@ -71,6 +78,8 @@ private:
     bool closing_ = false;
     QLabel* progress_ = nullptr;
     QWidget* container_ = nullptr;
+    QScrollArea* pageScroll_ = nullptr;
+    QWidget* buttons_ = nullptr;
     QWidget* page_ = nullptr;
     QPushButton* later_ = nullptr;
     QPushButton* back_ = nullptr;

@@ -119,6 +119,9 @@ void QtStatusItem::addItems(QMenu& menu, const std::vector<StatusMenuItem>& item
                 auto* action = new QWidgetAction(&menu);
                 action->setText(menuTitle(item.title));
                 if (item.summary) action->setDefaultWidget(new DesktopMenuSummaryView(*item.summary));
+                // Information, not a command: the keyboard passes it by, so
+                // the first Down highlights the first row one can choose.
+                action->setEnabled(false);
                 menu.addAction(action);
                 break;
             }

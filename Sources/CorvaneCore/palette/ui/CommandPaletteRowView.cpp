@@ -47,6 +47,17 @@ QLabel* paletteChevron(const QFont& font, const OverlayColor& color) {
     return label;
 }
 
+// What stands before a row's "›": its trailing text or its key's badge.
+QWidget* paletteChevronAfter(QWidget* first, QLabel* chevron) {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(first);
+    layout->addWidget(chevron);
+    return box;
+}
+
 }  // namespace
 
 CommandPaletteElidedLabel::CommandPaletteElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -144,21 +155,17 @@ QWidget* CommandPaletteRowView::makeIcon() {
 
 QWidget* CommandPaletteRowView::makeAccessory() {
     if (const auto* trailing = std::get_if<rowAccessory::TrailingText>(&content_.accessory)) {
-        auto* box = new QWidget;
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
         auto* text = new CommandPaletteElidedLabel(QString::fromStdString(trailing->text));
         styleCommandPaletteLabel(*text, commandPaletteFont(12), ink_.secondaryLabel());
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         text->setMaximumWidth(220);
-        layout->addWidget(text);
-        layout->addWidget(paletteChevron(commandPaletteFont(13), ink_.secondaryLabel()));
-        return box;
+        return paletteChevronAfter(text, paletteChevron(commandPaletteFont(13), ink_.secondaryLabel()));
     }
-    if (std::holds_alternative<rowAccessory::SubListChevron>(content_.accessory)) {
-        return paletteChevron(commandPaletteFont(15), ink_.withAlpha(0.62));
+    if (const auto* subList = std::get_if<rowAccessory::SubListChevron>(&content_.accessory)) {
+        QLabel* chevron = paletteChevron(commandPaletteFont(15), ink_.withAlpha(0.62));
+        if (!subList->shortcut) return chevron;
+        return paletteChevronAfter(new CommandPaletteShortcutBadge(*subList->shortcut, ink_), chevron);
     }
     if (const auto* badge = std::get_if<rowAccessory::ShortcutBadge>(&content_.accessory)) return new CommandPaletteShortcutBadge(badge->text, ink_);
     auto* empty = new QWidget;

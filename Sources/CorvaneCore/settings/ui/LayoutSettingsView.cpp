@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "CorvaneCore/commands/ui/HotKeySettingsKeyMonitor.hpp"
+#include "CorvaneCore/model/BuiltInLayouts.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/ui/AdvancedJSONDialog.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/ShortcutControls.hpp"
 #include "CorvaneCore/shell/ui/TextTones.hpp"
@@ -115,7 +117,7 @@ LayoutSettingsView::LayoutSettingsView(std::shared_ptr<LayoutSettingsController>
 
 LayoutSettingsView::~LayoutSettingsView() {
     monitor_.reset();
-    if (advancedJSONWindow_) advancedJSONWindow_->deleteLater();
+    if (advancedJSONDialog_) advancedJSONDialog_->deleteLater();
     // A newer view of the same controller may already be showing: it keeps the callbacks.
     const void* owner = controller_->contentOwner();
     if (owner == nullptr || owner == this) controller_->closeContent(this);
@@ -140,7 +142,12 @@ QWidget* LayoutSettingsView::makeEditor() {
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->setSpacing(10);
     stack->setContentsMargins(0, 0, 0, 0);
-    auto* readOnly = makeLayoutEditorLabel("Built-in layouts are read-only. Duplicate one or create a new custom layout to edit.", editor);
+    // Only Full is built in; the starter layouts are the user's own, so the
+    // page says which one Delete cannot take.
+    const std::string& builtIn = BuiltInLayouts::full().title;
+    auto* readOnly = makeLayoutEditorLabel("The built-in layout " + builtIn + " is read-only: duplicate it or create a new layout to edit. Every other "
+                                           "layout, the starter layouts too, can be edited or deleted.",
+                                           editor);
     readOnly->setWordWrap(true);
     setLayoutEditorSecondary(readOnly);
     stack->addWidget(readOnly);
@@ -240,19 +247,31 @@ QPushButton* LayoutSettingsView::button(const QString& title) const {
 }
 
 void LayoutSettingsView::showAdvancedJSONEditor() {
-    if (!advancedJSONWindow_) {
-        advancedJSONWindow_ = new QWidget(nullptr, Qt::Window);
-        advancedJSONWindow_->setWindowTitle("Advanced WorkAreas JSON");
-        advancedJSONWindow_->resize(650, 450);
-        advancedJSONWindow_->setMinimumSize(480, 300);
-        auto* layout = new QVBoxLayout(advancedJSONWindow_);
-        workAreasText_->setParent(advancedJSONWindow_);
-        layout->addWidget(workAreasText_);
-        workAreasText_->show();
+    if (!advancedJSONDialog_) {
+        std::weak_ptr<LayoutSettingsController> weak = controller_;
+        AdvancedJSONDialog::Actions actions{
+            .save = [this, weak]() -> std::optional<std::string> {
+                const auto live = weak.lock();
+                if (!live) return std::nullopt;
+                // Text that does not decode stays in the dialog, told why.
+                try {
+                    LayoutSettingsController::decodeWorkAreas(workAreasText_->toPlainText().toStdString());
+                } catch (const std::exception& error) {
+                    return std::string(error.what());
+                }
+                live->saveSelectedLayout();
+                return std::nullopt;
+            },
+            .restore =
+                [weak](const QString& text) {
+                    if (const auto live = weak.lock()) live->setWorkAreasText(text.toStdString());
+                },
+        };
+        // Its parent is the window showing the pane, so it opens centred on it.
+        advancedJSONDialog_ = new AdvancedJSONDialog(workAreasText_, std::move(actions), window());
+        advancedJSONDialog_->setSaveEnabled(controller_->controls().workAreasEditable);
     }
-    advancedJSONWindow_->show();
-    advancedJSONWindow_->raise();
-    advancedJSONWindow_->activateWindow();
+    advancedJSONDialog_->openForEditing();
 }
 
 void LayoutSettingsView::redraw() {
@@ -276,6 +295,7 @@ void LayoutSettingsView::redraw() {
     idField_->setEnabled(controls.idEnabled);
     nameField_->setEnabled(controls.nameEnabled);
     workAreasText_->setReadOnly(!controls.workAreasEditable);
+    if (advancedJSONDialog_) advancedJSONDialog_->setSaveEnabled(controls.workAreasEditable);
     saveButton_->setEnabled(controls.saveEnabled);
     deleteButton_->setEnabled(controls.deleteEnabled);
     duplicateButton_->setEnabled(controls.duplicateEnabled);

@@ -2,7 +2,7 @@
 
 // The layout editor's pane: the layout list beside the editor (shortcut
 // row, ID and Name, the WorkArea preview with Add and Remove, the JSON
-// panel, the action buttons and the status line), drawn from its controller
+// dialog, the action buttons and the status line), drawn from its controller
 // and reporting to it. While it exists it keeps the application-wide key
 // monitor that records shortcuts; when it leaves its window the controller
 // hears so and a recording ends. Main thread.
@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace corvane {
 
+class AdvancedJSONDialog;
 class HotKeySettingsKeyMonitor;
 class IconActionButton;
 class LayoutPreviewView;
@@ -36,8 +37,9 @@ public:
     QLabel* statusLabel() const { return status_; }
     LayoutPreviewView* preview() const { return preview_; }
     QPushButton* button(const QString& title) const;
-    // The "Advanced WorkAreas JSON" panel, opened on first use.
+    // The "Advanced WorkAreas JSON" dialog, made on first use.
     void showAdvancedJSONEditor();
+    AdvancedJSONDialog* advancedJSONDialog() const { return advancedJSONDialog_; }
     QPlainTextEdit* workAreasText() const { return workAreasText_; }
 
 private:
@@ -53,7 +55,7 @@ private:
     QLineEdit* nameField_ = nullptr;
     LayoutPreviewView* preview_ = nullptr;
     QPlainTextEdit* workAreasText_ = nullptr;
-    QWidget* advancedJSONWindow_ = nullptr;
+    AdvancedJSONDialog* advancedJSONDialog_ = nullptr;
     QLabel* status_ = nullptr;
     ShortcutButton* shortcutButton_ = nullptr;
     IconActionButton* clearShortcutButton_ = nullptr;

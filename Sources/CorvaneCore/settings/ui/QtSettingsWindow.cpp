@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
 #include "CorvaneCore/launch/ui/LauncherSettingsView.hpp"
@@ -65,10 +66,21 @@ void QtSettingsWindow::setContentView(QWidget* view) {
         old->hide();
         old->deleteLater();
     }
-    // A window sized down to a small or scaled-up display scrolls its page
-    // sideways rather than squeeze its buttons below what their words need.
-    view->setMinimumWidth(view->sizeHint().width());
+    // The page's lines wrap to the window; the window grows to what the page
+    // needs. Only a display too narrow for its widest control scrolls it
+    // sideways, rather than squeeze that control below what its words need.
     content_->setWidget(view);
+    if (isVisible()) growToPage();
+}
+
+void QtSettingsWindow::growToPage() {
+    const QWidget* view = content_->widget();
+    const QScreen* screen = qtScreenOf(*this);
+    if (!view || !screen) return;
+    const int scrollBar = content_->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(kWidth, sidebar_->width() + view->sizeHint().width() + scrollBar);
+    const int height = std::max(kHeight, qtHeightAtWidth(*view, width - sidebar_->width() - scrollBar));
+    growQtWindowToFit(*this, QSize(width, height), *screen);
 }
 
 void QtSettingsWindow::showContent(SettingsPage page, const SettingsWindowContent& content) {
@@ -103,7 +115,8 @@ void QtSettingsWindow::showContent(SettingsPage page, const SettingsWindowConten
 void QtSettingsWindow::present() {
     // Work queued before the display went may still ask for a window.
     if (qtDisplayConnectionIsLost()) return;
-    // Its pages scroll: on a small or scaled-up display it is sized down to fit.
+    // As large as its page needs, up to the display's work area; beyond that the page scrolls.
+    growToPage();
     if (const QScreen* screen = qtScreenOf(*this)) fitQtWindowToScreen(*this, *screen);
     show();
     raise();

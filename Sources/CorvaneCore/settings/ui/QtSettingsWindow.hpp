@@ -1,7 +1,8 @@
 #pragma once
 
 // The Settings window in Qt: the sidebar of pages on the left, the selected
-// page on the right. Closing it tells the delegate, which lets it go. It
+// page on the right. It grows to what the page needs at the display's
+// scale, up to the display's work area; beyond that the page scrolls. Closing it tells the delegate, which lets it go. It
 // makes the view of each subsystem's pane, so it lives above all of them.
 
 #include <QWidget>
@@ -40,6 +41,7 @@ protected:
 
 private:
     void setContentView(QWidget* view);
+    void growToPage();
 
     std::weak_ptr<SettingsWindowDelegate> delegate_;
     QListWidget* sidebar_ = nullptr;

@@ -31,6 +31,16 @@ void fitQtWindowToScreen(QWidget& window, const QScreen& screen) {
     window.move(available.x() + (available.width() - framed.width()) / 2, available.y() + (available.height() - framed.height()) / 2);
 }
 
+void growQtWindowToFit(QWidget& window, QSize wanted, const QScreen& screen) {
+    window.resize(wanted.expandedTo(window.size()).expandedTo(window.minimumSize()));
+    fitQtWindowToScreen(window, screen);
+}
+
+int qtHeightAtWidth(const QWidget& widget, int width) {
+    if (widget.hasHeightForWidth()) return widget.heightForWidth(width);
+    return widget.sizeHint().height();
+}
+
 QRect qtGeometryKeptOnScreen(const QRect& geometry) {
     const QScreen* screen = QGuiApplication::screenAt(geometry.center());
     if (!screen) screen = QGuiApplication::primaryScreen();

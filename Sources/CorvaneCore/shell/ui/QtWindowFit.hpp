@@ -6,6 +6,7 @@
 // centred there, never off screen. Main thread only.
 
 #include <QRect>
+#include <QSize>
 
 class QScreen;
 class QWidget;
@@ -17,6 +18,14 @@ const QScreen* qtScreenOf(const QWidget& window);
 
 // Sizes `window` down to `screen`'s work area and moves it to the middle of it.
 void fitQtWindowToScreen(QWidget& window, const QScreen& screen);
+
+// Grows `window` to `wanted` (never shrinks it), as far as `screen`'s work
+// area has room, and moves it to the middle of it: a window whose words
+// need more room at a larger scale gets it before its page has to scroll.
+void growQtWindowToFit(QWidget& window, QSize wanted, const QScreen& screen);
+
+// How tall `widget` is at `width`, its words wrapped to it.
+int qtHeightAtWidth(const QWidget& widget, int width);
 
 // `geometry` moved, and sized down if it must be, into the display that
 // holds its centre.

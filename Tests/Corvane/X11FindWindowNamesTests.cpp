@@ -1,0 +1,58 @@
+// Find Window on a real X display finds a program by what a Linux user
+// calls it, though its row shows its desktop entry's name: its window class
+// and its instance. Return on the row found brings that window forward
+// with the keyboard.
+
+#include "Support/CorvaneProcess.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "X11PaletteDriver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+TEST(FindWindowOnX11, FindsAWindowByItsWindowClassAndInstanceAndBringsItForward) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    std::vector<X11TestWindow> windows;
+    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeWindows(
+        &windows, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
+    windows.push_back(display.openTerminal({.title = "Widget Factory", .className = "Gtk3-demo", .frame = Rect(40, 40, 420, 300), .instanceName = "factorywidgets"}));
+    windows.push_back(display.openTerminal({.title = "Plain notes", .className = "CorvaneNotes", .frame = Rect(500, 40, 420, 300)}));
+    const X11TestWindow& demo = windows[0];
+    const X11TestWindow& notes = windows[1];
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+
+    for (const char* query : {"gtk3", "factorywidgets"}) {
+        SCOPED_TRACE(query);
+        display.activate(notes);
+        ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(notes.id); }, 10));
+        const xcb_window_t palette = paletteDriverOpenFindWindow(display, corvane);
+        ASSERT_NE(palette, 0u) << corvane.errorText();
+        for (const char letter : std::string(query)) display.typeKey(paletteDriverLetterKey(letter));
+        paletteDriverSettledPixels(display, display.clientArea(palette));
+        writeX11Screenshot(display.connection(), display.root(), artefacts / ("corvane-x11-find-window-" + std::string(query) + ".png"));
+        display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+        EXPECT_TRUE(display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0 && display.inputFocusIsIn(demo.id); }, 10))
+            << "the window found has the keyboard";
+    }
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+}
+
+}  // namespace
+}  // namespace corvane::testing
