@@ -16,6 +16,9 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -77,6 +80,32 @@ std::uint64_t LayoutManagerAutoTileOperations::currentSpaceGeneration() { return
 std::uint64_t LayoutManagerAutoTileOperations::currentOperationGeneration() { return c_.operations->currentGeneration(); }
 
 bool LayoutManagerAutoTileOperations::claimWindowRuleTitlePass(std::int32_t pid) { return c_.layoutManager->windowRules().claimWindowRuleTitlePass(pid); }
+
+AutoTileLayoutOperations::TitleChange LayoutManagerAutoTileOperations::takeInTitleChange(const ManagedWindowEvent& event) {
+    const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
+    if (!identity) return {.titleChanged = false, .needsDecision = true};
+    std::shared_ptr<ManagedWindow> tracked;
+    try {
+        for (auto& window : automaticModel().automaticTrackedWindowsOfProcess(event.pid)) {
+            if (window->nativeWindowIdentity() == identity) {
+                tracked = std::move(window);
+                break;
+            }
+        }
+    } catch (const DesktopProfileError&) {
+        // No current Desktop to look in: the event goes the usual way.
+        return {.titleChanged = false, .needsDecision = true};
+    }
+    // A window not tracked yet may be one its title kept out: its candidate
+    // judges it as any other event would.
+    if (!tracked) return {.titleChanged = false, .needsDecision = true};
+    const std::optional<std::string> title = c_.layoutManager->collaborators().accessibility.currentTitle(*tracked);
+    if (!title || *title == tracked->title()) return {.titleChanged = false, .needsDecision = false};
+    // A rule now answers otherwise: the candidate judges the window against
+    // its record as it was, and takes in the new title with the rest.
+    if (c_.layoutManager->windowRules().ruleMatchDiffers(*tracked, tracked->title(), *title)) return {.titleChanged = false, .needsDecision = true};
+    return {.titleChanged = tracked->refreshTitle(*title), .needsDecision = false};
+}
 
 void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                                             IntentCompletion completion) {

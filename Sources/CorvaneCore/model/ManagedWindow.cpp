@@ -142,6 +142,14 @@ void ManagedWindow::refreshMetadata(const ManagedWindow& source) {
     });
 }
 
+bool ManagedWindow::refreshTitle(const std::string& title) {
+    return mutableState_.withLock([&](MutableState& state) {
+        if (state.title == title) return false;
+        state.title = title;
+        return true;
+    });
+}
+
 void ManagedWindow::refreshSubrole(const std::string& subrole) {
     if (subrole.empty()) return;
     mutableState_.withLock([&](MutableState& state) { state.subrole = subrole; });
