@@ -81,12 +81,13 @@ void AutoTileController::submitPastTitlePass(const ManagedWindowEvent& event) {
 // so the main thread never waits on the model for it.
 void AutoTileController::takeInTitleChange(const ManagedWindowEvent& event) {
     const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
-    if (!identity) {
-        // No window named: the event goes the usual way.
+    if (!identity && event.pid <= 0) {
+        // No window or process named: the event goes the usual way.
         submitPastTitlePass(event);
         return;
     }
-    const WindowCandidateScopeKey window = WindowCandidateScopeKey::native(*identity);
+    // Without the exact window, every window of its process is read.
+    const WindowCandidateScopeKey window = identity ? WindowCandidateScopeKey::native(*identity) : WindowCandidateScopeKey::pid(event.pid);
     if (!state_.withLock([&](State& state) { return state.pendingTitleChanges.insert(window).second; })) return;
     queue_->async([weakSelf = std::weak_ptr<AutoTileController>(weak_from_this()), event, window] {
         const auto self = weakSelf.lock();

@@ -65,8 +65,9 @@ public:
     // record (`titleChanged`: it differed there) unless a window rule of its
     // application answers otherwise for it; then, as for a window not
     // tracked, its candidate must be judged (`needsDecision`), against the
-    // record as it was. A model that keeps no titles apart judges every
-    // change again.
+    // record as it was. Without the exact window, every tracked window of
+    // the process keeps its own title and the candidate is judged. A model
+    // that keeps no titles apart judges every change again.
     struct TitleChange {
         bool titleChanged = true;
         bool needsDecision = true;

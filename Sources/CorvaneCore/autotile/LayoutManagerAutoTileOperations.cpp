@@ -27,6 +27,10 @@
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -83,28 +87,34 @@ bool LayoutManagerAutoTileOperations::claimWindowRuleTitlePass(std::int32_t pid)
 
 AutoTileLayoutOperations::TitleChange LayoutManagerAutoTileOperations::takeInTitleChange(const ManagedWindowEvent& event) {
     const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
-    if (!identity) return {.titleChanged = false, .needsDecision = true};
-    std::shared_ptr<ManagedWindow> tracked;
+    std::vector<std::shared_ptr<ManagedWindow>> windows;
     try {
-        for (auto& window : automaticModel().automaticTrackedWindowsOfProcess(event.pid)) {
-            if (window->nativeWindowIdentity() == identity) {
-                tracked = std::move(window);
-                break;
-            }
-        }
+        windows = automaticModel().automaticTrackedWindowsOfProcess(event.pid);
     } catch (const DesktopProfileError&) {
         // No current Desktop to look in: the event goes the usual way.
         return {.titleChanged = false, .needsDecision = true};
     }
+    if (!identity) {
+        // Which of its windows took the title is not known: each keeps its
+        // own, and the candidate judges the event as before.
+        bool changed = false;
+        for (const auto& window : windows) changed = takeInTitle(*window).titleChanged || changed;
+        return {.titleChanged = changed, .needsDecision = true};
+    }
+    const auto tracked = std::find_if(windows.begin(), windows.end(), [&](const auto& window) { return window->nativeWindowIdentity() == identity; });
     // A window not tracked yet may be one its title kept out: its candidate
     // judges it as any other event would.
-    if (!tracked) return {.titleChanged = false, .needsDecision = true};
-    const std::optional<std::string> title = c_.layoutManager->collaborators().accessibility.currentTitle(*tracked);
-    if (!title || *title == tracked->title()) return {.titleChanged = false, .needsDecision = false};
+    if (tracked == windows.end()) return {.titleChanged = false, .needsDecision = true};
+    return takeInTitle(**tracked);
+}
+
+AutoTileLayoutOperations::TitleChange LayoutManagerAutoTileOperations::takeInTitle(ManagedWindow& window) {
+    const std::optional<std::string> title = c_.layoutManager->collaborators().accessibility.currentTitle(window);
+    if (!title || *title == window.title()) return {.titleChanged = false, .needsDecision = false};
     // A rule now answers otherwise: the candidate judges the window against
     // its record as it was, and takes in the new title with the rest.
-    if (c_.layoutManager->windowRules().ruleMatchDiffers(*tracked, tracked->title(), *title)) return {.titleChanged = false, .needsDecision = true};
-    return {.titleChanged = tracked->refreshTitle(*title), .needsDecision = false};
+    if (c_.layoutManager->windowRules().ruleMatchDiffers(window, window.title(), *title)) return {.titleChanged = false, .needsDecision = true};
+    return {.titleChanged = window.refreshTitle(*title), .needsDecision = false};
 }
 
 void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,

@@ -152,6 +152,9 @@ public:
     void resetFastObservation() override;
 
 private:
+    // One tracked window's title read now, as takeInTitleChange answers it.
+    TitleChange takeInTitle(ManagedWindow& window);
+
     Collaborators c_;
 };
 

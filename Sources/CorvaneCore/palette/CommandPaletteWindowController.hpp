@@ -181,6 +181,8 @@ private:
     bool startsWindowSearchAfterSnapshot_ = false;
     bool runsSelectionAfterSnapshot_ = false;
     std::optional<Uuid> runsSelectionAfterWindowSearch_;
+    // Windows took new titles while the window search ran.
+    bool retitlesAfterWindowSearch_ = false;
     std::optional<std::string> lastTargetDisplayIdentifier_;
     // Each refusal is told once a run, at the first presentation after it.
     std::set<std::string> shownRefusals_;

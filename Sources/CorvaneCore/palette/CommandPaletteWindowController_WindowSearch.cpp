@@ -7,6 +7,7 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -76,6 +77,7 @@ void CommandPaletteWindowController::finishWindowSearch(const DesktopWindowSearc
     case CommandPaletteModel::WindowSearchOutcome::Kind::ignored: return;
     case CommandPaletteModel::WindowSearchOutcome::Kind::applied:
         render();
+        if (std::exchange(retitlesAfterWindowSearch_, false)) refreshTitlesIfVisible();
         if (runsSelectionAfterWindowSearch_ == requestID) {
             runsSelectionAfterWindowSearch_.reset();
             runSelected();
@@ -90,7 +92,12 @@ void CommandPaletteWindowController::finishWindowSearch(const DesktopWindowSearc
 
 void CommandPaletteWindowController::refreshTitlesIfVisible() {
     refreshIfVisible();
-    if (!lifecycle_.isVisible() || !model_ || model_->level() != CommandPaletteModel::Level::windows || model_->awaitingWindowResults) return;
+    if (!lifecycle_.isVisible() || !model_ || model_->level() != CommandPaletteModel::Level::windows) return;
+    // The search on its way may have read the titles before they changed.
+    if (model_->awaitingWindowResults) {
+        retitlesAfterWindowSearch_ = true;
+        return;
+    }
     const auto nativeSpaceID = model_->snapshot().desktop.nativeSpaceID;
     if (!nativeSpaceID || !collaborators_.windowSearch) return;
     const auto& session = model_->snapshot().session;

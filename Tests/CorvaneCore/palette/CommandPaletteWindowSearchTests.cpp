@@ -326,13 +326,15 @@ TEST(CommandPaletteWindowSearch, aListedWindowShowsItsNewTitleWithTheListAndSele
     world.settle();
     world.controller->refreshTitlesIfVisible();
     ASSERT_EQ(world.searches.size(), 1u) << "none while the level waits for its own results";
+    world.answer(0, titled({{"Notes", "Ideas"}, {"Mail", "Inbox"}, {"Terminal", "t"}}));
+    ASSERT_EQ(world.searches.size(), 2u) << "titles that changed while the results were on their way are asked again";
     world.answer(0, titled({{"Notes", "Ideas"}, {"Mail", "Inbox"}, {"Terminal", "t0"}}));
     world.model()->selectedIndex = 1;
     const auto before = subtitles();
     ASSERT_EQ(before, (std::vector<std::string>{"Notes: Ideas", "Mail: Inbox", "Terminal: t0"}));
 
     world.controller->refreshTitlesIfVisible();
-    ASSERT_EQ(world.searches.size(), 2u);
+    ASSERT_EQ(world.searches.size(), 3u);
     world.answer(0, titled({{"Notes", "Ideas"}, {"Mail", "Inbox (3)"}, {"Terminal", "t1"}, {"Browser", "News"}}));
     EXPECT_EQ(subtitles(), (std::vector<std::string>{"Notes: Ideas", "Mail: Inbox (3)", "Terminal: t1"}));
     EXPECT_EQ(world.model()->selectedIndex, 1);
