@@ -153,7 +153,7 @@ int runCorvane(const CommandLine& commandLine) {
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);
         };
-        // SIGINT and SIGTERM are this platform's quit: the will-terminate
+        // SIGHUP, SIGINT, SIGQUIT and SIGTERM are this platform's quit: the will-terminate
         // notice, posted from the main loop, whose handler shuts down in
         // order and ends the loop. The signal often comes as the session
         // ends and the display with it, so the quit runs after Qt's loop.

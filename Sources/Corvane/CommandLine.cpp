@@ -47,11 +47,13 @@ std::string usageText() {
            "  --version    Show the version and exit.\n"
            "  --simulate   Run the simulated desktop, whatever DISPLAY names.\n"
            "\n"
-           "It logs to standard error and runs until it receives SIGINT or SIGTERM.\n"
+           "It logs to standard error and runs until it receives SIGHUP, SIGINT, SIGQUIT\n"
+           "or SIGTERM.\n"
            "Exit status:\n"
-           "  0  it quit in order after SIGINT or SIGTERM\n"
+           "  0  it quit in order after one of those signals\n"
            "  1  it lost the X11 display (after quitting in order), the display named by\n"
-           "     DISPLAY does not answer, or it could not start\n"
+           "     DISPLAY does not answer, it could not start, or another Corvane runs\n"
+           "     already (its process is named)\n"
            "  2  an unknown option\n";
 }
 

@@ -89,7 +89,7 @@ bool waitForFile(const std::filesystem::path& folder, const std::string& name) {
     return found;
 }
 
-TEST(CorvaneLaunchTest, ASecondLaunchHandsOverAndTheFirstCleansUpOnTermination) {
+TEST(CorvaneLaunchTest, ASecondLaunchIsRefusedNamingTheFirstWhichCleansUpOnTermination) {
     ScratchFolder home;
     const std::filesystem::path settings = home / "data" / "Corvane";
     std::filesystem::create_directories(settings);
@@ -101,10 +101,12 @@ TEST(CorvaneLaunchTest, ASecondLaunchHandsOverAndTheFirstCleansUpOnTermination) 
     LaunchedCorvane second(home, home / "second.log");
     const auto secondStatus = second.waitForExit();
     ASSERT_TRUE(secondStatus.has_value()) << readFile(home / "second.log");
-    EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0) << readFile(home / "second.log");
-    EXPECT_NE(readFile(home / "second.log").find("An existing Corvane instance owns the application lock; exiting duplicate launch."),
-              std::string::npos)
-        << readFile(home / "second.log");
+    // Refused as one on a display another manages is: a failure, and one
+    // sentence that names the first.
+    EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 1) << readFile(home / "second.log");
+    const std::string refusal = "Another Corvane (process " + std::to_string(first.pid()) + ") already uses the settings folder " +
+                                settings.string() + "; this one quits.";
+    EXPECT_NE(readFile(home / "second.log").find(refusal), std::string::npos) << readFile(home / "second.log");
     // The duplicate wrote no marker of its own.
     EXPECT_EQ(nlohmann::json::parse(readFile(settings / "run-in-progress.json"))["processID"], first.pid());
 

@@ -1,5 +1,6 @@
 // The corvane command as a user runs it: options, and a clean exit on
-// SIGINT or SIGTERM. The program is the `corvane` built beside this test.
+// SIGHUP, SIGINT, SIGQUIT or SIGTERM. The program is the `corvane` built
+// beside this test.
 
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -46,8 +47,8 @@ TEST(CorvaneCommand, AnswersItsOptions) {
         // What it needs, what the simulated desktop is for, and every exit status; no word of another platform.
         {{"--help"}, 0,
          "Usage: corvane \\[--help \\| --version \\| --simulate\\]\n\n[^\n]*tiling layer for X11[^\n]*EWMH\n(?![\\s\\S]*(Accessibility|macOS|\\bMac\\b))"
-         "[\\s\\S]*does not answer[^\n]*\n[^\n]*status 1[\\s\\S]*demonstration and test world[\\s\\S]*SIGINT or SIGTERM[\\s\\S]*\n  0  [^\n]+\n"
-         "  1  it lost the X11 display[^\n]+\n[^\n]*DISPLAY does not answer[^\n]*\n  2  [^\n]+\n",
+         "[\\s\\S]*does not answer[^\n]*\n[^\n]*status 1[\\s\\S]*demonstration and test world[\\s\\S]*SIGHUP, SIGINT, SIGQUIT\nor SIGTERM\\.\n[\\s\\S]*\n  0  [^\n]+\n"
+         "  1  it lost the X11 display[^\n]+\n[^\n]*DISPLAY does not answer[^\n]*\n     already[^\n]+\n  2  [^\n]+\n",
          ""},
         {{"--bogus"}, 2, "", "corvane: unknown option '--bogus'\nTry 'corvane --help'.\n"},
         {{"--version", "--bogus"}, 2, "", "corvane: unknown option '--bogus'[\\s\\S]*"},
@@ -61,9 +62,11 @@ TEST(CorvaneCommand, AnswersItsOptions) {
     }
 }
 
-TEST(CorvaneCommand, RunsUntilSigintOrSigtermAndExitsCleanly) {
-    // The restart after an Accessibility grant passes its own argument.
-    const std::vector<std::pair<int, std::vector<std::string>>> runs{{SIGINT, {}}, {SIGTERM, {"--resume-accessibility-setup"}}};
+TEST(CorvaneCommand, RunsUntilAQuitSignalAndExitsCleanly) {
+    // A closed terminal sends SIGHUP and Ctrl-\ SIGQUIT; the restart after
+    // an Accessibility grant passes its own argument.
+    const std::vector<std::pair<int, std::vector<std::string>>> runs{
+        {SIGHUP, {}}, {SIGINT, {}}, {SIGQUIT, {}}, {SIGTERM, {"--resume-accessibility-setup"}}};
     for (const auto& [signalNumber, arguments] : runs) {
         SCOPED_TRACE(strsignal(signalNumber));
         CorvaneProcess process(arguments);

@@ -4,6 +4,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
@@ -21,7 +22,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace corvane::testing {
 namespace {
@@ -29,6 +33,18 @@ namespace {
 void stageOneDesktop(StartupHarness& app) {
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "LAYOUT-MANAGER-DESKTOP"});
+}
+
+// The titles of every window the model holds, read on the model queue.
+std::set<std::string> modelTitles(StartupHarness& app) {
+    const CorvaneAppSession::Components& c = app.session()->components();
+    return c.modelRuntime->queue()->syncResult([&] {
+        std::set<std::string> titles;
+        for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
+            for (const auto& window : profile->allWindows()) titles.insert(window->title());
+        }
+        return titles;
+    });
 }
 
 std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
@@ -216,19 +232,9 @@ TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeaves
     const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = kMailBundle, .name = "Mail", .activates = true});
     const WindowNumber inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
     app.world()->openWindow({.pid = mail, .title = "Outbox", .frame = Rect(700, 100, 600, 500), .focused = false});
-    const auto managedTitles = [&] {
-        const CorvaneAppSession::Components& c = app.session()->components();
-        return c.modelRuntime->queue()->syncResult([&] {
-            std::set<std::string> titles;
-            for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
-                for (const auto& window : profile->allWindows()) titles.insert(window->title());
-            }
-            return titles;
-        });
-    };
     std::set<std::string> before;
     app.at(1, [&] {
-        before = managedTitles();
+        before = modelTitles(app);
         app.session()->components().layoutManager->windowRules().replaceWindowRules({dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
                                                                        std::vector<WindowRule>{});
     });
@@ -238,7 +244,7 @@ TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeaves
         app.world()->setWindowTitle(inbox, "Private Inbox");
     });
     std::set<std::string> after;
-    app.at(4, [&] { after = managedTitles(); });
+    app.at(4, [&] { after = modelTitles(app); });
     app.quitAt(5);
 
     app.run();
@@ -247,6 +253,58 @@ TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeaves
     EXPECT_EQ(after, std::set<std::string>{"Outbox"});
     EXPECT_EQ(app.world()->snapshot().windows.at(inbox).frame, frameWhenRenamed);
     EXPECT_FALSE(app.world()->snapshot().windows.at(inbox).minimized);
+}
+
+// A retitle costs what it changes: the tracked window takes the new title,
+// and its candidate is judged again only when a rule on the title answers
+// otherwise for it. Without any rule, and under a rule none of the titles
+// match, no candidate is judged; the title the rule matches is judged, and
+// the judgement takes the window out.
+TEST(LayoutManagerStartup, ATitleChangeIsKeptOnTheTrackedWindowAndJudgedAgainOnlyWhenARuleAnswersOtherwise) {
+    StartupHarness app;
+    stageOneDesktop(app);
+    const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = kMailBundle, .name = "Mail", .activates = true});
+    const WindowNumber inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
+    app.world()->openWindow({.pid = mail, .title = "Outbox", .frame = Rect(700, 100, 600, 500), .focused = false});
+    const auto lastAttempt = [&] { return app.session()->components().autoTile->state().lastCandidateAttemptID; };
+    const auto retitle = [&](const std::string& prefix) {
+        for (int count = 1; count <= 50; ++count) app.world()->setWindowTitle(inbox, prefix + " (" + std::to_string(count) + ")");
+    };
+    struct Step {
+        std::set<std::string> titles;
+        std::optional<Uuid> attempt;
+    };
+    std::vector<Step> steps;
+    const auto record = [&] { steps.push_back({modelTitles(app), lastAttempt()}); };
+    app.at(1, [&] {
+        record();
+        retitle("Inbox");
+    });
+    app.at(1.25, [&] {
+        record();
+        app.session()->components().layoutManager->windowRules().replaceWindowRules({dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
+                                                                                   std::vector<WindowRule>{});
+    });
+    app.at(1.5, [&] {
+        record();
+        retitle("Drafts");
+    });
+    app.at(1.75, [&] {
+        record();
+        app.world()->setWindowTitle(inbox, "Private Inbox");
+    });
+    app.at(4, record);
+    app.quitAt(5);
+
+    app.run();
+
+    ASSERT_EQ(steps.size(), 5U);
+    EXPECT_EQ(steps[1].titles, (std::set<std::string>{"Inbox (50)", "Outbox"}));
+    EXPECT_EQ(steps[1].attempt, steps[0].attempt) << "no candidate was judged for 50 titles without any rule";
+    EXPECT_EQ(steps[3].titles, (std::set<std::string>{"Drafts (50)", "Outbox"}));
+    EXPECT_EQ(steps[3].attempt, steps[2].attempt) << "no candidate was judged for 50 titles the rule does not tell apart";
+    EXPECT_NE(steps[4].attempt, steps[3].attempt) << "the title the rule matches is judged";
+    EXPECT_EQ(steps[4].titles, std::set<std::string>{"Outbox"});
 }
 
 TEST(LayoutManagerStartup, ItsWindowRuleComponentsOfferTheDesktopsAndSaveTheEditedRules) {

@@ -3,6 +3,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
@@ -286,6 +287,7 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
                                         std::string(default_notification::kApplicationDidChangeScreenParameters),
                                         std::string(default_notification::kApplicationWillTerminate),
                                         "corvane.layers-did-change",
+                                        std::string(AutoTileController::kTrackedWindowTitleDidChange),
                                         std::string(default_notification::kDisplayConnectionWasLost),
                                         std::string(default_notification::kLaunchersDidChange)};
     ASSERT_GT(removals.size(), ours.size());

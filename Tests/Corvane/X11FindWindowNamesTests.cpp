@@ -1,9 +1,10 @@
 // Find Window on a real X display finds a program by what a Linux user
 // calls it, though its row shows its desktop entry's name: its window class
-// and its instance. Return on the row found brings that window forward
-// with the keyboard.
+// and its instance; and a managed window by the title it took last. Return
+// on the row found brings that window forward with the keyboard.
 
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -49,6 +50,43 @@ TEST(FindWindowOnX11, FindsAWindowByItsWindowClassAndInstanceAndBringsItForward)
         EXPECT_TRUE(display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0 && display.inputFocusIsIn(demo.id); }, 10))
             << "the window found has the keyboard";
     }
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+}
+
+// A terminal opened while Corvane runs retitles itself many times: Find
+// Window lists it under the last title.
+TEST(FindWindowOnX11, FindsAManagedWindowByTheTitleItTookLast) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    std::vector<X11TestWindow> windows;
+    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeWindows(
+        &windows, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
+    windows.push_back(display.openTerminal({.title = "Plain notes", .className = "CorvaneNotes", .frame = Rect(500, 40, 420, 300)}));
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // Opened while Corvane runs, and retitled once Corvane has tiled it.
+    windows.push_back(display.openTerminal({.title = "Build log", .className = "CorvaneBuild", .frame = Rect(40, 40, 420, 300)}));
+    const X11TestWindow& notes = windows[0];
+    const X11TestWindow& build = windows[1];
+    ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(build.id).size.height > 300; }, testDeadlineSeconds(10))) << corvane.errorText();
+
+    for (int step = 1; step <= 200; ++step) display.setTitle(build, "step " + std::to_string(step) + " of 200");
+    display.setTitle(build, "Invoice draft");
+    display.activate(notes);
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(notes.id); }, testDeadlineSeconds(10)));
+    const xcb_window_t palette = paletteDriverOpenFindWindow(display, corvane);
+    ASSERT_NE(palette, 0u) << corvane.errorText();
+    for (const char letter : std::string("invoice")) display.typeKey(paletteDriverLetterKey(letter));
+    paletteDriverSettledPixels(display, display.clientArea(palette));
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-find-window-new-title.png");
+    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+    EXPECT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(build.id); }, testDeadlineSeconds(10)))
+        << "the window found under its last title has the keyboard: " << corvane.errorText();
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-find-window-new-title-chosen.png");
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

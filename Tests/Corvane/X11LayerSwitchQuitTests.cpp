@@ -3,9 +3,11 @@
 // them, and going back to the first layer from the palette starts the
 // switch that a SIGTERM meets at several moments of its course. Each time
 // the program quits in order (status 0, no crash), both terminals are shown
-// again and nothing is saved as hidden for the next start. Signals a user or
-// a tool may send for other reasons leave the program and what a layer hid
-// as they were, and its quit later shows every window.
+// again and nothing is saved as hidden for the next start. Each signal that
+// asks a process to end (a closed terminal's SIGHUP, Ctrl-C, Ctrl-\, kill)
+// quits so with a layer active. Signals a user or a tool may send for other
+// reasons leave the program and what a layer hid as they were, and its quit
+// later shows every window.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
@@ -81,10 +83,10 @@ protected:
         return corvane;
     }
 
-    // Quits with SIGTERM and expects the orderly quit's end, every terminal
+    // Quits with `signal` and expects the orderly quit's end, every terminal
     // shown and none saved as hidden.
-    void expectOrderlyQuit(CorvaneProcess& corvane, const std::string& when) {
-        corvane.signal(SIGTERM);
+    void expectOrderlyQuit(CorvaneProcess& corvane, const std::string& when, int signal = SIGTERM) {
+        corvane.signal(signal);
         const auto status = corvane.finishWithin(testDeadlineSeconds(kLayerSwitchQuitDeadlineSeconds));
         ASSERT_TRUE(status.has_value()) << when << ": still running\n" << corvane.errorText();
         EXPECT_EQ(*status, 0) << when << "\n" << corvane.errorText();
@@ -117,6 +119,19 @@ TEST_P(LayerSwitchQuitAfter, SecondsTheQuitEndsInOrderAndShowsEveryWindow) {
 INSTANTIATE_TEST_SUITE_P(LayerSwitchQuit, LayerSwitchQuitAfter, ::testing::Values(0.0, 0.1, 0.25, 0.5, 1.0, 1.5), [](const auto& info) {
     return "At" + std::to_string(static_cast<int>(info.param * 1000)) + "Milliseconds";
 });
+
+class QuitSignalWithALayerActive : public LayerSwitchQuitOnX11, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuitSignalWithALayerActive, QuitsInOrderAndShowsEveryWindow) {
+    const int signal = GetParam();
+    std::unique_ptr<CorvaneProcess> corvane = startWithANewLayer();
+    ASSERT_FALSE(HasFailure());
+
+    expectOrderlyQuit(*corvane, std::string("after SIG") + sigabbrev_np(signal), signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalWithALayerActive, ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 class StraySignalWithALayerActive : public LayerSwitchQuitOnX11, public ::testing::WithParamInterface<int> {};
 

@@ -119,6 +119,7 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
     manualFrameReconciliationBurst_->cancel();
     std::shared_ptr<WorkHandle> timer = state_.withLock([](State& state) {
         state.latestManualFrameEventByScope.clear();
+        state.pendingTitleChanges.clear();
         return std::exchange(state.timer, nullptr);
     });
     spaceTransferDiscovery_->stop();
@@ -179,7 +180,8 @@ void AutoTileController::reconcileObserverLifecycle(std::uint64_t generation) {
 }
 
 void AutoTileController::deliverSourceEvent(const ManagedWindowEvent& event) {
-    traceConfiguredLauncherPanelEvent(event);
+    // A launcher panel's place is recorded from the events that move it.
+    if (!event.titleChanged) traceConfiguredLauncherPanelEvent(event);
     layoutManager_->noteFullScreenReturnEvent(event);
     submitManagedWindowEvent(event);
 }

@@ -25,7 +25,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -71,6 +73,9 @@ public:
     static constexpr double kBackgroundRetirementDelay = 0.12;
     static constexpr int kMaximumOwnershipRetries = 12;
     static constexpr std::size_t kCandidateDiagnosticLimit = 128;
+    // Posted to the default centre when a tracked window took a new title,
+    // for what shows titles outside the overlays (an open palette).
+    static constexpr std::string_view kTrackedWindowTitleDidChange = "corvane.tracked-window-title-did-change";
 
     struct Collaborators {
         Runtime& runtime;
@@ -217,6 +222,10 @@ public:
         bool focusedWindowImmediateRedeliveryUsed = false;
         // Management resume: a presentation refresh is queued.
         bool lifecyclePresentationRefreshPending = false;
+        // A tracked window's new title: its refresh is queued.
+        bool titleRefreshPending = false;
+        // Windows whose new title waits to be read.
+        std::unordered_set<WindowCandidateScopeKey> pendingTitleChanges;
         // Launch presentations held back, one per launch session.
         std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
         // Fast enrollment after an activation.
@@ -321,6 +330,12 @@ private:
 
     // Event intake (AutoTileController_EventIntake.cpp).
     bool isLauncherDismissal(const ManagedWindowEvent& event) const;
+    // The intake after the title pass.
+    void submitPastTitlePass(const ManagedWindowEvent& event);
+    // A window's new title: kept, shown, and judged only when it must be.
+    void takeInTitleChange(const ManagedWindowEvent& event);
+    // What shows titles is told, once for a burst of new titles.
+    void requestTitleRefresh();
     void noteManualFrame(const ManagedWindowEvent& event);
     ManagedWindowEvent withLaunchContext(const ManagedWindowEvent& event);
     void traceCreationObservation(const ManagedWindowEvent& event);

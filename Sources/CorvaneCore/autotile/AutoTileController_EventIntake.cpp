@@ -1,5 +1,9 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 
+#include "CorvanePlatform/Notifications.hpp"
+
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -26,6 +30,14 @@ void AutoTileController::submitManagedWindowEvent(const ManagedWindowEvent& even
         return;
     }
     if (event.kind == ManagedWindowEventKind::windowVisibilityChanged && layoutManager_->claimWindowRuleTitlePass(event.pid)) scheduleEventTick();
+    if (event.titleChanged) {
+        takeInTitleChange(event);
+        return;
+    }
+    submitPastTitlePass(event);
+}
+
+void AutoTileController::submitPastTitlePass(const ManagedWindowEvent& event) {
     if (intakeIsManualFrame(event.kind)) noteManualFrame(event);
     settledManualFrameScheduler_->submit(event);
 
@@ -58,6 +70,43 @@ void AutoTileController::submitManagedWindowEvent(const ManagedWindowEvent& even
         return;
     }
     finishManagedWindowEventSubmission(working, spaceID, spaceGeneration, operationGeneration, std::nullopt);
+}
+
+// A title changes often (terminals, browsers and players retitle all the
+// time) and costs what it changes: the tracked window keeps it, where Find
+// Window and the palette read it, an open palette is told, and no candidate
+// is judged again unless a rule on the title now answers otherwise or the
+// window is not tracked yet. The overlays show no titles. The title is read
+// on the controller's queue, once for the titles a window took meanwhile,
+// so the main thread never waits on the model for it.
+void AutoTileController::takeInTitleChange(const ManagedWindowEvent& event) {
+    const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
+    if (!identity && event.pid <= 0) {
+        // No window or process named: the event goes the usual way.
+        submitPastTitlePass(event);
+        return;
+    }
+    // Without the exact window, every window of its process is read.
+    const WindowCandidateScopeKey window = identity ? WindowCandidateScopeKey::native(*identity) : WindowCandidateScopeKey::pid(event.pid);
+    if (!state_.withLock([&](State& state) { return state.pendingTitleChanges.insert(window).second; })) return;
+    queue_->async([weakSelf = std::weak_ptr<AutoTileController>(weak_from_this()), event, window] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        self->state_.withLock([&](State& state) { state.pendingTitleChanges.erase(window); });
+        const AutoTileLayoutOperations::TitleChange change = self->layoutManager_->takeInTitleChange(event);
+        if (change.titleChanged) self->requestTitleRefresh();
+        if (change.needsDecision && self->isCurrentlyEnabled()) self->submitPastTitlePass(event);
+    });
+}
+
+void AutoTileController::requestTitleRefresh() {
+    if (state_.withLock([](State& state) { return std::exchange(state.titleRefreshPending, true); })) return;
+    queue_->async([weakSelf = std::weak_ptr<AutoTileController>(weak_from_this())] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        self->state_.withLock([](State& state) { state.titleRefreshPending = false; });
+        if (self->collaborators_.defaultNotifications) self->collaborators_.defaultNotifications->post(std::string(kTrackedWindowTitleDidChange));
+    });
 }
 
 bool AutoTileController::isLauncherDismissal(const ManagedWindowEvent& event) const {

@@ -61,6 +61,18 @@ public:
 
     // Event intake.
     virtual bool claimWindowRuleTitlePass(std::int32_t pid) = 0;
+    // A window's new title, read now. A tracked window keeps it on its
+    // record (`titleChanged`: it differed there) unless a window rule of its
+    // application answers otherwise for it; then, as for a window not
+    // tracked, its candidate must be judged (`needsDecision`), against the
+    // record as it was. Without the exact window, every tracked window of
+    // the process keeps its own title and the candidate is judged. A model
+    // that keeps no titles apart judges every change again.
+    struct TitleChange {
+        bool titleChanged = true;
+        bool needsDecision = true;
+    };
+    virtual TitleChange takeInTitleChange(const ManagedWindowEvent&) { return {}; }
     virtual std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double observedAtUptime) = 0;
     virtual std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent& event) = 0;
     virtual bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent& event) = 0;

@@ -16,6 +16,9 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
 #include "CorvaneCore/retirement/LayoutManagerWindowRetirement.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -23,6 +26,10 @@
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -77,6 +84,38 @@ std::uint64_t LayoutManagerAutoTileOperations::currentSpaceGeneration() { return
 std::uint64_t LayoutManagerAutoTileOperations::currentOperationGeneration() { return c_.operations->currentGeneration(); }
 
 bool LayoutManagerAutoTileOperations::claimWindowRuleTitlePass(std::int32_t pid) { return c_.layoutManager->windowRules().claimWindowRuleTitlePass(pid); }
+
+AutoTileLayoutOperations::TitleChange LayoutManagerAutoTileOperations::takeInTitleChange(const ManagedWindowEvent& event) {
+    const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
+    std::vector<std::shared_ptr<ManagedWindow>> windows;
+    try {
+        windows = automaticModel().automaticTrackedWindowsOfProcess(event.pid);
+    } catch (const DesktopProfileError&) {
+        // No current Desktop to look in: the event goes the usual way.
+        return {.titleChanged = false, .needsDecision = true};
+    }
+    if (!identity) {
+        // Which of its windows took the title is not known: each keeps its
+        // own, and the candidate judges the event as before.
+        bool changed = false;
+        for (const auto& window : windows) changed = takeInTitle(*window).titleChanged || changed;
+        return {.titleChanged = changed, .needsDecision = true};
+    }
+    const auto tracked = std::find_if(windows.begin(), windows.end(), [&](const auto& window) { return window->nativeWindowIdentity() == identity; });
+    // A window not tracked yet may be one its title kept out: its candidate
+    // judges it as any other event would.
+    if (tracked == windows.end()) return {.titleChanged = false, .needsDecision = true};
+    return takeInTitle(**tracked);
+}
+
+AutoTileLayoutOperations::TitleChange LayoutManagerAutoTileOperations::takeInTitle(ManagedWindow& window) {
+    const std::optional<std::string> title = c_.layoutManager->collaborators().accessibility.currentTitle(window);
+    if (!title || *title == window.title()) return {.titleChanged = false, .needsDecision = false};
+    // A rule now answers otherwise: the candidate judges the window against
+    // its record as it was, and takes in the new title with the rest.
+    if (c_.layoutManager->windowRules().ruleMatchDiffers(window, window.title(), *title)) return {.titleChanged = false, .needsDecision = true};
+    return {.titleChanged = window.refreshTitle(*title), .needsDecision = false};
+}
 
 void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                                             IntentCompletion completion) {

@@ -74,6 +74,7 @@ public:
     std::uint64_t currentSpaceGeneration() override;
     std::uint64_t currentOperationGeneration() override;
     bool claimWindowRuleTitlePass(std::int32_t pid) override;
+    TitleChange takeInTitleChange(const ManagedWindowEvent& event) override;
     // The arbiter's event context at the uptime now, for a session at most 3 s old.
     std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double observedAtUptime) override;
     std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent& event) override;
@@ -151,6 +152,9 @@ public:
     void resetFastObservation() override;
 
 private:
+    // One tracked window's title read now, as takeInTitleChange answers it.
+    TitleChange takeInTitle(ManagedWindow& window);
+
     Collaborators c_;
 };
 

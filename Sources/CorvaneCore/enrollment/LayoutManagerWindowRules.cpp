@@ -12,6 +12,7 @@
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/AutomaticMutation.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -27,6 +28,7 @@ void LayoutManagerWindowRules::startWindowRules(WindowRuleServices services) {
     AccessibilityWindowController* accessibility = &model_.collaborators().accessibility;
     std::shared_ptr<ExplicitOperationGating> explicitGate = model_.explicitOperationGate();
     DesktopProfileStore& profileStore = *model_.collaborators().runtime->components().profileStore;
+    ruleStore_ = services.ruleStore;
 
     windowRulePlacementResolver_ = std::make_shared<WindowRulePlacementResolver>(WindowRulePlacementResolver::Collaborators{
         .windowRules = services.ruleStore,
@@ -92,6 +94,16 @@ void LayoutManagerWindowRules::recordWindowRuleEnrollment(const std::shared_ptr<
 }
 
 bool LayoutManagerWindowRules::claimWindowRuleTitlePass(std::int32_t pid) { return windowRulePlacementLedger_->claimWindowRuleTitlePass(pid); }
+
+bool LayoutManagerWindowRules::ruleMatchDiffers(const ManagedWindow& window, std::string_view before, std::string_view after) const {
+    if (!ruleStore_) return false;
+    const std::string bundleIdentifier = window.bundleIdentifier();
+    for (const WindowRule& rule : ruleStore_->state().rules) {
+        // Given its own Desktop, a rule answers for the title alone.
+        if (rule.matches(bundleIdentifier, before, rule.desktopID) != rule.matches(bundleIdentifier, after, rule.desktopID)) return true;
+    }
+    return false;
+}
 
 std::map<Uuid, std::shared_ptr<WorkArea>> LayoutManagerWindowRules::windowRulePlacementMoves(DesktopProfile& profile) {
     return windowRulePlacementLedger_->windowRulePlacementMoves(profile);

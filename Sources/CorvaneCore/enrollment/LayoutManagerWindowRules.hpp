@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
     const std::shared_ptr<WindowRulePlacementResolver>& windowRulePlacementResolver() const { return windowRulePlacementResolver_; }
     void recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile);
     bool claimWindowRuleTitlePass(std::int32_t pid);
+    // Whether an enabled rule for the window's application that tests its
+    // title matches one of the two titles and not the other.
+    bool ruleMatchDiffers(const ManagedWindow& window, std::string_view before, std::string_view after) const;
     std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
     bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
     bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
@@ -122,6 +126,7 @@ private:
     // back where it sat.
     std::shared_ptr<ReleasedRulePlacementStore> releasedRulePlacements_ = makeReleasedRulePlacementStore();
     // Window rules.
+    std::shared_ptr<WindowRuleFileStore> ruleStore_;
     std::shared_ptr<WindowRulePlacementResolver> windowRulePlacementResolver_;
     std::shared_ptr<WindowRulePlacementLedger> windowRulePlacementLedger_;
     std::shared_ptr<WindowRuleSeedReader> windowRuleSeedReader_;

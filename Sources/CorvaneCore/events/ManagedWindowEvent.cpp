@@ -32,6 +32,7 @@ nlohmann::json ManagedWindowEvent::toJSON() const {
     if (routingHint) json["routingHint"] = routingHint->toJSON();
     if (destructionEvidence) json["destructionEvidence"] = std::string(rawValue(*destructionEvidence));
     if (standardWindowAtCreation) json["standardWindowAtCreation"] = *standardWindowAtCreation;
+    if (titleChanged) json["titleChanged"] = true;
     return json;
 }
 
@@ -48,6 +49,7 @@ ManagedWindowEvent ManagedWindowEvent::fromJSON(const JSONValueReader& reader) {
         if (!event.destructionEvidence) evidence->fail(DecodingError::Kind::dataCorrupted, "Cannot initialize from invalid String value " + text);
     }
     if (const auto standard = reader.optionalField("standardWindowAtCreation")) event.standardWindowAtCreation = standard->boolean();
+    if (const auto titleChanged = reader.optionalField("titleChanged")) event.titleChanged = titleChanged->boolean();
     return event;
 }
 

@@ -59,6 +59,9 @@ struct ManagedWindowEvent {
     // Whether the created or newly focused window read as a standard window
     // when its callback was resolved; absent when it was not read.
     std::optional<bool> standardWindowAtCreation{};
+    // A windowVisibilityChanged event that tells of a new title, not of a
+    // window miniaturised or brought back.
+    bool titleChanged = false;
 
     friend bool operator==(const ManagedWindowEvent&, const ManagedWindowEvent&) = default;
 
@@ -67,7 +70,7 @@ struct ManagedWindowEvent {
     bool hasProcessBoundFocusedWindowEvidence() const;
 
     // "kind", "pid" and "observedAtUptime" always; the optional fields only
-    // when present.
+    // when present, "titleChanged" only when true.
     nlohmann::json toJSON() const;
     static ManagedWindowEvent fromJSON(const JSONValueReader& reader);
 };

@@ -130,8 +130,22 @@ void ManagedWindowEventSource::publish(ManagedWindowEventKind kind, std::int32_t
         kind != ManagedWindowEventKind::applicationTerminated) {
         return;
     }
+    parameters_.onEvent(makeEvent(kind, pid, std::move(routingHint), observedAtUptime, destructionEvidence, standardWindowAtCreation));
+}
+
+void ManagedWindowEventSource::publishTitleChange(std::int32_t pid, std::optional<WindowCandidateRoutingHint> routingHint, double observedAtUptime) {
+    if (stopped_ || parameters_.exactLifecycleEvidenceOnly) return;
+    ManagedWindowEvent event =
+        makeEvent(ManagedWindowEventKind::windowVisibilityChanged, pid, std::move(routingHint), observedAtUptime, std::nullopt, std::nullopt);
+    event.titleChanged = true;
+    parameters_.onEvent(event);
+}
+
+ManagedWindowEvent ManagedWindowEventSource::makeEvent(ManagedWindowEventKind kind, std::int32_t pid, std::optional<WindowCandidateRoutingHint> routingHint,
+                                                       std::optional<double> observedAtUptime, std::optional<WindowDestructionEvidence> destructionEvidence,
+                                                       std::optional<bool> standardWindowAtCreation) const {
     if (routingHint && !(routingHint->isValid() && routingHint->pid == pid)) routingHint.reset();
-    ManagedWindowEvent event{
+    return ManagedWindowEvent{
         .kind = kind,
         .pid = pid,
         .observedAtUptime = observedAtUptime ? *observedAtUptime : now(),
@@ -140,7 +154,6 @@ void ManagedWindowEventSource::publish(ManagedWindowEventKind kind, std::int32_t
         .destructionEvidence = destructionEvidence,
         .standardWindowAtCreation = standardWindowAtCreation,
     };
-    parameters_.onEvent(event);
 }
 
 }  // namespace corvane

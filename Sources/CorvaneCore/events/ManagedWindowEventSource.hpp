@@ -191,6 +191,12 @@ private:
     void publish(ManagedWindowEventKind kind, std::int32_t pid, std::optional<WindowCandidateRoutingHint> routingHint = std::nullopt,
                  std::optional<double> observedAtUptime = std::nullopt, std::optional<WindowDestructionEvidence> destructionEvidence = std::nullopt,
                  std::optional<bool> standardWindowAtCreation = std::nullopt);
+    // A window's new title: an event of its own kind of change, which moves
+    // no window, so the overlays' cut-outs are not told of it.
+    void publishTitleChange(std::int32_t pid, std::optional<WindowCandidateRoutingHint> routingHint, double observedAtUptime);
+    ManagedWindowEvent makeEvent(ManagedWindowEventKind kind, std::int32_t pid, std::optional<WindowCandidateRoutingHint> routingHint,
+                                 std::optional<double> observedAtUptime, std::optional<WindowDestructionEvidence> destructionEvidence,
+                                 std::optional<bool> standardWindowAtCreation) const;
 
     // Application observation and observer installation.
     void reconcileRunningApplications();

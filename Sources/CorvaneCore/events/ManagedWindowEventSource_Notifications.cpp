@@ -7,6 +7,7 @@
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverContext.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvanePlatform/Accessibility.hpp"
 
 namespace corvane {
 
@@ -37,6 +38,10 @@ void ManagedWindowEventSource::handleAXNotification(const ManagedWindowAXNotific
     if (isStale(notification)) return;
     const auto kind = ManagedWindowEventSourcePolicy::eventKind(notification.notification);
     if (!kind) return;
+    if (notification.notification == ax_notification::kTitleChanged) {
+        publishTitleChange(notification.pid, notification.routingHint, observedAtUptime);
+        return;
+    }
 
     const auto observer = installedObserver(notification.pid);
     if (observer == nullptr) {

@@ -24,16 +24,6 @@
 
 namespace corvane {
 
-namespace {
-
-// What the ambiguity error names: "App - Title", or the application alone.
-std::string runtimeWrapperDisplayName(const ManagedWindow& window) {
-    const std::string title = window.title();
-    return title.empty() ? window.appName() : window.appName() + " - " + title;
-}
-
-}  // namespace
-
 bool LayoutManagerExactFocusProof::isSameRuntimeElement(const ManagedWindow& a, const ManagedWindow& b) {
     return a.hasCompatibleProcessEpoch(b) && a.element() == b.element();
 }
@@ -113,7 +103,7 @@ std::shared_ptr<ManagedWindow> LayoutManagerExactFocusProof::adoptFocusedCanonic
     const auto observedIdentity = observed->nativeWindowIdentity();
     const auto binding = observed->cgBinding();
     if (!observedIdentity || observedIdentity != resolved->nativeWindowIdentity() || !binding) {
-        throw WindowError::ambiguousFocusedWindow(runtimeWrapperDisplayName(*observed));
+        throw WindowError::ambiguousFocusedWindow(observed->displayName());
     }
     const auto& store = *collaborators_.runtime->components().workspaceStateStore;
     store.commitRuntimeWrapperReplacement(observed, resolved->trackingID(), observedIdentity, binding->evidence, 0, publishesRevision, profile);

@@ -1,5 +1,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 
+#include "CorvanePlatform/dispatch/ClientText.hpp"
+
 #include <atomic>
 #include <string_view>
 
@@ -83,7 +85,10 @@ std::optional<double> ManagedWindow::subroleRereadUptime() const {
 }
 
 std::string ManagedWindow::displayName() const {
-    return read([](const MutableState& state) { return state.title.empty() ? state.appName : state.appName + " - " + state.title; });
+    return read([](const MutableState& state) {
+        const std::string appName = clientTextForLog(state.appName);
+        return state.title.empty() ? appName : appName + " - " + clientTextForLog(state.title);
+    });
 }
 
 void ManagedWindow::bindCGWindowID(std::int64_t windowID, CGWindowBindingEvidence evidence) {
@@ -134,6 +139,14 @@ void ManagedWindow::refreshMetadata(const ManagedWindow& source) {
         state.role = fresh.role;
         state.subrole = fresh.subrole;
         state.isModal = fresh.isModal;
+    });
+}
+
+bool ManagedWindow::refreshTitle(const std::string& title) {
+    return mutableState_.withLock([&](MutableState& state) {
+        if (state.title == title) return false;
+        state.title = title;
+        return true;
     });
 }
 

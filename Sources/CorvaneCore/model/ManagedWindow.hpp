@@ -76,7 +76,12 @@ public:
     std::optional<CGWindowIdentityMismatch> cgIdentityMismatch() const;
     std::optional<double> subroleRereadUptime() const;
 
-    // `appName` alone for a window without a title, else "App - Title".
+    // Keeps the title the window shows now; whether it differed.
+    bool refreshTitle(const std::string& title);
+
+    // `appName` alone for a window without a title, else "App - Title", for
+    // messages and log lines: each part valid UTF-8 and cut as
+    // clientTextForLog() cuts it, whatever the program set.
     std::string displayName() const;
 
     // Binds the record to a window-server window. A strong binding is never

@@ -21,6 +21,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/ClientText.hpp"
 
 #include <stdexcept>
 
@@ -103,7 +104,7 @@ std::string LayoutManagerWindowSearchSelection::focusUnmanagedWindow(const Deskt
     }
     // A focused window without an identity cannot be told apart from another one.
     if (!focusedIdentity || focusedIdentity != item.unmanagedIdentity) throw WindowError::focusNotConfirmed(window->displayName());
-    return "Focused " + window->appName() + ".";
+    return "Focused " + clientTextForLog(window->appName()) + ".";
 }
 
 void LayoutManagerWindowSearchSelection::activateFindWindowsBackLayer(const Uuid& layerID, const std::string& nativeSpaceID, const Uuid& trackingID,

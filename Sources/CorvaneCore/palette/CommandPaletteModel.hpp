@@ -76,6 +76,10 @@ public:
     // by Desktop number, first-met layer and WorkArea number; unmanaged last.
     void pushWindows(const std::vector<DesktopWindowSearchItem>& items);
     bool completeWindowSearch(const std::vector<DesktopWindowSearchItem>& items, const Uuid& requestID);
+    // The listed windows under the titles a later search found for them;
+    // the list, its order, the query and the selection stay. Whether any
+    // title changed.
+    bool retitleWindowResults(const std::vector<DesktopWindowSearchItem>& items);
     WindowSearchOutcome finishWindowSearch(const DesktopWindowSearchResult& result, const Uuid& requestID, const std::string& nativeSpaceID);
 
     std::optional<std::string> windowSubtitle(const DesktopWindowSearchItem& item) const;

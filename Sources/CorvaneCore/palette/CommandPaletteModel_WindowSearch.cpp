@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "CorvaneCore/model/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/CommandPaletteModel.hpp"
@@ -74,6 +75,20 @@ bool CommandPaletteModel::completeWindowSearch(const std::vector<DesktopWindowSe
     selectionFollowsActiveLayer_ = false;
     awaitingWindowResults = false;
     return true;
+}
+
+bool CommandPaletteModel::retitleWindowResults(const std::vector<DesktopWindowSearchItem>& items) {
+    if (level_ != Level::windows || awaitingWindowResults) return false;
+    std::map<Uuid, const std::string*> titles;
+    for (const auto& item : items) titles.emplace(item.window.trackingID, &item.window.title);
+    bool changed = false;
+    for (auto& result : windowResults) {
+        const auto found = titles.find(result.window.trackingID);
+        if (found == titles.end() || result.window.title == *found->second) continue;
+        result.window.title = *found->second;
+        changed = true;
+    }
+    return changed;
 }
 
 CommandPaletteModel::WindowSearchOutcome CommandPaletteModel::finishWindowSearch(const DesktopWindowSearchResult& result, const Uuid& requestID,

@@ -24,6 +24,8 @@ std::optional<CommandPaletteSnapshot> CommandPaletteSnapshot::refreshing(const C
     merged.ruleWindow = ruleWindow;
     merged.excludableApplication = excludableApplication;
     merged.movableWindow = movableWindow;
+    // The same window under its new title.
+    if (movableWindow && newer.movableWindow && newer.movableWindow->trackingID == movableWindow->trackingID) merged.movableWindow = newer.movableWindow;
     merged.isLoading = false;
     return merged;
 }

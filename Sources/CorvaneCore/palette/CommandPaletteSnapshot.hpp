@@ -108,9 +108,9 @@ struct CommandPaletteSnapshot {
     std::optional<CommandPaletteLayer> activeLayer() const;
 
     // The newer snapshot with this one's session, rule seeds and movable
-    // window, so a refresh updates what is shown without changing what a
-    // command will act on; none when the newer one is of another Desktop,
-    // WorkArea or layer.
+    // window (under the newer one's title when it is the same window), so a
+    // refresh updates what is shown without changing what a command will act
+    // on; none when the newer one is of another Desktop, WorkArea or layer.
     std::optional<CommandPaletteSnapshot> refreshing(const CommandPaletteSnapshot& newer) const;
 };
 

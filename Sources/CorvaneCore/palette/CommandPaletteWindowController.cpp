@@ -105,6 +105,7 @@ void CommandPaletteWindowController::dismiss(std::function<void()> completion) {
 }
 
 void CommandPaletteWindowController::forgetWindowSearch() {
+    retitlesAfterWindowSearch_ = false;
     if (!model_) return;
     model_->windowSearchRequestID.reset();
     model_->awaitingWindowResults = false;

@@ -181,6 +181,8 @@ private:
     bool startsWindowSearchAfterSnapshot_ = false;
     bool runsSelectionAfterSnapshot_ = false;
     std::optional<Uuid> runsSelectionAfterWindowSearch_;
+    // Windows took new titles while the window search ran.
+    bool retitlesAfterWindowSearch_ = false;
     std::optional<std::string> lastTargetDisplayIdentifier_;
     // Each refusal is told once a run, at the first presentation after it.
     std::set<std::string> shownRefusals_;
@@ -196,9 +198,14 @@ public:
     void showFindWindows();
     // Issues a new request; the results of every earlier one are ignored.
     void openWindowSearch(bool keepingQuery);
+    // After windows took new titles, with the palette up: the snapshot is
+    // refreshed, and a listed window search shows the new titles where it
+    // lists those windows, its list and selection kept.
+    void refreshTitlesIfVisible();
 
 private:
     void finishWindowSearch(const DesktopWindowSearchResult& result, const Uuid& requestID, const std::string& nativeSpaceID);
+    void finishWindowRetitling(const DesktopWindowSearchResult& result, const std::string& nativeSpaceID);
 
     // ---- Resize mode: session, input, overlays and edit guide ----
 public:

@@ -7,6 +7,7 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -76,6 +77,7 @@ void CommandPaletteWindowController::finishWindowSearch(const DesktopWindowSearc
     case CommandPaletteModel::WindowSearchOutcome::Kind::ignored: return;
     case CommandPaletteModel::WindowSearchOutcome::Kind::applied:
         render();
+        if (std::exchange(retitlesAfterWindowSearch_, false)) refreshTitlesIfVisible();
         if (runsSelectionAfterWindowSearch_ == requestID) {
             runsSelectionAfterWindowSearch_.reset();
             runSelected();
@@ -86,6 +88,33 @@ void CommandPaletteWindowController::finishWindowSearch(const DesktopWindowSearc
         if (outcome.beep && collaborators_.beep) collaborators_.beep();
         return;
     }
+}
+
+void CommandPaletteWindowController::refreshTitlesIfVisible() {
+    refreshIfVisible();
+    if (!lifecycle_.isVisible() || !model_ || model_->level() != CommandPaletteModel::Level::windows) return;
+    // The search on its way may have read the titles before they changed.
+    if (model_->awaitingWindowResults) {
+        retitlesAfterWindowSearch_ = true;
+        return;
+    }
+    const auto nativeSpaceID = model_->snapshot().desktop.nativeSpaceID;
+    if (!nativeSpaceID || !collaborators_.windowSearch) return;
+    const auto& session = model_->snapshot().session;
+    const std::optional<Uuid> activeLayerID = session ? session->activeLayerID : std::nullopt;
+    collaborators_.windowSearch(*nativeSpaceID, activeLayerID,
+                                [weak = weak_from_this(), nativeSpaceID = *nativeSpaceID, main = collaborators_.runtime.mainQueue()](DesktopWindowSearchResult result) {
+                                    main->async([weak, nativeSpaceID, result = std::move(result)] {
+                                        if (const auto controller = weak.lock()) controller->finishWindowRetitling(result, nativeSpaceID);
+                                    });
+                                });
+}
+
+// A search that failed or answers for another Desktop changes nothing: the
+// list stays as the user had it.
+void CommandPaletteWindowController::finishWindowRetitling(const DesktopWindowSearchResult& result, const std::string& nativeSpaceID) {
+    if (!result || !lifecycle_.isVisible() || !model_ || model_->snapshot().desktop.nativeSpaceID != nativeSpaceID) return;
+    if (model_->retitleWindowResults(*result)) render();
 }
 
 }  // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "CorvaneCore/shell/AppLog.hpp"
 
+#include "CorvanePlatform/dispatch/ClientText.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -100,6 +102,14 @@ std::string keyLetters(std::string_view key) {
 bool lettersNameATitle(std::string_view letters) { return letters == "title" || letters.find("windowtitle") != std::string_view::npos; }
 
 constexpr std::array<std::string_view, 4> kDiagnosticTextSuffixes{"reason", "error", "message", "description"};
+
+// Keys whose values other programs choose: a window's class (the bundle
+// identifier on X11) and an application's name.
+constexpr std::array<std::string_view, 4> kClientTextSuffixes{"bundleidentifier", "appname", "applicationname", "classname"};
+
+bool lettersNameClientText(std::string_view letters) {
+    return std::ranges::any_of(kClientTextSuffixes, [&](std::string_view suffix) { return letters.ends_with(suffix); });
+}
 
 // Whether the key's letters, lower-cased, end with `suffix`, read from the
 // key's end: every trace asks this of each of its keys, and most keys are
@@ -255,6 +265,8 @@ std::string AppLog::formatTrace(std::string_view event, const std::optional<std:
         line += '=';
         if (redacted) {
             line += kRedacted;
+        } else if (lettersNameClientText(*keyLetters)) {
+            appendTraceToken(line, clientTextForLog(value));
         } else {
             appendTraceToken(line, value);
         }

@@ -17,6 +17,7 @@
 #include "CorvanePlatform/DisplayClaim.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -39,9 +40,11 @@ ApplicationInstanceLock::Acquisition acquireInstanceLock(const std::filesystem::
     }
 }
 
-std::string displayClaimRefusalText(const DisplayClaimRefusal& refusal) {
-    const std::string holder = refusal.ownerPID ? "Another Corvane (process " + std::to_string(*refusal.ownerPID) + ")" : "Another Corvane";
-    return holder + " already manages the display " + refusal.displayName + "; this one quits.";
+// Every refused second instance says so in one sentence that names the
+// first one's process when it is known: the user looks for it there.
+std::string secondInstanceRefusalText(std::optional<ProcessID> firstPID, const std::string& whatItHolds) {
+    const std::string holder = firstPID ? "Another Corvane (process " + std::to_string(*firstPID) + ")" : "Another Corvane";
+    return holder + " already " + whatItHolds + "; this one quits.";
 }
 
 // The application's standard About panel: its name and the running release.
@@ -101,18 +104,18 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     // 1. The instance lock comes before anything else is read or written.
     auto acquisition = acquireInstanceLock(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
     if (const auto* held = std::get_if<ApplicationInstanceLock::HeldByAnotherInstance>(&acquisition)) {
-        appLog.app().info("An existing Corvane instance owns the application lock; exiting duplicate launch.");
+        appLog.app().error(secondInstanceRefusalText(held->ownerPID, "uses the settings folder " + folder.string()));
         const std::string bundleIdentifier = process.mainBundle().identifier.value_or(std::string(kDefaultBundleIdentifier));
         activateExistingInstance(*services.platform.applications, held->ownerPID, process.currentProcessID(), bundleIdentifier);
-        return kExitedNormally;
+        return kRefusedSecondInstance;
     }
     std::unique_ptr<ApplicationInstanceLock> instanceLock = std::move(std::get<ApplicationInstanceLock::Acquired>(acquisition).lock);
     // Another Corvane, with settings (and so a lock) of its own, may manage
     // the display already: the two would tile the same windows.
     if (services.platform.displayClaim) {
         if (const auto refusal = services.platform.displayClaim->claim()) {
-            appLog.app().log(LogLevel::error, displayClaimRefusalText(*refusal), false);
-            return kRefusedManagedDisplay;
+            appLog.app().log(LogLevel::error, secondInstanceRefusalText(refusal->ownerPID, "manages the display " + refusal->displayName), false);
+            return kRefusedSecondInstance;
         }
     }
     // The other folders can be done without: one that cannot be trusted is

@@ -118,11 +118,11 @@ public:
     // What run() returns: the process's exit status.
     static constexpr int kExitedNormally = 0;
     static constexpr int kExitedWithoutDisplay = 1;
-    static constexpr int kRefusedManagedDisplay = 1;
+    static constexpr int kRefusedSecondInstance = 1;
 
-    // Main thread only. Returns after a duplicate launch has handed over to
-    // the running instance (kExitedNormally), when another process manages
-    // the display already (kRefusedManagedDisplay), or when the main loop stops:
+    // Main thread only. Returns kRefusedSecondInstance after a duplicate
+    // launch has handed over to the running instance or when another process
+    // manages the display already, or, when the main loop stops,
     // kExitedWithoutDisplay when the platform lost its display before the
     // process was asked to quit, otherwise kExitedNormally. Throws when a
     // required window or panel is missing, or when the instance lock cannot

@@ -556,6 +556,7 @@ private:
     void workspaceWillPowerOff();
     void screenParametersDidChange();
     void layersDidChange();
+    void trackedWindowTitleDidChange();
 
     // The steps of the orderly shutdown, once.
     void shutDown();

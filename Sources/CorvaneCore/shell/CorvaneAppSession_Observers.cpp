@@ -60,6 +60,8 @@ void CorvaneAppSession::registerObservers() {
     observeApplication(default_notification::kApplicationWillTerminate, &CorvaneAppSession::applicationWillTerminate);
     // A Desktop's layers changed: the status menu's layer section follows.
     observeApplication("corvane.layers-did-change", &CorvaneAppSession::layersDidChange);
+    // A window's new title: an open palette and its window search show it.
+    observeApplication(AutoTileController::kTrackedWindowTitleDidChange, &CorvaneAppSession::trackedWindowTitleDidChange);
     observeDisplayConnectionLoss();
     observeLauncherProcesses();
     observeLauncherListChanges();
@@ -249,6 +251,12 @@ void CorvaneAppSession::layersDidChange() {
     runtime_.mainQueue()->async([menuBar = std::weak_ptr<MenuBarController>(components_.menuBar)] {
         const auto live = menuBar.lock();
         if (live && live->hasStarted()) live->rebuildMenu();
+    });
+}
+
+void CorvaneAppSession::trackedWindowTitleDidChange() {
+    runtime_.mainQueue()->async([palette = std::weak_ptr<CommandPaletteWindowController>(components_.commandPalette)] {
+        if (const auto live = palette.lock()) live->refreshTitlesIfVisible();
     });
 }
 

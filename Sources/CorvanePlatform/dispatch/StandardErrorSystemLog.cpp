@@ -1,5 +1,7 @@
 #include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
 
+#include "CorvanePlatform/dispatch/ClientText.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -10,9 +12,13 @@ namespace {
 
 std::string escapedMessage(const std::string& message) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    // A line stays valid UTF-8 whatever bytes another program's text held.
+    std::string valid;
+    valid.reserve(message.size());
+    appendValidUTF8(valid, message);
     std::string result;
-    result.reserve(message.size());
-    for (char character : message) {
+    result.reserve(valid.size());
+    for (char character : valid) {
         const auto byte = static_cast<unsigned char>(character);
         if (character == '\n') {
             result += "\\n";

@@ -4,7 +4,8 @@
 // "<uptime> <subsystem> <category> <level>: <message>". Standard error
 // belongs to the user who started the process, so private text is written
 // as it is; control characters are escaped so that text from other
-// applications cannot break a line or drive the user's terminal.
+// applications cannot break a line or drive the user's terminal, and bytes
+// that are not UTF-8 are replaced so that the log stays readable text.
 
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

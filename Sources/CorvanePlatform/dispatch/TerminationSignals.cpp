@@ -14,11 +14,15 @@ namespace corvane {
 
 namespace {
 
+// SIGHUP comes when the terminal the program was started from closes and
+// SIGQUIT with Ctrl-\ in it: by default both end the process there and
+// then, leaving what a layer hid hidden, so they quit in order as well.
+constexpr int kTerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
 sigset_t terminationSignals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (const int signal : kTerminationSignals) sigaddset(&signals, signal);
     return signals;
 }
 
@@ -57,7 +61,10 @@ bool TerminationSignalWatcher::hasBeenSignalled() const {
     if (hasReadySignal_) return true;
     sigset_t pending;
     if (sigpending(&pending) != 0) return false;
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+    for (const int signal : kTerminationSignals) {
+        if (sigismember(&pending, signal) == 1) return true;
+    }
+    return false;
 }
 
 void TerminationSignalWatcher::watch(std::function<void(int)> onSignal) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// SIGINT and SIGTERM as ordinary calls: the signals are blocked and read
+// SIGHUP, SIGINT, SIGQUIT and SIGTERM as ordinary calls: the signals are blocked and read
 // from a signalfd by a thread of their own, so the callback may do anything
 // a thread may (stop the main loop, log), which a signal handler may not.
 
@@ -12,7 +12,7 @@ namespace corvane {
 
 class TerminationSignalWatcher {
 public:
-    // Blocks SIGINT and SIGTERM in the calling thread; threads started later
+    // Blocks those signals in the calling thread; threads started later
     // inherit that, so construct it before any other thread starts.
     TerminationSignalWatcher();
     // Stops watching. The signals stay blocked, so one arriving late cannot
@@ -29,7 +29,7 @@ public:
     // again, so what the callback uses may go.
     void stop();
 
-    // Whether SIGINT or SIGTERM came, whether or not the callback has been
+    // Whether one of them came, whether or not the callback has been
     // called for it yet: a signal still pending counts. Any thread.
     bool hasBeenSignalled() const;
 

@@ -211,6 +211,9 @@ TEST(ManagedWindowMetadata, AnEmptySubroleNeverReplacesTheOldOne) {
 TEST(ManagedWindowMetadata, DisplayNameJoinsAppNameAndTitle) {
     EXPECT_EQ(makeWindow(WindowSpec{.appName = "Mail", .title = ""})->displayName(), "Mail");
     EXPECT_EQ(makeWindow(WindowSpec{.appName = "Mail", .title = "Inbox"})->displayName(), "Mail - Inbox");
+    // What a program sets goes into messages and log lines valid and cut.
+    EXPECT_EQ(makeWindow(WindowSpec{.appName = std::string(128 * 1024, 'C'), .title = "caf\xE9 " + std::string(64 * 1024, 't')})->displayName(),
+              std::string(256, 'C') + "\u2026 (131072 characters) - caf\uFFFD " + std::string(251, 't') + "\u2026 (65541 characters)");
 }
 
 }  // namespace

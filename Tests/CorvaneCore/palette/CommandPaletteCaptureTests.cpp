@@ -198,6 +198,17 @@ TEST(CommandPaletteSnapshotRefresh, keepsWhatCommandsActOnAndRefusesAnotherLayer
     EXPECT_EQ(merged->session, older.session);
     EXPECT_FALSE(merged->isLoading);
 
+    Uuid::Bytes otherWindow{};
+    otherWindow[0] = 2;
+    const std::vector<std::pair<CommandPaletteMovableWindow, CommandPaletteMovableWindow>> windows{
+        {{older.movableWindow->trackingID, "Mail - Inbox (3)"}, {older.movableWindow->trackingID, "Mail - Inbox (3)"}},
+        {{Uuid(otherWindow), "Notes"}, *older.movableWindow},
+    };
+    for (const auto& [captured, shown] : windows) {
+        newer.movableWindow = captured;
+        EXPECT_EQ(older.refreshing(newer)->movableWindow, shown) << "the same window under its new title, never another one";
+    }
+
     Uuid::Bytes bytes{};
     bytes[0] = 1;
     newer.session->activeLayerID = Uuid(bytes);

@@ -300,6 +300,52 @@ TEST(CommandPaletteWindowSearch, aChangedLayerClosesSilentlyAndOtherFailuresWith
     }
 }
 
+// Windows that took new titles while Find Window lists them: the list shows
+// the new titles and keeps its windows, order and selection; a
+// window the later search adds, or a failed search, changes nothing.
+TEST(CommandPaletteWindowSearch, aListedWindowShowsItsNewTitleWithTheListAndSelectionKept) {
+    WindowSearchPaletteWorld world;
+    const auto titled = [&](std::vector<std::pair<std::string, std::string>> windows) {
+        std::vector<DesktopWindowSearchItem> items;
+        std::uint8_t n = 50;
+        for (auto& [app, title] : windows) {
+            auto item = paletteViewTestWindow(n++, std::move(app), std::move(title));
+            item.nativeSpaceID = world.profile->nativeSpaceID();
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    const auto subtitles = [&] {
+        std::vector<std::string> shown;
+        for (const auto& row : world.model()->visibleCommands()) shown.push_back(row.title + ": " + row.secondaryText.value_or(""));
+        return shown;
+    };
+    world.controller->refreshTitlesIfVisible();
+    EXPECT_TRUE(world.searches.empty()) << "no search for a closed palette";
+    world.controller->showFindWindows();
+    world.settle();
+    world.controller->refreshTitlesIfVisible();
+    ASSERT_EQ(world.searches.size(), 1u) << "none while the level waits for its own results";
+    world.answer(0, titled({{"Notes", "Ideas"}, {"Mail", "Inbox"}, {"Terminal", "t"}}));
+    ASSERT_EQ(world.searches.size(), 2u) << "titles that changed while the results were on their way are asked again";
+    world.answer(0, titled({{"Notes", "Ideas"}, {"Mail", "Inbox"}, {"Terminal", "t0"}}));
+    world.model()->selectedIndex = 1;
+    const auto before = subtitles();
+    ASSERT_EQ(before, (std::vector<std::string>{"Notes: Ideas", "Mail: Inbox", "Terminal: t0"}));
+
+    world.controller->refreshTitlesIfVisible();
+    ASSERT_EQ(world.searches.size(), 3u);
+    world.answer(0, titled({{"Notes", "Ideas"}, {"Mail", "Inbox (3)"}, {"Terminal", "t1"}, {"Browser", "News"}}));
+    EXPECT_EQ(subtitles(), (std::vector<std::string>{"Notes: Ideas", "Mail: Inbox (3)", "Terminal: t1"}));
+    EXPECT_EQ(world.model()->selectedIndex, 1);
+
+    world.controller->refreshTitlesIfVisible();
+    world.answer(0, std::unexpected(std::make_exception_ptr(DesktopWindowSearchError::snapshotUnavailable())));
+    EXPECT_EQ(subtitles(), (std::vector<std::string>{"Notes: Ideas", "Mail: Inbox (3)", "Terminal: t1"}));
+    EXPECT_FALSE(world.isHidden()) << "a failed title refresh closes nothing";
+    EXPECT_EQ(world.beeps, 0);
+}
+
 TEST(CommandPaletteWindowSearch, theFindWindowRowClearsTheFieldAndAPaletteWithoutDesktopBeeps) {
     WindowSearchPaletteWorld world;
     world.controller->show();

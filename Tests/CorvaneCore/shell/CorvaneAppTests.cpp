@@ -154,6 +154,9 @@ TEST_F(CorvaneAppRunTest, APowerOffRemovesTheMarkerAndACancelledOneWritesItAgain
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// A second instance with the same settings is refused as one on a display
+// another manages: in one sentence naming the first one's process, with a
+// failure, after bringing the first one forward.
 TEST_F(CorvaneAppRunTest, ADuplicateLaunchHandsOverWithoutWritingAMarker) {
     SimApplicationSpec running;
     running.pid = 4711;
@@ -163,9 +166,11 @@ TEST_F(CorvaneAppRunTest, ADuplicateLaunchHandsOverWithoutWritingAMarker) {
     auto heldByFirstInstance = ApplicationInstanceLock::acquire(lockFile);
     ASSERT_TRUE(std::holds_alternative<ApplicationInstanceLock::Acquired>(heldByFirstInstance));
 
-    CorvaneApp::run(services);
+    EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kRefusedSecondInstance);
 
-    EXPECT_EQ(messages("app"), std::vector<std::string>{"An existing Corvane instance owns the application lock; exiting duplicate launch."});
+    // The lock file names the process that holds it: this test's.
+    EXPECT_EQ(messages("app"), std::vector<std::string>{"Another Corvane (process " + std::to_string(::getpid()) + ") already uses the settings folder " +
+                                                        lockFile.parent_path().string() + "; this one quits."});
     EXPECT_EQ(activationRequests(*desktop), std::vector<ProcessID>{4711});
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_TRUE(messages("desktop").empty());
@@ -192,7 +197,7 @@ TEST_F(CorvaneAppRunTest, ADisplayManagedByAnotherProcessIsRefusedBeforeAnything
         services.platform.displayClaim = held;
         const auto before = messages("app").size();
 
-        EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kRefusedManagedDisplay);
+        EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kRefusedSecondInstance);
 
         const auto said = messages("app");
         EXPECT_EQ(std::vector<std::string>(said.begin() + static_cast<std::ptrdiff_t>(before), said.end()), std::vector<std::string>{c.said});

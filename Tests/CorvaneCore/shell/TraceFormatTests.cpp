@@ -67,6 +67,10 @@ TEST(TraceFormat, LinesFollowTheGrammar) {
         {"an empty title is redacted too", "a.b", std::nullopt, {{"title", ""}}, 6, "uptime=6.000000 trace event=a.b title=redacted"},
         {"an event name that needs quoting", "bad event", std::nullopt, {}, 7, "uptime=7.000000 trace event=\"bad event\""},
         {"six decimals are rounded", "a.b", std::nullopt, {}, 12.3456789, "uptime=12.345679 trace event=a.b"},
+        {"a class and an application name another program set are cut and made valid", "a.b", std::nullopt,
+         {{"bundleIdentifier", std::string(128 * 1024, 'c')}, {"appName", "caf\xE9"}}, 8,
+         "uptime=8.000000 trace event=a.b appName=\"caf\uFFFD\" bundleIdentifier=\"" + std::string(256, 'c') +
+             "\u2026 (131072 characters)\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppLog::formatTrace(c.event, c.transactionID, c.details, c.uptime, true), c.expected) << c.name;

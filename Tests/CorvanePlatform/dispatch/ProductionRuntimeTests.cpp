@@ -54,6 +54,8 @@ TEST(StandardErrorLog, FormatsOneLinePerEntryWithUptimeSubsystemCategoryAndLevel
         {"terminal control characters are escaped", entry(LogLevel::error, "hotkey", std::string("x\x1b[2Jy\x7f", 7), 2),
          "2.000000 com.halvorne.corvane hotkey error: x\\u{1B}[2Jy\\u{7F}\n"},
         {"text beyond ASCII passes through", entry(LogLevel::info, "menu", "Fenêtre ✓", 3), "3.000000 com.halvorne.corvane menu info: Fenêtre ✓\n"},
+        {"bytes that are not UTF-8 are replaced, so the log stays text", entry(LogLevel::info, "app", "caf\xE9 \xC0\xAF\x1B", 4),
+         "4.000000 com.halvorne.corvane app info: caf\uFFFD \uFFFD\uFFFD\\u{1B}\n"},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
