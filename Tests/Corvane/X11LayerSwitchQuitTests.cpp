@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(LayerSwitchQuit, LayerSwitchQuitAfter, ::testing::Value
     return "At" + std::to_string(static_cast<int>(info.param * 1000)) + "Milliseconds";
 });
 
-class QuitSignalWithALayerActive : public LayerSwitchQuitOnX11, public ::testing::WithParamInterface<int> {};
+class QuitSignalWithALayerActiveOnX11 : public LayerSwitchQuitOnX11, public ::testing::WithParamInterface<int> {};
 
-TEST_P(QuitSignalWithALayerActive, QuitsInOrderAndShowsEveryWindow) {
+TEST_P(QuitSignalWithALayerActiveOnX11, QuitsInOrderAndShowsEveryWindow) {
     const int signal = GetParam();
     std::unique_ptr<CorvaneProcess> corvane = startWithANewLayer();
     ASSERT_FALSE(HasFailure());
@@ -130,7 +130,7 @@ TEST_P(QuitSignalWithALayerActive, QuitsInOrderAndShowsEveryWindow) {
     expectOrderlyQuit(*corvane, std::string("after SIG") + sigabbrev_np(signal), signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalWithALayerActive, ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalWithALayerActiveOnX11, ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 class StraySignalWithALayerActive : public LayerSwitchQuitOnX11, public ::testing::WithParamInterface<int> {};
