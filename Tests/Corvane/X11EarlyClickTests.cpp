@@ -106,9 +106,12 @@ TEST(EarlyClicksOnX11, AClickRightAfterADesktopSwitchIsTheUsersAndNoError) {
         // window the visit brings the keyboard back to.
         const X11TestWindow& clicked = terminals[1 + visit % 2];
         display.showDesktop(1);
+        // The user clicks the terminal once the window manager shows it: a
+        // click before that lands on the bare root window.
+        ASSERT_TRUE(display.waitUntil([&] { return display.isViewable(clicked.id); }, 10)) << corvane.errorText();
         display.click(middleOf(display.clientArea(clicked.id)), 1);
         EXPECT_TRUE(hasTheKeyboard(clicked)) << corvane.errorText();
-        EXPECT_TRUE(visitedAreTiled()) << corvane.errorText();
+        EXPECT_TRUE(display.waitUntil(visitedAreTiled, 10)) << corvane.errorText();
     }
 
     corvane.signal(SIGTERM);
