@@ -541,6 +541,7 @@ private:
     void runStartupBootstrap(const WorkspaceEvent& event, const std::optional<StartupFocusRestorationMemento>& memento);
     void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
     void giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento);
+    void focusSelectedEmptyWorkAreaAtStart();
     // Once per start-up: management activated, then the layout shown while
     // management is available.
     void activateManagementAndShowLayout();

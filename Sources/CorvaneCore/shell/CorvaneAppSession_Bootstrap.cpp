@@ -103,8 +103,21 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
                 return;
             }
         }
+        focusSelectedEmptyWorkAreaAtStart();
     }
     activateManagementAndShowLayout();
+}
+
+// A start with no window focused leaves the keyboard with nobody: an empty
+// selected WorkArea's panel takes it.
+void CorvaneAppSession::focusSelectedEmptyWorkAreaAtStart() {
+    if (!components_.logicalWorkAreaFocus || !components_.layoutManager->effectiveManagementAvailability().isAvailable()) return;
+    try {
+        const bool focused = components_.layoutManager->startupBootstrap().focusSelectedEmptyWorkAreaWhenNoWindowIsFocused(*components_.logicalWorkAreaFocus);
+        log_.trace("startup.empty-workarea-focus", {}, {{"focused", focused ? "true" : "false"}});
+    } catch (const std::exception& error) {
+        log_.app().debug(std::string("The empty WorkArea selected at start was not focused: ") + error.what());
+    }
 }
 
 // A click made while the focus step ran may reach the input taps only after
