@@ -166,6 +166,7 @@ class CrossDesktopWindowNavigator;
 class LayoutManagerBackLayerArrival;
 class LayoutManagerWindowSearchSelection;
 class CommandPaletteWindowController;
+class CommandPaletteExternalActivationDismissal;
 struct CommandPaletteResizeServices;
 class LayoutManagerCommandPalette;
 // Menu bar and general settings.
@@ -379,6 +380,7 @@ public:
         // what runs the rows it chooses.
         std::shared_ptr<CommandPaletteCommandPerformer> commandPalettePerformer;
         std::shared_ptr<CommandPaletteWindowController> commandPalette;
+        std::shared_ptr<CommandPaletteExternalActivationDismissal> commandPaletteExternalActivationDismissal;
         // Window search: choosing a result of this Desktop, the arrival on
         // another one, and the navigator that takes the user there.
         std::shared_ptr<LayoutManagerWindowSearchSelection> windowSearchSelection;
@@ -602,6 +604,8 @@ private:
     void buildFeedbackPresenter();
     // Command palette: the controller at step 14.8, the hot keys and the
     // management changes that reach it.
+    std::shared_ptr<CommandPaletteExternalActivationDismissal> makePaletteExternalActivationDismissal(
+        std::shared_ptr<std::weak_ptr<CommandPaletteWindowController>> palette);
     void buildCommandPalette();
     std::shared_ptr<CommandPaletteCommandPerformer> makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session);
     // The window search's selection, arrival and cross-Desktop navigator,

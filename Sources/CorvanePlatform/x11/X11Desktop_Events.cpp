@@ -74,7 +74,12 @@ void X11Desktop::noteClientMessage(const xcb_client_message_event_t& message) {
     if (message.type != connection().ewmh()._NET_ACTIVE_WINDOW) return;
     // A window of this program's shown the first time is asked for before
     // its map reaches these events: the server tells whose it is.
-    if (windowPIDs({message.window}).front() != options_.ownPID) foreignActivations_.fetch_add(1);
+    if (windowPIDs({message.window}).front() == options_.ownPID) return;
+    foreignActivations_.fetch_add(1);
+    // Another client's choice (a pager, a script) while an own window has
+    // the keyboard is carried out as this program's own request would be:
+    // the own window does not take the keyboard back from it.
+    noteRequestWhileOwnWindowFocused(message.window);
 }
 
 // False when the event asks the loop to end.
