@@ -108,10 +108,12 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
     activateManagementAndShowLayout();
 }
 
-// A start with no window focused leaves the keyboard with nobody: an empty
-// selected WorkArea's panel takes it.
+// Where the window manager hands the keyboard around on its own, a start
+// with no window focused leaves it with nobody: an empty selected
+// WorkArea's panel takes it. Elsewhere the system keeps it where it was.
 void CorvaneAppSession::focusSelectedEmptyWorkAreaAtStart() {
-    if (!components_.logicalWorkAreaFocus || !components_.layoutManager->effectiveManagementAvailability().isAvailable()) return;
+    if (!services_.platform.picksTheKeyboardsWindowOnItsOwn || !components_.logicalWorkAreaFocus) return;
+    if (!components_.layoutManager->effectiveManagementAvailability().isAvailable()) return;
     try {
         const bool focused = components_.layoutManager->startupBootstrap().focusSelectedEmptyWorkAreaWhenNoWindowIsFocused(*components_.logicalWorkAreaFocus);
         log_.trace("startup.empty-workarea-focus", {}, {{"focused", focused ? "true" : "false"}});
