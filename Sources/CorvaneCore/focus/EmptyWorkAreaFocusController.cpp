@@ -346,6 +346,10 @@ bool EmptyWorkAreaFocusController::standsFor(const LogicalWorkAreaFocus& focus) 
     return !hiddenByChoiceAtGeneration_ || *hiddenByChoiceAtGeneration_ == collaborators_.model->logicalWorkAreaFocusGeneration();
 }
 
+bool EmptyWorkAreaFocusController::hasKeyboardFor(const LogicalWorkAreaFocus& focus) const {
+    return presentedFocus_ == focus && panel_ && panel_->isVisible() && panel_->isKeyWindow();
+}
+
 std::set<WindowNumber> EmptyWorkAreaFocusController::panelWindowNumbers() const {
     const auto number = panelWindowNumber_.snapshot();
     return number ? std::set<WindowNumber>{*number} : std::set<WindowNumber>{};

@@ -94,6 +94,8 @@ public:
     // to it, a focus key); the window manager's fallback with no input
     // since the panel took the keyboard is undone: the panel takes it back.
     void windowDidResignKey();
+    // Whether the panel is up for that focus and has the keyboard.
+    bool hasKeyboardFor(const LogicalWorkAreaFocus& focus) const;
 
     // Shows the panel for a settled target, unless it already stands for
     // that focus. Main thread.

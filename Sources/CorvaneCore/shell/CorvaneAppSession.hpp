@@ -167,6 +167,7 @@ class LayoutManagerBackLayerArrival;
 class LayoutManagerWindowSearchSelection;
 class CommandPaletteWindowController;
 class CommandPaletteExternalActivationDismissal;
+struct LogicalWorkAreaFocus;
 struct CommandPaletteResizeServices;
 class LayoutManagerCommandPalette;
 // Menu bar and general settings.
@@ -544,6 +545,7 @@ private:
     void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
     void giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento);
     void focusSelectedEmptyWorkAreaAtStart();
+    void focusWindowEnrolledBehindEmptyPanel(const LogicalWorkAreaFocus& focus);
     // Once per start-up: management activated, then the layout shown while
     // management is available.
     void activateManagementAndShowLayout();
