@@ -74,7 +74,14 @@ void X11Desktop::noteClientMessage(const xcb_client_message_event_t& message) {
     if (message.type != connection().ewmh()._NET_ACTIVE_WINDOW) return;
     // A window of this program's shown the first time is asked for before
     // its map reaches these events: the server tells whose it is.
-    if (windowPIDs({message.window}).front() == options_.ownPID) return;
+    // This program's own requests come back too.
+    const bool own = state_.withLock([&](X11DesktopState& state) {
+        const auto found = state.ownActivationRequestsInFlight.find(message.window);
+        if (found == state.ownActivationRequestsInFlight.end()) return false;
+        state.ownActivationRequestsInFlight.erase(found);
+        return true;
+    });
+    if (own || windowPIDs({message.window}).front() == options_.ownPID) return;
     foreignActivations_.fetch_add(1);
     // Another client's choice (a pager, a script) while an own window has
     // the keyboard is carried out as this program's own request would be:
