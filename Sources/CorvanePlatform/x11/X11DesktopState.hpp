@@ -292,8 +292,9 @@ struct X11DesktopState {
     // Until a managed window is next taken in as the active one.
     std::optional<X11ActivationOnItsWay> activationOnItsWay;
     // This program's own activation requests sent and not yet seen coming
-    // back among the root's messages: they are no other client's.
-    std::multiset<xcb_window_t> ownActivationRequestsInFlight;
+    // back among the root's messages (they are no other client's), by the
+    // uptime they were sent at.
+    std::multimap<xcb_window_t, double> ownActivationRequestsInFlight;
     std::optional<X11ClosedFocusHold> closedFocus;
     // The active window, unmapped by its client: closing, or being hidden.
     xcb_window_t unmappedActiveWindow = XCB_WINDOW_NONE;
