@@ -59,7 +59,8 @@ TEST_P(CorvaneExternalActivation, ClosesCorvanesWindowAndTheActivatedWindowKeeps
     EXPECT_TRUE(display.waitUntil([&] { return !display.isViewable(palette); }, 10)) << "Corvane's window stayed open";
     // Watched for a second: nothing of Corvane's takes the keyboard back.
     EXPECT_FALSE(display.waitUntil([&] { return !activatedHasTheKeyboard(); }, kKeepsTheKeyboardSeconds))
-        << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+        << "active 0x" << std::hex << display.activeWindow() << std::dec << " \""
+        << settingsDriverWindowTitle(display.connection(), display.activeWindow()) << "\"\n" << corvane.errorText() << freshTraceDump(corvane);
     for (const std::uint32_t key : {kVirtualKeyT, kVirtualKeyE, kVirtualKeyA, kVirtualKeyReturn}) display.typeKey(x11KeyCode(key).value());
     EXPECT_TRUE(display.waitUntil([&] { return readText(typed) == "tea\n"; }, 10)) << "typed: \"" << readText(typed) << "\"";
 
