@@ -2,9 +2,13 @@
 // nobody, or in another WorkArea: a program that quits with both windows
 // of the focused column leaves that column empty, and its empty-WorkArea
 // panel takes the keyboard, not the window the window manager falls back
-// to in the other column; a desktop with no window shown from outside, and
-// a new layer, give the keyboard to the selected empty WorkArea's panel. A
-// marker typed afterwards reaches no terminal.
+// to in the other column; a program that quits with all its windows while
+// its column holds another window leaves the keyboard with that window; a
+// desktop with no window shown from outside, a new layer, a start with no
+// window and a desktop visit back to a selected empty WorkArea give the
+// keyboard to the selected empty WorkArea's panel, which keeps it through
+// a focus key that finds no WorkArea. A marker typed afterwards reaches no
+// terminal it was not meant for.
 
 #include "X11ClosureScene.hpp"
 #include "X11PaletteDriver.hpp"
@@ -134,6 +138,57 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColum
     display.closeWindow(other);
 }
 
+// The program that quits with both its windows shares its column with a
+// terminal: that terminal, the closure's successor in the column, takes the
+// keyboard, not the window manager's pick in the other column.
+TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithAllItsWindowsLeavesTheKeyboardWithTheSuccessorInItsColumn) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    const auto typedInOther = folder.path() / "other column";
+    const auto typedInSuccessor = folder.path() / "successor";
+    const X11TestWindow other = display.openTerminal({.title = "other column", .className = "CorvaneKeyboardOther", .frame = Rect(760, 120, 420, 300)},
+                                                     {"sh", "-c", "cat > \"$0\"", typedInOther.string()});
+    const X11TestWindow successor = display.openTerminal({.title = "successor", .className = "CorvaneKeyboardSuccessor", .frame = Rect(60, 200, 360, 260)},
+                                                         {"sh", "-c", "cat > \"$0\"", typedInSuccessor.string()});
+    const TwoWindowProgram program = startTwoWindowProgram(display, folder.path());
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    const auto inColumn = [&](xcb_window_t window, int column) {
+        const Rect client = display.clientArea(window);
+        const double left = kTestScreenWidth / 2 * (column - 1);
+        return client.minX() >= left && client.maxX() <= left + kTestScreenWidth / 2 && client.width() > kTestScreenWidth / 2 - 60;
+    };
+    ASSERT_TRUE(display.waitUntil([&] {
+        return inColumn(program.first.id, 1) && inColumn(program.second.id, 1) && inColumn(successor.id, 1) && inColumn(other.id, 2);
+    }, 30)) << corvane.errorText();
+
+    // The other column just before, so that the window manager falls back to it.
+    bool focused = false;
+    for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
+        const double before = latestTraceUptime(corvane);
+        display.activate(successor);
+        display.activate(other);
+        display.activate(program.first);
+        focused = display.waitUntil([&] { return display.activeWindow() == program.first.id && display.inputFocusIsIn(program.first.id); }, 10) &&
+                  closureFocusSettlesOn(corvane, program.pid, before) && display.activeWindow() == program.first.id;
+    }
+    ASSERT_TRUE(focused) << corvane.errorText();
+
+    display.typeKey(keyOf(kVirtualKeyQ));
+    ASSERT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, "tk first").empty() && settingsDriverClientsTitled(display, "tk second").empty(); }, 15));
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == successor.id && display.inputFocusIsIn(successor.id); }, 10))
+        << "active 0x" << std::hex << display.activeWindow() << ", successor 0x" << successor.id << ", other column 0x" << other.id << std::dec << "\n"
+        << corvane.errorText() << freshTraceDump(corvane);
+    typeLine(display, "after");
+    EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typedInSuccessor) == "after"; }, 10)) << readText(typedInSuccessor);
+    EXPECT_EQ(readText(typedInOther), "") << "the other column's terminal read what was typed";
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows({other, successor});
+}
+
 // The user switches to a desktop with no window on it, as `wmctrl -s 1`
 // does: the window manager gives the keyboard to nobody, and the selected
 // empty WorkArea's panel takes it.
@@ -172,28 +227,119 @@ TEST(CorvaneKeyboardOwnerOnX11, ShowingADesktopWithNoWindowsGivesTheKeyboardToTh
 
 // A new layer starts empty and its Desktop's windows are hidden: the
 // selected empty WorkArea's panel takes the keyboard the window manager
-// leaves with nobody.
-TEST(CorvaneKeyboardOwnerOnX11, ANewLayerGivesTheKeyboardToTheSelectedEmptyWorkAreasPanel) {
+// leaves with nobody, with one window shown before it as with several.
+class CorvaneKeyboardOwnerNewLayer : public ::testing::TestWithParam<int> {};
+
+TEST_P(CorvaneKeyboardOwnerNewLayer, GivesTheKeyboardToTheSelectedEmptyWorkAreasPanel) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     ScratchFolder folder;
-    const auto typed = folder.path() / "main layer";
-    const X11TestWindow terminal = display.openTerminal({.title = "main layer", .className = "CorvaneKeyboardMain", .frame = Rect(80, 60, 420, 300)},
-                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+    std::vector<X11TestWindowSpec> specs;
+    std::vector<std::filesystem::path> typed;
+    for (int index = 1; index <= GetParam(); ++index) {
+        typed.push_back(folder.path() / ("main layer " + std::to_string(index)));
+        specs.push_back({.title = "main layer " + std::to_string(index), .className = "CorvaneKeyboardMain",
+                         .frame = Rect(80 + 640 * (index - 1), 60, 420, 300)});
+    }
+    std::vector<X11TestWindow> terminals;
+    for (std::size_t index = 0; index < specs.size(); ++index) {
+        terminals.push_back(display.openTerminal(specs[index], {"sh", "-c", "cat > \"$0\"", typed[index].string()}));
+    }
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - main layer.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
 
     ASSERT_TRUE(paletteDriverCreateLayer(display, corvane)) << corvane.errorText();
-    // Until the layer has hidden the terminal, the window manager may hand
-    // it the keyboard as the dialog goes.
+    const auto terminalsHidden = [&] {
+        return std::ranges::none_of(terminals, [&](const X11TestWindow& terminal) { return display.isViewable(terminal.id); });
+    };
+    // Until the layer has hidden the terminals, the window manager may hand
+    // one of them the keyboard as the dialog goes.
     EXPECT_TRUE(display.waitUntil([&] {
-        return !display.isViewable(terminal.id) && keyboardIsWithCorvane(display, corvane) &&
-               settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0;
+        return terminalsHidden() && keyboardIsWithCorvane(display, corvane) && settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0;
     }, 15)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     typeLine(display, "after");
     EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
-    EXPECT_EQ(readText(typed), "") << "the hidden terminal read what was typed";
+    for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows(terminals);
+}
+
+INSTANTIATE_TEST_SUITE_P(CorvaneKeyboardOwnerOnX11, CorvaneKeyboardOwnerNewLayer, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "_windows_shown"; });
+
+// Alt+L, and the program's answer to it.
+bool focusRightAnswered(X11TestDisplay& display, CorvaneProcess& corvane, const std::vector<std::string>& answers) {
+    const std::size_t before = corvane.errorText().size();
+    display.typeKey(keyOf(kVirtualKeyL), {keyOf(kVirtualKeyOption)});
+    return corvane.waitForAnyErrorAfter(before, answers);
+}
+
+// Corvane starts on a desktop with no window: the selected WorkArea's panel
+// has the keyboard from the start, and a focus key that finds no WorkArea
+// leaves it with the panel it is on.
+TEST(CorvaneKeyboardOwnerOnX11, AStartWithNoWindowGivesTheKeyboardToTheSelectedEmptyWorkAreasPanel) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    // On another desktop: a window the keyboard must not reach.
+    const auto typed = folder.path() / "other desktop";
+    const X11TestWindow other = display.openTerminal({.title = "other desktop", .className = "CorvaneKeyboardOtherDesktop", .frame = Rect(80, 60, 420, 300)},
+                                                     {"sh", "-c", "cat > \"$0\"", typed.string()});
+    display.sendToDesktop(other, 1);
+    ASSERT_TRUE(display.waitUntil([&] { return !display.isViewable(other.id); }, 10));
+    display.clearFocus();
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 15))
+        << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+
+    ASSERT_TRUE(focusRightAnswered(display, corvane, {"Selected Desktop 1, empty WorkArea 2."})) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10))
+        << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    ASSERT_TRUE(focusRightAnswered(display, corvane, {"No visible WorkArea right of Desktop 1, WorkArea 2."})) << corvane.errorText();
+    typeLine(display, "after");
+    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindow(other);
+    EXPECT_EQ(readText(typed), "") << "the other desktop's terminal read what was typed";
+}
+
+// An empty WorkArea is selected and its panel has the keyboard; the user
+// shows another desktop and comes back, as `wmctrl -s 1; wmctrl -s 0` do:
+// the panel has the keyboard again, not the terminal of the other WorkArea,
+// and keeps it through a focus key that finds no WorkArea.
+TEST(CorvaneKeyboardOwnerOnX11, ADesktopRoundTripGivesTheKeyboardBackToTheSelectedEmptyWorkAreasPanel) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    const auto typed = folder.path() / "first column";
+    const X11TestWindow terminal = display.openTerminal({.title = "first column", .className = "CorvaneKeyboardFirstColumn", .frame = Rect(80, 60, 420, 300)},
+                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - first column.")) << corvane.errorText();
+    ASSERT_TRUE(focusRightAnswered(display, corvane, {"Selected Desktop 1, empty WorkArea 2."})) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10)) << corvane.errorText() << freshTraceDump(corvane);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        display.showDesktop(1);
+        ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+        display.showDesktop(0);
+        ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 0u && display.isViewable(terminal.id); }, 10));
+        EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10))
+            << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+        ASSERT_TRUE(focusRightAnswered(display, corvane, {"No visible WorkArea right of Desktop 1, WorkArea 2."})) << corvane.errorText();
+        typeLine(display, "after");
+        EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
+                                                             << corvane.errorText() << freshTraceDump(corvane);
+    }
+    EXPECT_EQ(readText(typed), "") << "the other WorkArea's terminal read what was typed";
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

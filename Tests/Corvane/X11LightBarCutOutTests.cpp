@@ -3,7 +3,9 @@
 // WorkArea's bottom edge show their own pixels where the bar would be as
 // soon as they are up, with and without a compositing manager, while the
 // bar still shows beside them. The upper WorkAreas' light bars run across
-// the middle of the screen, where these windows lie.
+// the middle of the screen, where these windows lie. The stack bar's marks
+// in the middle of the bar of a WorkArea with two windows give way to a
+// dialog there too, every pixel of them.
 
 #include "CorvanePlatform/Geometry.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -100,6 +102,7 @@ public:
         display_.showDesktop(0);
         if (which.hasCompositingManager) compositor_.emplace(display_);
         terminal_ = display_.openTerminal({.title = "Upper", .className = "CorvaneLightBarUpper", .frame = Rect(80, 60, 400, 260), .background = "#2e7d32"});
+
         corvane_.emplace(std::vector<std::string>{}, stageUpperQuartersAndLowerHalf, std::vector<std::string>{"DISPLAY=" + display_.displayName()});
     }
     ~LightBarScene() {
@@ -149,6 +152,30 @@ private:
     std::optional<CorvaneProcess> corvane_;
 };
 
+// A Tk program's window and its dialog, transient for it and filled with
+// yellow, at X geometries ("WxH+X+Y") tall enough to reach across the upper
+// WorkAreas' bottom edge.
+struct TallDialog {
+    pid_t program = 0;
+    xcb_window_t window = 0;
+};
+
+TallDialog openTallDialog(X11TestDisplay& display, const ScratchFolder& folder, const std::string& owner, const std::string& geometry) {
+    const auto script = folder.path() / "tall-dialog.tcl";
+    std::ofstream(script) << "wm title . {dialog owner}\nwm geometry . " << owner << "\n"
+                          << "toplevel .dialog\nwm title .dialog {tall dialog}\nwm transient .dialog .\n"
+                          << "wm geometry .dialog " << geometry << "\n.dialog configure -background #fdd835\n";
+    TallDialog dialog{.program = display.startProgram({"wish", script.string()})};
+    display.waitUntil(
+        [&] {
+            const auto found = settingsDriverClientsTitled(display, "tall dialog");
+            dialog.window = found.empty() ? 0 : found.front();
+            return dialog.window != 0 && display.clientArea(dialog.window).width() > 0;
+        },
+        15);
+    return dialog;
+}
+
 class CorvaneLightBarCutOut : public ::testing::TestWithParam<LightBarCase> {};
 
 TEST_P(CorvaneLightBarCutOut, FindWindowOverTheLightBarShowsItsOwnPixels) {
@@ -166,25 +193,46 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheWorkAreasBottomEdgeShowsItsOwnPixels
     const auto bar = scene.waitForLightBar();
     ASSERT_TRUE(bar) << scene.corvane().errorText();
 
-    // A Tk program's window and its dialog, transient for it, tall enough
-    // to reach across the upper WorkAreas' bottom edge.
-    ScratchFolder folder;
-    const auto script = folder.path() / "tall-dialog.tcl";
-    std::ofstream(script) << "wm title . {dialog owner}\nwm geometry . 300x200+100+100\n"
-                             "toplevel .dialog\nwm title .dialog {tall dialog}\nwm transient .dialog .\n"
-                             "wm geometry .dialog 400x300+300+250\n.dialog configure -background #fdd835\n";
-    const pid_t program = scene.display().startProgram({"wish", script.string()});
-    xcb_window_t dialog = 0;
-    ASSERT_TRUE(scene.display().waitUntil(
+    const ScratchFolder folder;
+    const TallDialog dialog = openTallDialog(scene.display(), folder, "300x200+100+100", "400x300+300+250");
+    ASSERT_NE(dialog.window, 0u) << scene.corvane().errorText();
+    EXPECT_TRUE(scene.barGivesWayTo(scene.display().clientArea(dialog.window), *bar, "dialog")) << scene.corvane().errorText();
+    scene.display().stopProgram(dialog.program);
+}
+
+// The dialog's owner joins the terminal in the upper left WorkArea, whose
+// bar then shows the stack's marks in its middle; a dialog over them shows
+// its own colour in every pixel of the bar's rows.
+TEST_P(CorvaneLightBarCutOut, ADialogOverTheStackBarShowsItsOwnPixels) {
+    const LightBarCase& which = GetParam();
+    LightBarScene scene(which);
+    const auto bar = scene.waitForLightBar();
+    ASSERT_TRUE(bar) << scene.corvane().errorText();
+
+    const ScratchFolder folder;
+    // Its left edge left of the WorkArea's middle, where the marks are.
+    const TallDialog dialog = openTallDialog(scene.display(), folder, "300x200+100+100", "300x300+200+250");
+    ASSERT_NE(dialog.window, 0u) << scene.corvane().errorText();
+    const Rect client = scene.display().clientArea(dialog.window);
+    ASSERT_TRUE(client.minX() < kWorkAreaWidth / 2 - 40 && client.minY() < bar->y - 8 && client.maxY() > bar->y + 8) << describeFrame(client);
+    const X11Pixel dialogColour{0xfd, 0xd8, 0x35};
+    std::string covered;
+    const bool showsItsOwn = scene.display().waitUntil(
         [&] {
-            const auto found = settingsDriverClientsTitled(scene.display(), "tall dialog");
-            dialog = found.empty() ? 0 : found.front();
-            return dialog != 0 && scene.display().clientArea(dialog).width() > 0;
+            const X11ScreenImage screen = readX11Screen(scene.display().connection(), scene.display().root());
+            covered.clear();
+            for (double y = bar->y - 8; y <= bar->y + 8; ++y) {
+                for (double x = client.minX() + 2; x < std::min(client.maxX(), kWorkAreaWidth) - 2; ++x) {
+                    const X11Pixel pixel = pixelAt(screen, Point{x, y});
+                    if (pixel != dialogColour && covered.empty()) covered = describe(pixel) + " at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+            return covered.empty();
         },
-        15))
-        << scene.corvane().errorText();
-    EXPECT_TRUE(scene.barGivesWayTo(scene.display().clientArea(dialog), *bar, "dialog")) << scene.corvane().errorText();
-    scene.display().stopProgram(program);
+        2);
+    writeX11Screenshot(scene.display().connection(), scene.display().root(), artefact(std::string("corvane-stack-bar-dialog-") + which.name + ".png"));
+    EXPECT_TRUE(showsItsOwn) << covered << "\n" << scene.corvane().errorText();
+    scene.display().stopProgram(dialog.program);
 }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, CorvaneLightBarCutOut,

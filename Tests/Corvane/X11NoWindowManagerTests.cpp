@@ -1,17 +1,24 @@
 // Corvane started on a display where no window manager runs says so as a
 // warning, in one sentence that names what it needs, soon after it starts;
 // and once a window manager starts, it says so and the terminals that were
-// there all along are tiled, as if it had been there from the start. No
-// line of the whole run is an error: nothing went wrong.
+// there all along are tiled, as if it had been there from the start, and the
+// keyboard is with the focused WorkArea's terminal, not with a panel of
+// Corvane's shown while that WorkArea looked empty. No line of the whole run
+// is an error: nothing went wrong.
 
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,10 +40,15 @@ bool fillsTheOneWorkArea(const Rect& client) {
 
 TEST(X11WithoutWindowManager, SaysWhatItNeedsAndTilesOnceOneStarts) {
     X11TestDisplay display({kTestScreenWidth, kTestScreenHeight}, {}, false);
-    // Unmanaged: nothing lists them until a window manager does.
+    ScratchFolder folder;
+    // Unmanaged: nothing lists them until a window manager does. Each
+    // writes down what it reads.
     std::vector<pid_t> terminals;
+    std::vector<std::filesystem::path> typed;
     for (const char* title : {"unmanaged 1", "unmanaged 2"}) {
-        terminals.push_back(display.startProgram({"xterm", "-T", title, "-class", "CorvaneNoWindowManager", "-geometry", "40x10+30+30", "-e", "cat"}));
+        typed.push_back(folder.path() / title);
+        terminals.push_back(display.startProgram(
+            {"xterm", "-T", title, "-class", "CorvaneNoWindowManager", "-geometry", "40x10+30+30", "-e", "sh", "-c", "cat > \"$0\"", typed.back().string()}));
     }
 
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
@@ -67,6 +79,17 @@ TEST(X11WithoutWindowManager, SaysWhatItNeedsAndTilesOnceOneStarts) {
     EXPECT_TRUE(tiled) << corvane.errorText();
     EXPECT_TRUE(corvane.waitForError("x11 info: An EWMH window manager started on this X11 display; Corvane manages its windows."))
         << corvane.errorText();
+
+    // One of the terminals has the keyboard, and what is typed reaches it.
+    const auto terminalHasTheKeyboard = [&] {
+        const xcb_window_t active = display.activeWindow();
+        return std::ranges::find(windows, active) != windows.end() && display.inputFocusIsIn(active);
+    };
+    ASSERT_TRUE(display.waitUntil(terminalHasTheKeyboard, 10)) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText();
+    const std::size_t focused = std::ranges::find(windows, display.activeWindow()) - windows.begin();
+    for (const std::uint32_t key : {kVirtualKeyT, kVirtualKeyE, kVirtualKeyA, kVirtualKeyReturn}) display.typeKey(x11KeyCode(key).value());
+    const auto writer = display.clientsOfProcess(static_cast<ProcessID>(terminals[0])) == std::vector<xcb_window_t>{windows[focused]} ? 0 : 1;
+    EXPECT_TRUE(display.waitUntil([&] { return readText(typed[writer]) == "tea\n"; }, 10)) << "typed: \"" << readText(typed[writer]) << "\"";
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

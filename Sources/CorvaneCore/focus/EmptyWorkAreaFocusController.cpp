@@ -104,11 +104,12 @@ void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& targe
 
 bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, const Rect& frame, int displayNumber,
                                            const EmptyWorkAreaActivationIsCurrent& isCurrent) {
-    if (presentedFocus_ == focus) return false;
+    if (standsFor(focus)) return false;
     if (!emptyPanelFrameIsValid(frame)) return false;
     // The settings window or the palette keeps the keyboard.
     if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) return false;
     dismiss();
+    hiddenByChoiceAtGeneration_.reset();
     showPanel(frame);
     panel_->setTitle(emptyPanelTitle(displayNumber));
     presentedFocus_ = focus;
@@ -240,9 +241,17 @@ bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusT
 
 void EmptyWorkAreaFocusController::noteApplicationActivated(std::int32_t pid) {
     const bool isOwn = pid == collaborators_.host->processIdentifier();
+    const auto& requestedRevision = collaborators_.requestedActivationRevision;
+    const std::optional<std::uint64_t> requested = requestedRevision ? std::optional(requestedRevision()) : std::nullopt;
     activations_.withLock([&](ActivationCount& count) {
-        if (!isOwn && pid != count.activeAtFocusChange) ++count.foreign;
+        // The window manager's own pick, as it falls back while the windows
+        // of a layer or a Desktop left behind are hidden, is no program
+        // taking the keyboard: only an activation some client asked for, or
+        // a new window's, is.
+        const bool asked = !requested || *requested != count.requestedAtLastActivation;
+        if (!isOwn && pid != count.activeAtFocusChange && asked) ++count.foreign;
         count.lastActivated = pid;
+        if (requested) count.requestedAtLastActivation = *requested;
     });
 }
 
@@ -261,6 +270,7 @@ void EmptyWorkAreaFocusController::dismiss() {
     provisionalTarget_.reset();
     presentedActivationCheck_ = {};
     tookKeyboardBack_ = false;
+    hiddenByChoiceAtGeneration_.reset();
     if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
     if (!panel_ || !panel_->isVisible()) return;
     if (panel_->isKeyWindow() && collaborators_.host->isActive()) {
@@ -279,8 +289,7 @@ void EmptyWorkAreaFocusController::dismiss() {
 void EmptyWorkAreaFocusController::windowDidResignKey() {
     if (!panel_) return;
     if (!keyboardLeftWithoutUserChoice()) {
-        if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
-        panel_->orderOut();
+        hideByUsersChoice();
         // The user's choice may be the very window the panel took the
         // keyboard back from: its program is already the active one, so no
         // new change tells of it.
@@ -311,8 +320,7 @@ void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {
     if (!panel_ || panel_->isKeyWindow()) return;
     if (!keyboardLeftWithoutUserChoice()) {
         // The user did choose: the change the program held back is followed now.
-        if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
-        panel_->orderOut();
+        hideByUsersChoice();
         if (collaborators_.followFocusedWindow) collaborators_.followFocusedWindow();
         return;
     }
@@ -323,6 +331,23 @@ void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {
     tookKeyboardBack_ = true;
     panel_->orderFrontAndMakeKey(presentedActivationCheck_);
     requestOwnActivation(presentedActivationCheck_);
+}
+
+void EmptyWorkAreaFocusController::hideByUsersChoice() {
+    if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
+    panel_->orderOut();
+    if (presentedFocus_) hiddenByChoiceAtGeneration_ = collaborators_.model->logicalWorkAreaFocusGeneration();
+}
+
+// The panel stands for the focus while it is presented for it, unless the
+// user's choice hid it and the focus has been chosen again since.
+bool EmptyWorkAreaFocusController::standsFor(const LogicalWorkAreaFocus& focus) const {
+    if (presentedFocus_ != focus) return false;
+    return !hiddenByChoiceAtGeneration_ || *hiddenByChoiceAtGeneration_ == collaborators_.model->logicalWorkAreaFocusGeneration();
+}
+
+bool EmptyWorkAreaFocusController::hasKeyboardFor(const LogicalWorkAreaFocus& focus) const {
+    return presentedFocus_ == focus && panel_ && panel_->isVisible() && panel_->isKeyWindow();
 }
 
 std::set<WindowNumber> EmptyWorkAreaFocusController::panelWindowNumbers() const {

@@ -69,6 +69,10 @@ public:
         std::function<void()> followFocusedWindow{};
         // Called when the panel takes the keyboard for a focus.
         std::function<void()> onKeyboardTaken{};
+        // Advances with every activation a client asked the window manager
+        // for and every window another program maps; absent: every other
+        // program's activation counts as its taking the keyboard.
+        std::function<std::uint64_t()> requestedActivationRevision{};
     };
 
     // Installs the logical focus's change handler, which refreshes on the
@@ -86,9 +90,12 @@ public:
     void dismiss();
     // The panel stopped being key. The user's choice (a click on another
     // application, a key) hides it, and it stays hidden for the same
-    // logical focus; the window manager's fallback with no input since the
-    // panel took the keyboard is undone: the panel takes it back.
+    // logical focus until that focus is chosen again (a Desktop visit back
+    // to it, a focus key); the window manager's fallback with no input
+    // since the panel took the keyboard is undone: the panel takes it back.
     void windowDidResignKey();
+    // Whether the panel is up for that focus and has the keyboard.
+    bool hasKeyboardFor(const LogicalWorkAreaFocus& focus) const;
 
     // Shows the panel for a settled target, unless it already stands for
     // that focus. Main thread.
@@ -123,6 +130,8 @@ private:
     bool activationIsCurrent(const EmptyWorkAreaFocusTarget& target);
     void noteLogicalFocusChanged();
     void takeKeyboardBackOrLetGo();
+    void hideByUsersChoice();
+    bool standsFor(const LogicalWorkAreaFocus& focus) const;
     bool keyboardLeftWithoutUserChoice() const;
 
     Collaborators collaborators_;
@@ -141,6 +150,8 @@ private:
         std::optional<std::int32_t> lastActivated;
         std::optional<std::uint64_t> foreignAtFocusChange;
         std::optional<std::int32_t> activeAtFocusChange;
+        // The requested-activation revision at the last activation told.
+        std::uint64_t requestedAtLastActivation = 0;
     };
     StateLocked<ActivationCount> activations_{ActivationCount{}, "empty-workarea-activations"};
     // The count the presented focus was taken under. Main thread.
@@ -151,6 +162,9 @@ private:
     // it was presented, whose focus change was therefore not followed. Main
     // thread.
     bool tookKeyboardBack_ = false;
+    // The logical focus's generation when the user's choice hid the panel
+    // it still stands for. Main thread.
+    std::optional<std::uint64_t> hiddenByChoiceAtGeneration_;
     // Read by the excluded-window observer off the main thread.
     StateLocked<std::optional<WindowNumber>> panelWindowNumber_{std::nullopt, "empty-workarea-panel-number"};
 };

@@ -30,6 +30,10 @@ public:
     virtual std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget() = 0;
     // Whether a target computed earlier still holds; enters the model queue.
     virtual bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) = 0;
+    // Advances whenever the logical focus is set or cleared, even to the
+    // same value (a new selection), but not when only a window it may
+    // point at went; any thread. Zero where nothing counts.
+    virtual std::uint64_t logicalWorkAreaFocusGeneration() const { return 0; }
     // Called, on any thread, after every change of the logical focus.
     virtual void setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) = 0;
 

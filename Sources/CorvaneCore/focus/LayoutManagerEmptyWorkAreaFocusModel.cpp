@@ -19,6 +19,8 @@ bool LayoutManagerEmptyWorkAreaFocusModel::hasLogicalWorkAreaFocus() const { ret
 
 std::optional<LogicalWorkAreaFocus> LayoutManagerEmptyWorkAreaFocusModel::logicalWorkAreaFocus() const { return logicalFocus_->focus(); }
 
+std::uint64_t LayoutManagerEmptyWorkAreaFocusModel::logicalWorkAreaFocusGeneration() const { return logicalFocus_->generation().value(); }
+
 std::optional<EmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFocusModel::emptyWorkAreaFocusTarget() {
     auto manager = layoutManager_.lock();
     return manager ? manager->emptyWorkAreaFocus().emptyWorkAreaFocusTarget() : std::nullopt;

@@ -22,6 +22,7 @@ public:
 
     bool hasLogicalWorkAreaFocus() const override;
     std::optional<LogicalWorkAreaFocus> logicalWorkAreaFocus() const override;
+    std::uint64_t logicalWorkAreaFocusGeneration() const override;
     std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget() override;
     bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) override;
     void setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) override;

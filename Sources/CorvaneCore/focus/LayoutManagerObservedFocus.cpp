@@ -138,10 +138,12 @@ bool LayoutManagerObservedFocus::reconcileObservedFocusedWindowChange(std::int32
         !services.closureCallbacks->handleWindowClosureFocusCallback(report.closureEventIdentity, report.eventProcess, report.observedAt).isOrdinary()) {
         return false;
     }
-    if (services.emptyPanelKeepsKeyboard && services.emptyPanelKeepsKeyboard(pid)) {
+    const auto emptyPanelKeepsKeyboard = [&] {
+        if (!services.emptyPanelKeepsKeyboard || !services.emptyPanelKeepsKeyboard(pid)) return false;
         log.trace("workspace.focused-window-change.empty-panel-keeps-keyboard", {}, {{"targetPID", std::to_string(pid)}}, log.desktop());
-        return false;
-    }
+        return true;
+    };
+    if (emptyPanelKeepsKeyboard()) return false;
     if (report.hintNative && services.logicalLaunchPresentationFocusEvent) {
         const bool proven = collaborators_.runtime->queue()->syncResult([&] { return model_.exactFocusProof().exactFocusedWindowCommitProof(pid, *report.hintNative); });
         if (proven) services.logicalLaunchPresentationFocusEvent(*report.hintNative);
@@ -169,6 +171,13 @@ bool LayoutManagerObservedFocus::reconcileObservedFocusedWindowChange(std::int32
     const auto transition = model_.modelFocusTransitions().beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);
     if (!transition) {
         if (onBusy) onBusy();
+        return false;
+    }
+    // A Desktop visit that ended just before the transition began may have
+    // chosen an empty WorkArea, whose panel this change must not take the
+    // keyboard from.
+    if (emptyPanelKeepsKeyboard()) {
+        endObservedFocusTransition(transition->id, std::nullopt, std::nullopt);
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CorvaneCore/focus/EmptyWorkAreaPanelKeyboardHold.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/EmptyWorkAreaLogicalFocus.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -21,7 +22,12 @@ std::string LayoutManagerPreferredWorkAreaVisitFocusing::focusPreferredWorkAreaO
     if (!workAreas.contains(preferred)) return "No focusable window found in WorkArea " + std::to_string(preferred) + ".";
     const WorkspaceFocusExecutionResult result =
         executor_->focusActive(preferred, profile, transactionID, WindowFocusRestoration::desktopVisit, owner, *layoutManager);
-    if (result.emptyWorkAreaSelected && logicalFocus_) focusEmptyWorkAreaLogically(*logicalFocus_, *profile, preferred, layoutManager->collaborators());
+    if (result.emptyWorkAreaSelected && logicalFocus_) {
+        const LogicalWorkAreaFocus focus = focusEmptyWorkAreaLogically(*logicalFocus_, *profile, preferred, layoutManager->collaborators());
+        // The window manager's own pick on arrival, told before the panel
+        // is up, is no choice of the user's either.
+        if (keyboardHold_) keyboardHold_->take(focus);
+    }
     return result.message;
 }
 

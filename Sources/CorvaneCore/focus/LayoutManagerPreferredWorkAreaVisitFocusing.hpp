@@ -4,7 +4,8 @@
 // layout manager: the visited Desktop's selected WorkArea (else its primary
 // one) is focused through the focus executor. When that WorkArea is empty
 // it becomes the logical WorkArea focus, so that its panel takes the
-// keyboard the window manager left with nobody.
+// keyboard the window manager left with nobody, or gave on its own to
+// another WorkArea's window: the panel's keyboard hold is taken at once.
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 namespace corvane {
 
+class EmptyWorkAreaPanelKeyboardHold;
 class LayoutModelAccess;
 class LogicalWorkAreaFocusStore;
 class WorkspaceFocusExecutor;
@@ -21,8 +23,12 @@ class LayoutManagerPreferredWorkAreaVisitFocusing final : public PreferredWorkAr
 public:
     // The layout manager holds the explicit model that holds this: weak.
     LayoutManagerPreferredWorkAreaVisitFocusing(std::weak_ptr<LayoutModelAccess> layoutManager, std::shared_ptr<WorkspaceFocusExecutor> executor,
-                                                std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus)
-        : layoutManager_(std::move(layoutManager)), executor_(std::move(executor)), logicalFocus_(std::move(logicalFocus)) {}
+                                                std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
+                                                std::shared_ptr<EmptyWorkAreaPanelKeyboardHold> keyboardHold = nullptr)
+        : layoutManager_(std::move(layoutManager)),
+          executor_(std::move(executor)),
+          logicalFocus_(std::move(logicalFocus)),
+          keyboardHold_(std::move(keyboardHold)) {}
 
     std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               const FocusTransitionOwnerMode& owner) override;
@@ -31,6 +37,8 @@ private:
     std::weak_ptr<LayoutModelAccess> layoutManager_;
     std::shared_ptr<WorkspaceFocusExecutor> executor_;
     std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus_;
+    // Absent where the window manager never moves the keyboard on its own.
+    std::shared_ptr<EmptyWorkAreaPanelKeyboardHold> keyboardHold_;
 };
 
 }  // namespace corvane

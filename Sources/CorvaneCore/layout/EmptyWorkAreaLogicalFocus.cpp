@@ -8,13 +8,15 @@
 
 namespace corvane {
 
-void focusEmptyWorkAreaLogically(LogicalWorkAreaFocusStore& logicalFocus, const DesktopProfile& profile, std::int64_t workAreaID,
-                                 const LayoutModelCollaborators& collaborators) {
-    logicalFocus.set(LogicalWorkAreaFocus{.nativeSpaceID = profile.nativeSpaceID(),
-                                          .displayIdentifier = profile.displayIdentifier(),
-                                          .workAreaID = workAreaID,
-                                          .spaceGeneration = collaborators.desktopShortcutAuthority->generation(),
-                                          .geometryGeneration = collaborators.geometryGate.systemLayoutGeneration()});
+LogicalWorkAreaFocus focusEmptyWorkAreaLogically(LogicalWorkAreaFocusStore& logicalFocus, const DesktopProfile& profile, std::int64_t workAreaID,
+                                                 const LayoutModelCollaborators& collaborators) {
+    const LogicalWorkAreaFocus focus{.nativeSpaceID = profile.nativeSpaceID(),
+                                     .displayIdentifier = profile.displayIdentifier(),
+                                     .workAreaID = workAreaID,
+                                     .spaceGeneration = collaborators.desktopShortcutAuthority->generation(),
+                                     .geometryGeneration = collaborators.geometryGate.systemLayoutGeneration()};
+    logicalFocus.set(focus);
+    return focus;
 }
 
 }  // namespace corvane

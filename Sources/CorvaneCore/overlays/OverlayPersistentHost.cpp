@@ -370,6 +370,8 @@ void OverlayPersistentHost::updateCutoutFrames(const std::vector<Rect>& frames) 
         shown->view->cutoutFrames = frames;
         shown->view->updatePresentation(false, false);
         shown->window->setNeedsDisplay();
+        // The panel over the stack bar leaves the new cut-outs undrawn too.
+        if (shown->interactionPanel && shown->interactionPanel->isOnScreen()) shown->interactionPanel->setNeedsDisplay();
         if (shown->window->isOnScreen()) shown->updateBackground();
     }
 }

@@ -38,6 +38,7 @@ void CommandPaletteWindowController::show() {
     position(*panel_, target);
     installLocalMonitorIfNeeded();
     setVisibility(true);
+    if (collaborators_.onShown) collaborators_.onShown();
 
     panel_->setAlpha(0);
     panel_->orderFrontAndMakeKey();

@@ -98,6 +98,8 @@ public:
         std::shared_ptr<UuidGenerator> uuids;
         // How the palette's texts name the system the Desktops belong to.
         DesktopSystemNames desktopSystemNames{};
+        // Called each time the palette comes up; absent: nobody is told.
+        std::function<void()> onShown{};
     };
 
     static std::shared_ptr<CommandPaletteWindowController> make(Collaborators collaborators);

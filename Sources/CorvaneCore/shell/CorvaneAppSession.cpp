@@ -642,12 +642,20 @@ void CorvaneAppSession::buildLayoutManager() {
                                                 return hold && hold->keyboardLeftWithoutUserChoice();
                                             }});
     c.layoutManager->windowRules().startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
-    // Every enrollment is the window rules' to record first, then restart restore's.
+    // Every enrollment is the window rules' to record first, then restart
+    // restore's; one into the WorkArea whose empty panel has the keyboard
+    // then gives that window the keyboard.
     c.modelRuntime->components().profileStore->setWindowEnrollmentObserver(
-        [manager = std::weak_ptr(c.layoutManager), restore = std::weak_ptr(c.restartRestore)](
+        [manager = std::weak_ptr(c.layoutManager), restore = std::weak_ptr(c.restartRestore), logicalFocus = c.logicalWorkAreaFocus,
+         session = std::weak_ptr<CorvaneAppSession*>(lifetime_), mainQueue = runtime_.mainQueue()](
             DesktopProfile& profile, const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID) {
             if (const auto layout = manager.lock()) layout->windowRules().recordWindowRuleEnrollment(window, workAreaID, profile);
             if (const auto live = restore.lock()) live->noteRestartRestoreEnrollment(*window);
+            const auto focus = logicalFocus->focus();
+            if (!focus || focus->workAreaID != workAreaID || focus->nativeSpaceID != profile.nativeSpaceID()) return;
+            mainQueue->async([session, focus = *focus] {
+                if (const auto alive = session.lock()) (*alive)->focusWindowEnrolledBehindEmptyPanel(focus);
+            });
         });
     c.layoutManager->refreshNativeSpaceCapability();
     // Space changes: trace dumps start at step 16, so the dump is looked up
@@ -780,7 +788,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .appearance = c.appearanceSettings,
                                              .stackReorder = c.stackReorder,
                                              .visitFocus = std::make_shared<LayoutManagerPreferredWorkAreaVisitFocusing>(c.layoutManager, workspaceFocusExecutor,
-                                                                                                                       c.logicalWorkAreaFocus),
+                                                                                                                       c.logicalWorkAreaFocus,
+                                                                                                                       c.emptyWorkAreaPanelKeyboardHold),
                                              .spaceTransfers = std::make_shared<LayoutManagerPendingVisibleSpaceTransfers>(c.layoutManager),
                                              .focusExecutor = workspaceFocusExecutor,
                                              .navigation = c.workAreaNavigation,
@@ -1150,6 +1159,21 @@ void CorvaneAppSession::finishStartup() {
     log_.desktop().info("Desktop switching is handled by " + services_.platform.desktopSystemNames.name +
                         "; Corvane observes native changes to update WorkArea focus.");
     app.info("Press Control-C to stop.");
+}
+
+// Where the window manager hands the keyboard around on its own, a window
+// enrolled into the WorkArea whose empty panel has the keyboard (the window
+// manager started late, a window the panel was over) takes the keyboard:
+// the panel stands for that WorkArea only while it is empty. Elsewhere the
+// system gives a new window the keyboard itself.
+void CorvaneAppSession::focusWindowEnrolledBehindEmptyPanel(const LogicalWorkAreaFocus& focus) {
+    if (terminated_ || !services_.platform.picksTheKeyboardsWindowOnItsOwn) return;
+    if (!components_.emptyWorkAreaFocus || !components_.emptyWorkAreaFocus->hasKeyboardFor(focus)) return;
+    try {
+        log_.app().info(components_.explicitGate->focusActive(focus.workAreaID, *components_.layoutManager));
+    } catch (const std::exception& error) {
+        log_.app().info(std::string("The window enrolled behind the empty WorkArea's panel was not focused: ") + error.what());
+    }
 }
 
 }  // namespace corvane

@@ -166,6 +166,8 @@ class CrossDesktopWindowNavigator;
 class LayoutManagerBackLayerArrival;
 class LayoutManagerWindowSearchSelection;
 class CommandPaletteWindowController;
+class CommandPaletteExternalActivationDismissal;
+struct LogicalWorkAreaFocus;
 struct CommandPaletteResizeServices;
 class LayoutManagerCommandPalette;
 // Menu bar and general settings.
@@ -379,6 +381,7 @@ public:
         // what runs the rows it chooses.
         std::shared_ptr<CommandPaletteCommandPerformer> commandPalettePerformer;
         std::shared_ptr<CommandPaletteWindowController> commandPalette;
+        std::shared_ptr<CommandPaletteExternalActivationDismissal> commandPaletteExternalActivationDismissal;
         // Window search: choosing a result of this Desktop, the arrival on
         // another one, and the navigator that takes the user there.
         std::shared_ptr<LayoutManagerWindowSearchSelection> windowSearchSelection;
@@ -541,6 +544,8 @@ private:
     void runStartupBootstrap(const WorkspaceEvent& event, const std::optional<StartupFocusRestorationMemento>& memento);
     void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
     void giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento);
+    void focusSelectedEmptyWorkAreaAtStart();
+    void focusWindowEnrolledBehindEmptyPanel(const LogicalWorkAreaFocus& focus);
     // Once per start-up: management activated, then the layout shown while
     // management is available.
     void activateManagementAndShowLayout();
@@ -602,6 +607,8 @@ private:
     void buildFeedbackPresenter();
     // Command palette: the controller at step 14.8, the hot keys and the
     // management changes that reach it.
+    std::shared_ptr<CommandPaletteExternalActivationDismissal> makePaletteExternalActivationDismissal(
+        std::shared_ptr<std::weak_ptr<CommandPaletteWindowController>> palette);
     void buildCommandPalette();
     std::shared_ptr<CommandPaletteCommandPerformer> makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session);
     // The window search's selection, arrival and cross-Desktop navigator,

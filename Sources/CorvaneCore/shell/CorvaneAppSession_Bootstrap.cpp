@@ -95,8 +95,23 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
                 return;
             }
         }
+        focusSelectedEmptyWorkAreaAtStart();
     }
     activateManagementAndShowLayout();
+}
+
+// Where the window manager hands the keyboard around on its own, a start
+// with no window focused leaves it with nobody: an empty selected
+// WorkArea's panel takes it. Elsewhere the system keeps it where it was.
+void CorvaneAppSession::focusSelectedEmptyWorkAreaAtStart() {
+    if (!services_.platform.picksTheKeyboardsWindowOnItsOwn || !components_.logicalWorkAreaFocus) return;
+    if (!components_.layoutManager->effectiveManagementAvailability().isAvailable()) return;
+    try {
+        const bool focused = components_.layoutManager->startupBootstrap().focusSelectedEmptyWorkAreaWhenNoWindowIsFocused(*components_.logicalWorkAreaFocus);
+        log_.trace("startup.empty-workarea-focus", {}, {{"focused", focused ? "true" : "false"}});
+    } catch (const std::exception& error) {
+        log_.app().debug(std::string("The empty WorkArea selected at start was not focused: ") + error.what());
+    }
 }
 
 // A click made while the focus step ran may reach the input taps only after

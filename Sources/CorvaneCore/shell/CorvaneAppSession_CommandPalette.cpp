@@ -22,6 +22,7 @@
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
+#include "CorvaneCore/palette/CommandPaletteExternalActivationDismissal.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
@@ -92,6 +93,25 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         .desktopWords = desktopProfileErrorWords(services_.platform.desktopSystemNames)});
 }
 
+// Another client's activation of another program's window closes the
+// palette, as a click outside it does.
+std::shared_ptr<CommandPaletteExternalActivationDismissal> CorvaneAppSession::makePaletteExternalActivationDismissal(
+    std::shared_ptr<std::weak_ptr<CommandPaletteWindowController>> palette) {
+    const PlatformServices& platform = services_.platform;
+    return std::make_shared<CommandPaletteExternalActivationDismissal>(CommandPaletteExternalActivationDismissal::Collaborators{
+        .ownProcess = platform.processServices->currentProcessID(),
+        .requestedActivationRevision = platform.requestedActivationRevision ? platform.requestedActivationRevision : [] { return std::uint64_t{0}; },
+        .paletteIsVisible =
+            [palette] {
+                const auto live = palette->lock();
+                return live && live->visibility();
+            },
+        .closePalette =
+            [palette] {
+                if (const auto live = palette->lock()) live->dismiss();
+            }});
+}
+
 void CorvaneAppSession::buildCommandPalette() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
@@ -107,6 +127,8 @@ void CorvaneAppSession::buildCommandPalette() {
     buildWindowSearchNavigation();
     c.commandPalettePerformer = makeCommandPalettePerformer(capture);
     std::shared_ptr<ManagementRuntimeController> management = c.managementRuntime;
+    auto shownPalette = std::make_shared<std::weak_ptr<CommandPaletteWindowController>>();
+    c.commandPaletteExternalActivationDismissal = makePaletteExternalActivationDismissal(shownPalette);
     c.commandPalette = CommandPaletteWindowController::make({
         .runtime = runtime_,
         .capture = capture,
@@ -137,7 +159,9 @@ void CorvaneAppSession::buildCommandPalette() {
         // system's default blue.
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .desktopSystemNames = platform.desktopSystemNames,
+        .onShown = [dismissal = c.commandPaletteExternalActivationDismissal] { dismissal->notePaletteShown(); },
     }, makeResizeModeServices());
+    *shownPalette = c.commandPalette;
 
     const std::weak_ptr<CommandPaletteWindowController> palette = c.commandPalette;
     wireResizeMode(palette);

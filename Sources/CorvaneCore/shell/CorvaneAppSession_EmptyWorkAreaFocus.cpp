@@ -52,7 +52,8 @@ void CorvaneAppSession::buildEmptyWorkAreaFocus() {
     components_.emptyWorkAreaFocus = EmptyWorkAreaFocusController::make({runtime_, log_, std::move(model), std::move(host),
                                                                          std::make_shared<RandomUuidGenerator>(), std::move(recordOwnActivation),
                                                                          components_.emptyWorkAreaPanelKeyboardHold, afterInputSeenOf(platform.input),
-                                                                         std::move(followFocusedWindow), std::move(onKeyboardTaken)});
+                                                                         std::move(followFocusedWindow), std::move(onKeyboardTaken),
+                                                                         platform.requestedActivationRevision});
     emptyWorkAreaPanelWindowNumbers(components_);
     components_.emptyWorkAreaPanelSource->withLock(
         [&](std::weak_ptr<EmptyWorkAreaFocusController>& stored) { stored = components_.emptyWorkAreaFocus; });

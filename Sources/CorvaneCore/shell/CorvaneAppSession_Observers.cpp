@@ -31,6 +31,8 @@
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
+#include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
+#include "CorvaneCore/palette/CommandPaletteExternalActivationDismissal.hpp"
 
 namespace corvane {
 
@@ -42,6 +44,13 @@ void CorvaneAppSession::registerObservers() {
     // Application activations come first, as the system delivers them.
     observeApplicationActivations();
     observeActivationsForEmptyWorkAreaFocus();
+    // Another client's activation closes the palette, as a click outside it does.
+    components_.observerLifecycle->addWorkspaceToken(platform.workspaceNotifications->addObserver(
+        std::string(workspace_notification::kApplicationDidActivate),
+        [dismissal = components_.commandPaletteExternalActivationDismissal](const Notification& notification) {
+            const auto application = ManagedWindowEventSourcePolicy::application(notification);
+            if (dismissal && application) dismissal->noteApplicationActivated(application->processIdentifier());
+        }));
     // Native Desktops: every activation reads the user's Desktop shortcuts
     // again and is offered to the Desktop shortcut router.
     observeWorkspace(workspace_notification::kApplicationDidActivate, &CorvaneAppSession::applicationDidActivateForDesktopShortcuts);

@@ -291,7 +291,10 @@ bool X11Desktop::requestActivation(xcb_window_t window) {
     // Source 2: a pager or tool acting for the user, which window managers
     // obey without focus-stealing prevention.
     const std::array<std::uint32_t, 3> data{2, XCB_CURRENT_TIME, XCB_WINDOW_NONE};
-    return connection().sendRootMessage(window, connection().ewmh()._NET_ACTIVE_WINDOW, data);
+    const auto inFlight = state_.withLock([&](X11DesktopState& state) { return state.ownActivationRequestsInFlight.emplace(window, runtime_.uptime()); });
+    const bool sent = connection().sendRootMessage(window, connection().ewmh()._NET_ACTIVE_WINDOW, data);
+    if (!sent) state_.withLock([&](X11DesktopState& state) { state.ownActivationRequestsInFlight.erase(inFlight); });
+    return sent;
 }
 
 void X11Desktop::noteActivationOnItsWay(xcb_window_t window) {

@@ -318,6 +318,10 @@ struct X11DesktopState {
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     // Until a managed window is next taken in as the active one.
     std::optional<X11ActivationOnItsWay> activationOnItsWay;
+    // This program's own activation requests sent and not yet seen coming
+    // back among the root's messages (they are no other client's), by the
+    // uptime they were sent at.
+    std::multimap<xcb_window_t, double> ownActivationRequestsInFlight;
     std::optional<X11ClosedFocusHold> closedFocus;
     // The active window, unmapped by its client: closing, or being hidden.
     xcb_window_t unmappedActiveWindow = XCB_WINDOW_NONE;

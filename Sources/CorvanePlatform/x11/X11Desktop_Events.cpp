@@ -29,6 +29,10 @@ void startGivingBack(X11TrackedWindow& window, double now) {
     window.shownWhenGivenBack.reset();
 }
 
+// Seconds within which this program's own activation request comes back
+// among the root's messages, however busy the machine.
+constexpr double kX11OwnRequestEchoSeconds = 2.0;
+
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
 // The same while the close of its focused window is held: the core is
@@ -75,7 +79,23 @@ void X11Desktop::noteClientMessage(const xcb_client_message_event_t& message) {
     if (message.type != connection().ewmh()._NET_ACTIVE_WINDOW) return;
     // A window of this program's shown the first time is asked for before
     // its map reaches these events: the server tells whose it is.
-    if (windowPIDs({message.window}).front() != options_.ownPID) foreignActivations_.fetch_add(1);
+    // This program's own requests come back too, soon; one never seen back
+    // is forgotten, lest another client's request be taken for it.
+    const double now = runtime_.uptime();
+    const bool own = state_.withLock([&](X11DesktopState& state) {
+        auto& inFlight = state.ownActivationRequestsInFlight;
+        std::erase_if(inFlight, [&](const auto& request) { return now - request.second > kX11OwnRequestEchoSeconds; });
+        const auto found = inFlight.find(message.window);
+        if (found == inFlight.end()) return false;
+        inFlight.erase(found);
+        return true;
+    });
+    if (own || windowPIDs({message.window}).front() == options_.ownPID) return;
+    foreignActivations_.fetch_add(1);
+    // Another client's choice (a pager, a script) while an own window has
+    // the keyboard is carried out as this program's own request would be:
+    // the own window does not take the keyboard back from it.
+    noteRequestWhileOwnWindowFocused(message.window);
 }
 
 // False when the event asks the loop to end.

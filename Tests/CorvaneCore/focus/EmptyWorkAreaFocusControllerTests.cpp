@@ -155,23 +155,30 @@ TEST(EmptyWorkAreaFocusController, ADismissalWhileKeyKeepsThePanelHalfASecondUnl
     EXPECT_FALSE(panel.isVisible());
 }
 
-TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelStaysHiddenUntilTheFocusChanges) {
-    PanelWorld world;
-    world.model->focusEmptyWorkArea(emptyTarget(3));
-    world.settle();
-    auto& panel = *world.host->panel;
-    panel.resignKey();
-    EXPECT_FALSE(panel.isVisible());
+// Chosen again, as a Desktop visit back to it or a focus key chooses it,
+// the same focus shows the panel again: the keyboard is not left with
+// nobody, nor with a window of another WorkArea.
+TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelStaysHiddenUntilTheFocusIsChosenAgain) {
+    for (const bool sameWorkArea : {false, true}) {
+        SCOPED_TRACE(sameWorkArea ? "the same WorkArea chosen again" : "another WorkArea chosen");
+        PanelWorld world;
+        world.model->focusEmptyWorkArea(emptyTarget(3));
+        world.settle();
+        auto& panel = *world.host->panel;
+        panel.resignKey();
+        EXPECT_FALSE(panel.isVisible());
 
-    world.controller->refresh();
-    world.settle();
-    EXPECT_FALSE(panel.isVisible()) << "same logical focus";
-    EXPECT_EQ(world.presentedTraces().size(), 1U);
+        world.controller->refresh();
+        world.settle();
+        EXPECT_FALSE(panel.isVisible()) << "same logical focus";
+        EXPECT_EQ(world.presentedTraces().size(), 1U);
 
-    world.model->focusEmptyWorkArea(emptyTarget(5));
-    world.settle();
-    EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(world.presentedTraces().size(), 2U);
+        world.model->focusEmptyWorkArea(emptyTarget(sameWorkArea ? 3 : 5));
+        world.settle();
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_TRUE(panel.isKeyWindow());
+        EXPECT_EQ(world.presentedTraces().size(), 2U);
+    }
 }
 
 // A panel whose keyboard hold reads counters the test sets, with the input
@@ -376,6 +383,31 @@ TEST(EmptyWorkAreaFocusController, AnActivationNoLongerCurrentWhenTheWindowServe
         for (const auto& line : dropped) {
             EXPECT_EQ(line, std::string("event=workspace.empty-focus.activation-dropped reason=") + c.reason + " workAreaID=3");
         }
+    }
+}
+
+// Where the platform counts the activations clients ask for, the window
+// manager's own pick of another program (its fallback as the windows of a
+// new layer or of the Desktop left behind go) does not keep the panel from
+// the keyboard; a request, or a window another program maps, does.
+TEST(EmptyWorkAreaFocusController, OnlyAnActivationAskedForKeepsALateActivationFromTheKeyboard) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked for by a client" : "the window manager's own pick");
+        PanelWorld world;
+        std::uint64_t requested = 3;
+        world.controller = EmptyWorkAreaFocusController::make(
+            {world.runtime, world.log, world.model, world.host, std::make_shared<SeededUuidGenerator>(7), {}, {}, {}, {}, {}, [&] { return requested; }});
+        world.host->showsLate = true;
+        world.controller->noteApplicationActivated(55);
+        world.model->focusEmptyWorkArea(emptyTarget(3));
+        world.settle();
+        ASSERT_TRUE(world.host->panel);
+
+        if (asked) ++requested;
+        world.controller->noteApplicationActivated(77);
+        world.host->windowServerShowsPanel();
+        EXPECT_EQ(world.host->panel->isKeyWindow(), !asked);
+        EXPECT_EQ(world.droppedTraces().empty(), !asked);
     }
 }
 

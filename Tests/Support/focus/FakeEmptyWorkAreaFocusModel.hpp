@@ -16,6 +16,8 @@ class FakeEmptyWorkAreaFocusModel final : public EmptyWorkAreaFocusModel {
 public:
     struct State {
         std::optional<LogicalWorkAreaFocus> focus;
+        // Advances with every focus set.
+        std::uint64_t focusGeneration = 0;
         std::optional<EmptyWorkAreaFocusTarget> target;
         bool targetIsCurrent = true;
         int targetComputations = 0;
@@ -33,6 +35,9 @@ public:
     bool hasLogicalWorkAreaFocus() const override { return logicalWorkAreaFocus().has_value(); }
     std::optional<LogicalWorkAreaFocus> logicalWorkAreaFocus() const override {
         return state.withLock([](const State& s) { return s.focus; });
+    }
+    std::uint64_t logicalWorkAreaFocusGeneration() const override {
+        return state.withLock([](const State& s) { return s.focusGeneration; });
     }
     std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget() override {
         return state.withLock([](State& s) {
@@ -75,6 +80,7 @@ public:
         state.withLock([&](State& s) {
             s.focus = target.focus;
             s.target = target;
+            ++s.focusGeneration;
         });
         if (changeHandler) changeHandler();
     }

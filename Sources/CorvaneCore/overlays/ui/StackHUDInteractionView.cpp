@@ -48,6 +48,15 @@ QRectF StackHUDInteractionView::toView(const Rect& rect) const {
     return QRectF(global.minX() - frame_.minX(), frame_.maxY() - global.maxY(), global.width(), global.height());
 }
 
+QRegion StackHUDInteractionView::cutoutPixels() const {
+    QRegion region;
+    if (!stackBar_) return region;
+    for (const Rect& cutout : stackBar_->cutoutFrames()) {
+        region += toView(overlay_geometry::local(cutout, stackBar_->screenFrame())).toAlignedRect();
+    }
+    return region;
+}
+
 bool StackHUDInteractionView::drawsBar() const {
     if (!drawsOpaque() || !stackBar_) return false;
     const auto& layout = stackBar_->layout();
@@ -56,7 +65,8 @@ bool StackHUDInteractionView::drawsBar() const {
 
 QRegion StackHUDInteractionView::drawnRegion() const {
     if (!drawsBar()) return {};
-    return overlayLogicalRegion(stackHUDRegion(stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); }), *this);
+    const QRegion bar = stackHUDRegion(stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); });
+    return overlayLogicalRegion(bar - cutoutPixels(), *this);
 }
 
 void StackHUDInteractionView::paintEvent(QPaintEvent*) {
@@ -65,10 +75,14 @@ void StackHUDInteractionView::paintEvent(QPaintEvent*) {
         paintInOverlayPixels(painter, *this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintStackHUD(painter, stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); });
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QRect& cutout : cutoutPixels()) painter.fillRect(cutout, Qt::transparent);
         return;
     }
     if (drawsOpaque()) return;
-    // Nearly clear, yet never fully: the panel must still be hit by the pointer.
+    // Nearly clear, yet never fully: the panel must still be hit by the
+    // pointer, but not over a window that lies over the bar.
+    painter.setClipRegion(QRegion(rect()) - overlayLogicalRegion(cutoutPixels(), *this));
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01f));
 }
 

@@ -67,6 +67,9 @@ private:
     StackHUDInteraction::DragInfo dragInfo(const QDropEvent& event) const;
     // A rectangle of the bar's layout (its screen's coordinates) in the view's.
     QRectF toView(const Rect& rect) const;
+    // The windows over the bar (dialogs, this program's panels), in the
+    // view's pixels: neither the bar nor the near-clear fill is drawn there.
+    QRegion cutoutPixels() const;
     bool drawsBar() const;
 
     std::shared_ptr<StackHUDInteraction> interaction_;

@@ -3,9 +3,13 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/focus/LayoutManagerMouseFocusIntent.hpp"
+#include "CorvaneCore/layout/EmptyWorkAreaLogicalFocus.hpp"
 #include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
@@ -84,6 +88,26 @@ std::string LayoutManagerStartupBootstrap::bootstrapCurrentWindows(const std::op
     std::string message = updateMessage.value_or("Startup observation withheld; waiting for authoritative workspace state.");
     if (initialized >= 1) message += " Initialized " + std::to_string(initialized) + " visible Desktop(s).";
     return message;
+}
+
+bool LayoutManagerStartupBootstrap::focusSelectedEmptyWorkAreaWhenNoWindowIsFocused(LogicalWorkAreaFocusStore& logicalFocus) {
+    if (logicalFocus.focus()) return false;
+    // With nobody active, the focused window may not even be readable.
+    try {
+        if (focusedWindowOrNone()) return false;
+    } catch (const WindowError&) {
+    }
+    return collaborators_.runtime->queue()->syncResult([&] {
+        const auto space = model_.selectedSpace();
+        if (!space) return false;
+        const auto profile = collaborators_.runtime->components().profileStore->profile(*space);
+        const auto layer = profile ? profile->activeLayer() : nullptr;
+        if (!layer) return false;
+        const auto found = layer->workAreas().find(layer->selectedWorkAreaID());
+        if (found == layer->workAreas().end() || !found->second->windows().empty()) return false;
+        focusEmptyWorkAreaLogically(logicalFocus, *profile, layer->selectedWorkAreaID(), collaborators_);
+        return true;
+    });
 }
 
 bool LayoutManagerStartupBootstrap::userActedSince(const StartupFocusRestorationMemento& memento) const {

@@ -18,6 +18,7 @@
 namespace corvane {
 
 class LayoutModelAccess;
+class LogicalWorkAreaFocusStore;
 class ManagedWindow;
 struct LayoutModelCollaborators;
 struct WorkspaceEvent;
@@ -61,6 +62,10 @@ public:
     // Focuses the active Desktop's selected WorkArea; the command's message.
     // While the start-up goes on, asks for its next pass afterwards.
     std::string restoreStartupFocus();
+    // With no window focused and the active Desktop's selected WorkArea
+    // empty, that WorkArea becomes the logical focus, so that its panel has
+    // the keyboard from the start rather than nobody. Whether it did.
+    bool focusSelectedEmptyWorkAreaWhenNoWindowIsFocused(LogicalWorkAreaFocusStore& logicalFocus);
     // The focused window; none when no window has focus, throwing anything else.
     std::shared_ptr<ManagedWindow> focusedWindowOrNone() override;
 
