@@ -65,6 +65,14 @@ protected:
         }
         return true;
     }
+    // Each terminal fills a half, as the halves layout tiles them.
+    bool terminalsTiled() const {
+        for (const auto& terminal : terminals_) {
+            const Rect area = display_.clientArea(terminal.id);
+            if (!fillsTestScreenHalf(area, 1) && !fillsTestScreenHalf(area, 2)) return false;
+        }
+        return true;
+    }
     bool terminalsHidden() const {
         for (const auto& terminal : terminals_) {
             if (display_.isViewable(terminal.id)) return false;
@@ -78,6 +86,9 @@ protected:
                                                         std::vector<std::string>{"DISPLAY=" + display_.displayName()});
         EXPECT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->errorText();
         EXPECT_TRUE(display_.waitUntil([&] { return terminalsViewable(); }, 10)) << corvane->errorText();
+        // The user makes the layer once both terminals are tiled: a window
+        // Corvane is still taking in then goes to the layer made meanwhile.
+        EXPECT_TRUE(display_.waitUntil([&] { return terminalsTiled(); }, testDeadlineSeconds(10))) << corvane->errorText();
         EXPECT_TRUE(paletteDriverCreateLayer(display_, *corvane)) << corvane->errorText();
         EXPECT_TRUE(display_.waitUntil([&] { return terminalsHidden(); }, 20)) << "the new layer hides both\n" << corvane->errorText();
         return corvane;
