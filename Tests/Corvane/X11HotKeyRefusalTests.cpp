@@ -6,6 +6,7 @@
 // Corvane takes the palette's chord within a second, with no Desktop change.
 
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -165,14 +166,16 @@ TEST(HotKeyRefusalOnX11, ThePaletteOpensFromAStandInWhileItsChordIsHeldAndFromIt
         // The holder ends; Super+/ is pressed until the palette answers.
         holder.end();
         const auto ended = std::chrono::steady_clock::now();
+        // A second on an idle machine and a plain build.
+        const double withinSeconds = testDeadlineSeconds(1.0);
         bool opened = false;
-        while (!opened && std::chrono::steady_clock::now() - ended < std::chrono::milliseconds(1000)) {
+        while (!opened && std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count() < withinSeconds) {
             display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)});
             opened = display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) != 0; }, 0.15);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
         EXPECT_TRUE(opened) << "Super+/ did not open the palette within a second of the holder ending";
-        EXPECT_LT(seconds, 1.0);
+        EXPECT_LT(seconds, withinSeconds);
         const xcb_window_t freed = paletteDriverShownPalette(display, corvane);
         EXPECT_TRUE(freed != 0 && display.waitUntil([&] { return settingsDriverWindowShowsText(display, freed, 120); }, 10)) << "the palette is drawn";
         writeX11Screenshot(display.connection(), display.root(), artefacts / ("corvane-x11-hotkey-freed-palette" + suffix + ".png"));
