@@ -45,7 +45,10 @@ std::shared_ptr<X11Desktop> X11Desktop::make(Runtime& runtime, std::unique_ptr<X
 X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options)
     : runtime_(runtime),
       connection_(std::move(connection)),
-      events_(options.eventReader ? options.eventReader : x11ConnectionEventReader(*connection_), x11CoalesceEvents),
+      events_(options.eventReader ? options.eventReader : x11ConnectionEventReader(*connection_),
+              [title = std::vector<xcb_atom_t>{connection_->ewmh()._NET_WM_NAME, XCB_ATOM_WM_NAME}](X11EventBatch batch) {
+                  return x11CoalesceEventsJoining(std::move(batch), title);
+              }),
       layerAtoms_(X11LayerAtoms::of(connection_->ewmh())),
       options_(std::move(options)),
       state_(X11DesktopState{}, "x11-desktop") {

@@ -244,6 +244,7 @@ private:
     void invalidateCachedReads(const xcb_generic_event_t& event);
     void handleRootProperty(xcb_atom_t atom);
     void handleClientProperty(xcb_window_t window, xcb_atom_t atom);
+    void takeInTitle(xcb_window_t window);
     void refreshClientList();
     // On the server's notice that the active window changed.
     void takeInActiveWindowChange();

@@ -1,5 +1,7 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -393,6 +395,10 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
             case XCB_PROPERTY_NOTIFY: {
                 const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
                 if (notify.window != root) {
+                    // A retitle changes the title alone, which its handler
+                    // reads and puts in the snapshot in place; an icon name
+                    // shows nowhere. Terminals write both at every prompt.
+                    if (x11IsTitleProperty(connection(), notify.atom) || x11IsIconNameProperty(connection(), notify.atom)) return;
                     invalidateWindow(notify.window);
                     return;
                 }

@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11EventCoalescing.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -12,12 +13,13 @@ namespace {
 // What makes two events the same change: their type, window and property.
 using X11EventKey = std::tuple<std::uint8_t, xcb_window_t, xcb_atom_t>;
 
-std::optional<X11EventKey> x11CoalescingKey(const xcb_generic_event_t& event) {
+std::optional<X11EventKey> x11CoalescingKey(const xcb_generic_event_t& event, const std::vector<xcb_atom_t>& oneProperty) {
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
     switch (type) {
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            return X11EventKey{type, notify.window, notify.atom};
+            const bool isOfOne = std::ranges::find(oneProperty, notify.atom) != oneProperty.end();
+            return X11EventKey{type, notify.window, isOfOne ? oneProperty.front() : notify.atom};
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
@@ -29,16 +31,18 @@ std::optional<X11EventKey> x11CoalescingKey(const xcb_generic_event_t& event) {
 
 }  // namespace
 
-X11EventBatch x11CoalesceEvents(X11EventBatch events) {
+X11EventBatch x11CoalesceEventsJoining(X11EventBatch events, const std::vector<xcb_atom_t>& oneProperty) {
     std::set<X11EventKey> later;
     X11EventBatch kept;
     // From the back, so that each kept event is the last of its kind.
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
-        const auto key = x11CoalescingKey(**event);
+        const auto key = x11CoalescingKey(**event, oneProperty);
         if (key && !later.insert(*key).second) continue;
         kept.push_back(std::move(*event));
     }
     return X11EventBatch(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
 }
+
+X11EventBatch x11CoalesceEvents(X11EventBatch events) { return x11CoalesceEventsJoining(std::move(events), {}); }
 
 }  // namespace corvane

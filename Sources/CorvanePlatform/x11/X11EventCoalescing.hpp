@@ -13,6 +13,10 @@
 
 namespace corvane {
 
+// `oneProperty` lists properties whose changes count as changes of one (a
+// window's title in its two forms, which its handler reads together): only
+// the last change of any of them for one window is kept.
+X11EventBatch x11CoalesceEventsJoining(X11EventBatch events, const std::vector<xcb_atom_t>& oneProperty);
 X11EventBatch x11CoalesceEvents(X11EventBatch events);
 
 }  // namespace corvane

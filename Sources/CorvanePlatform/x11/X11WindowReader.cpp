@@ -59,6 +59,14 @@ X11FrameExtents x11ClientShadow(const xcb_get_property_reply_t* reply, Size clie
     return shadow;
 }
 
+// _NET_WM_NAME in UTF-8 first, else WM_NAME in Latin-1 or UTF-8.
+std::optional<std::string> x11TitleOf(const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* name, xcb_atom_t utf8) {
+    auto title = x11Text(netName, utf8);
+    if (!title) title = x11Text(name, XCB_ATOM_STRING);
+    if (!title) title = x11Text(name, utf8);
+    return title;
+}
+
 std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb_window_t window, const X11WindowCookies& cookies) {
     auto& ewmh = connection.ewmh();
     auto netName = x11PropertyReply(connection, cookies.netName);
@@ -78,9 +86,7 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
 
     X11WindowSnapshot snapshot;
     snapshot.id = window;
-    snapshot.title = x11Text(netName.get(), ewmh.UTF8_STRING);
-    if (!snapshot.title) snapshot.title = x11Text(name.get(), XCB_ATOM_STRING);
-    if (!snapshot.title) snapshot.title = x11Text(name.get(), ewmh.UTF8_STRING);
+    snapshot.title = x11TitleOf(netName.get(), name.get(), ewmh.UTF8_STRING);
     snapshot.types = x11Items32(types.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     snapshot.states = x11Items32(states.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     if (auto value = x11Items32(desktop.get(), XCB_ATOM_CARDINAL, 1)) snapshot.desktop = value->front();
@@ -115,6 +121,22 @@ std::vector<std::optional<X11WindowSnapshot>> x11ReadWindows(X11Connection& conn
 
 std::optional<X11WindowSnapshot> x11ReadWindow(X11Connection& connection, xcb_window_t window) {
     return x11ReadWindows(connection, {window}).front();
+}
+
+std::optional<X11WindowTitle> x11ReadWindowTitle(X11Connection& connection, xcb_window_t window) {
+    auto* raw = connection.raw();
+    const auto netNameCookie = x11RequestProperty(raw, window, connection.ewmh()._NET_WM_NAME);
+    const auto nameCookie = x11RequestProperty(raw, window, XCB_ATOM_WM_NAME);
+    auto netName = x11PropertyReply(connection, netNameCookie);
+    auto name = x11PropertyReply(connection, nameCookie);
+    if (!netName || !name) return std::nullopt;
+    return X11WindowTitle{x11TitleOf(netName.get(), name.get(), connection.ewmh().UTF8_STRING)};
+}
+
+bool x11IsTitleProperty(X11Connection& connection, xcb_atom_t atom) { return atom == connection.ewmh()._NET_WM_NAME || atom == XCB_ATOM_WM_NAME; }
+
+bool x11IsIconNameProperty(X11Connection& connection, xcb_atom_t atom) {
+    return atom == connection.ewmh()._NET_WM_ICON_NAME || atom == XCB_ATOM_WM_ICON_NAME;
 }
 
 std::vector<ProcessID> x11WindowPIDs(X11Connection& connection, const std::vector<xcb_window_t>& windows) {

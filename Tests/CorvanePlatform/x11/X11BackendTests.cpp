@@ -825,42 +825,76 @@ TEST_F(X11Backend, aBatchOfWindowReadsAnswersAsEachReadAloneAndAGoneWindowFailsA
 }
 
 // An application retitling its window fifty times at once is heard a few
-// times, not fifty, and what is read afterwards is the last title. A window
-// moved afterwards is heard after every title, so all have arrived by then.
+// times, not fifty, and what is read afterwards is the last title, with the
+// rest of the window as it was, before anything else has the window read
+// again. A terminal writes its title and its icon
+// name, each in both forms, at every change. A window moved afterwards is
+// heard after every title, so all have arrived by then.
 TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
-    auto window = open({"burst 0", "Burst"});
-    const auto element = AXElement::uiObject(window.pid, window.id);
-    auto& ax = *services.accessibility;
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
-    int titleNotices = 0;
-    bool moved = false;
-    auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
-        if (name == ax_notification::kTitleChanged) ++titleNotices;
-        if (name == ax_notification::kMoved) moved = true;
-    });
-    ASSERT_TRUE(observer.has_value());
-    (*observer)->attachToMainRunLoop();
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+    struct Case {
+        const char* writer;
+        std::vector<std::string> properties;
+    };
+    for (const auto& row : {Case{"a program naming its window", {"_NET_WM_NAME"}},
+                            Case{"a terminal", {"_NET_WM_NAME", "WM_NAME", "_NET_WM_ICON_NAME", "WM_ICON_NAME"}}}) {
+        SCOPED_TRACE(row.writer);
+        auto window = open({"burst 0", "Burst"});
+        const auto element = AXElement::uiObject(window.pid, window.id);
+        auto& ax = *services.accessibility;
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
+        int titleNotices = 0;
+        bool moved = false;
+        auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+            if (name == ax_notification::kTitleChanged) ++titleNotices;
+            if (name == ax_notification::kMoved) moved = true;
+        });
+        ASSERT_TRUE(observer.has_value());
+        (*observer)->attachToMainRunLoop();
+        ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
+        ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+        const auto subrole = ax.copyAttributeValue(element, ax_attribute::kSubrole);
 
-    // Sent in one go, so that the server makes the changes one after another.
-    constexpr int kChanges = 50;
-    const xcb_atom_t name = display.atom("_NET_WM_NAME");
-    const xcb_atom_t utf8 = display.atom("UTF8_STRING");
-    xcb_grab_server(display.connection());
-    for (int change = 1; change <= kChanges; ++change) {
-        const std::string title = "burst " + std::to_string(change);
-        xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, window.id, name, utf8, 8, static_cast<std::uint32_t>(title.size()), title.data());
+        // Sent in one go, so that the server makes the changes one after another.
+        constexpr int kChanges = 50;
+        const xcb_atom_t utf8 = display.atom("UTF8_STRING");
+        xcb_grab_server(display.connection());
+        for (int change = 1; change <= kChanges; ++change) {
+            const std::string title = "burst " + std::to_string(change);
+            for (const auto& property : row.properties) {
+                xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, window.id, display.atom(property), utf8, 8,
+                                    static_cast<std::uint32_t>(title.size()), title.data());
+            }
+        }
+        xcb_ungrab_server(display.connection());
+        xcb_flush(display.connection());
+        // Read before the move, which has the whole window read again.
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("burst 50"); }, 10));
+        EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kSubrole), subrole);
+        display.moveWindow(window, Rect(140, 130, 400, 300));
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moved; }, 10));
+
+        EXPECT_GE(titleNotices, 1);
+        EXPECT_LE(titleNotices, 5);
+        EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("burst 50"));
+        (*observer)->invalidate();
     }
-    xcb_ungrab_server(display.connection());
-    xcb_flush(display.connection());
-    display.moveWindow(window, Rect(140, 130, 400, 300));
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moved; }, 10));
+}
 
-    EXPECT_GE(titleNotices, 1);
-    EXPECT_LE(titleNotices, 5);
-    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("burst 50"));
-    (*observer)->invalidate();
+// An icon name shows nowhere: a program that changes only that is heard by
+// no one, and its window keeps its title.
+TEST_F(X11Backend, anIconNameAloneChangesNothingThatIsRead) {
+    openTitleWitness({.title = "named", .className = "IconNamed"});
+    auto& ax = *services.accessibility;
+    const auto element = AXElement::uiObject(titleWitness.pid, titleWitness.id);
+    ASSERT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("named"));
+    const int heard = titleNotices;
+    const std::string iconName = "iconified";
+    for (const auto* property : {"_NET_WM_ICON_NAME", "WM_ICON_NAME"}) {
+        display.setRawProperty(titleWitness.id, property, display.atom("UTF8_STRING"), 8, iconName.data(), static_cast<std::uint32_t>(iconName.size()));
+    }
+    ASSERT_TRUE(readSoFar("named again"));
+    EXPECT_EQ(titleNotices, heard + 1);
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("named again"));
 }
 
 // Nothing brings a broken connection back: trust is withdrawn for good,

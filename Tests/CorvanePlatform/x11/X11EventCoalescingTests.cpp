@@ -13,6 +13,7 @@ namespace {
 
 constexpr xcb_atom_t kTitle = 39;
 constexpr xcb_atom_t kState = 301;
+constexpr xcb_atom_t kOtherTitle = 302;
 
 using testing::x11ConfigureNotice;
 using testing::x11MapNotice;
@@ -41,6 +42,18 @@ TEST(X11EventCoalescing, aBatchWithNothingToMergeIsKeptWhole) {
     batch.push_back(x11ConfigureNotice(3, 3));
     EXPECT_EQ(x11Sequences(x11CoalesceEvents(std::move(batch))), (std::vector<std::uint16_t>{1, 2, 3}));
     EXPECT_TRUE(x11CoalesceEvents({}).empty());
+}
+
+// A window's title is written in two forms at every change, and read in
+// both at once: the last change of either stands for both.
+TEST(X11EventCoalescing, propertiesThatCountAsOneKeepOnlyTheLastChangeOfAnyOfThem) {
+    X11EventBatch batch;
+    batch.push_back(x11PropertyNotice(1, kOtherTitle, 1));
+    batch.push_back(x11PropertyNotice(1, kTitle, 2));
+    batch.push_back(x11PropertyNotice(2, kOtherTitle, 3));
+    batch.push_back(x11PropertyNotice(1, kState, 4));
+    batch.push_back(x11PropertyNotice(1, kOtherTitle, 5));
+    EXPECT_EQ(x11Sequences(x11CoalesceEventsJoining(std::move(batch), {kOtherTitle, kTitle})), (std::vector<std::uint16_t>{3, 4, 5}));
 }
 
 }  // namespace
