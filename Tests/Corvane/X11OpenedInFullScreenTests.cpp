@@ -210,7 +210,10 @@ TEST_P(OpenedInFullScreen, IsItsWorkAreasFrontWithTheKeyboardAndIsReachedByTheFo
 // the window manager redecorates it can come out with the size of the frame
 // as its client's, or be lost to the frame the window manager restores;
 // and a Desktop visit set off by the end of full screen may give the
-// keyboard to the WorkArea's old front.
+// keyboard to the WorkArea's old front. When the window is closed while
+// the focus of it that its end of full screen set off still waits, that
+// focus fails, its rollback follows the window manager's fallback pick in
+// another WorkArea, and the keyboard stays there.
 TEST_P(OpenedInFullScreen, DISABLED_TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(layouts()), [](const auto& info) {
