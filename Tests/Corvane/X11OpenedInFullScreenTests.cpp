@@ -210,7 +210,10 @@ TEST_P(OpenedInFullScreen, IsItsWorkAreasFrontWithTheKeyboardAndIsReachedByTheFo
 // the window manager redecorates it can come out with the size of the frame
 // as its client's, or be lost to the frame the window manager restores;
 // and a Desktop visit set off by the end of full screen may give the
-// keyboard to the WorkArea's old front.
+// keyboard to the WorkArea's old front. When the window is closed while
+// the focus of it that its end of full screen set off still waits, that
+// focus fails, its rollback follows the window manager's fallback pick in
+// another WorkArea, and the keyboard stays there.
 TEST_P(OpenedInFullScreen, DISABLED_TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(layouts()), [](const auto& info) {
@@ -219,14 +222,11 @@ INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(l
     return name;
 });
 
-// A terminal in full screen before corvane starts is left in full screen,
-// is a member of a WorkArea (out of full screen it has its frame), and in
-// full screen again the focus keys leave it and bring the keyboard back.
-// Not run by default, since it fails: the first model of the Desktop finds
-// no one WorkArea for a window that covers the screen, so the window stays
-// out of every WorkArea until it leaves full screen and is then enrolled
-// behind the WorkArea's front, where the focus keys do not reach it.
-TEST(CorvaneOnX11, DISABLED_AWindowInFullScreenWhenCorvaneStartsIsEnrolledAndReachedByTheFocusKeys) {
+// A terminal in full screen before corvane starts is left in full screen
+// with the keyboard it had, is a member of a WorkArea (out of full screen it
+// has its frame), and in full screen again the focus keys leave it and
+// bring the keyboard back.
+TEST(CorvaneOnX11, AWindowInFullScreenWhenCorvaneStartsIsEnrolledAndReachedByTheFocusKeys) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
@@ -247,8 +247,10 @@ TEST(CorvaneOnX11, DISABLED_AWindowInFullScreenWhenCorvaneStartsIsEnrolledAndRea
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
-    // Left in its full screen.
+    // Left in its full screen, with the keyboard it had: its WorkArea's front.
     EXPECT_FALSE(display.waitUntil([&] { return display.clientArea(window.id) != kScreen; }, 1)) << describeFrame(display.clientArea(window.id));
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 5))
+        << "active " << display.activeWindow() << "\n" << corvane.errorText();
 
     // Enrolled: out of full screen it has the frame of a WorkArea.
     display.setFullScreen(window, false);

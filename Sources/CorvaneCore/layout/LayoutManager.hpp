@@ -116,8 +116,8 @@ public:
     // Queries on the active Desktop.
     //
     // The WorkArea whose frame holds the frame's centre; otherwise the one
-    // it overlaps most, none when nothing overlaps or the two largest
-    // overlaps are equal.
+    // it overlaps most, the first of them in the given order when several
+    // overlap it equally; none when nothing overlaps.
     std::shared_ptr<WorkArea> workArea(const Rect& frame, const std::vector<std::shared_ptr<WorkArea>>& workAreas,
                                        const std::optional<std::string>& displayIdentifier) const override;
     WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots,

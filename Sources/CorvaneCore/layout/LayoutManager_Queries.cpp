@@ -72,13 +72,12 @@ std::shared_ptr<WorkArea> LayoutManager::workArea(const Rect& frame, const std::
         const double area = queriesIntersectionArea(candidate.frame, frame);
         if (area > 0) overlaps.push_back({candidate.workArea, area});
     }
-    std::stable_sort(overlaps.begin(), overlaps.end(), [](const Overlap& a, const Overlap& b) {
-        if (a.area != b.area) return a.area > b.area;
-        return a.workArea->id() < b.workArea->id();
-    });
+    // Equal overlaps keep the order the WorkAreas were given in, the
+    // layout's order, so a window covering several equally (one in full
+    // screen) still has a WorkArea, the same on every run.
+    std::stable_sort(overlaps.begin(), overlaps.end(), [](const Overlap& a, const Overlap& b) { return a.area > b.area; });
     if (overlaps.empty()) return nullptr;
-    if (overlaps.size() == 1 || overlaps[0].area > overlaps[1].area) return overlaps.front().workArea;
-    return nullptr;
+    return overlaps.front().workArea;
 }
 
 WindowManageability LayoutManager::managementEligibility(const ManagedWindow&, const DesktopProfile& profile, const Snapshots&,

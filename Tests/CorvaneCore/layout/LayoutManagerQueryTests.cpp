@@ -43,7 +43,10 @@ TEST(LayoutManagerQueries, AFrameBelongsToTheWorkAreaHoldingItsCentreElseToTheOn
         // Rows 0...500 and 500...1000: the centre at 500 belongs to the lower
         // row only, although both overlap the frame equally.
         {"a centre on the bottom edge is outside", 0, areas({{1, 0, 0, 1, 0.5}, {2, 0, 0.5, 1, 0.5}}), {100, 450, 100, 100}, 2},
-        {"equal largest overlaps give none", 10, halves(), {450, 100, 100, 100}, std::nullopt},
+        // Equal overlaps, the centre in the gap: the first in the layout's order.
+        {"equal largest overlaps give the first WorkArea", 10, halves(), {450, 100, 100, 100}, 1},
+        {"equal largest overlaps follow the given order", 10, areas({{2, 0.5, 0, 0.5, 1}, {1, 0, 0, 0.5, 1}}), {450, 100, 100, 100}, 2},
+        {"a full-screen frame over both halves", 10, halves(), {0, 0, 1000, 1000}, 1},
         {"a centre in two overlapping WorkAreas is decided by overlap", 0, areas({{1, 0, 0, 0.6, 1}, {2, 0.4, 0, 0.6, 1}}), {300, 0, 300, 100}, 1},
         {"a centre in only one of two overlapping WorkAreas", 0, areas({{1, 0, 0, 0.6, 1}, {2, 0.4, 0, 0.6, 1}}), {420, 0, 400, 100}, 2},
         {"no overlap at all", 0, halves(), {2000, 100, 100, 100}, std::nullopt},
