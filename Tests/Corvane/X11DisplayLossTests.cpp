@@ -19,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,15 +50,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The lines logged at the error level.
-std::vector<std::string> errorLines(const std::string& log) {
-    std::vector<std::string> lines;
-    std::istringstream stream(log);
-    for (std::string line; std::getline(stream, line);) {
-        if (line.find(" error: ") != std::string::npos) lines.push_back(line);
-    }
-    return lines;
-}
 
 // The program's trace dump, or why there is none: a dump is written only
 // while its main thread takes requests.
@@ -176,8 +166,8 @@ TEST_P(DisplayLossWhileOpen, EndsWithAFailureWithinTwoSeconds) {
                                                                                     << corvane.errorText();
         // One event, one line for the user to act on, which names what was lost.
         const std::string lost = "The connection to the display " + display.displayName() + " was lost; Corvane quits.";
-        const std::vector<std::string> errors = errorLines(corvane.errorText());
-        EXPECT_TRUE(errors.size() == 1 && errors.front().find(lost) != std::string::npos) << when << "\n" << corvane.errorText();
+        const std::string errors = errorLines(corvane.errorText());
+        EXPECT_TRUE(occurrences(errors, "\n") == 1 && errors.find(lost) != std::string::npos) << when << "\n" << corvane.errorText();
     }
 }
 

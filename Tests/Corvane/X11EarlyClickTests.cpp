@@ -15,7 +15,6 @@
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,15 +23,6 @@ namespace corvane::testing::early_click {
 namespace {
 
 Point middleOf(const Rect& area) { return Point{area.minX() + area.width() / 2, area.minY() + area.height() / 2}; }
-
-std::vector<std::string> errorLevelLinesOf(const std::string& log) {
-    std::vector<std::string> lines;
-    std::istringstream stream(log);
-    for (std::string line; std::getline(stream, line);) {
-        if (line.find(" error: ") != std::string::npos) lines.push_back(line);
-    }
-    return lines;
-}
 
 TEST(EarlyClicksOnX11, AClickAtStartIsTheUsersAndNoError) {
     constexpr int kStarts = 3;
@@ -63,7 +53,7 @@ TEST(EarlyClicksOnX11, AClickAtStartIsTheUsersAndNoError) {
 
         corvane.signal(SIGTERM);
         EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
-        EXPECT_EQ(errorLevelLinesOf(corvane.errorText()), std::vector<std::string>{}) << corvane.errorText();
+        EXPECT_EQ(errorLines(corvane.errorText()), "") << corvane.errorText();
     }
 }
 
@@ -116,7 +106,7 @@ TEST(EarlyClicksOnX11, AClickRightAfterADesktopSwitchIsTheUsersAndNoError) {
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
-    EXPECT_EQ(errorLevelLinesOf(corvane.errorText()), std::vector<std::string>{}) << corvane.errorText();
+    EXPECT_EQ(errorLines(corvane.errorText()), "") << corvane.errorText();
 }
 
 }  // namespace
