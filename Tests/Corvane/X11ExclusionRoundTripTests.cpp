@@ -223,6 +223,9 @@ TEST(ExclusionRoundTripOnX11, TerminalsOnTwoDesktopsLeaveAndComeBackEachToItsCol
     // right after does, as it moves each into its own WorkArea.
     const std::size_t beforeVisit = corvane.readAvailableError().size();
     display.showDesktop(1);
+    // Taken back; the keyboard then goes from the empty WorkArea's panel to
+    // the terminal now in it, which would close a palette opened before.
+    ASSERT_TRUE(corvane.waitForAnyErrorAfter(beforeVisit, {": 2 enrollment(s)", "Focused Desktop 2, WorkArea"})) << corvane.errorText();
     EXPECT_TRUE(shownIf(display.waitUntil([&] { return columnsShowTheirTerminals(1) && keyboardIsInATerminalOf(1); }, 10), "second-desktop"))
         << frames() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     ASSERT_TRUE(shownIf(paletteDriverChangeLayout(display, corvane, "wide"), "second-change-layout-wide")) << corvane.errorText();
@@ -232,7 +235,7 @@ TEST(ExclusionRoundTripOnX11, TerminalsOnTwoDesktopsLeaveAndComeBackEachToItsCol
     EXPECT_TRUE(secondSwapped) << frames() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_EQ(corvane.errorText().find("Committed event-driven enrollment", beforeVisit), std::string::npos)
         << "no terminal was taken back alone, into the WorkArea shown\n"
-        << corvane.errorText();
+        << frames() << "\n" << corvane.errorText() << freshTraceDump(corvane);
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
