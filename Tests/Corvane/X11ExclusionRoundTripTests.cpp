@@ -6,8 +6,9 @@
 // exclusion in Settings takes the shown desktop's terminals back within a
 // second, each into the WorkArea it had: a layout that makes the first
 // WorkArea wide and the second narrow widens the left column's terminals
-// and narrows the right one's. The second desktop's terminals are back in
-// their own WorkAreas once it is shown, as the same layout set there shows.
+// and narrows the right one's. The second desktop's terminals are taken
+// back together once it is shown, each into its own WorkArea, as the same
+// layout set there shows.
 // No line of the whole run is an error.
 
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -215,16 +216,26 @@ TEST(ExclusionRoundTripOnX11, TerminalsOnTwoDesktopsLeaveAndComeBackEachToItsCol
     EXPECT_TRUE(corvane.waitForError("[palette] Set Desktop 1 layout to Wide.")) << corvane.errorText();
     EXPECT_TRUE(shownIf(display.waitUntil([&] { return eachInItsWideColumn(0); }, 10), "wide")) << frames() << "\n" << corvane.errorText();
 
-    // The second desktop's terminals are back in their own WorkAreas once it is shown.
+    // The second desktop's terminals are taken back once it is shown, by
+    // the pass that takes all of its released windows together: none is
+    // taken in alone, into the WorkArea shown. Their frames do not tell
+    // (a released window keeps the frame it had); the layout set there
+    // right after does, as it moves each into its own WorkArea.
+    const std::size_t beforeVisit = corvane.readAvailableError().size();
     display.showDesktop(1);
-    EXPECT_TRUE(shownIf(display.waitUntil([&] { return eachInItsColumn(1) && columnsShowTheirTerminals(1) && keyboardIsInATerminalOf(1); }, 10),
-                        "second-desktop"))
+    // Taken back; the keyboard then goes from the empty WorkArea's panel to
+    // the terminal now in it, which would close a palette opened before.
+    ASSERT_TRUE(corvane.waitForAnyErrorAfter(beforeVisit, {": 2 enrollment(s)", "Focused Desktop 2, WorkArea"})) << corvane.errorText();
+    EXPECT_TRUE(shownIf(display.waitUntil([&] { return columnsShowTheirTerminals(1) && keyboardIsInATerminalOf(1); }, 10), "second-desktop"))
         << frames() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     ASSERT_TRUE(shownIf(paletteDriverChangeLayout(display, corvane, "wide"), "second-change-layout-wide")) << corvane.errorText();
     EXPECT_TRUE(corvane.waitForError("[palette] Set Desktop 2 layout to Wide.")) << corvane.errorText();
     const bool secondSwapped = display.waitUntil([&] { return eachInItsWideColumn(1) && keyboardIsInATerminalOf(1); }, 10);
     screenshot("second-desktop-wide");
     EXPECT_TRUE(secondSwapped) << frames() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    EXPECT_EQ(corvane.errorText().find("Committed event-driven enrollment", beforeVisit), std::string::npos)
+        << "no terminal was taken back alone, into the WorkArea shown\n"
+        << frames() << "\n" << corvane.errorText() << freshTraceDump(corvane);
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

@@ -56,13 +56,19 @@ inline bool paletteDriverRunRow(X11TestDisplay& display, const CorvaneProcess& c
 }
 
 // Change Layout, then the layout that `typed` finds first among the
-// layouts it lists; true once the palette is gone.
+// layouts it lists; true once the palette is gone. On a busy machine the
+// first Return can reach the palette before its list has found the row,
+// and the layout's name then lands in the search field: the palette stays
+// open, and is closed and asked for again, as a user would.
 inline bool paletteDriverChangeLayout(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
-    if (!paletteDriverType(display, corvane, "change layout")) return false;
-    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
-    for (const char letter : typed) display.typeKey(paletteDriverLetterKey(letter));
-    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
-    return display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!paletteDriverType(display, corvane, "change layout")) return false;
+        display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+        for (const char letter : typed) display.typeKey(paletteDriverLetterKey(letter));
+        display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+        if (display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 5)) return true;
+    }
+    return false;
 }
 
 // A new layer made from the palette with the name its prompt offers: it

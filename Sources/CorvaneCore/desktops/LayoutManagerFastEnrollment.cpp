@@ -173,7 +173,10 @@ FastEnrollmentCandidateResult LayoutManagerFastEnrollment::confirmedEnrollmentCa
         intent = model_.enrollment().promoteEnrollmentIntent(key, *focused, true, std::nullopt, std::nullopt);
         if (!intent) return FastRejection::identityAmbiguous;
     }
-    if (model_.enrollment().enrollmentRoutesToBackLayer(*focused, *profile) || model_.enrollment().restartRestoreDecides(*focused)) return FastRejection::destinationUnavailable;
+    if (model_.enrollment().enrollmentRoutesToBackLayer(*focused, *profile) || model_.enrollment().restartRestoreDecides(*focused) ||
+        model_.enrollment().readmissionIsLeftToBroadPass(*focused, *profile)) {
+        return FastRejection::destinationUnavailable;
+    }
 
     std::shared_ptr<WorkArea> destination;
     const auto& windowRulePlacementResolver = model_.windowRules().windowRulePlacementResolver();

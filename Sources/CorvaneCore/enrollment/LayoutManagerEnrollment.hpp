@@ -186,6 +186,12 @@ public:
     // The window's remembered layer, else its rule's target layer, is not
     // the active layer.
     bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile);
+    // An exclusion or a do-not-manage rule released the window from a
+    // WorkArea of this Desktop's shown layer: only the broad pass takes it
+    // back, with every other such window of the Desktop in the same commit,
+    // each to the WorkArea it left. An event about one of them must not
+    // enroll it alone into the selected WorkArea.
+    bool readmissionIsLeftToBroadPass(const ManagedWindow& window, const DesktopProfile& profile) const;
     std::uint64_t currentSpaceGeneration() const;
 
     // Rebase of a just-created window's enrollment intent.

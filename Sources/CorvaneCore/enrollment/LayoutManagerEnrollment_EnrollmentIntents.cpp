@@ -348,4 +348,8 @@ bool LayoutManagerEnrollment::enrollmentRoutesToBackLayer(const ManagedWindow& w
     return target && target->layer && target->layer->id() != profile.activeLayerID();
 }
 
+bool LayoutManagerEnrollment::readmissionIsLeftToBroadPass(const ManagedWindow& window, const DesktopProfile& profile) const {
+    return model_.windowRules().windowRuleRecoveryDestination(window, profile) != nullptr;
+}
+
 }  // namespace corvane

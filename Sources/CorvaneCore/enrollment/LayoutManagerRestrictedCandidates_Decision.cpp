@@ -242,7 +242,10 @@ RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::promoteUnique
         }
         return Result::eligible(candidate);
     }
-    if (model_.enrollment().enrollmentRoutesToBackLayer(*window, profile) || model_.enrollment().restartRestoreDecides(*window)) return Result::rejected(Rejection::destinationUnavailable);
+    if (model_.enrollment().enrollmentRoutesToBackLayer(*window, profile) || model_.enrollment().restartRestoreDecides(*window) ||
+        model_.enrollment().readmissionIsLeftToBroadPass(*window, profile)) {
+        return Result::rejected(Rejection::destinationUnavailable);
+    }
 
     RestrictedWindowCandidate promoted = candidate;
     promoted.enrollmentIntentID = intent->id;

@@ -279,7 +279,7 @@ RestrictedWindowCandidateResult LayoutManagerRestrictedCandidates::restrictedCan
             destination = model_.enrollment().newWindowDestinationWorkArea(intent, profile);
             found.destinationIsNewWindowFallback = true;
         }
-    } else if (model_.enrollment().restartRestoreDecides(*window)) {
+    } else if (model_.enrollment().restartRestoreDecides(*window) || model_.enrollment().readmissionIsLeftToBroadPass(*window, profile)) {
         return deferToBroadPass();
     } else if (recovery) {
         const auto layer = model_.placementMemoryOperations().startupRecoveryLayer(*window, profile);

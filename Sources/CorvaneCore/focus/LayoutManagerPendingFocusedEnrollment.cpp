@@ -184,7 +184,10 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
         return std::nullopt;
     }
     c.intent = *intent;
-    if (layout.enrollment().enrollmentRoutesToBackLayer(*c.window, *profile) || layout.enrollment().restartRestoreDecides(*c.window)) return std::nullopt;
+    if (layout.enrollment().enrollmentRoutesToBackLayer(*c.window, *profile) || layout.enrollment().restartRestoreDecides(*c.window) ||
+        layout.enrollment().readmissionIsLeftToBroadPass(*c.window, *profile)) {
+        return std::nullopt;
+    }
 
     const auto layer = profile->activeLayer();
     // Before window rules start no rule places anything.

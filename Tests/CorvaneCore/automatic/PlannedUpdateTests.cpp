@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
+#include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/shell/startup/LayoutManagerStartupBootstrap.hpp"
 #include "PlannedRetirementWorld.hpp"
@@ -372,6 +375,40 @@ TEST(PlannedUpdateCandidates, ANewWindowIsEnrolledIntoTheSelectedWorkAreaAndWrit
     ASSERT_TRUE(details);
     EXPECT_EQ(message, PlannedAutomaticUpdate::committedMessage(details->proposal, details->committedMutations, 41, world.profile->id()));
     EXPECT_NE(message->find("Committed automatic event 41: 1 enrollment(s), "), std::string::npos) << *message;
+}
+
+// Two windows an exclusion released, Inbox from the WorkArea not selected
+// and Notes from the selected one, come back once it is removed. Whatever
+// event sees one of them first (the Desktop shown again, a focus change, a
+// creation) leaves it to the broad pass, which takes both back in one
+// commit, each to the WorkArea it left, not to the selected one.
+TEST(PlannedUpdateCandidates, WindowsAnExclusionReleasedComeBackTogetherEachToItsOwnWorkAreaWhateverEventSeesThemFirst) {
+    PlannedUpdateWorld world;
+    const auto inbox = world.openOnDesktop("Inbox");
+    const auto notes = world.openOnDesktop("Notes", Rect(700, 100, 400, 300), "Notes");
+    const std::int64_t selected = world.profile->activeWorkAreaID();
+    const std::int64_t other = selected == 1 ? 2 : 1;
+    world.manager->windowRules().startWindowRules(
+        {std::make_shared<WindowRuleFileStore>(world.runtime, world.log.app(), world.platform.defaultNotifications, std::nullopt),
+         world.platform.defaultNotifications, world.membership});
+    world.manager->windowRules().setRuleReleasedPlacements({{*inbox->nativeWindowIdentity(), {world.profile->nativeSpaceID(), other}},
+                                                            {*notes->nativeWindowIdentity(), {world.profile->nativeSpaceID(), selected}}});
+
+    for (const auto kind : {ManagedWindowEventKind::spaceTransferDiscovered, ManagedWindowEventKind::focusedWindowChanged,
+                            ManagedWindowEventKind::windowCreated}) {
+        const auto decision = world.decide(kind);
+        EXPECT_EQ(decision.rejection(), RestrictedCandidateRejection::destinationUnavailable) << caseName(kind);
+    }
+    EXPECT_EQ(world.passRequests.size(), 3u) << "each event asks for the broad pass";
+
+    const auto message = world.update();
+
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find(": 2 enrollment(s)"), std::string::npos) << *message;
+    EXPECT_EQ(world.assignedWorkArea(*inbox), other);
+    EXPECT_EQ(world.frameOf("Inbox"), world.target(other));
+    EXPECT_EQ(world.assignedWorkArea(*notes), selected);
+    EXPECT_EQ(world.frameOf("Notes"), world.target(selected));
 }
 
 TEST(PlannedUpdateCandidates, AWindowWhoseIdentityIsNotSettledIsNeverPlanned) {
