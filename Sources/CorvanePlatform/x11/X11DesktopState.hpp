@@ -283,6 +283,13 @@ struct X11OwnWindowFocus {
     std::vector<xcb_window_t> ownWindowsBefore{};
 };
 
+// Another client's activation request read while no own window was known
+// to have the keyboard, by the uptime it was read at.
+struct X11ForeignActivationRequest {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    double seenAt = 0;
+};
+
 // An activation this backend asked the window manager for that it has not
 // seen carried out yet.
 struct X11ActivationOnItsWay {
@@ -301,6 +308,11 @@ struct X11DesktopState {
     // connection never names another client's window, so none is forgotten.
     std::set<xcb_window_t> ownWindows;
     std::optional<X11OwnWindowFocus> ownWindowFocus;
+    // Another client's request read before an own window's activation that
+    // the window manager carried out ahead of it: once that own window is
+    // taken in, it lets the keyboard go to the requested window. Until the
+    // requested window is active.
+    std::optional<X11ForeignActivationRequest> foreignRequestAhead;
     // The active window before the last time nobody was: a window manager
     // takes the focus from it before it gives it to a window it maps, and
     // nothing of that is reported.

@@ -92,6 +92,9 @@ void X11Desktop::noteClientMessage(const xcb_client_message_event_t& message) {
     });
     if (own || windowPIDs({message.window}).front() == options_.ownPID) return;
     foreignActivations_.fetch_add(1);
+    state_.withLock([&](X11DesktopState& state) {
+        if (!state.ownWindowFocus) state.foreignRequestAhead = X11ForeignActivationRequest{.window = message.window, .seenAt = now};
+    });
     // Another client's choice (a pager, a script) while an own window has
     // the keyboard is carried out as this program's own request would be:
     // the own window does not take the keyboard back from it.

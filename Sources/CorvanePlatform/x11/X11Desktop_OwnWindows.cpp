@@ -48,6 +48,14 @@ void X11Desktop::noteOwnWindowMoved(xcb_window_t window) {
     if (isOwnWindow(window)) postDefault(default_notification::kWindowDidMove);
 }
 
+namespace {
+
+// Seconds within which the window manager carries out another client's
+// request, however busy the machine; one left longer was refused.
+constexpr double kX11ForeignRequestCarriedOutSeconds = 2.0;
+
+}  // namespace
+
 bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
     // The window manager's choice once an own window over another closed
     // may be read before that window's unmapping.
@@ -55,14 +63,23 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
     if (focused && focused->window != active && !isMapped(focused->window) && ownWindowUnder(*focused)) noteOwnWindowUnmapped(focused->window);
     X11OwnWindowFocus left;
     xcb_window_t expected = XCB_WINDOW_NONE;
+    const double now = runtime_.uptime();
     const OwnFocusStep step = state_.withLock([&](X11DesktopState& state) {
+        auto& ahead = state.foreignRequestAhead;
+        if (ahead && (ahead->window == active || now - ahead->seenAt > kX11ForeignRequestCarriedOutSeconds)) ahead.reset();
         if (state.ownWindows.contains(active)) {
             state.givingBackTo = XCB_WINDOW_NONE;
             // Shown, it took the keyboard from the window that had it.
             if (!state.ownWindowFocus && state.activeWindow == XCB_WINDOW_NONE && state.windows.contains(state.activeBeforeNobody)) {
                 state.activeWindow = state.activeBeforeNobody;
             }
-            if (!state.ownWindowFocus) state.ownWindowFocus = X11OwnWindowFocus{.window = active};
+            if (!state.ownWindowFocus) {
+                // A request another client sent after this window's own
+                // activation is still to be carried out: it takes the keyboard.
+                std::optional<xcb_window_t> requested;
+                if (ahead) requested = std::exchange(ahead, std::nullopt)->window;
+                state.ownWindowFocus = X11OwnWindowFocus{.window = active, .requested = requested};
+            }
             if (state.ownWindowFocus->window != active) {
                 auto& before = state.ownWindowFocus->ownWindowsBefore;
                 std::erase(before, active);
