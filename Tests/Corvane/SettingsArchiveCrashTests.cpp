@@ -18,11 +18,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace corvane::testing {
@@ -145,16 +143,11 @@ ImportedState referenceState(const std::filesystem::path& settled, bool imports)
 // The child tries again while the explicit gate refuses the import's first
 // step; a run that still ends without importing is run again.
 constexpr int kArchiveCrashAttempts = 5;
-// A busy machine can hold the watcher back until the child has run past a
-// change before it stands still; the changes missed are asked for in
-// another run, this many runs in a row that catch none of them at most.
-constexpr int kArchiveCrashOutruns = 20;
 
 // The import killed (SIGKILL) after each change it makes, without a run per
-// kill: a run of the import stands still (SIGSTOP) after each change, which
-// leaves the files as a kill there would, while they are copied and the
-// next start-up runs on the copy. Changes that came too close together to
-// stand still between are asked for in further runs.
+// kill: one run of the import stands still after each system call that
+// changed a file, which leaves the files as a kill there would, while they
+// are copied and the next start-up runs on the copy.
 struct ArchiveCrashCase {
     ArchiveCrashEnd end;
     const char* name;
@@ -196,36 +189,21 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
         checkNextStart(scratch.path(), "killed before any change");
     }
 
-    // Until a run has shown how many changes the import makes, every count is asked for.
-    std::set<int> missed;
-    for (int changes = 1; changes < 500; ++changes) missed.insert(changes);
     int total = 0;
-    int refusals = 0;
-    int outrunsInARow = 0;
-    while (!missed.empty() && !::testing::Test::HasFailure()) {
-        ASSERT_LT(refusals, kArchiveCrashAttempts) << "the import was refused every time";
-        ASSERT_LT(outrunsInARow, kArchiveCrashOutruns) << "the import ran past every stop at the changes " << *missed.begin() << " and on";
+    for (int attempt = 0; total == 0 && !::testing::Test::HasFailure(); ++attempt) {
+        ASSERT_LT(attempt, kArchiveCrashAttempts) << "the import was refused every time";
         ScratchFolder scratch;
         const std::filesystem::path home = scratch.path();
         copySettled(settled.path(), home);
         writeFile(home / "mode", "import");
-        std::set<int> shown;
-        const int made = stopAtFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, missed, [&](int changes) {
+        const int made = stopAfterEachFileChange(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, [&](int changes) {
             ScratchFolder killed;
             copySettled(home, killed.path());
             checkNextStart(killed.path(), "after " + std::to_string(changes) + " changes");
-            shown.insert(changes);
         });
         const ImportedState after = checkNextStart(home, "after the whole import");
         // A run that never imported shows nothing of the import's changes.
-        if (!failing && !(after == imported)) {
-            ++refusals;
-            continue;
-        }
-        total = made;
-        // The last change leaves what the end of the run leaves.
-        std::erase_if(missed, [&](int changes) { return changes >= total || shown.contains(changes); });
-        outrunsInARow = std::ranges::none_of(shown, [&](int changes) { return changes < total; }) && !missed.empty() ? outrunsInARow + 1 : 0;
+        if (failing || after == imported) total = made;
     }
     EXPECT_GT(total, 10);
 }

@@ -1,8 +1,9 @@
 #include "Support/CrashWriterProcess.hpp"
 
+#include "Support/FileChangeStepping.hpp"
+
 #include <csignal>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -58,6 +59,16 @@ int readChanges(int watcher) {
     return count;
 }
 
+// A watcher over the changes to the files in the folders, read without waiting.
+int openWatcher(const std::vector<std::filesystem::path>& watchedFolders) {
+    const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watcher < 0) throw std::runtime_error("inotify_init1 failed");
+    for (const auto& folder : watchedFolders) {
+        ::inotify_add_watch(watcher, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE | IN_ATTRIB);
+    }
+    return watcher;
+}
+
 // Every change a program makes is queued on the watcher before it exits, so
 // once it has exited the watcher tells how far it went.
 FileChangeKill endedOnItsOwn(int watcher, int seen, int changes) {
@@ -76,11 +87,7 @@ struct WatchedProgram {
 WatchedProgram startWatched(const std::string& programName, const std::filesystem::path& argument,
                             const std::vector<std::filesystem::path>& watchedFolders) {
     WatchedProgram started;
-    started.watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (started.watcher < 0) throw std::runtime_error("inotify_init1 failed");
-    for (const auto& folder : watchedFolders) {
-        ::inotify_add_watch(started.watcher, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE | IN_ATTRIB);
-    }
+    started.watcher = openWatcher(watchedFolders);
     const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / programName).string();
     const std::string path = argument.string();
     char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
@@ -124,45 +131,22 @@ FileChangeKill killAfterFileChanges(const std::string& programName, const std::f
     return *end;
 }
 
-int stopAtFileChanges(const std::string& programName, const std::filesystem::path& argument,
-                      const std::vector<std::filesystem::path>& watchedFolders, const std::set<int>& stops,
-                      const std::function<void(int changes)>& whileStopped) {
-    const auto [pid, watcher, exited] = startWatched(programName, argument, watchedFolders);
+int stopAfterEachFileChange(const std::string& programName, const std::filesystem::path& argument,
+                            const std::vector<std::filesystem::path>& watchedFolders, const std::function<void(int changes)>& whileStopped) {
+    const int watcher = openWatcher(watchedFolders);
     int seen = 0;
-    int stoppedAt = 0;
-    bool reaped = false;
     try {
-        while (!reaped) {
-            pollfd ready[2] = {{watcher, POLLIN, 0}, {exited, POLLIN, 0}};
-            ::poll(ready, 2, -1);
-            if (ready[0].revents != 0) seen += readChanges(watcher);
-            const auto next = stops.upper_bound(stoppedAt);
-            if (next != stops.end() && seen >= *next) {
-                ::kill(pid, SIGSTOP);
-                int status = 0;
-                ::waitpid(pid, &status, WUNTRACED);
-                // It may have exited before the stop reached it.
-                reaped = !WIFSTOPPED(status);
-                if (reaped) break;
-                // Every change it made before it stood still is queued by now.
-                seen += readChanges(watcher);
-                stoppedAt = seen;
-                whileStopped(seen);
-                ::kill(pid, SIGCONT);
-            } else if (ready[0].revents == 0 && ready[1].revents != 0) {
-                ::waitpid(pid, nullptr, 0);
-                reaped = true;
-            }
-        }
+        runStepThroughFileChanges(programName, argument, [&] {
+            const int changes = readChanges(watcher);
+            if (changes == 0) return;
+            seen += changes;
+            whileStopped(seen);
+        });
     } catch (...) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::close(exited);
         ::close(watcher);
         throw;
     }
     seen += readChanges(watcher);
-    ::close(exited);
     ::close(watcher);
     return seen;
 }

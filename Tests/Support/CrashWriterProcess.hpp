@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,18 +34,16 @@ enum class FileChangeKill {
 FileChangeKill killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
                                     const std::vector<std::filesystem::path>& watchedFolders, int changes);
 
-// Runs a program built beside the test program to its end, stopping it
-// (SIGSTOP) once the changes seen in the watched folders, which must exist,
-// reach the next of the counts in `stops`, and calling `whileStopped` with
-// the changes it has made so far while it stands still: its files are then
-// what a kill at that point would leave, and one run shows every point a
-// kill would need a run for. It goes on (SIGCONT) once `whileStopped`
-// returns. A program that ran ahead of the watcher stands still at a larger
-// count than asked for, and is told at that count. Returns the changes it
-// made in all; a program that cannot start throws, as one left standing
-// still by a throwing `whileStopped` is killed.
-int stopAtFileChanges(const std::string& programName, const std::filesystem::path& argument,
-                      const std::vector<std::filesystem::path>& watchedFolders, const std::set<int>& stops,
-                      const std::function<void(int changes)>& whileStopped);
+// Runs a program built beside the test program to its end and, after each
+// of its system calls that changed the watched folders (which must exist),
+// calls `whileStopped` with the changes it has made so far (a file created,
+// written, renamed in, removed or given new permissions) while it stands
+// still: its files are then what a kill (SIGKILL) right after that call
+// would leave. Its threads make such calls one at a time, so one run shows
+// every point a kill can fall on. Returns the changes it made in all; a
+// program that cannot start throws, as one whose `whileStopped` throws is
+// killed.
+int stopAfterEachFileChange(const std::string& programName, const std::filesystem::path& argument,
+                            const std::vector<std::filesystem::path>& watchedFolders, const std::function<void(int changes)>& whileStopped);
 
 }  // namespace corvane::testing
