@@ -14,6 +14,7 @@
 #include "Support/DeterministicTest.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
@@ -108,6 +109,37 @@ TEST(WorkAreaFocus, AFailedFocusPutsTheModelAndFrameBackAndFollowsTheSystem) {
     const auto reconciled = world.traces("model.focus.reconciled-after-failure");
     ASSERT_EQ(reconciled.size(), 1u);
     EXPECT_NE(reconciled[0].find("context=focus-active"), std::string::npos) << reconciled[0];
+}
+
+// The user switches to another Desktop while the visit waits for the
+// system's own choice: the saved front is neither activated nor raised, as
+// the window manager would switch back to its Desktop for that, and the
+// visit ends as overtaken by the switch, with the model as it was.
+TEST(WorkAreaFocus, AVisitTheUserLeftWhileItWaitedActsOnNothingThere) {
+    WorkAreaFocusWorld world;
+    world.runtime.mainQueue()->asyncAfter(0.05, [&] {
+        world.world().showSpace(world.desktop.desktop(2));
+        world.desktopTracking->activeNativeSpaceID = "another Desktop";
+    });
+    world.world().clearEffects();
+    const auto before = WorkspaceStateStore::mutationFingerprint(*world.profile);
+
+    std::string failure;
+    try {
+        world.focusActive(2, WindowFocusRestoration::desktopVisit);
+    } catch (const DesktopProfileError& error) {
+        failure = error.what();
+    }
+
+    EXPECT_EQ(failure, DesktopProfileError::activeSpaceChangedDuringObservation().what());
+    EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Inbox"));
+    for (const auto& effect : world.world().effects()) {
+        EXPECT_NE(effect.kind, SimEffectKind::activationRequest) << "no activation of the Desktop left";
+        EXPECT_NE(effect.kind, SimEffectKind::action) << "no raise there";
+    }
+    EXPECT_EQ(WorkspaceStateStore::mutationFingerprint(*world.profile), before);
+    EXPECT_TRUE(world.traces("model.focus.committed").empty());
+    EXPECT_TRUE(world.traces("model.focus.reconciled-after-failure").empty()) << "the Desktop left is not reconciled";
 }
 
 TEST(WorkAreaFocus, AHiddenStoredIndexGivesThePreferredVisibleWindowUntilAFailureBringsItBack) {
