@@ -85,7 +85,8 @@ FocusTransitionSnapshot LayoutManagerFocusTransitions::beginFocusTransition(cons
     }
     const auto selected = model_.sharedSelectedSpace();
     const std::optional<std::string> selectedKey = selected ? std::optional<std::string>(selected->key()) : std::nullopt;
-    if (const auto replaced = collaborators_.focusTransitions.currentSnapshot()) removePerTransitionLeases(replaced->id);
+    const std::optional<FocusTransitionSnapshot> replaced = collaborators_.focusTransitions.currentSnapshot();
+    if (replaced) removePerTransitionLeases(replaced->id);
 
     const std::optional<std::string> source = sourceDescriptor ? sourceDescriptor : selectedKey;
     const std::optional<std::string> destination = destinationDescriptor ? destinationDescriptor : selectedKey;
@@ -103,6 +104,7 @@ FocusTransitionSnapshot LayoutManagerFocusTransitions::beginFocusTransition(cons
     }
     const FocusTransitionSnapshot began =
         collaborators_.focusTransitions.begin(cause, source, destination, FocusTransitionTarget::process(targetPID), synchronizingExecutor);
+    rememberSupersededFocusCommand(replaced, began.id);
     collaborators_.log.trace("transition.begin", TraceTransactionID(began.id.rawValue),
                              {{"cause", cause.text()},
                               {"sourceSpace", focusTransitionTraceText(source)},
@@ -203,6 +205,23 @@ bool LayoutManagerFocusTransitions::preservesLaunchDestinationForDisplayConverge
 std::optional<double> LayoutManagerFocusTransitions::focusCommandBeganAtUptime() const { return focusCommandBeganAtUptime_.snapshot(); }
 
 std::optional<double> LayoutManagerFocusTransitions::desktopSwitchBeganAtUptime() const { return desktopSwitchBeganAtUptime_.snapshot(); }
+
+std::optional<Uuid> LayoutManagerFocusTransitions::focusCommandTargetSupersededBy(FocusTransitionID id) const {
+    const auto command = supersededFocusCommand_.snapshot();
+    if (!command || command->by != id) return std::nullopt;
+    return command->target;
+}
+
+void LayoutManagerFocusTransitions::rememberSupersededFocusCommand(const std::optional<FocusTransitionSnapshot>& replaced, FocusTransitionID by) {
+    using Kind = FocusTransitionCause::Kind;
+    std::optional<SupersededFocusCommand> command;
+    const bool userCommand = replaced && (replaced->cause.kind() == Kind::workAreaSelection || replaced->cause.kind() == Kind::directionalWorkAreaNavigation);
+    // From the activation request on, the system may already have moved the keyboard.
+    if (userCommand && replaced->phase >= FocusTransitionPhase::awaitingApplicationActivation && replaced->target.trackingID) {
+        command = SupersededFocusCommand{by, *replaced->target.trackingID};
+    }
+    supersededFocusCommand_.withLock([&](std::optional<SupersededFocusCommand>& stored) { stored = command; });
+}
 
 std::optional<FocusTransitionSnapshot> LayoutManagerFocusTransitions::currentFocusTransition() const {
     return collaborators_.focusTransitions.currentSnapshot();
