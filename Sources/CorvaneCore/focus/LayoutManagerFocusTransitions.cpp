@@ -1,6 +1,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusTransitions.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
@@ -214,13 +215,18 @@ std::optional<Uuid> LayoutManagerFocusTransitions::focusCommandTargetSupersededB
 
 void LayoutManagerFocusTransitions::rememberSupersededFocusCommand(const std::optional<FocusTransitionSnapshot>& replaced, FocusTransitionID by) {
     using Kind = FocusTransitionCause::Kind;
-    std::optional<SupersededFocusCommand> command;
-    const bool userCommand = replaced && (replaced->cause.kind() == Kind::workAreaSelection || replaced->cause.kind() == Kind::directionalWorkAreaNavigation);
+    const auto causeIs = [&](std::initializer_list<Kind> kinds) { return replaced && std::ranges::find(kinds, replaced->cause.kind()) != kinds.end(); };
+    std::optional<Uuid> target;
     // From the activation request on, the system may already have moved the keyboard.
-    if (userCommand && replaced->phase >= FocusTransitionPhase::awaitingApplicationActivation && replaced->target.trackingID) {
-        command = SupersededFocusCommand{by, *replaced->target.trackingID};
+    if (causeIs({Kind::workAreaSelection, Kind::directionalWorkAreaNavigation}) && replaced->phase >= FocusTransitionPhase::awaitingApplicationActivation) {
+        target = replaced->target.trackingID;
     }
-    supersededFocusCommand_.withLock([&](std::optional<SupersededFocusCommand>& stored) { stored = command; });
+    supersededFocusCommand_.withLock([&](std::optional<SupersededFocusCommand>& stored) {
+        // A visit taken over in its turn, as the window manager's switch
+        // can announce itself twice, hands the command's window on.
+        if (!target && causeIs({Kind::desktopNavigation, Kind::externalActivation}) && stored && stored->by == replaced->id) target = stored->target;
+        stored = target ? std::optional(SupersededFocusCommand{by, *target}) : std::nullopt;
+    });
 }
 
 std::optional<FocusTransitionSnapshot> LayoutManagerFocusTransitions::currentFocusTransition() const {

@@ -146,43 +146,51 @@ TEST(WorkAreaFocus, AVisitTheUserLeftWhileItWaitedActsOnNothingThere) {
 // A focus key of the user's had moved the keyboard to Draft when a Desktop
 // visit took over, just before the key could commit it: the visit keeps
 // the user's newer choice, and the model follows it, instead of giving the
-// keyboard back to the saved front the model still names.
+// keyboard back to the saved front the model still names. So does a second
+// visit that took over from the first, as a switch announced twice does.
 TEST(WorkAreaFocus, AVisitThatTookOverFromAFocusKeyKeepsTheKeysWindow) {
-    WorkAreaFocusWorld world;
-    world.endCurrentFocusTransition();
-    ModelFocusTransitions& transitions = world.model->modelFocusTransitions();
-    const auto owner = [&] { return FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()}); };
-    const FocusTransitionID key =
-        transitions.beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
-    std::optional<FocusTransitionID> visit;
-    world.closure.beforeClosureSensitiveCommit = [&] {
-        if (!visit) visit = transitions.beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
-    };
+    for (const int visits : {1, 2}) {
+        SCOPED_TRACE(std::to_string(visits) + " visit(s)");
+        WorkAreaFocusWorld world;
+        world.endCurrentFocusTransition();
+        ModelFocusTransitions& transitions = world.model->modelFocusTransitions();
+        const auto owner = [&] {
+            return FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
+        };
+        const auto beginVisit = [&] { return transitions.beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id; };
+        const FocusTransitionID key =
+            transitions.beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+        std::optional<FocusTransitionID> visit;
+        world.closure.beforeClosureSensitiveCommit = [&] {
+            if (!visit) visit = beginVisit();
+        };
 
-    std::string keyFailure;
-    try {
-        world.onModelQueueWhileMainRuns<int>([&] {
-            world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, owner(), *world.model);
-            return 0;
-        });
-    } catch (const std::exception& error) {
-        keyFailure = error.what();
+        std::string keyFailure;
+        try {
+            world.onModelQueueWhileMainRuns<int>([&] {
+                world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, owner(), *world.model);
+                return 0;
+            });
+        } catch (const std::exception& error) {
+            keyFailure = error.what();
+        }
+        ASSERT_TRUE(visit);
+        EXPECT_EQ(keyFailure, kWorkAreaSuperseded);
+        EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft")) << "the key moved the keyboard";
+        EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID()) << "but committed nothing";
+        world.closure.beforeClosureSensitiveCommit = {};
+        if (visits == 2) visit = beginVisit();
+
+        LayoutManagerPreferredWorkAreaVisitFocusing visiting(world.model, world.focusExecutor, nullptr);
+        const std::string visited =
+            world.onModelQueueWhileMainRuns<std::string>([&] { return visiting.focusPreferredWorkAreaOnVisit(world.profile, *visit, owner()); });
+
+        EXPECT_EQ(visited, "Focused Desktop 1, WorkArea 2: Editor - Draft.");
+        EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft"));
+        EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
+        EXPECT_EQ(world.profile->activeWorkAreaID(), 2);
+        EXPECT_EQ(world.traces("space.visit.focus-command-kept").size(), 1u);
     }
-    ASSERT_TRUE(visit);
-    EXPECT_EQ(keyFailure, kWorkAreaSuperseded);
-    EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft")) << "the key moved the keyboard";
-    EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID()) << "but committed nothing";
-    world.closure.beforeClosureSensitiveCommit = {};
-
-    LayoutManagerPreferredWorkAreaVisitFocusing visiting(world.model, world.focusExecutor, nullptr);
-    const std::string visited =
-        world.onModelQueueWhileMainRuns<std::string>([&] { return visiting.focusPreferredWorkAreaOnVisit(world.profile, *visit, owner()); });
-
-    EXPECT_EQ(visited, "Focused Desktop 1, WorkArea 2: Editor - Draft.");
-    EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft"));
-    EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
-    EXPECT_EQ(world.profile->activeWorkAreaID(), 2);
-    EXPECT_EQ(world.traces("space.visit.focus-command-kept").size(), 1u);
 }
 
 TEST(WorkAreaFocus, AHiddenStoredIndexGivesThePreferredVisibleWindowUntilAFailureBringsItBack) {
