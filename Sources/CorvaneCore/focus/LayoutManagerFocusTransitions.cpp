@@ -1,6 +1,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusTransitions.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/FocusTransitionControl.hpp"
@@ -85,7 +86,8 @@ FocusTransitionSnapshot LayoutManagerFocusTransitions::beginFocusTransition(cons
     }
     const auto selected = model_.sharedSelectedSpace();
     const std::optional<std::string> selectedKey = selected ? std::optional<std::string>(selected->key()) : std::nullopt;
-    if (const auto replaced = collaborators_.focusTransitions.currentSnapshot()) removePerTransitionLeases(replaced->id);
+    const std::optional<FocusTransitionSnapshot> replaced = collaborators_.focusTransitions.currentSnapshot();
+    if (replaced) removePerTransitionLeases(replaced->id);
 
     const std::optional<std::string> source = sourceDescriptor ? sourceDescriptor : selectedKey;
     const std::optional<std::string> destination = destinationDescriptor ? destinationDescriptor : selectedKey;
@@ -103,6 +105,7 @@ FocusTransitionSnapshot LayoutManagerFocusTransitions::beginFocusTransition(cons
     }
     const FocusTransitionSnapshot began =
         collaborators_.focusTransitions.begin(cause, source, destination, FocusTransitionTarget::process(targetPID), synchronizingExecutor);
+    rememberSupersededFocusCommand(replaced, began.id);
     collaborators_.log.trace("transition.begin", TraceTransactionID(began.id.rawValue),
                              {{"cause", cause.text()},
                               {"sourceSpace", focusTransitionTraceText(source)},
@@ -203,6 +206,28 @@ bool LayoutManagerFocusTransitions::preservesLaunchDestinationForDisplayConverge
 std::optional<double> LayoutManagerFocusTransitions::focusCommandBeganAtUptime() const { return focusCommandBeganAtUptime_.snapshot(); }
 
 std::optional<double> LayoutManagerFocusTransitions::desktopSwitchBeganAtUptime() const { return desktopSwitchBeganAtUptime_.snapshot(); }
+
+std::optional<Uuid> LayoutManagerFocusTransitions::focusCommandTargetSupersededBy(FocusTransitionID id) const {
+    const auto command = supersededFocusCommand_.snapshot();
+    if (!command || command->by != id) return std::nullopt;
+    return command->target;
+}
+
+void LayoutManagerFocusTransitions::rememberSupersededFocusCommand(const std::optional<FocusTransitionSnapshot>& replaced, FocusTransitionID by) {
+    using Kind = FocusTransitionCause::Kind;
+    const auto causeIs = [&](std::initializer_list<Kind> kinds) { return replaced && std::ranges::find(kinds, replaced->cause.kind()) != kinds.end(); };
+    std::optional<Uuid> target;
+    // From the activation request on, the system may already have moved the keyboard.
+    if (causeIs({Kind::workAreaSelection, Kind::directionalWorkAreaNavigation}) && replaced->phase >= FocusTransitionPhase::awaitingApplicationActivation) {
+        target = replaced->target.trackingID;
+    }
+    supersededFocusCommand_.withLock([&](std::optional<SupersededFocusCommand>& stored) {
+        // A visit taken over in its turn, as the window manager's switch
+        // can announce itself twice, hands the command's window on.
+        if (!target && causeIs({Kind::desktopNavigation, Kind::externalActivation}) && stored && stored->by == replaced->id) target = stored->target;
+        stored = target ? std::optional(SupersededFocusCommand{by, *target}) : std::nullopt;
+    });
+}
 
 std::optional<FocusTransitionSnapshot> LayoutManagerFocusTransitions::currentFocusTransition() const {
     return collaborators_.focusTransitions.currentSnapshot();

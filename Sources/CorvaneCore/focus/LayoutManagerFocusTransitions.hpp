@@ -45,6 +45,7 @@ public:
     void requireCurrentFocusTransition(FocusTransitionID transactionID) const override;
     std::optional<double> focusCommandBeganAtUptime() const override;
     std::optional<double> desktopSwitchBeganAtUptime() const override;
+    std::optional<Uuid> focusCommandTargetSupersededBy(FocusTransitionID id) const override;
     void setFocusTransitionServices(FocusTransitionServices services) override;
     std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const override;
     void setFocusTransitionsBecameIdleHandler(std::function<void()> handler) override;
@@ -65,6 +66,9 @@ public:
                                     SpaceChangeCallback onCompleted) override;
 
 private:
+    // Keeps the target of the replaced transition when it was a focus
+    // command of the user's whose focus the system had been asked for.
+    void rememberSupersededFocusCommand(const std::optional<FocusTransitionSnapshot>& replaced, FocusTransitionID by);
     // Removes the transition's entry from the four per-transition stores.
     void removePerTransitionLeases(FocusTransitionID transactionID) const;
     bool preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
@@ -86,6 +90,11 @@ private:
     // The window manager's own choice of window on a switch may come after
     // the user's click there; the observed focus asks how recent it is.
     StateLocked<std::optional<double>> desktopSwitchBeganAtUptime_{std::nullopt, "layout-manager.desktop-switch-began"};
+    struct SupersededFocusCommand {
+        FocusTransitionID by;
+        Uuid target;
+    };
+    StateLocked<std::optional<SupersededFocusCommand>> supersededFocusCommand_{std::nullopt, "layout-manager.superseded-focus-command"};
 };
 
 }  // namespace corvane

@@ -2,7 +2,9 @@
 
 // The last step of a Desktop visit that adopted no outside focus, over the
 // layout manager: the visited Desktop's selected WorkArea (else its primary
-// one) is focused through the focus executor. When that WorkArea is empty
+// one) is focused through the focus executor; a focus command of the user's
+// that the visit took over from before it committed wins over both, and
+// its window is focused instead. When that WorkArea is empty
 // it becomes the logical WorkArea focus, so that its panel takes the
 // keyboard the window manager left with nobody, or gave on its own to
 // another WorkArea's window: the panel's keyboard hold is taken at once.

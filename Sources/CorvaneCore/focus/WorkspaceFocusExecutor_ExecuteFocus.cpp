@@ -113,6 +113,9 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
 
     if (!model.waitForFocusTransition(transactionID, kFocusRequestTimeout)) {
         model.validateFocusTransition(transactionID);
+        // The user left the Desktop while the focus waited: it gave up there,
+        // overtaken by the switch, which nothing asks the user to act on.
+        model.validateActiveSpaceLease(*profile, transactionID);
         // The user chose another window of the Desktop while the visit
         // waited: the visit was overtaken by that choice, which nothing
         // asks the user to act on.
@@ -170,6 +173,7 @@ void WorkspaceFocusExecutor::correctFrontOrderOnce(const std::shared_ptr<Managed
         throw executeFocusNotConfirmed(*window);
     }
     model.validateFocusTransition(transactionID);
+    model.validateActiveSpaceLease(profile, transactionID);
     throw executeFocusNotConfirmed(*window);
 }
 

@@ -72,6 +72,12 @@ public:
     virtual std::optional<double> focusCommandBeganAtUptime() const = 0;
     // When the latest Desktop switch began its visit's transition (uptime).
     virtual std::optional<double> desktopSwitchBeganAtUptime() const = 0;
+    // The window the user's focus command (a focus key, a click, a window
+    // search) had already asked the system to focus when this transition
+    // took over from it, before the command could commit it: where the
+    // user wanted the keyboard, whatever the model still says. None for
+    // any other transition.
+    virtual std::optional<Uuid> focusCommandTargetSupersededBy(FocusTransitionID id) const = 0;
     virtual void setFocusTransitionServices(FocusTransitionServices services) = 0;
     // The logical WorkArea focus a new transition clears, as handed in.
     virtual std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocusClearing() const = 0;

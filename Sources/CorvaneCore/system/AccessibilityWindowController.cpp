@@ -51,7 +51,7 @@ AccessibilityWindowController::AccessibilityWindowController(Services services, 
       windowRules_(std::move(parameters.windowRules)),
       windowRulePolicy_(std::move(parameters.windowRulePolicy)),
       identityMatching_(std::move(parameters.identityMatching)),
-      ruleSpaceProbe_(services.spaceFramework),
+      spaceProbe_(services.spaceFramework),
       frameAccessor_(parameters.frameAccessor ? std::move(parameters.frameAccessor)
                                               : std::make_shared<SystemAXWindowFrameAccessor>(services.accessibility)),
       frontmostApplicationProvider_(std::move(parameters.frontmostApplicationProvider)),

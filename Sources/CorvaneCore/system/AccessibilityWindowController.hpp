@@ -333,6 +333,12 @@ private:
     // another window meanwhile, and gives that window's application back
     // the activation a correction may have taken from it; true when it did.
     bool yieldsToUserChoiceOnQueue(const PendingApplicationFocus& pending);
+    // Ends a Desktop visit's pending focus, failed, when the user has left
+    // the Desktop of its target meanwhile; true when it did.
+    bool givesUpLeftDesktopOnQueue(const PendingApplicationFocus& pending);
+    // Whether the window lies on none of the Desktops shown now; false when
+    // either cannot be read.
+    bool isOffTheShownDesktop(const ManagedWindow& window) const;
     std::optional<ProcessID> userChoiceOverVisitOnQueue(const ManagedWindow& target, FocusTransitionID transactionID);
     void giveActivationBackOnQueue(ProcessID chosen);
     void lookForTheUsersChoiceOnceInputIsSeen(std::shared_ptr<ManagedWindow> target, FocusTransitionID transactionID);
@@ -460,9 +466,10 @@ private:
     std::shared_ptr<WindowRuleStore> windowRules_;
     std::shared_ptr<WindowRulePolicy> windowRulePolicy_;
     std::shared_ptr<const WindowIdentityMatching> identityMatching_;
-    // A probe of its own, used only to find the Desktop of a window for the
-    // rules that name one.
-    SkyLightProbe ruleSpaceProbe_;
+    // A probe of its own, used only to find the Desktop of a window: for the
+    // rules that name one, and for a Desktop visit, which acts only while
+    // its target's Desktop is shown.
+    SkyLightProbe spaceProbe_;
     std::shared_ptr<WindowFrameAccessing> frameAccessor_;
     FrontmostApplicationProvider frontmostApplicationProvider_;
     std::optional<AXPrivateWindowIDResolver> privateWindowIDResolver_;

@@ -1,5 +1,6 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ FocusCorrectionResult AccessibilityWindowController::correctPendingFocusOnQueue(
         stored->phase = PendingFocusPhase::correcting;
         return stored;
     });
-    if (!pending || yieldsToUserChoiceOnQueue(*pending)) return {AXError::failure, AXError::failure};
+    if (!pending || yieldsToUserChoiceOnQueue(*pending) || givesUpLeftDesktopOnQueue(*pending)) return {AXError::failure, AXError::failure};
     const ManagedWindow& window = *pending->window;
 
     struct Written {
@@ -96,6 +97,27 @@ bool AccessibilityWindowController::yieldsToUserChoiceOnQueue(const PendingAppli
     finishPendingFocusOnQueue(pending.transactionID, false);
     giveActivationBackOnQueue(*chosen);
     return true;
+}
+
+// A Desktop visit acts only while its target's Desktop is shown: focusing
+// or raising a window of a Desktop the user has left meanwhile makes the
+// window manager switch back to it, away from where the user went.
+bool AccessibilityWindowController::givesUpLeftDesktopOnQueue(const PendingApplicationFocus& pending) {
+    if (pending.restoration != WindowFocusRestoration::desktopVisit || !isOffTheShownDesktop(*pending.window)) return false;
+    traceFocus("focus.visit.desktop-left", pending.transactionID, {{"targetPID", std::to_string(pending.window->pid())}});
+    finishPendingFocusOnQueue(pending.transactionID, false);
+    return true;
+}
+
+bool AccessibilityWindowController::isOffTheShownDesktop(const ManagedWindow& window) const {
+    const auto binding = window.cgBinding();
+    if (!binding) return false;
+    const auto spaceIDs = spaceProbe_.spaceIDs(binding->windowID);
+    if (!spaceIDs || spaceIDs->empty()) return false;
+    const std::vector<NativeSpaceInfo> shown = spaceProbe_.spaceSnapshot().currentSpaces;
+    if (shown.empty()) return false;
+    return std::none_of(shown.begin(), shown.end(),
+                        [&](const NativeSpaceInfo& space) { return spaceIDs->contains(space.id64) || spaceIDs->contains(space.managedSpaceID); });
 }
 
 bool AccessibilityWindowController::visitYieldsToUserChoice(const std::shared_ptr<ManagedWindow>& target, FocusTransitionID transactionID) {
@@ -189,7 +211,10 @@ void AccessibilityWindowController::handlePendingFallbackOnQueue(FocusTransition
 
 ApplicationActivationResult AccessibilityWindowController::requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID) {
     const auto pending = currentPendingFocus(transactionID);
-    if (!pending || pending->phase == PendingFocusPhase::waitingForRequestedActivation || yieldsToUserChoiceOnQueue(*pending)) return {};
+    if (!pending || pending->phase == PendingFocusPhase::waitingForRequestedActivation || yieldsToUserChoiceOnQueue(*pending) ||
+        givesUpLeftDesktopOnQueue(*pending)) {
+        return {};
+    }
     const auto& window = pending->window;
 
     std::optional<ActivationPreselectionResult> preselection;
@@ -344,6 +369,10 @@ void AccessibilityWindowController::recoverLatestFocusAfterCorrelatedActivationO
 
 void AccessibilityWindowController::recoverCompletedFocusPlanAfterCorrelatedActivationOnQueue(const FocusPlan& plan, ProcessID activatedPID) {
     const ManagedWindow& window = *plan.window;
+    if (plan.restoration == WindowFocusRestoration::desktopVisit && isOffTheShownDesktop(window)) {
+        traceFocus("focus.visit.desktop-left", plan.transactionID, {{"targetPID", std::to_string(window.pid())}});
+        return;
+    }
     traceFocus("focus.completed-plan-recovery", plan.transactionID,
                {{"observedPID", std::to_string(activatedPID)}, {"targetPID", std::to_string(window.pid())}});
     if (window.pid() == activatedPID) {

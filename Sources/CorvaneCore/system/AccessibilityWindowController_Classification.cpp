@@ -131,9 +131,9 @@ WindowRulePolicy::Decision AccessibilityWindowController::ruleDecision(const Man
 std::optional<std::string> AccessibilityWindowController::ruleDesktopID(const ManagedWindow& window) const {
     const auto binding = window.cgBinding();
     if (!binding) return std::nullopt;
-    const auto spaceIDs = ruleSpaceProbe_.spaceIDs(binding->windowID);
+    const auto spaceIDs = spaceProbe_.spaceIDs(binding->windowID);
     if (!spaceIDs || spaceIDs->size() != 1) return std::nullopt;
-    for (const NativeSpaceInfo& space : ruleSpaceProbe_.spaceSnapshot().allSpaces) {
+    for (const NativeSpaceInfo& space : spaceProbe_.spaceSnapshot().allSpaces) {
         if (spaceIDs->contains(space.id64) || spaceIDs->contains(space.managedSpaceID)) return space.desktopManagementKey();
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/focus/LayoutManagerPreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 #include "CorvaneCore/layout/FrameRejectionTestSupport.hpp"
@@ -14,6 +15,7 @@
 #include "Support/DeterministicTest.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
@@ -108,6 +110,87 @@ TEST(WorkAreaFocus, AFailedFocusPutsTheModelAndFrameBackAndFollowsTheSystem) {
     const auto reconciled = world.traces("model.focus.reconciled-after-failure");
     ASSERT_EQ(reconciled.size(), 1u);
     EXPECT_NE(reconciled[0].find("context=focus-active"), std::string::npos) << reconciled[0];
+}
+
+// The user switches to another Desktop while the visit waits for the
+// system's own choice: the saved front is neither activated nor raised, as
+// the window manager would switch back to its Desktop for that, and the
+// visit ends as overtaken by the switch, with the model as it was.
+TEST(WorkAreaFocus, AVisitTheUserLeftWhileItWaitedActsOnNothingThere) {
+    WorkAreaFocusWorld world;
+    world.runtime.mainQueue()->asyncAfter(0.05, [&] {
+        world.world().showSpace(world.desktop.desktop(2));
+        world.desktopTracking->activeNativeSpaceID = "another Desktop";
+    });
+    world.world().clearEffects();
+    const auto before = WorkspaceStateStore::mutationFingerprint(*world.profile);
+
+    std::string failure;
+    try {
+        world.focusActive(2, WindowFocusRestoration::desktopVisit);
+    } catch (const DesktopProfileError& error) {
+        failure = error.what();
+    }
+
+    EXPECT_EQ(failure, DesktopProfileError::activeSpaceChangedDuringObservation().what());
+    EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Inbox"));
+    for (const auto& effect : world.world().effects()) {
+        EXPECT_NE(effect.kind, SimEffectKind::activationRequest) << "no activation of the Desktop left";
+        EXPECT_NE(effect.kind, SimEffectKind::action) << "no raise there";
+    }
+    EXPECT_EQ(WorkspaceStateStore::mutationFingerprint(*world.profile), before);
+    EXPECT_TRUE(world.traces("model.focus.committed").empty());
+    EXPECT_TRUE(world.traces("model.focus.reconciled-after-failure").empty()) << "the Desktop left is not reconciled";
+}
+
+// A focus key of the user's had moved the keyboard to Draft when a Desktop
+// visit took over, just before the key could commit it: the visit keeps
+// the user's newer choice, and the model follows it, instead of giving the
+// keyboard back to the saved front the model still names. So does a second
+// visit that took over from the first, as a switch announced twice does.
+TEST(WorkAreaFocus, AVisitThatTookOverFromAFocusKeyKeepsTheKeysWindow) {
+    for (const int visits : {1, 2}) {
+        SCOPED_TRACE(std::to_string(visits) + " visit(s)");
+        WorkAreaFocusWorld world;
+        world.endCurrentFocusTransition();
+        ModelFocusTransitions& transitions = world.model->modelFocusTransitions();
+        const auto owner = [&] {
+            return FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
+        };
+        const auto beginVisit = [&] { return transitions.beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id; };
+        const FocusTransitionID key =
+            transitions.beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+        std::optional<FocusTransitionID> visit;
+        world.closure.beforeClosureSensitiveCommit = [&] {
+            if (!visit) visit = beginVisit();
+        };
+
+        std::string keyFailure;
+        try {
+            world.onModelQueueWhileMainRuns<int>([&] {
+                world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, owner(), *world.model);
+                return 0;
+            });
+        } catch (const std::exception& error) {
+            keyFailure = error.what();
+        }
+        ASSERT_TRUE(visit);
+        EXPECT_EQ(keyFailure, kWorkAreaSuperseded);
+        EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft")) << "the key moved the keyboard";
+        EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID()) << "but committed nothing";
+        world.closure.beforeClosureSensitiveCommit = {};
+        if (visits == 2) visit = beginVisit();
+
+        LayoutManagerPreferredWorkAreaVisitFocusing visiting(world.model, world.focusExecutor, nullptr);
+        const std::string visited =
+            world.onModelQueueWhileMainRuns<std::string>([&] { return visiting.focusPreferredWorkAreaOnVisit(world.profile, *visit, owner()); });
+
+        EXPECT_EQ(visited, "Focused Desktop 1, WorkArea 2: Editor - Draft.");
+        EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft"));
+        EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
+        EXPECT_EQ(world.profile->activeWorkAreaID(), 2);
+        EXPECT_EQ(world.traces("space.visit.focus-command-kept").size(), 1u);
+    }
 }
 
 TEST(WorkAreaFocus, AHiddenStoredIndexGivesThePreferredVisibleWindowUntilAFailureBringsItBack) {

@@ -196,6 +196,44 @@ TEST(FocusExecution, ADesktopVisitWaitsForTheSystemToActivateTheApplication) {
     }
 }
 
+// The user leaves the visited Desktop while the visit waits for the
+// system's own choice: focusing or raising the saved front now would make
+// the window manager switch back to the Desktop left, so the visit gives up
+// there, whether the system then activates the target's application or not.
+TEST(FocusExecution, ADesktopVisitActsOnNothingOnceTheUserLeftItsDesktop) {
+    struct Case {
+        std::string name;
+        // When the system activates Browser by itself, seconds after the request.
+        std::optional<double> systemActivation;
+        double verdictAfter;
+    };
+    const std::vector<Case> cases{
+        {"nothing happens until the wait ends", std::nullopt, 0.12},
+        {"the system activates the target's application afterwards", 0.08, 0.08},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FocusWorld world;
+        auto& controller = world.makeFocusController();
+        controller.beginFocusTransition(kExecutionSeven);
+        world.world().clearEffects();
+
+        controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::desktopVisit, kExecutionSeven);
+        world.runtime.mainQueue()->asyncAfter(0.05, [&] { world.world().showSpace(world.desktop.desktop(2)); });
+        if (testCase.systemActivation) {
+            world.runtime.mainQueue()->asyncAfter(*testCase.systemActivation, [&] { world.world().activateApplication(world.browser()); });
+        }
+        const auto verdict = world.verdict(kExecutionSeven);
+
+        EXPECT_FALSE(verdict.value);
+        EXPECT_NEAR(verdict.after, testCase.verdictAfter, 1e-9);
+        EXPECT_EQ(world.traces("focus.visit.desktop-left"),
+                  Log{"event=focus.visit.desktop-left transaction=7 targetPID=" + std::to_string(world.browser())});
+        world.pass(0.5);
+        EXPECT_EQ(world.effectLog(), Log{});
+    }
+}
+
 // The visit waits for the system's own choice of window; a click of the
 // user's during that wait is no such choice, and the saved front must not
 // be put over the window clicked. Without a click the wait ends as before.
