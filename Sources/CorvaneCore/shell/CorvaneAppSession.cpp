@@ -647,13 +647,15 @@ void CorvaneAppSession::buildLayoutManager() {
     // then gives that window the keyboard.
     c.modelRuntime->components().profileStore->setWindowEnrollmentObserver(
         [manager = std::weak_ptr(c.layoutManager), restore = std::weak_ptr(c.restartRestore), logicalFocus = c.logicalWorkAreaFocus,
-         session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](DesktopProfile& profile, const std::shared_ptr<ManagedWindow>& window,
-                                                                  std::int64_t workAreaID) {
+         session = std::weak_ptr<CorvaneAppSession*>(lifetime_), mainQueue = runtime_.mainQueue()](
+            DesktopProfile& profile, const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID) {
             if (const auto layout = manager.lock()) layout->windowRules().recordWindowRuleEnrollment(window, workAreaID, profile);
             if (const auto live = restore.lock()) live->noteRestartRestoreEnrollment(*window);
             const auto focus = logicalFocus->focus();
             if (!focus || focus->workAreaID != workAreaID || focus->nativeSpaceID != profile.nativeSpaceID()) return;
-            if (const auto alive = session.lock()) (*alive)->focusWindowEnrolledBehindEmptyPanelAfterItsPass(*focus);
+            mainQueue->async([session, focus = *focus] {
+                if (const auto alive = session.lock()) (*alive)->focusWindowEnrolledBehindEmptyPanelAfterItsPass(focus);
+            });
         });
     c.layoutManager->refreshNativeSpaceCapability();
     // Space changes: trace dumps start at step 16, so the dump is looked up
@@ -1162,18 +1164,18 @@ void CorvaneAppSession::finishStartup() {
 // The enrollment is told while its pass still applies its effects: an
 // explicit focus then would cut them short, and the pass would lose its
 // commit message. Queued behind the pass on the workspace event loop, the
-// focus runs once the pass has ended.
+// focus comes back to the main thread once the pass has ended.
 void CorvaneAppSession::focusWindowEnrolledBehindEmptyPanelAfterItsPass(const LogicalWorkAreaFocus& focus) {
-    auto focusOnTheMainThread = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_), focus, mainQueue = runtime_.mainQueue()] {
+    const auto loop = components_.workspaceEventLoop;
+    if (!loop) {
+        focusWindowEnrolledBehindEmptyPanel(focus);
+        return;
+    }
+    loop->asynchronousQueue()->async([session = std::weak_ptr<CorvaneAppSession*>(lifetime_), focus, mainQueue = runtime_.mainQueue()] {
         mainQueue->async([session, focus] {
             if (const auto alive = session.lock()) (*alive)->focusWindowEnrolledBehindEmptyPanel(focus);
         });
-    };
-    if (const auto loop = components_.workspaceEventLoop) {
-        loop->asynchronousQueue()->async(std::move(focusOnTheMainThread));
-    } else {
-        focusOnTheMainThread();
-    }
+    });
 }
 
 // Where the window manager hands the keyboard around on its own, a window

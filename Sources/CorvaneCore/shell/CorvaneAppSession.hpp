@@ -545,8 +545,8 @@ private:
     void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
     void giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento);
     void focusSelectedEmptyWorkAreaAtStart();
-    // Callable from any thread: runs the focus below on the main thread once
-    // the automatic work queued so far, the enrolling pass among it, has ended.
+    // On the main thread: the focus below, once the automatic work queued so
+    // far, the enrolling pass among it, has ended.
     void focusWindowEnrolledBehindEmptyPanelAfterItsPass(const LogicalWorkAreaFocus& focus);
     void focusWindowEnrolledBehindEmptyPanel(const LogicalWorkAreaFocus& focus);
     // Once per start-up: management activated, then the layout shown while
