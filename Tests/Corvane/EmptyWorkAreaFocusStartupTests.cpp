@@ -6,7 +6,8 @@
 // activation late, a window launched into the right half meanwhile keeps
 // the keyboard, and a focus report from before Option+L does not take it
 // back. Where the user leaves the panel for a window, the next step starts
-// from that window's WorkArea.
+// from that window's WorkArea; where a window is taken in behind the panel,
+// it gets the keyboard once the pass that took it in has committed.
 
 #include "StartupHarness.hpp"
 
@@ -279,6 +280,46 @@ TEST(EmptyWorkAreaFocusStartup, AFocusTheUserMovesBackFromThePanelIsWhereTheNext
                          [](const std::string& line) { return line.starts_with("[hotkey] Selected") || line.starts_with("[hotkey] No visible"); });
     EXPECT_EQ(steps, (std::vector<std::string>{"[hotkey] Selected Desktop 1, empty WorkArea 2.", "[hotkey] Selected Desktop 1, empty WorkArea 2."}))
         << ::testing::PrintToString(run.app.allMessages());
+}
+
+// Where the window manager picks the keyboard's window on its own, a
+// terminal opens into the empty right half whose panel has the keyboard:
+// the pass that takes it in commits with its message, none of its effects
+// cut short by the focus that follows, and then the terminal has the
+// keyboard.
+TEST(EmptyWorkAreaFocusStartup, AWindowEnrolledBehindThePanelIsFocusedOnceItsPassHasCommitted) {
+    EmptyPanelRun run;
+    run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+    std::optional<ProcessID> terminal;
+    std::optional<WindowNumber> shell;
+    bool panelHadTheKeyboard = false;
+    std::optional<ProcessID> frontmost;
+    std::optional<WindowNumber> focusedTerminalWindow;
+    run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+    run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+    run.app.at(2.5, [&] {
+        panelHadTheKeyboard = run.panel().presentedFocus().has_value();
+        terminal = run.app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal", .activates = false});
+        shell = run.app.world()->openWindow({.pid = *terminal, .title = "shell", .frame = Rect(800, 100, 500, 400)});
+    });
+    run.app.at(4, [&] {
+        frontmost = run.app.world()->frontmostPID();
+        if (terminal) focusedTerminalWindow = run.app.world()->focusedWindow(*terminal);
+    });
+    run.app.quitAt(4.5);
+    run.app.run();
+
+    EXPECT_TRUE(panelHadTheKeyboard);
+    std::vector<std::string> said;
+    std::ranges::copy_if(run.app.allMessages(), std::back_inserter(said), [](const std::string& line) {
+        return line.find("enrollment") != std::string::npos || line.find("lease changed") != std::string::npos ||
+               line.starts_with("Focused Desktop 1, WorkArea 2") || line.starts_with("Selected Desktop 1, empty WorkArea 2");
+    });
+    EXPECT_EQ(said, (std::vector<std::string>{"[autotile] Committed event-driven enrollment for window " + std::to_string(*shell) + " on Desktop 1.",
+                                              "Focused Desktop 1, WorkArea 2: Terminal - shell."}))
+        << ::testing::PrintToString(run.app.allMessages());
+    EXPECT_EQ(frontmost, terminal);
+    EXPECT_EQ(focusedTerminalWindow, shell);
 }
 
 }  // namespace

@@ -223,9 +223,10 @@ TEST(ExclusionRoundTripOnX11, TerminalsOnTwoDesktopsLeaveAndComeBackEachToItsCol
     // right after does, as it moves each into its own WorkArea.
     const std::size_t beforeVisit = corvane.readAvailableError().size();
     display.showDesktop(1);
-    // Taken back; the keyboard then goes from the empty WorkArea's panel to
-    // the terminal now in it, which would close a palette opened before.
-    ASSERT_TRUE(corvane.waitForAnyErrorAfter(beforeVisit, {": 2 enrollment(s)", "Focused Desktop 2, WorkArea"})) << corvane.errorText();
+    // Taken back by that pass; the keyboard then goes from the empty
+    // WorkArea's panel to the terminal now in it, which would close a
+    // palette opened before.
+    ASSERT_TRUE(corvane.waitForAnyErrorAfter(beforeVisit, {": 2 enrollment(s)"})) << corvane.errorText();
     EXPECT_TRUE(shownIf(display.waitUntil([&] { return columnsShowTheirTerminals(1) && keyboardIsInATerminalOf(1); }, 10), "second-desktop"))
         << frames() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     ASSERT_TRUE(shownIf(paletteDriverChangeLayout(display, corvane, "wide"), "second-change-layout-wide")) << corvane.errorText();

@@ -1,8 +1,8 @@
 // The light bar as a user sees it where a window lies over it: Find Window,
-// Corvane's own panel, and another program's dialog that reaches the
-// WorkArea's bottom edge show their own pixels where the bar would be as
-// soon as they are up, with and without a compositing manager, while the
-// bar still shows beside them. The upper WorkAreas' light bars run across
+// Corvane's own panel, its Settings window, and another program's dialog
+// that reaches the WorkArea's bottom edge show their own pixels where the
+// bar would be as soon as they are up, with and without a compositing
+// manager, while the bar still shows beside them. The upper WorkAreas' light bars run across
 // the middle of the screen, where these windows lie. The stack bar's marks
 // in the middle of the bar of a WorkArea with two windows give way to a
 // dialog there too, every pixel of them.
@@ -14,6 +14,7 @@
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 #include "X11PaletteDriver.hpp"
+#include "X11SettingsWindowDriver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,59 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheStackBarShowsItsOwnPixels) {
     writeX11Screenshot(scene.display().connection(), scene.display().root(), artefact(std::string("corvane-stack-bar-dialog-") + which.name + ".png"));
     EXPECT_TRUE(showsItsOwn) << covered << "\n" << scene.corvane().errorText();
     scene.display().stopProgram(dialog.program);
+}
+
+// The colours of the screen in `area`, each once.
+std::vector<X11Pixel> coloursIn(const X11ScreenImage& screen, const Rect& area) {
+    std::vector<X11Pixel> colours;
+    for (double y = area.minY(); y < area.maxY(); ++y) {
+        for (double x = area.minX(); x < area.maxX(); ++x) {
+            const X11Pixel pixel = pixelAt(screen, Point{x, y});
+            if (std::ranges::find(colours, pixel) == colours.end()) colours.push_back(pixel);
+        }
+    }
+    return colours;
+}
+
+// Corvane's own Settings window moved so that its lower edge runs just under
+// the bar, as a large Settings window lies at a high scale: the bar's rows
+// across it show only colours that Settings shows in the same columns
+// higher up, above where even an opened stack bar reaches, and the bar
+// still shows beside it.
+TEST_P(CorvaneLightBarCutOut, TheSettingsWindowOverTheBarShowsItsOwnPixels) {
+    const LightBarCase& which = GetParam();
+    LightBarScene scene(which);
+    const auto bar = scene.waitForLightBar();
+    ASSERT_TRUE(bar) << scene.corvane().errorText();
+
+    std::string seen;
+    const xcb_window_t settings = openSettingsWindowThroughPalette(scene.display(), scene.corvane(), &seen);
+    ASSERT_NE(settings, 0u) << seen << scene.corvane().errorText();
+    // Its own size, which it keeps as at least its smallest one.
+    const Rect shown = scene.display().clientArea(settings);
+    const Rect placed(kWorkAreaWidth * 0.45, bar->y + 20 - shown.height(), shown.width(), shown.height());
+    scene.display().moveWindow(X11TestWindow{.id = settings}, placed);
+    Rect client;
+    ASSERT_TRUE(scene.display().waitUntil([&] { return isWithin(client = scene.display().clientArea(settings), placed, 2); }, 10))
+        << describeFrame(client);
+
+    const double right = std::min(client.maxX(), kWorkAreaWidth) - 2;
+    const Rect rows(client.minX() + 2, bar->y - 8, right - client.minX() - 2, 17);
+    const Rect higherUp(client.minX() + 2, bar->y - 160, right - client.minX() - 2, 40);
+    std::string drawn;
+    const bool showsItsOwn = scene.display().waitUntil(
+        [&] {
+            const X11ScreenImage screen = readX11Screen(scene.display().connection(), scene.display().root());
+            const auto own = coloursIn(screen, higherUp);
+            drawn.clear();
+            for (const X11Pixel colour : coloursIn(screen, rows)) {
+                if (std::ranges::find(own, colour) == own.end()) drawn += describe(colour) + " ";
+            }
+            return drawn.empty() && std::ranges::all_of(barPointsBesideTheWindow(bar->y), [&](Point point) { return pixelAt(screen, point) == bar->colour; });
+        },
+        2);
+    writeX11Screenshot(scene.display().connection(), scene.display().root(), artefact(std::string("corvane-light-bar-") + which.name + "-settings.png"));
+    EXPECT_TRUE(showsItsOwn) << "drawn over Settings: " << drawn << "\n" << scene.corvane().errorText();
 }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, CorvaneLightBarCutOut,

@@ -159,11 +159,9 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
         ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(terminals.back().id).width() > 1200; }, 10)) << corvane.errorText();
         // Find Window lists the windows the model holds, and the frame is
         // written before the enrollment commits: by the window's own event,
-        // or by a pass over the whole desktop. The first window into the
-        // WorkArea whose empty panel has the keyboard is focused as it is
-        // enrolled, which may be all that is said of it.
-        ASSERT_TRUE(corvane.waitForAnyErrorAfter(logBefore, {"Committed event-driven enrollment for window " + std::to_string(terminals.back().id) + " ",
-                                                             " enrollment(s)", "Focused Desktop 1, WorkArea 1: XTerm - backdrop " + std::string(colour) + "."}))
+        // or by a pass over the whole desktop.
+        ASSERT_TRUE(corvane.waitForAnyErrorAfter(
+            logBefore, {"Committed event-driven enrollment for window " + std::to_string(terminals.back().id) + " ", " enrollment(s)"}))
             << corvane.errorText();
 
         struct Level {

@@ -654,7 +654,7 @@ void CorvaneAppSession::buildLayoutManager() {
             const auto focus = logicalFocus->focus();
             if (!focus || focus->workAreaID != workAreaID || focus->nativeSpaceID != profile.nativeSpaceID()) return;
             mainQueue->async([session, focus = *focus] {
-                if (const auto alive = session.lock()) (*alive)->focusWindowEnrolledBehindEmptyPanel(focus);
+                if (const auto alive = session.lock()) (*alive)->focusWindowEnrolledBehindEmptyPanelAfterItsPass(focus);
             });
         });
     c.layoutManager->refreshNativeSpaceCapability();
@@ -1159,6 +1159,23 @@ void CorvaneAppSession::finishStartup() {
     log_.desktop().info("Desktop switching is handled by " + services_.platform.desktopSystemNames.name +
                         "; Corvane observes native changes to update WorkArea focus.");
     app.info("Press Control-C to stop.");
+}
+
+// The enrollment is told while its pass still applies its effects: an
+// explicit focus then would cut them short, and the pass would lose its
+// commit message. Queued behind the pass on the workspace event loop, the
+// focus comes back to the main thread once the pass has ended.
+void CorvaneAppSession::focusWindowEnrolledBehindEmptyPanelAfterItsPass(const LogicalWorkAreaFocus& focus) {
+    const auto loop = components_.workspaceEventLoop;
+    if (!loop) {
+        focusWindowEnrolledBehindEmptyPanel(focus);
+        return;
+    }
+    loop->asynchronousQueue()->async([session = std::weak_ptr<CorvaneAppSession*>(lifetime_), focus, mainQueue = runtime_.mainQueue()] {
+        mainQueue->async([session, focus] {
+            if (const auto alive = session.lock()) (*alive)->focusWindowEnrolledBehindEmptyPanel(focus);
+        });
+    });
 }
 
 // Where the window manager hands the keyboard around on its own, a window

@@ -545,6 +545,9 @@ private:
     void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
     void giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento);
     void focusSelectedEmptyWorkAreaAtStart();
+    // On the main thread: the focus below, once the automatic work queued so
+    // far, the enrolling pass among it, has ended.
+    void focusWindowEnrolledBehindEmptyPanelAfterItsPass(const LogicalWorkAreaFocus& focus);
     void focusWindowEnrolledBehindEmptyPanel(const LogicalWorkAreaFocus& focus);
     // Once per start-up: management activated, then the layout shown while
     // management is available.
