@@ -188,7 +188,7 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
 
             display.closeWindow(window);
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == side.window.id; }, 10))
-                << "active " << display.activeWindow() << "\n" << corvane.errorText();
+                << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             EXPECT_EQ(corvane.errorText().find("empty WorkArea"), std::string::npos) << corvane.errorText();
         }
         std::cout << layout.name << (compositing ? ", with xcompmgr" : ", without compositing") << ": the marker typed " << kTypedAfterMap
@@ -211,9 +211,10 @@ TEST_P(OpenedInFullScreen, IsItsWorkAreasFrontWithTheKeyboardAndIsReachedByTheFo
 // as its client's, or be lost to the frame the window manager restores;
 // and a Desktop visit set off by the end of full screen may give the
 // keyboard to the WorkArea's old front. When the window is closed while
-// the focus of it that its end of full screen set off still waits, that
-// focus fails, its rollback follows the window manager's fallback pick in
-// another WorkArea, and the keyboard stays there.
+// the focus of it that its end of full screen set off still waits, the
+// closure now waits that focus out and is claimed, but its provisional
+// focus can still be cancelled and the keyboard stays with the window
+// manager's fallback pick in another WorkArea.
 TEST_P(OpenedInFullScreen, DISABLED_TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(layouts()), [](const auto& info) {

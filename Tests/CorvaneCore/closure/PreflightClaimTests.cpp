@@ -47,8 +47,9 @@ TEST(WindowClosurePreflightClaim, theGateDeclinesInItsOrderAndTracesExactlySixDe
         {"a hint of another process", [](auto&, auto& event, auto&, auto&) { event.pid = 777; }, "invalid-destruction-event"},
         {"generation moved with an explicit operation active",
          [](PreflightClaimWorld& world, auto&, auto&, auto&) { world.operations.beginExplicitOperation(); }, "operation-generation-changed"},
-        {"an explicit operation active",
+        {"an explicit operation active too close to the deadline to wait",
          [](PreflightClaimWorld& world, auto&, auto&, std::uint64_t& generation) {
+             world.runtime.advance(1.48);
              world.operations.beginExplicitOperation();
              generation = world.operations.currentGeneration();
          },
@@ -248,6 +249,36 @@ TEST(WindowClosurePreflightClaim, aClaimAwaitingCorroborationIsRetriedEvery110ms
     EXPECT_TRUE(hasDetail(awaiting[0], "corroborationCount", "2"));
     EXPECT_TRUE(hasDetail(awaiting[0], "reservationID", reservation.id.uuidString()));
     EXPECT_TRUE(world.traces("workspace.window-closure.declined").empty());
+}
+
+// An explicit operation under way as the window closes (the Desktop visit
+// that focuses the window leaving full screen) is waited out: the claim is
+// made once it ended, unless a newer operation began, which is the user's
+// own choice.
+TEST(WindowClosurePreflightClaim, aClaimWaitsOutTheExplicitOperationUnderWayUnlessANewerOneBegins) {
+    for (const bool newerOperation : {false, true}) {
+        SCOPED_TRACE(newerOperation ? "a newer operation began" : "the operation ended");
+        PreflightClaimWorld world;
+        world.runtime.advance(10);
+        auto claim = world.makeClaim();
+        const auto operation = world.operations.beginExplicitOperation();
+        const std::uint64_t generation = world.operations.currentGeneration();
+        const auto reservation = world.reserve(8, world.now()).reservation;
+
+        EXPECT_TRUE(world.enter(*claim, destructionEvent(window(8), world.now()), reservation, generation));
+        world.runtime.advance(0.1);
+        EXPECT_EQ(world.stages->preparations, 0) << "nothing is claimed while the operation runs";
+        EXPECT_TRUE(world.traces("workspace.window-closure.declined").empty());
+
+        world.operations.endExplicitOperation(*operation);
+        if (newerOperation) world.operations.beginExplicitOperation();
+        world.runtime.advance(0.1);
+
+        EXPECT_EQ(world.stages->preparations, newerOperation ? 0 : 1);
+        const auto declined = world.traces("workspace.window-closure.declined");
+        ASSERT_EQ(declined.size(), newerOperation ? 1u : 0u);
+        if (newerOperation) EXPECT_TRUE(hasDetail(declined[0], "terminalReason", "operation-generation-changed")) << declined[0];
+    }
 }
 
 // The end of the closed window's process is the evidence a waiting claim
