@@ -47,9 +47,8 @@ TEST(WindowClosurePreflightClaim, theGateDeclinesInItsOrderAndTracesExactlySixDe
         {"a hint of another process", [](auto&, auto& event, auto&, auto&) { event.pid = 777; }, "invalid-destruction-event"},
         {"generation moved with an explicit operation active",
          [](PreflightClaimWorld& world, auto&, auto&, auto&) { world.operations.beginExplicitOperation(); }, "operation-generation-changed"},
-        {"an explicit operation active too close to the deadline to wait",
+        {"an explicit operation active",
          [](PreflightClaimWorld& world, auto&, auto&, std::uint64_t& generation) {
-             world.runtime.advance(1.48);
              world.operations.beginExplicitOperation();
              generation = world.operations.currentGeneration();
          },
@@ -252,14 +251,26 @@ TEST(WindowClosurePreflightClaim, aClaimAwaitingCorroborationIsRetriedEvery110ms
 }
 
 // An explicit operation under way as the window closes (the Desktop visit
-// that focuses the window leaving full screen) is waited out: the claim is
-// made once it ended, unless a newer operation began, which is the user's
-// own choice.
-TEST(WindowClosurePreflightClaim, aClaimWaitsOutTheExplicitOperationUnderWayUnlessANewerOneBegins) {
-    for (const bool newerOperation : {false, true}) {
-        SCOPED_TRACE(newerOperation ? "a newer operation began" : "the operation ended");
+// that focuses the window leaving full screen) is waited out while the
+// Desktop's focus stays on the closed window: the claim is made once the
+// operation ended, unless a newer operation began or the operation moved
+// the focus elsewhere, which are the user's own choices.
+TEST(WindowClosurePreflightClaim, aClaimWaitsOutTheExplicitOperationUnderWayUnlessTheUserChoseOtherwise) {
+    enum class Then { operationEnds, newerOperationBegins, focusMovesElsewhere };
+    const struct {
+        const char* name;
+        Then then;
+        const char* declinedAs;
+    } cases[] = {
+        {"the operation ends", Then::operationEnds, nullptr},
+        {"a newer operation begins", Then::newerOperationBegins, "operation-generation-changed"},
+        {"the operation moves the focus to another window", Then::focusMovesElsewhere, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         PreflightClaimWorld world;
         world.runtime.advance(10);
+        world.acceptFocus(focusBaseline("desktop", revision(1), 8));
         auto claim = world.makeClaim();
         const auto operation = world.operations.beginExplicitOperation();
         const std::uint64_t generation = world.operations.currentGeneration();
@@ -270,14 +281,17 @@ TEST(WindowClosurePreflightClaim, aClaimWaitsOutTheExplicitOperationUnderWayUnle
         EXPECT_EQ(world.stages->preparations, 0) << "nothing is claimed while the operation runs";
         EXPECT_TRUE(world.traces("workspace.window-closure.declined").empty());
 
+        if (c.then == Then::focusMovesElsewhere) world.acceptFocus(focusBaseline("desktop", revision(2), 9));
         world.operations.endExplicitOperation(*operation);
-        if (newerOperation) world.operations.beginExplicitOperation();
+        if (c.then == Then::newerOperationBegins) world.operations.beginExplicitOperation();
         world.runtime.advance(0.1);
 
-        EXPECT_EQ(world.stages->preparations, newerOperation ? 0 : 1);
+        EXPECT_EQ(world.stages->preparations, c.then == Then::operationEnds ? 1 : 0);
+        EXPECT_EQ(world.released, c.then == Then::operationEnds ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{8})
+            << "a claim given up lets the window's other work go";
         const auto declined = world.traces("workspace.window-closure.declined");
-        ASSERT_EQ(declined.size(), newerOperation ? 1u : 0u);
-        if (newerOperation) EXPECT_TRUE(hasDetail(declined[0], "terminalReason", "operation-generation-changed")) << declined[0];
+        ASSERT_EQ(declined.size(), c.declinedAs ? 1u : 0u);
+        if (c.declinedAs) EXPECT_TRUE(hasDetail(declined[0], "terminalReason", c.declinedAs)) << declined[0];
     }
 }
 
