@@ -12,6 +12,9 @@
 //   ninja -C build corvane close_successor_latency && build/close_successor_latency [closes]
 //
 // CORVANE_BENCH_COMPOSITOR=1 runs xcompmgr on the display as well.
+// CORVANE_BENCH_CLIENT=own closes windows of the bench's own process, which
+// keeps running, as a browser or an editor with another window open does;
+// terminals (their program ends with its window) otherwise.
 // CORVANE_BENCH_TRACES=<file> keeps Corvane's recent traces there when a
 // successor never gets the keyboard.
 
@@ -50,10 +53,19 @@ bool inLeftHalf(X11TestDisplay& display, xcb_window_t window) {
     return area.maxX() <= kTestScreenWidth / 2 && area.width() > kTestScreenWidth / 2 - 60;
 }
 
+bool closesOwnWindows() {
+    const char* client = std::getenv("CORVANE_BENCH_CLIENT");
+    return client && std::string(client) == "own";
+}
+
 CloseMeasurement measureClose(X11TestDisplay& display, const X11TestWindow& closing, const X11TestWindow& fallback) {
     CloseMeasurement result;
     const auto requested = Clock::now();
-    display.requestClose(closing.id);
+    if (closesOwnWindows()) {
+        display.closeWindow(closing);
+    } else {
+        display.requestClose(closing.id);
+    }
     std::optional<Clock::time_point> fallbackSince;
     while (secondsBetween(requested, Clock::now()) < 10) {
         const xcb_window_t active = display.activeWindow();
@@ -90,7 +102,12 @@ int run(int closes) {
         specs.push_back({.title = "left" + std::to_string(index), .className = "CorvaneCloseBench", .frame = Rect(40.0 + 4 * index, 40.0 + 4 * index, 400, 300)});
     }
     specs.push_back({.title = "right", .className = "CorvaneCloseBench", .frame = Rect(760, 100, 400, 300)});
-    const std::vector<X11TestWindow> terminals = display.openTerminals(specs);
+    std::vector<X11TestWindow> terminals;
+    if (closesOwnWindows()) {
+        for (const auto& spec : specs) terminals.push_back(display.openWindow(spec));
+    } else {
+        terminals = display.openTerminals(specs);
+    }
     const X11TestWindow fallback = terminals.back();
 
     const auto stage = [](const std::filesystem::path& home) {

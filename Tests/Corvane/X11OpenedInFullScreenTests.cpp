@@ -182,13 +182,13 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
                 display.setFullScreen(window, false);
                 Rect frame;
                 EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.decoratedFrame(window.id), side.tiled, 2); }, 5))
-                    << describeFrame(frame) << " instead of " << describeFrame(side.tiled) << "\n" << corvane.errorText();
+                    << describeFrame(frame) << " instead of " << describeFrame(side.tiled) << "\n" << corvane.errorText() << freshTraceDump(corvane);
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 5)) << corvane.errorText();
             }
 
             display.closeWindow(window);
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == side.window.id; }, 10))
-                << "active " << display.activeWindow() << "\n" << corvane.errorText();
+                << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             EXPECT_EQ(corvane.errorText().find("empty WorkArea"), std::string::npos) << corvane.errorText();
         }
         std::cout << layout.name << (compositing ? ", with xcompmgr" : ", without compositing") << ": the marker typed " << kTypedAfterMap
@@ -208,12 +208,11 @@ TEST_P(OpenedInFullScreen, IsItsWorkAreasFrontWithTheKeyboardAndIsReachedByTheFo
 // Not run by default: some rounds in eight fail on a loaded machine. The
 // window was never placed with its decoration, and its place given back as
 // the window manager redecorates it can come out with the size of the frame
-// as its client's, or be lost to the frame the window manager restores;
-// and a Desktop visit set off by the end of full screen may give the
-// keyboard to the WorkArea's old front. When the window is closed while
-// the focus of it that its end of full screen set off still waits, that
-// focus fails, its rollback follows the window manager's fallback pick in
-// another WorkArea, and the keyboard stays there.
+// as its client's, or be lost to the frame the window manager restores
+// (its first frame write out of full screen then also logs an error). Its
+// close right after leaving full screen, while the focus of it that this
+// sets off still waits, now leaves the keyboard with its WorkArea's
+// successor.
 TEST_P(OpenedInFullScreen, DISABLED_TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(layouts()), [](const auto& info) {

@@ -33,6 +33,11 @@ std::string claimWholeMilliseconds(double seconds) {
     return std::to_string(static_cast<std::uint64_t>(milliseconds));
 }
 
+// The Desktop's accepted focus, as closure focus last heard of it, is on `window`.
+bool acceptedFocusIsOn(const WindowClosureFocusCoordinator& closureFocus, const NativeWindowIdentity& window) {
+    return closureFocus.focusedIdentityForTerminatedProcess(window.process) == window;
+}
+
 }  // namespace
 
 void WindowClosurePreflightClaim::requireOffModelQueue(const char* entry) const {
@@ -43,6 +48,7 @@ void WindowClosurePreflightClaim::requireOffModelQueue(const char* entry) const 
 bool WindowClosurePreflightClaim::restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
                                                                            const WindowClosurePreflightReservation& reservation) {
     requireOffModelQueue("restoreReservedFocusAfterWindowDestroyed");
+    if (waitsOutExplicitOperation(event, expectedOperationGeneration, reservation)) return true;
     const WindowClosurePreflightClaimResult result = claimWindowClosurePreflight(event, expectedOperationGeneration, reservation, false);
     return std::visit(
         [&]<class Case>(const Case& outcome) -> bool {
@@ -61,6 +67,30 @@ bool WindowClosurePreflightClaim::restoreReservedFocusAfterWindowDestroyed(const
             }
         },
         result.value);
+}
+
+bool WindowClosurePreflightClaim::waitsOutExplicitOperation(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
+                                                            const WindowClosurePreflightReservation& reservation) {
+    const auto reason = gateDeclineReason(event, expectedOperationGeneration, reservation);
+    if (!reason || reason->kind != DeclineKind::explicitOperationActive) return false;
+    if (!(c_.closureFocus->clock().uptime() + kExplicitOperationRetryInterval < reservation.deadlineUptime)) return false;
+    // Only while the closed window is still the one Desktop focus was left
+    // on: an operation that moved the focus elsewhere was the user's choice.
+    if (!acceptedFocusIsOn(*c_.closureFocus, reservation.nativeIdentity)) return false;
+    c_.log.trace("workspace.window-closure.awaiting-explicit-operation", {},
+                 {{"reservationID", reservation.id.uuidString()}, {"windowID", std::to_string(reservation.nativeIdentity.windowID)}},
+                 c_.log.desktop());
+    c_.closureFocus->scheduleReservationRetry(reservation, kExplicitOperationRetryInterval,
+                                              [weak = weak_from_this(), event, expectedOperationGeneration, reservation] {
+                                                  const auto self = weak.lock();
+                                                  if (!self) return;
+                                                  if (acceptedFocusIsOn(*self->c_.closureFocus, reservation.nativeIdentity) &&
+                                                      self->restoreReservedFocusAfterWindowDestroyed(event, expectedOperationGeneration, reservation)) {
+                                                      return;
+                                                  }
+                                                  self->c_.closureFocus->resolveReservation(reservation, WindowClosureReservationResolution::declined);
+                                              });
+    return true;
 }
 
 std::optional<WindowClosurePreflightDeclineReason> WindowClosurePreflightClaim::gateDeclineReason(

@@ -42,6 +42,8 @@ struct ParkedClosureSuccessor;
 class WindowClosurePreflightClaim : public std::enable_shared_from_this<WindowClosurePreflightClaim> {
 public:
     static constexpr double kCorroborationRetryInterval = 0.11;
+    // How often a claim that waits for an explicit operation looks again.
+    static constexpr double kExplicitOperationRetryInterval = 0.03;
     // How long a parked successor waits for the window server to confirm the close.
     static constexpr double kParkedSuccessorConfirmationTimeout = 0.5;
 
@@ -99,6 +101,15 @@ public:
                                                      const WindowClosurePreflightReservation& reservation);
 
 private:
+    // An explicit operation under way as a window closes may be the focus
+    // of that very window (the Desktop visit that its end of full screen
+    // sets off): it fails as its target goes and leaves the model as it
+    // was. The claim then looks again until the operation has ended or the
+    // reservation's deadline passed, rather than leave the keyboard to the
+    // window manager's fallback. A newer operation, the user's own key or
+    // click, moves the operation generation on and the claim declines.
+    bool waitsOutExplicitOperation(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
+                                   const WindowClosurePreflightReservation& reservation);
     std::optional<WindowClosurePreflightDeclineReason> gateDeclineReason(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
                                                                          const std::optional<WindowClosurePreflightReservation>& reservation) const;
     void correlateTerminationFallback(const NativeWindowIdentity& destroyedIdentity, const WindowClosurePreflightReservation& reservation);

@@ -83,7 +83,10 @@ public:
     explicit LayoutManagerSpaceOwnership(Collaborators collaborators);
 
     // Reactions.
-    void noteAutomaticActiveSpaceDidChange();
+    // `spaceStayed`: the change announced leaves the Space that was shown
+    // (a window entered or left full screen); the focus its Desktop
+    // accepted still holds, and closure work on it goes on.
+    void noteAutomaticActiveSpaceDidChange(bool spaceStayed = false);
     void noteAutomaticConfiguredDesktopRouteSpaceDidConverge();
     void noteAutomaticSelectedDesktopDidChange();
     void noteAutomaticActiveLayerDidChange();

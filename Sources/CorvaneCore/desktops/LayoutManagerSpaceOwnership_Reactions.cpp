@@ -60,8 +60,8 @@ std::string spaceOwnershipKeysText(const std::vector<NativeSpaceInfo>& spaces) {
 
 LayoutManagerSpaceOwnership::LayoutManagerSpaceOwnership(Collaborators collaborators) : c_(std::move(collaborators)) {}
 
-void LayoutManagerSpaceOwnership::noteAutomaticActiveSpaceDidChange() {
-    c_.closureFocus->invalidateForTopologyOrManagementChange();
+void LayoutManagerSpaceOwnership::noteAutomaticActiveSpaceDidChange(bool spaceStayed) {
+    if (!spaceStayed) c_.closureFocus->invalidateForTopologyOrManagementChange();
     const NativeSpaceSnapshot snapshot = c_.spaces->spaceSnapshot();
     reconcileDirectionalIntentWithActiveSpace(snapshot);
     noteActiveSpaceAndDropIntents(snapshot);

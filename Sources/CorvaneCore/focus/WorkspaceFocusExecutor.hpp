@@ -138,6 +138,13 @@ private:
         std::string frames;
         std::string reconciliation;
     };
+    // The target closed while its focus waited: the window's closure owns
+    // the aftermath (its WorkArea's successor takes the keyboard), so the
+    // model is left as it was, with no frame to restore and no adoption of
+    // the window manager's fallback pick.
+    [[noreturn]] void abandonFocusOfClosedTarget(const ManagedWindow& target, const std::shared_ptr<DesktopProfile>& profile,
+                                                 const WorkspaceFocusExecutionSnapshot& memento, FocusTransitionID transactionID,
+                                                 WorkspaceFocusExecutionModel& model) const;
     [[noreturn]] void rollBackWorkAreaFocus(std::exception_ptr error, const std::shared_ptr<DesktopProfile>& profile,
                                             const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames,
                                             FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model,

@@ -16,6 +16,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
@@ -37,6 +38,17 @@ void focusActiveSetIndex(const WorkArea& workArea, std::int64_t workAreaID, int 
 bool focusActiveIsClosurePreflight(const FocusTransitionOwnerMode& owner) {
     const auto* closure = std::get_if<WindowClosureFocusEffectAuthority>(&owner.value);
     return closure && !std::holds_alternative<WindowClosureLease>(closure->value);
+}
+
+// Asked after a failed focus only: a window the window server no longer
+// knows failed because it closed, not because the focus was refused.
+bool focusTargetIsGone(const ManagedWindow& target, WorkspaceFocusExecutionModel& model) {
+    try {
+        return model.liveness(target) == WindowLiveness::invalid;
+    } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
+        return false;
+    }
 }
 
 }  // namespace
@@ -145,7 +157,9 @@ void WorkspaceFocusExecutor::placeAndFocusWindow(const std::shared_ptr<ManagedWi
         executeFocus(target, profile, request, transactionID, owner, model);
         model.validateActiveSpaceLease(*profile, transactionID);
     } catch (...) {
-        rollBackWorkAreaFocus(std::current_exception(), profile, memento, frames, transactionID, owner, model, focus.rollback);
+        const std::exception_ptr error = std::current_exception();
+        if (focusTargetIsGone(*target, model)) abandonFocusOfClosedTarget(*target, profile, memento, transactionID, model);
+        rollBackWorkAreaFocus(error, profile, memento, frames, transactionID, owner, model, focus.rollback);
     }
 }
 
@@ -187,6 +201,15 @@ void WorkspaceFocusExecutor::placeTargetFrame(const std::shared_ptr<ManagedWindo
         return;
     }
     model.clearAutomaticFrameRejection(*target, frame);
+}
+
+void WorkspaceFocusExecutor::abandonFocusOfClosedTarget(const ManagedWindow& target, const std::shared_ptr<DesktopProfile>& profile,
+                                                        const WorkspaceFocusExecutionSnapshot& memento, FocusTransitionID transactionID,
+                                                        WorkspaceFocusExecutionModel& model) const {
+    model.restoreFocusExecutionSnapshot(memento, *profile);
+    const AppLog& log = model.log();
+    log.trace("focus.target-closed", transactionID.rawValue, {{"trackingID", target.trackingID().uuidString()}}, log.desktop());
+    throw DesktopProfileError::focusTransitionSuperseded();
 }
 
 void WorkspaceFocusExecutor::rollBackWorkAreaFocus(std::exception_ptr error, const std::shared_ptr<DesktopProfile>& profile,

@@ -150,16 +150,19 @@ void CorvaneAppSession::runActiveSpaceChange() {
     // The change takes an event id of its own, as every workspace event does.
     components_.workspaceEventLoop->sequencer().nextEventID();
     std::optional<ActiveDesktopSelection> selection;
-    if (const std::optional<NativeSpaceInfo> space = components_.skyLight->activeSpaceInfo()) {
-        selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
-    }
+    const std::optional<NativeSpaceInfo> space = components_.skyLight->activeSpaceInfo();
+    if (space) selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
+    // What shows changed though the Space did not (a window entering or
+    // leaving full screen): a window closed right after is still known as
+    // the one with the keyboard.
+    const bool spaceStayed = space && components_.layoutManager->spaceChanges().lastObservedSpaceDescriptor() == space->key();
     // Native Desktops: the Desktop shortcut router is asked first; a change
     // its own switch caused converges on its route instead of being routed.
     const bool routedByShortcut = components_.desktopShortcutRouter && components_.desktopShortcutRouter->noteAuthoritativeSpaceChange(selection);
     if (routedByShortcut) {
         components_.spaceOwnershipReactions->noteAutomaticConfiguredDesktopRouteSpaceDidConverge();
     } else {
-        components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange();
+        components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange(spaceStayed);
     }
     // Command palette: what it shows belonged to the Space just left.
     cancelCommandPalette();

@@ -250,6 +250,51 @@ TEST(WindowClosurePreflightClaim, aClaimAwaitingCorroborationIsRetriedEvery110ms
     EXPECT_TRUE(world.traces("workspace.window-closure.declined").empty());
 }
 
+// An explicit operation under way as the window closes (the Desktop visit
+// that focuses the window leaving full screen) is waited out while the
+// Desktop's focus stays on the closed window: the claim is made once the
+// operation ended, unless a newer operation began or the operation moved
+// the focus elsewhere, which are the user's own choices.
+TEST(WindowClosurePreflightClaim, aClaimWaitsOutTheExplicitOperationUnderWayUnlessTheUserChoseOtherwise) {
+    enum class Then { operationEnds, newerOperationBegins, focusMovesElsewhere };
+    const struct {
+        const char* name;
+        Then then;
+        const char* declinedAs;
+    } cases[] = {
+        {"the operation ends", Then::operationEnds, nullptr},
+        {"a newer operation begins", Then::newerOperationBegins, "operation-generation-changed"},
+        {"the operation moves the focus to another window", Then::focusMovesElsewhere, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreflightClaimWorld world;
+        world.runtime.advance(10);
+        world.acceptFocus(focusBaseline("desktop", revision(1), 8));
+        auto claim = world.makeClaim();
+        const auto operation = world.operations.beginExplicitOperation();
+        const std::uint64_t generation = world.operations.currentGeneration();
+        const auto reservation = world.reserve(8, world.now()).reservation;
+
+        EXPECT_TRUE(world.enter(*claim, destructionEvent(window(8), world.now()), reservation, generation));
+        world.runtime.advance(0.1);
+        EXPECT_EQ(world.stages->preparations, 0) << "nothing is claimed while the operation runs";
+        EXPECT_TRUE(world.traces("workspace.window-closure.declined").empty());
+
+        if (c.then == Then::focusMovesElsewhere) world.acceptFocus(focusBaseline("desktop", revision(2), 9));
+        world.operations.endExplicitOperation(*operation);
+        if (c.then == Then::newerOperationBegins) world.operations.beginExplicitOperation();
+        world.runtime.advance(0.1);
+
+        EXPECT_EQ(world.stages->preparations, c.then == Then::operationEnds ? 1 : 0);
+        EXPECT_EQ(world.released, c.then == Then::operationEnds ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{8})
+            << "a claim given up lets the window's other work go";
+        const auto declined = world.traces("workspace.window-closure.declined");
+        ASSERT_EQ(declined.size(), c.declinedAs ? 1u : 0u);
+        if (c.declinedAs) EXPECT_TRUE(hasDetail(declined[0], "terminalReason", c.declinedAs)) << declined[0];
+    }
+}
+
 // The end of the closed window's process is the evidence a waiting claim
 // needs; the window manager's fallback follows it at once, so the claim must
 // not sit out the rest of its delay.

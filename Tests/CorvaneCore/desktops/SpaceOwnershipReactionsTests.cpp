@@ -103,6 +103,21 @@ TEST(SpaceOwnershipReactions, AnActiveSpaceChangeWithoutIntentClearsItAndAdvance
     EXPECT_GT(world.spaceOwnership->currentGeneration(), ownership);
 }
 
+// A window entering or leaving full screen is announced as a Space change
+// that leaves the same Space shown: the closure focus keeps what it knows of
+// the window with the keyboard, so that window's closure right after still
+// gives the keyboard to its WorkArea's successor.
+TEST(SpaceOwnershipReactions, AChangeThatLeavesTheSameSpaceShownKeepsTheClosureFocus) {
+    SpaceOwnershipWorld world;
+
+    world.reactions.noteAutomaticActiveSpaceDidChange(true);
+    EXPECT_EQ(world.closureInvalidations(), 0);
+
+    world.spaces->show(world.behind);
+    world.reactions.noteAutomaticActiveSpaceDidChange(false);
+    EXPECT_EQ(world.closureInvalidations(), 1);
+}
+
 TEST(SpaceOwnershipReactions, ALaunchDestinationStillShownSurvivesWithItsAge) {
     SpaceOwnershipWorld world;
     // The display named in other letter case is the same display.

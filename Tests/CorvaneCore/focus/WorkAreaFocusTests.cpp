@@ -193,6 +193,31 @@ TEST(WorkAreaFocus, AVisitThatTookOverFromAFocusKeyKeepsTheKeysWindow) {
     }
 }
 
+// The target closes while its focus waits (leaving full screen sets off
+// such a focus, and the user closes the window at once): the window's
+// closure owns what follows, so the failure is a superseded focus, not an
+// error; the model stays as it was rather than following the window
+// manager's fallback, and the gone window's frame is not written back.
+TEST(WorkAreaFocus, AFocusWhoseTargetClosesMeanwhileLeavesTheModelToTheClosure) {
+    WorkAreaFocusWorld world;
+    world.configureEditor([](SimApplication& app) { app.acceptsActivation = false; });
+    const WindowNumber draft = world.windowNumbers.at("Draft");
+    world.world().observeEffects([&world, draft, closed = false](const SimEffect& effect) mutable {
+        if (closed || effect.kind != SimEffectKind::activationRequest) return;
+        closed = true;
+        world.world().closeWindow(draft);
+    });
+    const auto before = WorkspaceStateStore::mutationFingerprint(*world.profile);
+    world.systemLog.clear();
+
+    EXPECT_EQ(world.failureOf(2), kWorkAreaSuperseded);
+
+    EXPECT_EQ(WorkspaceStateStore::mutationFingerprint(*world.profile), before);
+    EXPECT_EQ(world.traces("focus.target-closed").size(), 1u);
+    EXPECT_TRUE(world.traces("model.focus.reconciled-after-failure").empty()) << "the fallback is not adopted";
+    for (const auto& entry : world.systemLog.entries()) EXPECT_NE(entry.level, LogLevel::error) << entry.message;
+}
+
 TEST(WorkAreaFocus, AHiddenStoredIndexGivesThePreferredVisibleWindowUntilAFailureBringsItBack) {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "focus fails" : "focus succeeds");
