@@ -4,7 +4,7 @@
 // position in an order windows accept, waits for the window to settle,
 // verifies the result against the Accessibility frame and, where the window
 // server shows the window, against that frame too; it retries, gives a
-// window that keeps a larger size a fitted frame, and otherwise rolls the
+// window that keeps a size of its own a fitted frame, and otherwise rolls the
 // window back to the frame it found and throws WindowError cannotMoveWindow
 // with diagnostics of what happened.
 //

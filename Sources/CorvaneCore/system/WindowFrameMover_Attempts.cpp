@@ -70,8 +70,12 @@ bool WindowFrameMover::waitForFrame(const Rect& target, const ManagedWindow& win
         const auto frame = accessor_->frame(window.element());
         if (!frame || !DebugWindows::framesAgree(*frame, target, kFrameTolerance)) continue;
         if (!verifiesVisibleFrame) return true;
+        // A window the window server stopped showing meanwhile (its Desktop
+        // was switched away during the write) has no frame there to tell
+        // against: Accessibility's is all there is, as for a window that
+        // was never shown.
         const auto visible = visibleFrame(window);
-        if (visible && showsAt(target, *visible)) return true;
+        if (!visible || showsAt(target, *visible)) return true;
     }
     return false;
 }

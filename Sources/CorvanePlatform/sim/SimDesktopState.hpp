@@ -102,6 +102,9 @@ struct SimWindow {
     Rect frame;
     SimFrameOffset axOffset;
     std::optional<Size> minimumSize;
+    // The application takes sizes in whole steps of this only, the nearest
+    // one below the size asked for, as a terminal keeps whole character cells.
+    std::optional<Size> sizeIncrements;
     // The application keeps the frame inside this area (Accessibility coordinates).
     std::optional<Rect> clampArea;
     // A written frame shows only after this many frame reads.

@@ -334,6 +334,11 @@ Rect constrainedAXFrame(const SimWindow& window, Rect requested) {
         x = std::clamp(x, area.minX(), area.maxX() - width);
         y = std::clamp(y, area.minY(), area.maxY() - height);
     }
+    if (window.sizeIncrements) {
+        const auto wholeSteps = [](double length, double step) { return std::max(step, std::floor(length / step) * step); };
+        width = wholeSteps(width, window.sizeIncrements->width);
+        height = wholeSteps(height, window.sizeIncrements->height);
+    }
     if (window.minimumSize) {
         width = std::max(width, window.minimumSize->width);
         height = std::max(height, window.minimumSize->height);

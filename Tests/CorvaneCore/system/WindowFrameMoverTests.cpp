@@ -366,6 +366,54 @@ TEST(WindowFrameMover, AccessibilityAtTheTargetWhileTheWindowServerShowsItElsewh
     EXPECT_EQ(writes.back(), "AXPosition 500,200") << "no rollback write";
 }
 
+// Reads frames as the system does and shows each one read to `watch`.
+class WatchedFrameAccessor final : public WindowFrameAccessing {
+public:
+    WatchedFrameAccessor(Accessibility& accessibility, std::function<void(const Rect&)> watch)
+        : system_(accessibility), watch_(std::move(watch)) {}
+
+    std::optional<Rect> frame(const AXElement& element) override {
+        const auto frame = system_.frame(element);
+        if (frame) watch_(*frame);
+        return frame;
+    }
+    std::optional<bool> isZoomed(const AXElement& element) override { return system_.isZoomed(element); }
+    const Accessibility* framesReadFrom() const override { return system_.framesReadFrom(); }
+
+private:
+    SystemAXWindowFrameAccessor system_;
+    std::function<void(const Rect&)> watch_;
+};
+
+// A terminal takes sizes in whole character cells only, so the half of the
+// screen it is tiled into comes out a few points smaller and it is given
+// that size centred there. Its Desktop may be switched away while that
+// goes on (the user shows another one, or the window manager follows an
+// activation there): the window server then shows the window nowhere,
+// which says nothing against where Accessibility has placed it.
+TEST(WindowFrameMover, ATerminalTakesTheWholeCellsOfItsTargetThoughItsDesktopIsSwitchedAwayMeanwhile) {
+    const Rect target{720, 24, 720, 876};
+    // 102 cells of 7 points by 67 of 13, centred on the target.
+    const Rect wholeCells{723, 27, 714, 871};
+    for (const bool switchedAway : {false, true}) {
+        SCOPED_TRACE(switchedAway ? "its Desktop switched away once it took its size" : "its Desktop shown throughout");
+        MoverWorld world;
+        world.makeController([&](auto& parameters) {
+            parameters.frameAccessor = std::make_shared<WatchedFrameAccessor>(*world.accessibility, [&](const Rect& read) {
+                if (switchedAway && read.size == wholeCells.size) world.world().showSpace(world.desktop.desktop(2));
+            });
+        });
+        const auto window = world.open(
+            {760, 60, 366, 263}, [](SimWindow& simWindow) { simWindow.sizeIncrements = Size{7, 13}; }, {world.desktop.desktop(1)});
+
+        EXPECT_NO_THROW(world.mover().move(window, target));
+
+        EXPECT_EQ(world.frame(), wholeCells);
+        EXPECT_EQ(world.mover().fittedFrame(*window, target), wholeCells);
+        EXPECT_EQ(world.positionWritesTo({760, 60}), 0) << "not rolled back";
+    }
+}
+
 TEST(WindowFrameMover, AWindowWhoseFrameCannotBeReadFailsWithoutObservedFrames) {
     MoverWorld world;
     // On a Desktop that is not shown, so the window server shows it nowhere.
