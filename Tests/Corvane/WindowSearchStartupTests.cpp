@@ -5,9 +5,11 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ struct WindowSearchStartup {
         here = app.world()->addSpace(display, {.uuid = "SEARCH-HERE"});
         there = app.world()->addSpace(display, {.uuid = "SEARCH-THERE"});
         const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
-        app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
+        inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
         const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes"});
         app.world()->openWindow({.pid = notes, .title = "Draft", .frame = Rect(200, 100, 600, 500), .spaces = {there}});
     }
@@ -36,6 +38,7 @@ struct WindowSearchStartup {
     StartupHarness app;
     SpaceID here{};
     SpaceID there{};
+    WindowNumber inbox{};
 };
 
 TEST(WindowSearchStartup, FindWindowListsWindowsOfEveryDesktopAndReturnRunsTheChosenResult) {
@@ -84,6 +87,48 @@ TEST(WindowSearchStartup, FindWindowListsWindowsOfEveryDesktopAndReturnRunsTheCh
     // brought forward instead, and the user is told where they are going.
     const auto menu = startup.app.messages("menu");
     EXPECT_NE(std::find(menu.begin(), menu.end(), "[palette] Going to Desktop 2."), menu.end()) << ::testing::PrintToString(menu);
+}
+
+// A retitle is told to what shows titles only while it is open: a title
+// taken while the palette is closed is listed when Find Window opens, and one
+// taken while it is open shows in its list at once.
+TEST(WindowSearchStartup, FindWindowListsTheTitleTakenWhileClosedAndFollowsOneTakenWhileOpen) {
+    WindowSearchStartup startup;
+    const WindowNumber inbox = startup.inbox;
+    int titlesPosted = 0;
+    const auto count = startup.app.platform().defaultNotifications->addObserver(std::string(AutoTileController::kTrackedWindowTitleDidChange),
+                                                                              [&](const Notification&) { ++titlesPosted; });
+    const auto listedTitles = [&] {
+        std::vector<std::string> titles;
+        const auto model = startup.palette().model();
+        if (!model || model->level() != CommandPaletteModel::Level::windows || model->awaitingWindowResults) return titles;
+        for (const auto& item : model->windowResults) titles.push_back(item.window.title);
+        return titles;
+    };
+    struct Seen {
+        int postedWhileClosed = -1;
+        std::vector<std::string> listedAtOpen;
+        std::vector<std::string> listedAfterRetitle;
+    } seen;
+    startup.app.at(1, [&] { startup.app.world()->setWindowTitle(inbox, "Sent (1)"); });
+    startup.app.at(2, [&] {
+        seen.postedWhileClosed = titlesPosted;
+        startup.pressFindWindow();
+    });
+    startup.app.at(3, [&] {
+        seen.listedAtOpen = listedTitles();
+        startup.app.world()->setWindowTitle(inbox, "Sent (2)");
+    });
+    startup.app.at(4, [&] { seen.listedAfterRetitle = listedTitles(); });
+    startup.app.quitAt(5);
+    startup.app.run();
+    startup.app.platform().defaultNotifications->removeObserver(count);
+
+    EXPECT_EQ(seen.postedWhileClosed, 0);
+    EXPECT_NE(std::find(seen.listedAtOpen.begin(), seen.listedAtOpen.end(), "Sent (1)"), seen.listedAtOpen.end()) << ::testing::PrintToString(seen.listedAtOpen);
+    EXPECT_NE(std::find(seen.listedAfterRetitle.begin(), seen.listedAfterRetitle.end(), "Sent (2)"), seen.listedAfterRetitle.end())
+        << ::testing::PrintToString(seen.listedAfterRetitle);
+    EXPECT_EQ(seen.listedAfterRetitle.size(), seen.listedAtOpen.size());
 }
 
 }  // namespace

@@ -92,5 +92,47 @@ TEST(FindWindowOnX11, FindsAManagedWindowByTheTitleItTookLast) {
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
 }
 
+// Find Window open on a terminal's row while the terminal retitles itself:
+// the row is drawn again under the new title, and Return still brings that
+// terminal forward with the keyboard.
+TEST(FindWindowOnX11, AnOpenFindWindowRedrawsTheRowOfAWindowThatTookANewTitle) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    std::vector<X11TestWindow> windows;
+    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeWindows(
+        &windows, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
+    windows.push_back(display.openTerminal({.title = "Plain notes", .className = "CorvaneNotes", .frame = Rect(500, 40, 420, 300)}));
+    windows.push_back(display.openTerminal({.title = "Invoice draft", .className = "CorvaneInvoice", .frame = Rect(40, 40, 420, 300)}));
+    const X11TestWindow& notes = windows[0];
+    const X11TestWindow& invoice = windows[1];
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    display.activate(notes);
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(notes.id); }, testDeadlineSeconds(10)));
+    const xcb_window_t palette = paletteDriverOpenFindWindow(display, corvane);
+    ASSERT_NE(palette, 0u) << corvane.errorText();
+    for (const char letter : std::string("invoice")) display.typeKey(paletteDriverLetterKey(letter));
+    // The first row of the list, in the left half below the search field:
+    // inside the panel, where nothing behind it shows through.
+    const Rect panel = display.clientArea(palette);
+    const Rect area(panel.minX() + panel.size.width * 0.05, panel.minY() + panel.size.height * 0.12, panel.size.width * 0.4, panel.size.height * 0.13);
+    const std::vector<X11Pixel> before = paletteDriverSettledPixels(display, area);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-find-window-before-retitle.png");
+
+    display.setTitle(invoice, "Invoice sent to the customer");
+    EXPECT_TRUE(display.waitUntil([&] { return paletteDriverSettledPixels(display, area) != before; }, testDeadlineSeconds(10)))
+        << "the row shows the new title: " << corvane.errorText();
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-find-window-after-retitle.png");
+    EXPECT_TRUE(display.inputFocusIsIn(palette)) << "the palette keeps the keyboard";
+    display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+    EXPECT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(invoice.id); }, testDeadlineSeconds(10)))
+        << "the retitled window has the keyboard: " << corvane.errorText();
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+}
+
 }  // namespace
 }  // namespace corvane::testing

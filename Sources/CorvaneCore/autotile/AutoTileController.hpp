@@ -98,6 +98,10 @@ public:
         // Launcher panels: registration and tracing of launcher windows;
         // absent, launcher events are not looked at.
         std::shared_ptr<LauncherPanelTracer> launcherPanels{};
+        // Whether something that shows titles outside the overlays is open
+        // (the palette), asked from any thread: only then is a new title
+        // posted. Absent: every new title is.
+        std::function<bool()> showsWindowTitles{};
     };
 
     struct Configuration {

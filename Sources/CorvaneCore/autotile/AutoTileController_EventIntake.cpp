@@ -99,7 +99,10 @@ void AutoTileController::takeInTitleChange(const ManagedWindowEvent& event) {
     });
 }
 
+// What opens later reads the titles then: a title kept before it was open
+// is among them.
 void AutoTileController::requestTitleRefresh() {
+    if (collaborators_.showsWindowTitles && !collaborators_.showsWindowTitles()) return;
     if (state_.withLock([](State& state) { return std::exchange(state.titleRefreshPending, true); })) return;
     queue_->async([weakSelf = std::weak_ptr<AutoTileController>(weak_from_this())] {
         const auto self = weakSelf.lock();

@@ -40,10 +40,24 @@ ManagedWindowAXCallbackDelivery::ManagedWindowAXCallbackDelivery(std::shared_ptr
       observedAtUptime_(observedAtUptime) {}
 
 void ManagedWindowAXCallbackDelivery::enqueue() {
+    if (deliversKnownWindowTitleNow()) return;
     services_->callbackResolutionQueue()->async([delivery = shared_from_this()] {
         const auto resolution = delivery->resolve();
         delivery->services_->mainQueue()->async([delivery, resolution] { delivery->deliverOnMainThread(resolution); });
     });
+}
+
+// Terminals, browsers and players retitle all the time. A new title of a
+// window whose identity is known needs no read to say which window it is,
+// so it is handed on from the main thread at once, without the two hops
+// through the resolution queue.
+bool ManagedWindowAXCallbackDelivery::deliversKnownWindowTitleNow() const {
+    if (notification_ != ax_notification::kTitleChanged || !services_->mainQueue()->isCurrent()) return false;
+    const std::optional<CachedObservedWindowIdentity> cached = context_->cachedIdentity(element_);
+    if (!cached) return false;
+    const double now = context_->monotonicClock().now();
+    deliverOnMainThread(Resolution{.hint = cached->routingHint(), .standardWindowAtCreation = std::nullopt, .startUptime = now, .endUptime = now});
+    return true;
 }
 
 bool ManagedWindowAXCallbackDelivery::isStandardWindow(const std::shared_ptr<const ManagedWindowObserverServices>& services, const AXElement& window) {

@@ -8,7 +8,9 @@
 // now, and whether a created or focused window is a standard window; then it
 // hands everything to the event source on the main thread, which decides
 // there whether the callback is stale. Reads that may wait for another
-// application never happen on the main thread.
+// application never happen on the main thread. A new title of a window whose
+// identity the cache holds needs no read at all: it goes to the event source
+// at once.
 
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvanePlatform/AXElement.hpp"
@@ -34,7 +36,8 @@ public:
     ManagedWindowAXCallbackDelivery(std::shared_ptr<const ManagedWindowObserverServices> services, AXElement element, std::string notification,
                                     std::shared_ptr<ManagedWindowObserverContext> context, double observedAtUptime);
 
-    // Submits the resolution to the resolution queue and returns at once.
+    // Submits the resolution to the resolution queue and returns at once
+    // (a known window's new title: delivers it first).
     void enqueue();
 
     // Whether the role is "AXWindow", the subrole "AXStandardWindow" and the
@@ -50,6 +53,9 @@ private:
         double endUptime = 0;
     };
 
+    // A title change of a window the cache knows, delivered on the spot;
+    // false when it needs resolving.
+    bool deliversKnownWindowTitleNow() const;
     Resolution resolve();
     std::optional<WindowCandidateRoutingHint> resolveFocusedHint(bool processMatches);
     std::optional<WindowCandidateRoutingHint> resolveHint(const AXElement& element, bool processMatches) const;

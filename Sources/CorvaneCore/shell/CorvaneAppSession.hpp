@@ -381,6 +381,10 @@ public:
         // what runs the rows it chooses.
         std::shared_ptr<CommandPaletteCommandPerformer> commandPalettePerformer;
         std::shared_ptr<CommandPaletteWindowController> commandPalette;
+        // The palette as the auto-tile controller, built before it, asks
+        // from its queue whether titles are shown: set once the palette is.
+        std::shared_ptr<std::weak_ptr<CommandPaletteWindowController>> titleShowingPalette =
+            std::make_shared<std::weak_ptr<CommandPaletteWindowController>>();
         std::shared_ptr<CommandPaletteExternalActivationDismissal> commandPaletteExternalActivationDismissal;
         // Window search: choosing a result of this Desktop, the arrival on
         // another one, and the navigator that takes the user there.

@@ -16,6 +16,7 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
@@ -195,6 +196,11 @@ void CorvaneAppSession::buildAutoTile() {
             .isLauncherProcess = [registry = c.launcherRegistry](const ProcessInstanceIdentity& process) { return registry->contains(process); },
             .clearLauncherPanelHints = [registry = c.launcherRegistry] { registry->clearPanelHints(); },
             .launcherPanels = std::move(launcherPanels),
+            .showsWindowTitles =
+                [palette = c.titleShowingPalette] {
+                    const auto live = palette->lock();
+                    return live && live->visibility();
+                },
         },
         std::move(values));
 

@@ -162,6 +162,7 @@ void CorvaneAppSession::buildCommandPalette() {
         .onShown = [dismissal = c.commandPaletteExternalActivationDismissal] { dismissal->notePaletteShown(); },
     }, makeResizeModeServices());
     *shownPalette = c.commandPalette;
+    *c.titleShowingPalette = c.commandPalette;
 
     const std::weak_ptr<CommandPaletteWindowController> palette = c.commandPalette;
     wireResizeMode(palette);

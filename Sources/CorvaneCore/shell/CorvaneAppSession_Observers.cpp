@@ -266,10 +266,9 @@ void CorvaneAppSession::layersDidChange() {
     });
 }
 
+// Delivered on the main thread, where the palette lives.
 void CorvaneAppSession::trackedWindowTitleDidChange() {
-    runtime_.mainQueue()->async([palette = std::weak_ptr<CommandPaletteWindowController>(components_.commandPalette)] {
-        if (const auto live = palette.lock()) live->refreshTitlesIfVisible();
-    });
+    if (components_.commandPalette) components_.commandPalette->refreshTitlesIfVisible();
 }
 
 }  // namespace corvane

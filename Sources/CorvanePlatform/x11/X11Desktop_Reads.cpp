@@ -396,9 +396,11 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
                 const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
                 if (notify.window != root) {
                     // A retitle changes the title alone, which its handler
-                    // reads and puts in the snapshot in place; an icon name
-                    // shows nowhere. Terminals write both at every prompt.
-                    if (x11IsTitleProperty(connection(), notify.atom) || x11IsIconNameProperty(connection(), notify.atom)) return;
+                    // puts in the snapshot in place. A property the snapshot
+                    // does not hold changes nothing kept: terminals write
+                    // their icon name at every prompt, and the window
+                    // manager the name it shows after each new title.
+                    if (x11IsTitleProperty(connection(), notify.atom) || !x11SnapshotReadsProperty(connection(), notify.atom)) return;
                     invalidateWindow(notify.window);
                     return;
                 }

@@ -3,6 +3,7 @@
 #include <xcb/res.h>
 
 #include <algorithm>
+#include <array>
 
 namespace corvane {
 
@@ -24,6 +25,7 @@ struct X11WindowCookies {
     xcb_get_window_attributes_cookie_t attributes;
 };
 
+// The properties asked for are those x11SnapshotReadsProperty names.
 X11WindowCookies x11RequestWindow(X11Connection& connection, xcb_window_t window) {
     auto* raw = connection.raw();
     auto& ewmh = connection.ewmh();
@@ -135,8 +137,12 @@ std::optional<X11WindowTitle> x11ReadWindowTitle(X11Connection& connection, xcb_
 
 bool x11IsTitleProperty(X11Connection& connection, xcb_atom_t atom) { return atom == connection.ewmh()._NET_WM_NAME || atom == XCB_ATOM_WM_NAME; }
 
-bool x11IsIconNameProperty(X11Connection& connection, xcb_atom_t atom) {
-    return atom == connection.ewmh()._NET_WM_ICON_NAME || atom == XCB_ATOM_WM_ICON_NAME;
+bool x11SnapshotReadsProperty(X11Connection& connection, xcb_atom_t atom) {
+    auto& ewmh = connection.ewmh();
+    const std::array<xcb_atom_t, 10> read{ewmh._NET_WM_NAME,      XCB_ATOM_WM_NAME,          ewmh._NET_WM_WINDOW_TYPE,           ewmh._NET_WM_STATE,
+                                          ewmh._NET_WM_DESKTOP,   ewmh._NET_FRAME_EXTENTS,   XCB_ATOM_WM_CLASS,                  connection.atoms().gtkFrameExtents,
+                                          XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WM_NORMAL_HINTS};
+    return std::ranges::find(read, atom) != read.end();
 }
 
 std::vector<ProcessID> x11WindowPIDs(X11Connection& connection, const std::vector<xcb_window_t>& windows) {

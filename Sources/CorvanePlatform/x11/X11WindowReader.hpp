@@ -81,10 +81,13 @@ struct X11WindowTitle {
 };
 std::optional<X11WindowTitle> x11ReadWindowTitle(X11Connection& connection, xcb_window_t window);
 
-// The properties a window's title or icon name is written to: a change of
-// one of them changes nothing else that is read of the window.
+// The properties a window's title is written to: a change of one of them
+// changes nothing else that is read of the window.
 bool x11IsTitleProperty(X11Connection& connection, xcb_atom_t atom);
-bool x11IsIconNameProperty(X11Connection& connection, xcb_atom_t atom);
+// Whether a window's snapshot holds what this property says. A change of any
+// other (an icon name, the name a window manager shows, a user time) changes
+// nothing that is read of the window.
+bool x11SnapshotReadsProperty(X11Connection& connection, xcb_atom_t atom);
 
 // The process of each window's client: the X-Resource extension's answer,
 // else the window's _NET_WM_PID, else 0 (no process known).

@@ -106,6 +106,31 @@ TEST(CallbackDelivery, CallbacksOfAllProcessesAreResolvedOneAtATimeInArrivalOrde
     EXPECT_EQ(detail(delivered[1], "callbackQueueWaitMs"), "6000.0");
 }
 
+// A retitle of a window whose identity is known needs no read: it reaches
+// the source at once, even while the resolution queue waits out another
+// window's slow read, and names its window exactly.
+TEST(CallbackDelivery, AKnownWindowsNewTitleIsDeliveredWithoutWaitingForTheResolutionQueue) {
+    EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes");
+    const ProcessID pid = world.desktop.pid("Editor");
+    world.makeSource(world.systemObservers()).start();
+    world.run();
+    const WindowNumber notes = world.desktop.windowNumber("Notes");
+    const WindowNumber slow = world.world().openWindow({.pid = pid, .title = "Slow", .focused = false});
+    world.world().injectWindowFault(slow, SimAXFault{.call = AXCall::read, .name = "AXWindowNumber", .timesOut = true, .remainingUses = 1});
+    world.events.clear();
+
+    world.world().setWindowTitle(notes, "Renamed");
+    world.run(1);
+
+    std::vector<ManagedWindowEvent> retitles = world.eventsOf(Kind::windowVisibilityChanged);
+    std::erase_if(retitles, [](const ManagedWindowEvent& event) { return !event.titleChanged; });
+    ASSERT_EQ(retitles.size(), 1u);
+    ASSERT_TRUE(retitles[0].routingHint);
+    EXPECT_EQ(retitles[0].routingHint->nativeIdentity(), world.identity(notes));
+    EXPECT_TRUE(world.eventsOf(Kind::windowCreated).empty()) << "the slow window is still being resolved";
+}
+
 TEST(CallbackDelivery, AnElementAnsweringForAnotherProcessIsTracedAndStillDelivered) {
     EventSourceWorld world;
     world.desktop.app("Editor");

@@ -104,9 +104,14 @@ TEST(ManagedWindowEventSource, GeometryNotificationsOfObservedWindowsBecomeTheir
     world.world().setWindowMinimized(notes, true);
     world.run();
 
-    EXPECT_EQ(world.kinds(), (std::vector<Kind>{Kind::windowMoved, Kind::windowResized, Kind::windowVisibilityChanged, Kind::windowVisibilityChanged,
+    // The known window's new title needs no resolving: it comes first, ahead
+    // of the notices still being resolved, which keep their order.
+    EXPECT_EQ(world.kinds(), (std::vector<Kind>{Kind::windowVisibilityChanged, Kind::windowMoved, Kind::windowResized, Kind::windowVisibilityChanged,
                                                 Kind::focusedWindowChanged}));
+    EXPECT_TRUE(world.events[0].titleChanged);
+    EXPECT_FALSE(world.events[3].titleChanged);
     EXPECT_EQ(world.events[0].routingHint->nativeIdentity(), world.identity(notes));
+    EXPECT_EQ(world.events[1].routingHint->nativeIdentity(), world.identity(notes));
 }
 
 TEST(ManagedWindowEventSource, EveryWindowIsAnnouncedAndReportedGoneOnceUnderEveryInterleaving) {

@@ -96,6 +96,24 @@ protected:
         if (desktop) desktop->stop();
     }
 
+    // Runs the main loop until `done` holds and the desktop has changed
+    // nothing it keeps for half a second: the window manager is done with
+    // the windows just opened.
+    bool runUntilStill(const std::function<bool()>& done) {
+        auto revisionSeen = desktop->windowListRevision();
+        auto stillSince = std::chrono::steady_clock::now();
+        return runtime.runMainLoopUntil(
+            [&] {
+                const bool holds = done();
+                if (const auto revision = desktop->windowListRevision(); revision != revisionSeen) {
+                    revisionSeen = revision;
+                    stillSince = std::chrono::steady_clock::now();
+                }
+                return holds && std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(500);
+            },
+            20);
+    }
+
     testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
@@ -236,19 +254,10 @@ TEST_F(X11WindowListCurrency, aListAfterAChangeNoWindowShowsIsTheSameListAndAfte
     // Read once the window manager is done with both windows: the list is
     // then the one to be kept while nothing changes.
     std::optional<PlistValue> first;
-    auto revisionSeen = desktop->windowListRevision();
-    auto stillSince = std::chrono::steady_clock::now();
-    ASSERT_TRUE(runtime.runMainLoopUntil(
-        [&] {
-            first = windowServer.copyWindowList(kOnScreen);
-            if (const auto revision = desktop->windowListRevision(); revision != revisionSeen) {
-                revisionSeen = revision;
-                stillSince = std::chrono::steady_clock::now();
-            }
-            const bool quiet = std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(500);
-            return quiet && rowIn(first, moved.id) != nullptr && rowIn(first, kept.id) != nullptr;
-        },
-        20));
+    ASSERT_TRUE(runUntilStill([&] {
+        first = windowServer.copyWindowList(kOnScreen);
+        return rowIn(first, moved.id) != nullptr && rowIn(first, kept.id) != nullptr;
+    }));
 
     // A root property no list reads: the desktop's state moves, and no window's.
     const auto revision = desktop->windowListRevision();
@@ -269,6 +278,53 @@ TEST_F(X11WindowListCurrency, aListAfterAChangeNoWindowShowsIsTheSameListAndAfte
         10));
     EXPECT_EQ(rowIn(after, kept.id), rowIn(first, kept.id));
     display.closeWindows({moved, kept});
+}
+
+// What a window manager writes after each new title (the name it shows),
+// what a terminal writes at every prompt (its icon name) and what a program
+// writes at each key press (its user time) is not held by a window's
+// snapshot: the snapshot read before is kept, and nothing is read of the
+// window again. A property it holds has it read again.
+TEST_F(X11WindowListCurrency, aPropertyNoSnapshotHoldsKeepsTheWindowsSnapshotAndOneItHoldsHasItReadAgain) {
+    const auto window = display.openWindow({.title = "kept", .className = "CorvaneKeptSnapshot", .frame = Rect(100, 100, 400, 300)});
+    const auto witness = display.openWindow({.title = "witness", .className = "CorvaneKeptSnapshot", .frame = Rect(600, 100, 300, 200)});
+    std::shared_ptr<const X11WindowSnapshot> first;
+    ASSERT_TRUE(runUntilStill([&] {
+        first = desktop->readSharedWindow(window.id);
+        return first && desktop->readSharedWindow(window.id) == first && desktop->readSharedWindow(witness.id);
+    }));
+    // Events are handled in order: once the witness's new title is read,
+    // every property written before it was heard.
+    int witnessTitles = 0;
+    const auto heardSoFar = [&] {
+        const std::string title = "witness " + std::to_string(++witnessTitles);
+        display.setTitle(witness, title);
+        return runtime.runMainLoopUntil(
+            [&] {
+                const auto snapshot = desktop->readSharedWindow(witness.id);
+                return snapshot && snapshot->title == title;
+            },
+            10);
+    };
+
+    const std::string text = "shown";
+    const std::uint32_t userTime = 4242;
+    for (const char* property : {"_NET_WM_VISIBLE_NAME", "_NET_WM_VISIBLE_ICON_NAME", "_NET_WM_ICON_NAME", "WM_ICON_NAME"}) {
+        display.setRawProperty(window.id, property, display.atom("UTF8_STRING"), 8, text.data(), static_cast<std::uint32_t>(text.size()));
+    }
+    display.setRawProperty(window.id, "_NET_WM_USER_TIME", XCB_ATOM_CARDINAL, 32, &userTime, 1);
+    ASSERT_TRUE(heardSoFar());
+    EXPECT_EQ(desktop->readSharedWindow(window.id), first);
+
+    const std::string windowClass = std::string("renamed") + '\0' + "CorvaneRenamedClass" + '\0';
+    display.setRawProperty(window.id, "WM_CLASS", XCB_ATOM_STRING, 8, windowClass.data(), static_cast<std::uint32_t>(windowClass.size()));
+    ASSERT_TRUE(heardSoFar());
+    const auto reread = desktop->readSharedWindow(window.id);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread, first);
+    ASSERT_TRUE(reread->windowClass.has_value());
+    EXPECT_EQ(reread->windowClass->className, "CorvaneRenamedClass");
+    display.closeWindows({window, witness});
 }
 
 }  // namespace
