@@ -181,6 +181,33 @@ TEST(WorkAreaFrontStartup, EachStackChangeLeavesEveryWorkAreaShowingItsFront) {
     }
 }
 
+// A dialog the drafts' application opened over the left half has the
+// keyboard while another draft covers that half's front: a change elsewhere
+// (the note closes) must not raise the front over the dialog, which no stack
+// holds, nor take the keyboard from it.
+TEST(WorkAreaFrontStartup, AFrontIsNotRaisedOverAFocusedDialogThatLiesOverIt) {
+    FrontScene scene;
+    StartupHarness& app = scene.app;
+    WindowNumber dialog{};
+    std::optional<WindowNumber> onTop;
+    std::optional<WindowNumber> keyboard;
+    app.at(1, [&] {
+        dialog = app.world()->openWindow({.pid = scene.editor, .title = "Save Changes", .frame = Rect(150, 300, 400, 300), .subrole = "AXDialog"});
+        scene.reverseStacking();
+    });
+    app.at(2, [&] { app.world()->closeWindow(scene.note); });
+    app.at(3, [&] {
+        const auto order = app.world()->onScreenOrder();
+        if (!order.empty()) onTop = order.front();
+        keyboard = app.world()->focusedWindow(scene.editor);
+    });
+    app.quitAt(3.5);
+    app.run();
+
+    EXPECT_EQ(onTop, dialog) << ::testing::PrintToString(app.messages("desktop"));
+    EXPECT_EQ(keyboard, dialog);
+}
+
 // A power-off seals the journal with the left half's front; the next launch
 // opens the drafts anew with that one at the back, and the restore's finish
 // shows it in front again while the keyboard stays on the note.

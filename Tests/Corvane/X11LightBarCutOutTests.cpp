@@ -203,7 +203,10 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheWorkAreasBottomEdgeShowsItsOwnPixels
 
 // The dialog's owner joins the terminal in the upper left WorkArea, whose
 // bar then shows the stack's marks in its middle; a dialog over them shows
-// its own colour in every pixel of the bar's rows.
+// its own colour in every pixel of the bar's rows, and the keyboard stays
+// with its program, once the owner is tiled behind the terminal: raising the
+// terminal back in front of its stack must not bury the dialog that lies
+// over both.
 TEST_P(CorvaneLightBarCutOut, ADialogOverTheStackBarShowsItsOwnPixels) {
     const LightBarCase& which = GetParam();
     LightBarScene scene(which);
@@ -216,12 +219,20 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheStackBarShowsItsOwnPixels) {
     ASSERT_NE(dialog.window, 0u) << scene.corvane().errorText();
     const Rect client = scene.display().clientArea(dialog.window);
     ASSERT_TRUE(client.minX() < kWorkAreaWidth / 2 - 40 && client.minY() < bar->y - 8 && client.maxY() > bar->y + 8) << describeFrame(client);
+    const auto owners = settingsDriverClientsTitled(scene.display(), "dialog owner");
+    ASSERT_EQ(owners.size(), 1u);
+    ASSERT_TRUE(scene.display().waitUntil([&] { return scene.display().clientArea(owners.front()).width() >= kWorkAreaWidth - 60; }, 15))
+        << "the owner was not tiled: " << describeFrame(scene.display().clientArea(owners.front())) << "\n"
+        << scene.corvane().errorText();
     const X11Pixel dialogColour{0xfd, 0xd8, 0x35};
     std::string covered;
     const bool showsItsOwn = scene.display().waitUntil(
         [&] {
             const X11ScreenImage screen = readX11Screen(scene.display().connection(), scene.display().root());
-            covered.clear();
+            // The window manager gives the keyboard to the dialog or to its
+            // owner, and nothing takes it from them.
+            const bool keyboardWithTheProgram = scene.display().inputFocusIsIn(dialog.window) || scene.display().inputFocusIsIn(owners.front());
+            covered = keyboardWithTheProgram ? "" : "the keyboard is in neither the dialog nor its owner";
             for (double y = bar->y - 8; y <= bar->y + 8; ++y) {
                 for (double x = client.minX() + 2; x < std::min(client.maxX(), kWorkAreaWidth) - 2; ++x) {
                     const X11Pixel pixel = pixelAt(screen, Point{x, y});

@@ -335,8 +335,9 @@ public:
     // Fronts on screen (layout/LayoutManager_WorkAreaFronts.cpp): after a
     // published change, once the model queue is free, the front of every
     // WorkArea of a shown Desktop that another window of its stack covers is
-    // raised without activation, unless another window of its stack has the
-    // keyboard. Coalesced: one pass serves the changes queued before it.
+    // raised without activation, unless another window of its stack, or a
+    // window no stack holds that lies over it, has the keyboard. Coalesced:
+    // one pass serves the changes queued before it.
     void scheduleWorkAreaFrontRaise() override;
     void raiseCoveredWorkAreaFrontsOnModelQueue();
     // The transition coordinator's controller, the engine's collaborator.

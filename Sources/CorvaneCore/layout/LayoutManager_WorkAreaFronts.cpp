@@ -7,9 +7,14 @@
 // model queue is free, a front that another window of its stack covers is
 // raised without activating it. A front is never raised over the focused
 // window of its own stack: which window has the keyboard there is the focus
-// path's to settle, and a raise must not hide where typing goes.
+// path's to settle, and a raise must not hide where typing goes. For the
+// same reason it is never raised over a focused window that no stack holds
+// and that lies over the front, such as the dialog a program opened with
+// its window: the window manager keeps a dialog above its owner only, so a
+// front raised over the owner would bury the dialog and its keyboard too.
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "CorvaneCore/layout/ActiveLayerFocusLocation.hpp"
@@ -22,10 +27,24 @@
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/system/WindowFrameAccessing.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/AXError.hpp"
+#include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
+
+namespace {
+
+// Whether the two windows' frames, as read now, overlap; false when either
+// cannot be read.
+bool windowLiesOverFront(WindowFrameAccessing& frames, const ManagedWindow& window, const ManagedWindow& front) {
+    const std::optional<Rect> a = frames.frame(window.element());
+    const std::optional<Rect> b = frames.frame(front.element());
+    return a && b && a->minX() < b->maxX() && b->minX() < a->maxX() && a->minY() < b->maxY() && b->minY() < a->maxY();
+}
+
+}  // namespace
 
 void LayoutManager::scheduleWorkAreaFrontRaise() {
     // A pass already queued reads the model as this change left it.
@@ -59,6 +78,10 @@ void LayoutManager::raiseCoveredWorkAreaFrontsOnModelQueue() {
             if (!focused) focused = systemFocusedWindow();
             const auto isFocused = [&](const ManagedWindow& window) { return *focused && activeLayerFocusLocation().isSameLocatedWindow(window, **focused); };
             if (!isFocused(*front) && std::ranges::any_of(stack, [&](const auto& window) { return isFocused(*window); })) continue;
+            if (*focused && !isFocused(*front) && std::ranges::none_of(candidates, [&](const auto& window) { return isFocused(*window); }) &&
+                windowLiesOverFront(collaborators_.accessibility.frameAccessor(), **focused, *front)) {
+                continue;
+            }
             const AXError result = collaborators_.accessibility.raise(*front);
             collaborators_.log.trace("workarea.front.raised", {},
                                      {{"result", name(result)}, {"workArea", std::to_string(id)}, {"trackingID", front->trackingID().uuidString()}},
