@@ -14,22 +14,28 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace corvane::testing {
 namespace {
 
-TEST(FindWindowOnX11, FindsAWindowByItsWindowClassAndInstanceAndBringsItForward) {
+// The shared display on its first desktop, the folder the test's pictures
+// go to, and the windows it opened, closed when it ends.
+class FindWindowOnX11 : public ::testing::Test {
+protected:
+    FindWindowOnX11() {
+        display.showDesktop(0);
+        std::filesystem::create_directories(artefacts);
+    }
+    ~FindWindowOnX11() override { display.closeWindows(windows); }
+
     X11TestDisplay& display = sharedX11TestDisplay();
-    display.showDesktop(0);
-    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
+    const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::vector<X11TestWindow> windows;
-    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeWindows(
-        &windows, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
+};
+
+TEST_F(FindWindowOnX11, FindsAWindowByItsWindowClassAndInstanceAndBringsItForward) {
     windows.push_back(display.openTerminal({.title = "Widget Factory", .className = "Gtk3-demo", .frame = Rect(40, 40, 420, 300), .instanceName = "factorywidgets"}));
     windows.push_back(display.openTerminal({.title = "Plain notes", .className = "CorvaneNotes", .frame = Rect(500, 40, 420, 300)}));
     const X11TestWindow& demo = windows[0];
@@ -57,14 +63,7 @@ TEST(FindWindowOnX11, FindsAWindowByItsWindowClassAndInstanceAndBringsItForward)
 
 // A terminal opened while Corvane runs retitles itself many times: Find
 // Window lists it under the last title.
-TEST(FindWindowOnX11, FindsAManagedWindowByTheTitleItTookLast) {
-    X11TestDisplay& display = sharedX11TestDisplay();
-    display.showDesktop(0);
-    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
-    std::vector<X11TestWindow> windows;
-    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeWindows(
-        &windows, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
+TEST_F(FindWindowOnX11, FindsAManagedWindowByTheTitleItTookLast) {
     windows.push_back(display.openTerminal({.title = "Plain notes", .className = "CorvaneNotes", .frame = Rect(500, 40, 420, 300)}));
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
@@ -95,14 +94,7 @@ TEST(FindWindowOnX11, FindsAManagedWindowByTheTitleItTookLast) {
 // Find Window open on a terminal's row while the terminal retitles itself:
 // the row is drawn again under the new title, and Return still brings that
 // terminal forward with the keyboard.
-TEST(FindWindowOnX11, AnOpenFindWindowRedrawsTheRowOfAWindowThatTookANewTitle) {
-    X11TestDisplay& display = sharedX11TestDisplay();
-    display.showDesktop(0);
-    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
-    std::vector<X11TestWindow> windows;
-    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeWindows(
-        &windows, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
+TEST_F(FindWindowOnX11, AnOpenFindWindowRedrawsTheRowOfAWindowThatTookANewTitle) {
     windows.push_back(display.openTerminal({.title = "Plain notes", .className = "CorvaneNotes", .frame = Rect(500, 40, 420, 300)}));
     windows.push_back(display.openTerminal({.title = "Invoice draft", .className = "CorvaneInvoice", .frame = Rect(40, 40, 420, 300)}));
     const X11TestWindow& notes = windows[0];
