@@ -4,11 +4,14 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,46 @@ TEST(PlannedAutomaticUpdateStartup, EveryWindowOpenAtStartIsPutIntoItsWorkAreaHo
     EXPECT_FALSE(anyLineContains(app.allMessages(), "Automatic reconciliation failed"));
     EXPECT_EQ(endedBeforeRequests, 1u);
     EXPECT_EQ(app.traces("startup.automatic-passes.ended").size(), 2u);
+}
+
+// The system rearranged its displays just as an automatic pass wrote its
+// first frame, as a user's click at start changes the pass's leases: the
+// pass gives way, which is said as information, and the next pass puts the
+// drifted windows back. A real failure of a pass stays an error (the
+// failure log's own tests tell the two apart).
+TEST(PlannedAutomaticUpdateStartup, APassWhoseLeaseChangedMidwayGivesWayWithoutAnErrorAndTheNextPassRepairs) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "LEASED-DESKTOP"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    const WindowNumber first = app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+    const Rect workArea(8, 32, 1424, 860);
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    app.world()->observeEffects([&app, armed, first](const SimEffect& effect) {
+        const bool frameWrite = effect.kind == SimEffectKind::attributeWrite && (effect.name == "AXPosition" || effect.name == "AXSize");
+        if (!frameWrite || effect.window != first || !armed->exchange(false)) return;
+        app.session()->components().geometryGate->latchSystemLayoutChange();
+    });
+    app.at(2, [&] {
+        app.world()->moveWindow(first, Rect(workArea.minX() + 40, workArea.minY() + 30, 700, 500));
+        // Asked from the workspace events queue itself, so that the pass
+        // that meets the lease change is this one.
+        const auto& components = app.session()->components();
+        components.workspaceEventLoop->asynchronousQueue()->async([manager = components.layoutManager, armed] {
+            armed->store(true);
+            manager->requestAutomaticUpdate(WorkspaceEventKind::timer);
+        });
+    });
+    app.quitAt(8);
+
+    app.run();
+
+    const auto layout = app.logEntries("layout");
+    const auto gaveWay = std::ranges::find_if(layout, [](const LogEntry& entry) { return entry.message.find("lease changed") != std::string::npos; });
+    ASSERT_NE(gaveWay, layout.end()) << ::testing::PrintToString(app.allMessages());
+    EXPECT_EQ(gaveWay->level, LogLevel::info) << gaveWay->message;
+    EXPECT_FALSE(anyLineContains(app.allMessages(), "Automatic reconciliation failed")) << ::testing::PrintToString(app.allMessages());
+    EXPECT_EQ(app.world()->accessibilityFrame(first), workArea);
 }
 
 // The window manager brought a terminal to the front just as the start-up

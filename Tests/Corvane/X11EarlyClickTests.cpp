@@ -49,7 +49,12 @@ TEST(EarlyClicksOnX11, AClickAtStartIsTheUsersAndNoError) {
         ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
         display.click(middleOf(display.clientArea(terminals[1].id)), 1);
         EXPECT_TRUE(hasTheKeyboard(terminals[1])) << corvane.errorText();
-        ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(terminals[1].id), 2); }, 20)) << corvane.errorText();
+        // A pass the click overtook leaves the tiling to the next one: both terminals end in their halves.
+        ASSERT_TRUE(display.waitUntil(
+            [&] { return fillsTestScreenHalf(display.clientArea(terminals[0].id), 1) && fillsTestScreenHalf(display.clientArea(terminals[1].id), 2); },
+            20))
+            << corvane.errorText();
+        EXPECT_TRUE(hasTheKeyboard(terminals[1])) << corvane.errorText();
 
         corvane.signal(SIGTERM);
         EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

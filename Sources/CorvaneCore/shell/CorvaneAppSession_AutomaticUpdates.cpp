@@ -5,34 +5,17 @@
 // reconciled, or else the layout overlay shown.
 
 #include <atomic>
-#include <exception>
 #include <memory>
 
 #include "CorvaneCore/focus/LayoutManagerObservedFocus.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/shell/AutomaticReconciliationFailureLog.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
-
-namespace {
-
-// A Desktop that is not known yet is no failure worth a log line.
-bool automaticRequestIsUnknownDesktop(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DesktopProfileError& error) {
-        return error.code() == DesktopProfileError::Code::unknownCurrentDesktopProfile;
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
 
 // A start-up pass is asked for again after each pass that spent its write
 // budget, while the passes the windows' own events bring run as well: one
@@ -65,8 +48,8 @@ void CorvaneAppSession::runAutomaticUpdateRequest(const WorkspaceEvent& event) {
         message = manager->performAutomaticUpdate(event);
     } catch (...) {
         const auto failure = std::current_exception();
-        if (!automaticRequestIsUnknownDesktop(failure)) layout.error("[layout] Automatic reconciliation failed: " + describeError(failure));
-        rethrowIfRuntimeInterruption(std::current_exception());
+        logAutomaticReconciliationFailure(layout, failure);
+        rethrowIfRuntimeInterruption(failure);
         return;
     }
     if (message) layout.info("[layout] " + *message);
