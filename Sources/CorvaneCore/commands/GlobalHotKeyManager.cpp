@@ -137,7 +137,6 @@ bool GlobalHotKeyManager::isRegisteredCombination(std::uint32_t keyCode, std::ui
 }
 
 void GlobalHotKeyManager::handle(std::uint32_t commandID) {
-    if (onPress) onPress();
     if (settingsImportInProgress_) return;
     if (recordingPress_) return recordPress(commandID);
     const auto callIfInstalled = [](const std::function<void()>& handler) {

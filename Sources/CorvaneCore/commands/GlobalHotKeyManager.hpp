@@ -155,10 +155,6 @@ public:
     void setSettingsImportInProgress(bool inProgress) { settingsImportInProgress_ = inProgress; }
     bool settingsImportInProgress() const { return settingsImportInProgress_; }
 
-    // Called at every press of one of the hot keys, before it is served
-    // (main thread).
-    std::function<void()> onPress;
-
     // The command palette's entries, installed once it exists (main thread).
     std::function<void()> findWindowHandler;
     std::function<void()> findLayerHandler;

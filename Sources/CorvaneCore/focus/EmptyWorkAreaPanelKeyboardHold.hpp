@@ -12,10 +12,8 @@
 // choice, and is followed. The press that made the panel take the keyboard
 // (a focus key) may reach the input taps only after the panel took it: the
 // count of presses is read once the taps have seen every press made before,
-// and until then no press is taken as a choice. A press this program took
-// in itself (a key typed into the panel, one of its hot keys) chooses no
-// other window: whatever such a press chose shows as a committed focus or a
-// moved logical focus, so it is taken out of the count.
+// and until then no press is taken as a choice. A key typed into the panel
+// chooses no other window: it is taken out of the count.
 
 #include <cstdint>
 #include <functional>
@@ -50,8 +48,7 @@ public:
     void take(const LogicalWorkAreaFocus& focus);
     // The panel no longer stands for a focus.
     void release();
-    // The user's latest press ended in this program (typed into the panel,
-    // or a hot key); main thread.
+    // The user's latest press was a key typed into the panel; main thread.
     void noteInputTakenIn();
     // Any thread: the keyboard left the panel for nobody or another window
     // without the user's asking.

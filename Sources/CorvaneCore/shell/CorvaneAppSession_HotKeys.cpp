@@ -6,7 +6,6 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
-#include "CorvaneCore/focus/EmptyWorkAreaPanelKeyboardHold.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
@@ -51,11 +50,6 @@ void CorvaneAppSession::buildHotKeys() {
                                                            desktopProfileErrorWords(platform.desktopSystemNames), platform.desktopSystemNames.keyNames,
                                                            alertPresenter()},
                                                           configuration_.hotKeysEnabled);
-    // A hot key chooses no window the window manager then focuses: what it
-    // chose the model commits.
-    components_.hotKeyManager->onPress = [hold = components_.emptyWorkAreaPanelKeyboardHold] {
-        if (hold) hold->noteInputTakenIn();
-    };
 }
 
 void CorvaneAppSession::reconcileHotKeyRegistration() {

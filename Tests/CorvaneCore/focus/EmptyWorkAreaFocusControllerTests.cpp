@@ -227,8 +227,8 @@ struct HeldPanelWorld {
 // panel, reported only after the panel took the keyboard, is no choice. A
 // focus the model committed meanwhile, or a logical focus gone elsewhere,
 // leaves the panel nothing to hold; an activation another program asked for
-// is that program's choice. Keys typed into the panel, and hot keys, choose
-// no other window, whether the taps count them before or after the panel
+// is that program's choice. Keys typed into the panel choose no other
+// window, whether the taps count them before or after the panel
 // hears of them; a click after them still does.
 TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTheUsersChoiceIsFollowed) {
     enum class Input {
@@ -241,7 +241,6 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         activationRequested,
         typedIntoThePanel,
         typedIntoThePanelSeenLate,
-        hotKeyChoosingNothing,
         clickAfterTyping,
     };
     struct Case {
@@ -260,7 +259,6 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         {"a program asked for the activation or mapped a new window (a pager, a script, a launch)", Input::activationRequested, false, false},
         {"keys typed into the panel, counted by the taps first", Input::typedIntoThePanel, true, false},
         {"keys typed into the panel, counted by the taps only later", Input::typedIntoThePanelSeenLate, true, false},
-        {"a hot key that found nothing to focus", Input::hotKeyChoosingNothing, true, false},
         {"a click after keys typed into the panel", Input::clickAfterTyping, false, false},
     };
     for (const Case& each : cases) {
@@ -282,10 +280,6 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         if (each.input == Input::typedIntoThePanelSeenLate) {
             panel.pressKey();
             ++held.inputRevision;
-        }
-        if (each.input == Input::hotKeyChoosingNothing) {
-            ++held.inputRevision;
-            held.hold->noteInputTakenIn();
         }
         if (each.input == Input::clickAfterTyping) {
             held.tapsCatchUp();
