@@ -163,6 +163,15 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
 CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::directionalFocusSource(
     const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability) const {
     if (auto anchored = anchoredFocusSource(snapshot)) return *anchored;
+    // A logical focus set without an anchor (a Desktop visit that chose an
+    // empty WorkArea) is where the step starts, and is kept when the step
+    // finds no WorkArea.
+    if (const auto focus = services_.logicalFocus->focus()) {
+        if (auto logical = focusSourceAt({focus->nativeSpaceID, focus->displayIdentifier, focus->workAreaID, focus->spaceGeneration, focus->geometryGeneration},
+                                         snapshot)) {
+            return *logical;
+        }
+    }
     services_.anchor->clear();
     services_.logicalFocus->clear();
 
@@ -192,17 +201,23 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopWorkAre
 
 std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaNavigation::anchoredFocusSource(const NativeSpaceSnapshot& snapshot) const {
     const auto anchor = services_.anchor->anchor();
-    // An anchor from before a Space, wake or display change is not used.
-    if (!anchor || anchor->spaceGeneration != services_.intent->currentSpaceGeneration() ||
-        anchor->geometryGeneration != services_.intent->currentGeometryGeneration()) {
+    if (!anchor) return std::nullopt;
+    return focusSourceAt(*anchor, snapshot);
+}
+
+std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaNavigation::focusSourceAt(const WorkAreaNavigationAnchor& place,
+                                                                                                        const NativeSpaceSnapshot& snapshot) const {
+    // A place from before a Space, wake or display change is not used.
+    if (place.spaceGeneration != services_.intent->currentSpaceGeneration() ||
+        place.geometryGeneration != services_.intent->currentGeometryGeneration()) {
         return std::nullopt;
     }
     const auto space = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& current) {
-        return current.key() == anchor->nativeSpaceID && sameDisplayIdentifier(current.displayIdentifier, anchor->displayIdentifier);
+        return current.key() == place.nativeSpaceID && sameDisplayIdentifier(current.displayIdentifier, place.displayIdentifier);
     });
     if (space == snapshot.currentSpaces.end()) return std::nullopt;
     const auto profile = manager().collaborators().runtime->components().profileStore->profile(*space);
-    auto workArea = crossDisplayActiveWorkArea(*profile, anchor->workAreaID);
+    auto workArea = crossDisplayActiveWorkArea(*profile, place.workAreaID);
     if (!workArea) return std::nullopt;
     return FocusSource{*space, profile, std::move(workArea)};
 }

@@ -30,6 +30,7 @@ class LogicalWorkAreaFocusStore;
 class ManagedWindow;
 class PendingFocusedEnrollmentAdoption;
 class WorkAreaNavigationAnchorStore;
+struct WorkAreaNavigationAnchor;
 class WorkspaceFocusExecutor;
 struct LogicalWorkAreaFocus;
 struct NativeSpaceSnapshot;
@@ -156,6 +157,8 @@ private:
     FocusSource directionalFocusSource(const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID,
                                        const ExplicitWorkspaceOperationCapability& capability) const;
     std::optional<FocusSource> anchoredFocusSource(const NativeSpaceSnapshot& snapshot) const;
+    // The WorkArea `place` names, while its generations are current.
+    std::optional<FocusSource> focusSourceAt(const WorkAreaNavigationAnchor& place, const NativeSpaceSnapshot& snapshot) const;
     // The active Desktop as the snapshot shows it and the WorkArea holding
     // the observed focus (the selected one while it is empty); throws when
     // the Desktop is not shown or the WorkArea is gone.

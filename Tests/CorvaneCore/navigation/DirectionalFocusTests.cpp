@@ -92,6 +92,25 @@ TEST(DirectionalWorkAreaFocus, anAnchorFromBeforeASpaceOrDisplayChangeIsIgnoredA
     EXPECT_EQ(world.logicalFocus->focus()->spaceGeneration, 1u);
 }
 
+// A Desktop visit selects the empty WorkArea as the logical focus and sets
+// no anchor: a step from there that finds no WorkArea keeps it (its panel
+// keeps the keyboard), and the next step starts from it.
+TEST(DirectionalWorkAreaFocus, aLogicalFocusWithoutAnAnchorIsWhereTheStepStartsAndAWallKeepsIt) {
+    DirectionalFocusWorld world;
+    const LogicalWorkAreaFocus visited{.nativeSpaceID = world.space.key(),
+                                       .displayIdentifier = world.space.displayIdentifier,
+                                       .workAreaID = 2,
+                                       .spaceGeneration = world.intent->currentSpaceGeneration(),
+                                       .geometryGeneration = world.intent->currentGeometryGeneration()};
+    world.logicalFocus->set(visited);
+    ASSERT_FALSE(world.anchor->anchor().has_value());
+
+    EXPECT_EQ(world.step(WorkAreaFocusDirection::right), "No visible WorkArea right of Desktop 1, WorkArea 2.");
+    EXPECT_EQ(world.logicalFocus->focus(), visited);
+    EXPECT_EQ(world.step(WorkAreaFocusDirection::left), "Focused WorkArea 1.");
+    EXPECT_FALSE(world.logicalFocus->focus().has_value());
+}
+
 TEST(DirectionalWorkAreaFocus, aFailedStepPutsTheEarlierLogicalFocusBackWithoutAGenerationStep) {
     DirectionalFocusWorld world;
     world.step(WorkAreaFocusDirection::right);
