@@ -191,14 +191,9 @@ void EmptyWorkAreaFocusController::dismissUnlessProvisionallyOwned() {
 void EmptyWorkAreaFocusController::showPanel(const Rect& frame) {
     if (!panel_) {
         std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
-        panel_ = collaborators_.host->makePanel(
-            frame,
-            [weak] {
-                if (auto self = weak.lock()) self->windowDidResignKey();
-            },
-            [hold = collaborators_.keyboardHold] {
-                if (hold) hold->noteInputTakenIn();
-            });
+        panel_ = collaborators_.host->makePanel(frame, [weak] {
+            if (auto self = weak.lock()) self->windowDidResignKey();
+        });
         const std::optional<WindowNumber> number = panel_->windowNumber();
         panelWindowNumber_.withLock([number](std::optional<WindowNumber>& stored) { stored = number; });
     } else if (panel_->frame() != frame) {

@@ -50,9 +50,8 @@ public:
     virtual ~EmptyWorkAreaPanelHost() = default;
 
     // A new panel over `frame`; `onResignKey` is called on the main thread
-    // whenever the panel stops being the key window, `onKeyPress` whenever
-    // a key is pressed into it.
-    virtual std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey, std::function<void()> onKeyPress) = 0;
+    // whenever the panel stops being the key window.
+    virtual std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) = 0;
     // Whether a window of this application other than `panel` (the settings
     // window, the palette) is the key window.
     virtual bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const = 0;

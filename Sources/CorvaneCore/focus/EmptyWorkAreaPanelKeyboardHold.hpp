@@ -12,8 +12,7 @@
 // choice, and is followed. The press that made the panel take the keyboard
 // (a focus key) may reach the input taps only after the panel took it: the
 // count of presses is read once the taps have seen every press made before,
-// and until then no press is taken as a choice. A key typed into the panel
-// chooses no other window: it is taken out of the count.
+// and until then no press is taken as a choice.
 
 #include <cstdint>
 #include <functional>
@@ -48,8 +47,6 @@ public:
     void take(const LogicalWorkAreaFocus& focus);
     // The panel no longer stands for a focus.
     void release();
-    // The user's latest press was a key typed into the panel; main thread.
-    void noteInputTakenIn();
     // Any thread: the keyboard left the panel for nobody or another window
     // without the user's asking.
     bool keyboardLeftWithoutUserChoice() const;
@@ -62,15 +59,12 @@ private:
         std::uint64_t focusEpoch = 0;
         std::uint64_t requestedActivations = 0;
         std::uint64_t generation = 0;
-        // Presses taken in by this program that the taps may not have seen yet.
-        std::uint32_t pressesTakenInUnseen = 0;
     };
     struct State {
         std::optional<Hold> hold;
         std::uint64_t takes = 0;
     };
     void settle(std::uint64_t generation);
-    void leaveOutPressTakenIn(std::uint64_t generation);
 
     Sources sources_;
     StateLocked<State> state_{State{}, "empty-workarea-panel-keyboard-hold"};

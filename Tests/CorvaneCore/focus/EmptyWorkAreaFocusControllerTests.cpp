@@ -227,22 +227,9 @@ struct HeldPanelWorld {
 // panel, reported only after the panel took the keyboard, is no choice. A
 // focus the model committed meanwhile, or a logical focus gone elsewhere,
 // leaves the panel nothing to hold; an activation another program asked for
-// is that program's choice. Keys typed into the panel choose no other
-// window, whether the taps count them before or after the panel
-// hears of them; a click after them still does.
+// is that program's choice.
 TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTheUsersChoiceIsFollowed) {
-    enum class Input {
-        none,
-        broughtThePanelSeenLate,
-        beforeTheLoss,
-        seenAfterTheLoss,
-        focusMovedOn,
-        windowFocusedMeanwhile,
-        activationRequested,
-        typedIntoThePanel,
-        typedIntoThePanelSeenLate,
-        clickAfterTyping,
-    };
+    enum class Input { none, broughtThePanelSeenLate, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile, activationRequested };
     struct Case {
         const char* name;
         Input input;
@@ -257,9 +244,6 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         {"the logical focus went elsewhere", Input::focusMovedOn, false, false},
         {"the model focused a window meanwhile (one enrolled there)", Input::windowFocusedMeanwhile, false, false},
         {"a program asked for the activation or mapped a new window (a pager, a script, a launch)", Input::activationRequested, false, false},
-        {"keys typed into the panel, counted by the taps first", Input::typedIntoThePanel, true, false},
-        {"keys typed into the panel, counted by the taps only later", Input::typedIntoThePanelSeenLate, true, false},
-        {"a click after keys typed into the panel", Input::clickAfterTyping, false, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -273,18 +257,6 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         if (each.input == Input::focusMovedOn) held.logicalFocus = emptyTarget(4).focus;
         if (each.input == Input::windowFocusedMeanwhile) ++held.focusEpoch;
         if (each.input == Input::activationRequested) ++held.requestedActivations;
-        if (each.input == Input::typedIntoThePanel || each.input == Input::clickAfterTyping) {
-            ++held.inputRevision;
-            panel.pressKey();
-        }
-        if (each.input == Input::typedIntoThePanelSeenLate) {
-            panel.pressKey();
-            ++held.inputRevision;
-        }
-        if (each.input == Input::clickAfterTyping) {
-            held.tapsCatchUp();
-            ++held.inputRevision;
-        }
         held.world.host->calls.clear();
         panel.resignKey();
         if (each.input == Input::seenAfterTheLoss) ++held.inputRevision;

@@ -439,7 +439,7 @@ void showOverlays(OwnWindowKindsSession& session, const std::function<void()>& w
 
 void showEmptyWorkAreaPanel(OwnWindowKindsSession& session, const std::function<void()>& whileShown) {
     const auto host = makeQtEmptyWorkAreaPanelHost(session.log, session.ownPID, session.services.applications);
-    const auto panel = host->makePanel(Rect(660, 40, 560, 700), [] {}, [] {});
+    const auto panel = host->makePanel(Rect(660, 40, 560, 700), [] {});
     panel->setTitle("WorkArea 2 · empty");
     const auto isCurrent = [] { return true; };
     panel->orderFrontAndMakeKey(isCurrent);

@@ -38,7 +38,7 @@ protected:
 TEST_F(EmptyWorkAreaPanelViewTest, ThePanelIsAnInvisibleClickThroughWindowThatTakesTheKeyboard) {
     int resigned = 0;
     QtEmptyWorkAreaPanelHost host(log, 4242);
-    const auto made = host.makePanel({100, 50, 400, 300}, [&] { ++resigned; }, [] {});
+    const auto made = host.makePanel({100, 50, 400, 300}, [&] { ++resigned; });
     auto* view = dynamic_cast<EmptyWorkAreaPanelView*>(made.get());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -89,7 +89,7 @@ TEST_F(EmptyWorkAreaPanelViewTest, ThePanelIsAnInvisibleClickThroughWindowThatTa
 // and an activation asked for while it is shown needs no second look.
 TEST_F(EmptyWorkAreaPanelViewTest, ThePanelChecksItsActivationWhenItsWindowIsShown) {
     QtEmptyWorkAreaPanelHost host(log, 4242);
-    const auto made = host.makePanel({100, 50, 400, 300}, [] {}, [] {});
+    const auto made = host.makePanel({100, 50, 400, 300}, [] {});
     auto* view = dynamic_cast<EmptyWorkAreaPanelView*>(made.get());
     ASSERT_NE(view, nullptr);
     int asked = 0;
@@ -127,7 +127,7 @@ TEST_F(EmptyWorkAreaPanelViewTest, WhetherTheProgramIsFrontmostComesFromTheWorks
     workspace->add(kTerminal);
     QtEmptyWorkAreaPanelHost toldByQt(log, kProgram);
     QtEmptyWorkAreaPanelHost toldByWorkspace(log, kProgram, workspace);
-    const auto panel = toldByQt.makePanel({100, 50, 400, 300}, [] {}, [] {});
+    const auto panel = toldByQt.makePanel({100, 50, 400, 300}, [] {});
     panel->orderFrontAndMakeKey([] { return true; });
     ASSERT_TRUE(QTest::qWaitForWindowActive(dynamic_cast<QWidget*>(panel.get())));
     ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);

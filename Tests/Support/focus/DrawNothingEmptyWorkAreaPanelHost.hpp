@@ -42,7 +42,7 @@ public:
     DrawNothingEmptyWorkAreaPanelHost(std::shared_ptr<ApplicationWorkspace> applications, ProcessID processIdentifier)
         : applications_(std::move(applications)), processIdentifier_(processIdentifier) {}
 
-    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()>, std::function<void()>) override {
+    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()>) override {
         return std::make_shared<DrawNothingEmptyWorkAreaPanel>(frame);
     }
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel*) const override { return false; }

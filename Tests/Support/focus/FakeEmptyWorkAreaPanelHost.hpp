@@ -18,14 +18,8 @@ namespace corvane {
 
 class FakeEmptyWorkAreaPanel final : public EmptyWorkAreaPanel {
 public:
-    FakeEmptyWorkAreaPanel(WindowNumber number, Rect frame, std::function<void()> onResignKey, std::function<void()> onKeyPress,
-                           std::vector<std::string>& calls, bool showsLate)
-        : number_(number),
-          frame_(frame),
-          onResignKey_(std::move(onResignKey)),
-          onKeyPress_(std::move(onKeyPress)),
-          calls_(calls),
-          showsLate_(showsLate) {}
+    FakeEmptyWorkAreaPanel(WindowNumber number, Rect frame, std::function<void()> onResignKey, std::vector<std::string>& calls, bool showsLate)
+        : number_(number), frame_(frame), onResignKey_(std::move(onResignKey)), calls_(calls), showsLate_(showsLate) {}
 
     std::optional<WindowNumber> windowNumber() const override { return number_; }
     Rect frame() const override { return frame_; }
@@ -61,15 +55,12 @@ public:
         key_ = false;
         onResignKey_();
     }
-    // The user typed a key into the panel.
-    void pressKey() { onKeyPress_(); }
     const std::string& title() const { return title_; }
 
 private:
     WindowNumber number_;
     Rect frame_;
     std::function<void()> onResignKey_;
-    std::function<void()> onKeyPress_;
     std::vector<std::string>& calls_;
     bool showsLate_;
     std::string title_;
@@ -80,9 +71,9 @@ private:
 
 class FakeEmptyWorkAreaPanelHost final : public EmptyWorkAreaPanelHost {
 public:
-    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey, std::function<void()> onKeyPress) override {
+    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) override {
         calls.push_back("makePanel");
-        panel = std::make_shared<FakeEmptyWorkAreaPanel>(nextWindowNumber++, frame, std::move(onResignKey), std::move(onKeyPress), calls, showsLate);
+        panel = std::make_shared<FakeEmptyWorkAreaPanel>(nextWindowNumber++, frame, std::move(onResignKey), calls, showsLate);
         return panel;
     }
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel*) const override { return otherWindowIsKey; }

@@ -69,7 +69,7 @@ public:
                               double activationDelay = 0)
         : world_(std::move(world)), ownProcess_(ownProcess), firstScreenMaxY_(std::move(firstScreenMaxY)), activationDelay_(activationDelay) {}
 
-    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()>, std::function<void()>) override {
+    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()>) override {
         if (!world_->runningApplication(ownProcess_)) {
             world_->launchApplication({.pid = ownProcess_, .bundleIdentifier = "com.halvorne.corvane", .name = "Corvane",
                                        .activationPolicy = ActivationPolicy::accessory});

@@ -26,12 +26,11 @@ QRect emptyPanelQtGeometry(const Rect& frame) { return qtGeometryFromPlatform(fr
 
 }  // namespace
 
-EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey, std::function<void()> onKeyPress)
+EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       log_(log),
       frame_(frame),
-      onResignKey_(std::move(onResignKey)),
-      onKeyPress_(std::move(onKeyPress)) {
+      onResignKey_(std::move(onResignKey)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -132,7 +131,6 @@ bool EmptyWorkAreaPanelView::eventFilter(QObject* watched, QEvent* event) {
 void EmptyWorkAreaPanelView::keyPressEvent(QKeyEvent* event) {
     traceEmptyWorkAreaKeyReceived(log_, static_cast<double>(event->timestamp()) / 1000.0);
     event->accept();
-    if (onKeyPress_) onKeyPress_();
 }
 
 void EmptyWorkAreaPanelView::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
@@ -160,8 +158,8 @@ void EmptyWorkAreaPanelView::reportResignation() {
     if (onResignKey_) onResignKey_();
 }
 
-std::shared_ptr<EmptyWorkAreaPanel> QtEmptyWorkAreaPanelHost::makePanel(const Rect& frame, std::function<void()> onResignKey, std::function<void()> onKeyPress) {
-    auto panel = std::make_shared<EmptyWorkAreaPanelView>(log_, frame, std::move(onResignKey), std::move(onKeyPress));
+std::shared_ptr<EmptyWorkAreaPanel> QtEmptyWorkAreaPanelHost::makePanel(const Rect& frame, std::function<void()> onResignKey) {
+    auto panel = std::make_shared<EmptyWorkAreaPanelView>(log_, frame, std::move(onResignKey));
     panel_ = panel;
     return panel;
 }

@@ -35,7 +35,7 @@ class ApplicationWorkspace;
 
 class EmptyWorkAreaPanelView final : public QWidget, public EmptyWorkAreaPanel {
 public:
-    EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey, std::function<void()> onKeyPress);
+    EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey);
 
     std::optional<WindowNumber> windowNumber() const override;
     Rect frame() const override { return frame_; }
@@ -66,7 +66,6 @@ private:
     const AppLog& log_;
     Rect frame_;
     std::function<void()> onResignKey_;
-    std::function<void()> onKeyPress_;
     EmptyWorkAreaActivationIsCurrent pendingActivation_;
     bool activationAskedThisTurn_ = false;
     // Whether the loss the server told last was reported (X11 only).
@@ -85,7 +84,7 @@ public:
     QtEmptyWorkAreaPanelHost(const AppLog& log, std::int32_t processIdentifier, std::shared_ptr<ApplicationWorkspace> workspace = nullptr)
         : log_(log), processIdentifier_(processIdentifier), workspace_(std::move(workspace)) {}
 
-    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey, std::function<void()> onKeyPress) override;
+    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) override;
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const override;
     bool isFrontmostApplication() const override;
     bool isActive() const override;
