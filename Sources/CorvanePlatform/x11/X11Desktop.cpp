@@ -46,8 +46,9 @@ X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connecti
     : runtime_(runtime),
       connection_(std::move(connection)),
       events_(options.eventReader ? options.eventReader : x11ConnectionEventReader(*connection_),
-              [title = std::vector<xcb_atom_t>{connection_->ewmh()._NET_WM_NAME, XCB_ATOM_WM_NAME}](X11EventBatch batch) {
-                  return x11CoalesceEventsJoining(std::move(batch), title);
+              [title = std::vector<xcb_atom_t>{connection_->ewmh()._NET_WM_NAME, XCB_ATOM_WM_NAME},
+               counted = std::vector<xcb_atom_t>{connection_->ewmh()._NET_CURRENT_DESKTOP}](X11EventBatch batch) {
+                  return x11CoalesceEventsJoining(std::move(batch), title, counted);
               }),
       layerAtoms_(X11LayerAtoms::of(connection_->ewmh())),
       options_(std::move(options)),

@@ -354,6 +354,11 @@ struct X11DesktopState {
     // The desktop shown and the work areas as last read: a window manager
     // may write either property again unchanged, which changes nothing.
     std::optional<std::uint32_t> currentDesktop;
+    // Writes of the desktop shown heard since it was last compared, each
+    // followed by another before it was read: more than one write is a
+    // change even when the value read is the one before (shown away and
+    // back before this program read it).
+    std::uint32_t unreadDesktopWrites = 0;
     std::vector<std::uint32_t> workAreas;
     // The Space the display showed when last announced: the desktop's.
     SpaceID announcedSpace = 0;

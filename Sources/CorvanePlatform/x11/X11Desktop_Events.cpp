@@ -196,14 +196,25 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
 }
 
 // A window manager may write the desktop shown again when nothing changed
-// (asked to show the one already shown): only a different desktop is a
-// Space change. Every Space change makes the core drop what it was about to
-// show, so an unreal one would lose a presentation.
+// (asked to show the one already shown): a single write of the same desktop
+// is no Space change. Every Space change makes the core drop what it was
+// about to show, so an unreal one would lose a presentation. A desktop shown
+// and shown back quickly (two writes before the first is read) reads as the
+// one before, yet the window manager hid and showed its windows again and
+// picked a window for the keyboard: that is a change, which the core answers
+// with a visit of the desktop shown. A write followed by another still to be
+// handled is counted, and the last one compares.
 void X11Desktop::refreshCurrentDesktop() {
-    const auto desktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
+    const xcb_atom_t property = connection().ewmh()._NET_CURRENT_DESKTOP;
+    const auto desktop = rootCardinal(property);
+    if (events_.hasPendingPropertyChange(connection().root(), property)) {
+        state_.withLock([](X11DesktopState& state) { ++state.unreadDesktopWrites; });
+        return;
+    }
     const bool changed = state_.withLock([&](X11DesktopState& state) {
         const bool otherDesktop = std::exchange(state.currentDesktop, desktop) != desktop;
-        return state.announceShownSpace() || otherDesktop;
+        const bool shownAndBack = std::exchange(state.unreadDesktopWrites, 0) > 0;
+        return state.announceShownSpace() || otherDesktop || shownAndBack;
     });
     if (changed) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
 }

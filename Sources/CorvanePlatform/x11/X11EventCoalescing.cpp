@@ -13,11 +13,13 @@ namespace {
 // What makes two events the same change: their type, window and property.
 using X11EventKey = std::tuple<std::uint8_t, xcb_window_t, xcb_atom_t>;
 
-std::optional<X11EventKey> x11CoalescingKey(const xcb_generic_event_t& event, const std::vector<xcb_atom_t>& oneProperty) {
+std::optional<X11EventKey> x11CoalescingKey(const xcb_generic_event_t& event, const std::vector<xcb_atom_t>& oneProperty,
+                                            const std::vector<xcb_atom_t>& everyChange) {
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
     switch (type) {
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (std::ranges::find(everyChange, notify.atom) != everyChange.end()) return std::nullopt;
             const bool isOfOne = std::ranges::find(oneProperty, notify.atom) != oneProperty.end();
             return X11EventKey{type, notify.window, isOfOne ? oneProperty.front() : notify.atom};
         }
@@ -31,12 +33,13 @@ std::optional<X11EventKey> x11CoalescingKey(const xcb_generic_event_t& event, co
 
 }  // namespace
 
-X11EventBatch x11CoalesceEventsJoining(X11EventBatch events, const std::vector<xcb_atom_t>& oneProperty) {
+X11EventBatch x11CoalesceEventsJoining(X11EventBatch events, const std::vector<xcb_atom_t>& oneProperty,
+                                       const std::vector<xcb_atom_t>& everyChange) {
     std::set<X11EventKey> later;
     X11EventBatch kept;
     // From the back, so that each kept event is the last of its kind.
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
-        const auto key = x11CoalescingKey(**event, oneProperty);
+        const auto key = x11CoalescingKey(**event, oneProperty, everyChange);
         if (key && !later.insert(*key).second) continue;
         kept.push_back(std::move(*event));
     }

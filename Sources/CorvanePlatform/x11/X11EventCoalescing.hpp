@@ -15,8 +15,12 @@ namespace corvane {
 
 // `oneProperty` lists properties whose changes count as changes of one (a
 // window's title in its two forms, which its handler reads together): only
-// the last change of any of them for one window is kept.
-X11EventBatch x11CoalesceEventsJoining(X11EventBatch events, const std::vector<xcb_atom_t>& oneProperty);
+// the last change of any of them for one window is kept. `everyChange` lists
+// properties whose handler counts their writes (the desktop shown, which a
+// quick round trip writes away and back before it is read): none of their
+// changes is merged.
+X11EventBatch x11CoalesceEventsJoining(X11EventBatch events, const std::vector<xcb_atom_t>& oneProperty,
+                                       const std::vector<xcb_atom_t>& everyChange = {});
 X11EventBatch x11CoalesceEvents(X11EventBatch events);
 
 }  // namespace corvane

@@ -722,6 +722,22 @@ TEST_F(X11Backend, aDesktopOrWorkAreaWrittenAgainUnchangedIsNoChange) {
     EXPECT_EQ(spaceChanges, 0);
     EXPECT_EQ(screenChanges, 0);
 
+    // Another desktop shown and this one shown back in one burst, as a
+    // quick `wmctrl -s 1; wmctrl -s 0` does: read after both, the value is
+    // the one before, and still the window manager hid and showed the
+    // windows again. That is a change, every time.
+    for (int round = 1; round <= 5; ++round) {
+        const int heard = spaceChanges;
+        // Under a grab: no read of the backend's comes between the two.
+        xcb_grab_server(display.connection());
+        writeRoot(display.atom("_NET_CURRENT_DESKTOP"), {1});
+        writeRoot(display.atom("_NET_CURRENT_DESKTOP"), {0});
+        xcb_ungrab_server(display.connection());
+        ASSERT_TRUE(readSoFar("shown away and back " + std::to_string(round)));
+        EXPECT_GT(spaceChanges, heard) << "round " << round << ": a desktop shown away and back went unheard";
+    }
+    spaceChanges = 0;
+
     display.showDesktop(1);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 1; }, 10));
     display.showDesktop(0);

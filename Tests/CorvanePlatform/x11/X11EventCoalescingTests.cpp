@@ -56,5 +56,16 @@ TEST(X11EventCoalescing, propertiesThatCountAsOneKeepOnlyTheLastChangeOfAnyOfThe
     EXPECT_EQ(x11Sequences(x11CoalesceEventsJoining(std::move(batch), {kOtherTitle, kTitle})), (std::vector<std::uint16_t>{3, 4, 5}));
 }
 
+// The desktop shown may be written away and back before its handler reads
+// it: the handler counts the writes, so none of them is merged.
+TEST(X11EventCoalescing, propertiesWhoseWritesCountKeepEveryChange) {
+    X11EventBatch batch;
+    batch.push_back(x11PropertyNotice(1, kState, 1));
+    batch.push_back(x11PropertyNotice(1, kTitle, 2));
+    batch.push_back(x11PropertyNotice(1, kState, 3));
+    batch.push_back(x11PropertyNotice(1, kTitle, 4));
+    EXPECT_EQ(x11Sequences(x11CoalesceEventsJoining(std::move(batch), {}, {kState})), (std::vector<std::uint16_t>{1, 3, 4}));
+}
+
 }  // namespace
 }  // namespace corvane
