@@ -32,6 +32,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
         if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         const auto profile = layout.collaborators().runtime->components().profileStore->profile(*selected);
         layout.collaborators().focusTransitions.advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
+        if (services_.visitFocus) services_.visitFocus->keepFocusCommandChoiceOnItsDesktop(*profile, transactionID);
         if (!externalIntent && services_.spaceTransfers && services_.spaceTransfers->hasPendingVisibleSpaceTransfer(*profile)) {
             // The visit gives way to the discovery of that transfer.
             layout.collaborators().log.trace("space.visit.transfer-deferred", transactionID.traceText(), {{"profileID", profile->nativeSpaceID()}},

@@ -23,6 +23,13 @@ public:
     // found in WorkArea 4." for an empty WorkArea); throws its own errors.
     virtual std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                       const FocusTransitionOwnerMode& owner) = 0;
+
+    // On the model queue, first of every visit: a focus command of the
+    // user's that the visit took over from, whose window is on another
+    // Desktop than the one visited (the Desktop the user just left), leaves
+    // that window as that Desktop's saved front, so that coming back brings
+    // the user's choice back rather than the front saved before it.
+    virtual void keepFocusCommandChoiceOnItsDesktop(const DesktopProfile& /*visited*/, FocusTransitionID /*transactionID*/) {}
 };
 
 }  // namespace corvane

@@ -12,10 +12,12 @@
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
 
@@ -34,7 +36,36 @@ std::optional<std::int64_t> makeFrontOfItsWorkArea(const DesktopLayer& layer, co
     return std::nullopt;
 }
 
+// Whether the active layer of the Desktop holds the window.
+bool activeLayerHolds(const DesktopProfile& profile, const Uuid& trackingID) {
+    for (const auto& [workAreaID, workArea] : profile.activeLayer()->workAreas()) {
+        const auto stack = workArea->windows();
+        if (std::ranges::any_of(stack, [&](const auto& window) { return window->trackingID() == trackingID; })) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void LayoutManagerPreferredWorkAreaVisitFocusing::keepFocusCommandChoiceOnItsDesktop(const DesktopProfile& visited, FocusTransitionID transactionID) {
+    const auto layoutManager = layoutManager_.lock();
+    if (!layoutManager) return;
+    const std::optional<Uuid> chosen = layoutManager->modelFocusTransitions().focusCommandTargetSupersededBy(transactionID);
+    if (!chosen || activeLayerHolds(visited, *chosen)) return;
+    const LayoutModelCollaborators& collaborators = layoutManager->collaborators();
+    for (const auto& [spaceID, profile] : collaborators.runtime->components().profileStore->profilesBySpaceID()) {
+        if (!profile || profile.get() == &visited) continue;
+        const std::optional<std::int64_t> workAreaID = makeFrontOfItsWorkArea(*profile->activeLayer(), *chosen);
+        if (!workAreaID) continue;
+        profile->setSelectedWorkAreaID(*workAreaID);
+        profile->setFocusedWorkAreaID(*workAreaID);
+        profile->setFocusedWindowTrackingID(*chosen);
+        collaborators.log.trace("space.visit.focus-command-saved", transactionID.traceText(),
+                                {{"profileID", profile->nativeSpaceID()}, {"trackingID", chosen->uuidString()}, {"workArea", std::to_string(*workAreaID)}},
+                                collaborators.log.desktop());
+        return;
+    }
+}
 
 std::string LayoutManagerPreferredWorkAreaVisitFocusing::focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile,
                                                                                        FocusTransitionID transactionID,

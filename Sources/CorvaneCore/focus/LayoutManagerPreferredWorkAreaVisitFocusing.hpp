@@ -4,7 +4,8 @@
 // layout manager: the visited Desktop's selected WorkArea (else its primary
 // one) is focused through the focus executor; a focus command of the user's
 // that the visit took over from before it committed wins over both, and
-// its window is focused instead. When that WorkArea is empty
+// its window is focused instead; when its window is on the Desktop left,
+// it becomes that Desktop's saved front. When that WorkArea is empty
 // it becomes the logical WorkArea focus, so that its panel takes the
 // keyboard the window manager left with nobody, or gave on its own to
 // another WorkArea's window: the panel's keyboard hold is taken at once.
@@ -34,6 +35,7 @@ public:
 
     std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               const FocusTransitionOwnerMode& owner) override;
+    void keepFocusCommandChoiceOnItsDesktop(const DesktopProfile& visited, FocusTransitionID transactionID) override;
 
 private:
     std::weak_ptr<LayoutModelAccess> layoutManager_;

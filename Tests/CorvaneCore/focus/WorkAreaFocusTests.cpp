@@ -193,6 +193,58 @@ TEST(WorkAreaFocus, AVisitThatTookOverFromAFocusKeyKeepsTheKeysWindow) {
     }
 }
 
+// A focus key of the user's had moved the keyboard to Draft when the user
+// went to another Desktop, before the key could commit: the visit of that
+// Desktop, which holds no Draft, leaves Draft as the front saved for the
+// Desktop left, so the visit back gives Draft the keyboard, not the front
+// saved before the key.
+TEST(WorkAreaFocus, AFocusKeyTakenOverByASwitchAwayIsTheFrontOnComingBack) {
+    WorkAreaFocusWorld world;
+    world.endCurrentFocusTransition();
+    const auto other = world.secondDesktop();
+    ModelFocusTransitions& transitions = world.model->modelFocusTransitions();
+    const auto owner = [&] {
+        return FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
+    };
+    const auto beginVisit = [&] { return transitions.beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id; };
+    const FocusTransitionID key =
+        transitions.beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+    std::optional<FocusTransitionID> away;
+    world.closure.beforeClosureSensitiveCommit = [&] {
+        if (!away) away = beginVisit();
+    };
+    try {
+        world.onModelQueueWhileMainRuns<int>([&] {
+            world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, owner(), *world.model);
+            return 0;
+        });
+    } catch (const std::exception&) {
+    }
+    ASSERT_TRUE(away);
+    ASSERT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID()) << "the key committed nothing";
+    world.closure.beforeClosureSensitiveCommit = {};
+
+    LayoutManagerPreferredWorkAreaVisitFocusing visiting(world.model, world.focusExecutor, nullptr);
+    world.onModelQueueWhileMainRuns<int>([&] {
+        visiting.keepFocusCommandChoiceOnItsDesktop(*other, *away);
+        return 0;
+    });
+    world.endCurrentFocusTransition();
+    EXPECT_EQ(world.traces("space.visit.focus-command-saved").size(), 1u);
+    EXPECT_TRUE(world.traces("space.visit.focus-command-kept").empty()) << "the Desktop visited holds no Draft";
+
+    world.world().focusWindow(world.windowNumbers.at("Inbox"));
+    const FocusTransitionID back = beginVisit();
+    const std::string visited = world.onModelQueueWhileMainRuns<std::string>([&] {
+        visiting.keepFocusCommandChoiceOnItsDesktop(*world.profile, back);
+        return visiting.focusPreferredWorkAreaOnVisit(world.profile, back, owner());
+    });
+    EXPECT_EQ(visited, "Focused Desktop 1, WorkArea 2: Editor - Draft.");
+    EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft"));
+    EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
+    EXPECT_EQ(world.profile->activeWorkAreaID(), 2);
+}
+
 // The target closes while its focus waits (leaving full screen sets off
 // such a focus, and the user closes the window at once): the window's
 // closure owns what follows, so the failure is a superseded focus, not an
