@@ -346,4 +346,55 @@ TEST(CorvaneKeyboardOwnerOnX11, ADesktopRoundTripGivesTheKeyboardBackToTheSelect
     display.closeWindow(terminal);
 }
 
+// The user presses a focus key and, as soon as the keyboard moved, goes to
+// another desktop and back, before or after the program took the move in:
+// the window the key chose has the keyboard when they are back, not the
+// one that had it before the key.
+TEST(CorvaneKeyboardOwnerOnX11, AFocusKeyFollowedByADesktopRoundTripLeavesTheKeyboardWithTheKeysWindow) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    const std::vector<std::filesystem::path> typed{folder.path() / "first column", folder.path() / "second column"};
+    std::vector<X11TestWindow> terminals;
+    for (std::size_t index = 0; index < typed.size(); ++index) {
+        terminals.push_back(display.openTerminal({.title = typed[index].filename().string(), .className = "CorvaneKeyboardColumns",
+                                                  .frame = Rect(80 + 640 * static_cast<int>(index), 60, 420, 300)},
+                                                 {"sh", "-c", "cat > \"$0\"", typed[index].string()}));
+    }
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
+    ASSERT_TRUE(closureActivatedInTurn(display, {terminals[0]})) << corvane.errorText();
+    // The program has taken the first column in as focused when a key left of it finds nothing.
+    const std::size_t before = corvane.errorText().size();
+    display.typeKey(keyOf(kVirtualKeyH), {keyOf(kVirtualKeyOption)});
+    ASSERT_TRUE(corvane.waitForAnyErrorAfter(before, {"No visible WorkArea left of Desktop 1, WorkArea 1."})) << corvane.errorText();
+
+    const std::vector<std::string> markers{"near", "farm", "hut", "mane"};
+    for (std::size_t round = 0; round < markers.size(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        // Right to the second column, then left back to the first.
+        const std::size_t chosen = round % 2 == 0 ? 1 : 0;
+        display.typeKey(keyOf(chosen == 1 ? kVirtualKeyL : kVirtualKeyH), {keyOf(kVirtualKeyOption)});
+        // Away as soon as the key moved the keyboard, most often before the
+        // program has taken the move in as the WorkArea's front.
+        ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(terminals[chosen].id); }, 10)) << corvane.errorText();
+        display.showDesktop(1);
+        display.showDesktop(0);
+        ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 0u && display.isViewable(terminals[chosen].id); }, 10));
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[chosen].id && display.inputFocusIsIn(terminals[chosen].id); }, 10))
+            << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+        typeLine(display, markers[round]);
+        EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typed[chosen]) == markers[round]; }, 10))
+            << "typed into the chosen column: " << readText(typed[chosen]) << "\nthe other: " << readText(typed[1 - chosen]) << "\n"
+            << corvane.errorText();
+    }
+    EXPECT_EQ(readText(typed[1]), "near\nhut\n");
+    EXPECT_EQ(readText(typed[0]), "farm\nmane\n");
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows(terminals);
+}
+
 }  // namespace corvane::testing::keyboard_owner
