@@ -203,7 +203,9 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
 // one before, yet the window manager hid and showed its windows again and
 // picked a window for the keyboard: that is a change, which the core answers
 // with a visit of the desktop shown. A write followed by another still to be
-// handled is counted, and the last one compares.
+// handled is counted, and the last one compares. The property is read
+// first: its answer comes after every notice sent before it, so a later
+// write the value read may already show is among the pending ones then.
 void X11Desktop::refreshCurrentDesktop() {
     const xcb_atom_t property = connection().ewmh()._NET_CURRENT_DESKTOP;
     const auto desktop = rootCardinal(property);
