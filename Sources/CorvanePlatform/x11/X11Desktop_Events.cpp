@@ -239,29 +239,16 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
     if (x11IsTitleProperty(connection(), atom)) takeInTitle(window);
 }
 
-// Only the title is read again, and only the title changes in the window's
-// snapshot: the rest of it is as the last read left it. A read of the whole
-// window begun before this one may carry the old title, so none of those is
-// kept.
+// Nothing is read here: a window retitling many times a second is read
+// only when someone asks for the window, and then once. The notice tells
+// observers that the title changed; a client that sets both of its names
+// for one title is told of once while the first notice still waits.
 void X11Desktop::takeInTitle(xcb_window_t window) {
-    const bool tracked = state_.withLock([&](const X11DesktopState& state) { return state.windows.contains(window); });
-    if (!tracked) return;
-    const auto read = x11ReadWindowTitle(connection(), window);
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
         const auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
-        auto& snapshot = found->second.snapshot;
-        if (read && snapshot.value && *snapshot.value) {
-            auto retitled = std::make_shared<X11WindowSnapshot>(**snapshot.value);
-            retitled->title = read->title;
-            snapshot.value = std::move(retitled);
-            snapshot.invalidatedAt = ++state.cache.epoch;
-            state.listedChangeLog.noteWindow(window);
-            state.noteAccessibilityChange(found->second.pid);
-        } else {
-            state.invalidateTrackedWindow(window);
-        }
+        state.invalidateTrackedWindow(window);
         collectDeliveries(state, found->second.pid, window, ax_notification::kTitleChanged, deliveries);
     });
     deliver(std::move(deliveries));

@@ -395,11 +395,11 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
             case XCB_PROPERTY_NOTIFY: {
                 const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
                 if (notify.window != root) {
-                    // A retitle changes the title alone, which its handler
-                    // puts in the snapshot in place. A property the snapshot
-                    // does not hold changes nothing kept: terminals write
-                    // their icon name at every prompt, and the window
-                    // manager the name it shows after each new title.
+                    // A retitle's handler drops the snapshot itself. A
+                    // property the snapshot does not hold changes nothing
+                    // kept: terminals write their icon name at every prompt,
+                    // and the window manager the name it shows after each
+                    // new title.
                     if (x11IsTitleProperty(connection(), notify.atom) || !x11SnapshotReadsProperty(connection(), notify.atom)) return;
                     invalidateWindow(notify.window);
                     return;

@@ -125,16 +125,6 @@ std::optional<X11WindowSnapshot> x11ReadWindow(X11Connection& connection, xcb_wi
     return x11ReadWindows(connection, {window}).front();
 }
 
-std::optional<X11WindowTitle> x11ReadWindowTitle(X11Connection& connection, xcb_window_t window) {
-    auto* raw = connection.raw();
-    const auto netNameCookie = x11RequestProperty(raw, window, connection.ewmh()._NET_WM_NAME);
-    const auto nameCookie = x11RequestProperty(raw, window, XCB_ATOM_WM_NAME);
-    auto netName = x11PropertyReply(connection, netNameCookie);
-    auto name = x11PropertyReply(connection, nameCookie);
-    if (!netName || !name) return std::nullopt;
-    return X11WindowTitle{x11TitleOf(netName.get(), name.get(), connection.ewmh().UTF8_STRING)};
-}
-
 bool x11IsTitleProperty(X11Connection& connection, xcb_atom_t atom) { return atom == connection.ewmh()._NET_WM_NAME || atom == XCB_ATOM_WM_NAME; }
 
 bool x11SnapshotReadsProperty(X11Connection& connection, xcb_atom_t atom) {

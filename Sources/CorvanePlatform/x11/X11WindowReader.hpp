@@ -74,13 +74,6 @@ struct X11WindowSnapshot {
 std::vector<std::optional<X11WindowSnapshot>> x11ReadWindows(X11Connection& connection, const std::vector<xcb_window_t>& windows);
 std::optional<X11WindowSnapshot> x11ReadWindow(X11Connection& connection, xcb_window_t window);
 
-// What a retitle changes, read alone: absent for a window that is gone; a
-// window may have no title at all.
-struct X11WindowTitle {
-    std::optional<std::string> title;
-};
-std::optional<X11WindowTitle> x11ReadWindowTitle(X11Connection& connection, xcb_window_t window);
-
 // The properties a window's title is written to: a change of one of them
 // changes nothing else that is read of the window.
 bool x11IsTitleProperty(X11Connection& connection, xcb_atom_t atom);
