@@ -115,7 +115,7 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             if (notify.window == connection().root()) {
                 handleRootProperty(notify.atom);
             } else {
-                handleClientProperty(notify.window, notify.atom);
+                handleClientProperty(notify);
             }
             return true;
         }
@@ -220,7 +220,9 @@ void X11Desktop::refreshWorkAreas() {
     if (changed) postDefault(default_notification::kApplicationDidChangeScreenParameters);
 }
 
-void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
+void X11Desktop::handleClientProperty(const xcb_property_notify_event_t& notify) {
+    const xcb_window_t window = notify.window;
+    const xcb_atom_t atom = notify.atom;
     auto& ewmh = connection().ewmh();
     if (atom == ewmh._NET_WM_STATE) {
         refreshWindowState(window);
@@ -236,19 +238,33 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
         if (!endWindowManagerRoundTrip(window)) takeInWindowFrame(window);
         return;
     }
-    if (x11IsTitleProperty(connection(), atom)) takeInTitle(window);
+    if (x11IsTitleProperty(connection(), atom)) takeInTitle(notify);
 }
 
 // Nothing is read here: a window retitling many times a second is read
 // only when someone asks for the window, and then once. The notice tells
-// observers that the title changed; a client that sets both of its names
-// for one title is told of once while the first notice still waits.
-void X11Desktop::takeInTitle(xcb_window_t window) {
+// observers that the title changed. Toolkits write both names for each
+// title, and each comes in a packet of its own: while the title is the
+// _NET_WM_NAME, a new WM_NAME shows nothing new, so observers are not told
+// of it (and woken) a second time; of both read in one go, the event queue
+// keeps the _NET_WM_NAME notice. A _NET_WM_NAME written is taken for the
+// title until a read says otherwise; the snapshot is dropped all the same,
+// so that a read still finds the title should it have been written as
+// something that is no text.
+void X11Desktop::takeInTitle(const xcb_property_notify_event_t& notify) {
+    const xcb_window_t window = notify.window;
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
         const auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
+        auto& tracked = found->second;
+        const bool isNetName = notify.atom == connection().ewmh()._NET_WM_NAME;
+        if (isNetName) {
+            tracked.titledByNetWMName = notify.state != XCB_PROPERTY_DELETE;
+            ++tracked.netWMNameNotices;
+        }
         state.invalidateTrackedWindow(window);
+        if (!isNetName && tracked.titledByNetWMName) return;
         collectDeliveries(state, found->second.pid, window, ax_notification::kTitleChanged, deliveries);
     });
     deliver(std::move(deliveries));
@@ -325,6 +341,8 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.isMaximized = snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_VERT) ||
                                   snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_HORZ);
             tracked.desktop = snapshot.desktop;
+            // Read after the watch began: a name written since is told after it.
+            tracked.titledByNetWMName = snapshot.titleFromNetWMName;
             state.setTopLevel(windows[index], tracked, topLevels[index]);
             // A read begun before the window was watched may miss a change
             // no event will report: none of those is kept.

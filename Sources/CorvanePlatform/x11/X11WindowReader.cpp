@@ -89,6 +89,7 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
     X11WindowSnapshot snapshot;
     snapshot.id = window;
     snapshot.title = x11TitleOf(netName.get(), name.get(), ewmh.UTF8_STRING);
+    snapshot.titleFromNetWMName = x11Text(netName.get(), ewmh.UTF8_STRING).has_value();
     snapshot.types = x11Items32(types.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     snapshot.states = x11Items32(states.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     if (auto value = x11Items32(desktop.get(), XCB_ATOM_CARDINAL, 1)) snapshot.desktop = value->front();

@@ -32,6 +32,9 @@ inline constexpr std::uint32_t kX11AllDesktops = 0xFFFFFFFF;
 struct X11WindowSnapshot {
     xcb_window_t id = XCB_WINDOW_NONE;
     std::optional<std::string> title;
+    // The title is the window's _NET_WM_NAME: its WM_NAME, which toolkits
+    // write beside it, then changes nothing shown.
+    bool titleFromNetWMName = false;
     std::vector<xcb_atom_t> types;
     std::vector<xcb_atom_t> states;
     std::optional<std::uint32_t> desktop;
