@@ -1,7 +1,8 @@
 // Cost of one new title of a managed window in the whole running program:
 // the simulated desktop tells the title change as the X11 backend does (a
 // title notice on the window, whose new title is read from the window), and
-// the program takes it in until the tracked window holds it. Terminals,
+// the program takes it in while nothing shows titles; what would show it
+// (Find Window) then reads the new one. Terminals,
 // browsers and players retitle all the time, so this runs while nothing
 // else happens. Waits are virtual time; the work in between is real. The
 // runtime runs its threads on one processor and keeps no trace, as in the
@@ -15,6 +16,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "QuietSystemLog.hpp"
@@ -22,14 +24,15 @@
 namespace corvane {
 namespace {
 
-// The title the model holds for the window, read on the model queue.
+// The title the tracked window shows to what shows titles, read on the
+// model queue.
 std::string trackedTitle(testing::StartupHarness& app, WindowNumber window) {
     const CorvaneAppSession::Components& c = app.session()->components();
     return c.modelRuntime->queue()->syncResult([&] {
         for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
             for (const auto& tracked : profile->allWindows()) {
                 const auto binding = tracked->cgBinding();
-                if (binding && binding->windowID == window) return tracked->title();
+                if (binding && binding->windowID == window) return c.accessibility->shownTitle(*tracked);
             }
         }
         return std::string();
@@ -56,7 +59,7 @@ void retitleOfAManagedWindow(benchmark::State& state) {
             const bool taken = trackedTitle(app, window) == title;
             state.ResumeTiming();
             if (!taken) {
-                state.SkipWithError("the tracked window did not take the new title");
+                state.SkipWithError("the tracked window does not show the new title");
                 break;
             }
         }

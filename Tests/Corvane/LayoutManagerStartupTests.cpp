@@ -255,12 +255,13 @@ TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeaves
     EXPECT_FALSE(app.world()->snapshot().windows.at(inbox).minimized);
 }
 
-// A retitle costs what it changes: the tracked window takes the new title,
-// and its candidate is judged again only when a rule on the title answers
-// otherwise for it. Without any rule, and under a rule none of the titles
-// match, no candidate is judged; the title the rule matches is judged, and
-// the judgement takes the window out.
-TEST(LayoutManagerStartup, ATitleChangeIsKeptOnTheTrackedWindowAndJudgedAgainOnlyWhenARuleAnswersOtherwise) {
+// A retitle costs what it changes. Without any rule (and nothing showing
+// titles) nothing is read or kept; under a rule that tests titles the
+// tracked window takes the new title, and its candidate is judged again only
+// when the rule answers otherwise for it: none of the titles the rule does
+// not match is judged, the one it matches is, and the judgement takes the
+// window out.
+TEST(LayoutManagerStartup, ATitleChangeIsKeptOnlyUnderATitleRuleAndJudgedAgainOnlyWhenTheRuleAnswersOtherwise) {
     StartupHarness app;
     stageOneDesktop(app);
     const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = kMailBundle, .name = "Mail", .activates = true});
@@ -299,7 +300,7 @@ TEST(LayoutManagerStartup, ATitleChangeIsKeptOnTheTrackedWindowAndJudgedAgainOnl
     app.run();
 
     ASSERT_EQ(steps.size(), 5U);
-    EXPECT_EQ(steps[1].titles, (std::set<std::string>{"Inbox (50)", "Outbox"}));
+    EXPECT_EQ(steps[1].titles, (std::set<std::string>{"Inbox", "Outbox"})) << "without any rule no title is read";
     EXPECT_EQ(steps[1].attempt, steps[0].attempt) << "no candidate was judged for 50 titles without any rule";
     EXPECT_EQ(steps[3].titles, (std::set<std::string>{"Drafts (50)", "Outbox"}));
     EXPECT_EQ(steps[3].attempt, steps[2].attempt) << "no candidate was judged for 50 titles the rule does not tell apart";

@@ -338,6 +338,10 @@ private:
     void submitPastTitlePass(const ManagedWindowEvent& event);
     // A window's new title: kept, shown, and judged only when it must be.
     void takeInTitleChange(const ManagedWindowEvent& event);
+    // Whether something shows window titles now (the palette or Find
+    // Window is open), and whether that or a window rule needs them.
+    bool showsWindowTitles() const;
+    bool titlesAreWatched() const;
     // What shows titles is told, once for a burst of new titles.
     void requestTitleRefresh();
     void noteManualFrame(const ManagedWindowEvent& event);

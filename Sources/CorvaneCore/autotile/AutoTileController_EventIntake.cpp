@@ -73,13 +73,16 @@ void AutoTileController::submitPastTitlePass(const ManagedWindowEvent& event) {
 }
 
 // A title changes often (terminals, browsers and players retitle all the
-// time) and costs what it changes: the tracked window keeps it, where Find
-// Window and the palette read it, an open palette is told, and no candidate
-// is judged again unless a rule on the title now answers otherwise or the
-// window is not tracked yet. The overlays show no titles. The title is read
-// on the controller's queue, once for the titles a window took meanwhile,
-// so the main thread never waits on the model for it.
+// time) and costs what it changes. While nothing shows titles and no window
+// rule tests them, nothing is read or kept: what shows a title later reads
+// it from the window then. Otherwise the tracked window keeps it, an open
+// palette is told, and no candidate is judged again unless a rule on the
+// title now answers otherwise or the window is not tracked yet. The
+// overlays show no titles. The title is read on the controller's queue,
+// once for the titles a window took meanwhile, so the main thread never
+// waits on the model for it.
 void AutoTileController::takeInTitleChange(const ManagedWindowEvent& event) {
+    if (!titlesAreWatched()) return;
     const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
     if (!identity && event.pid <= 0) {
         // No window or process named: the event goes the usual way.
@@ -99,10 +102,13 @@ void AutoTileController::takeInTitleChange(const ManagedWindowEvent& event) {
     });
 }
 
-// What opens later reads the titles then: a title kept before it was open
-// is among them.
+bool AutoTileController::showsWindowTitles() const { return !collaborators_.showsWindowTitles || collaborators_.showsWindowTitles(); }
+
+bool AutoTileController::titlesAreWatched() const { return showsWindowTitles() || layoutManager_->windowRulesTestTitles(); }
+
+// What opens later reads the titles then.
 void AutoTileController::requestTitleRefresh() {
-    if (collaborators_.showsWindowTitles && !collaborators_.showsWindowTitles()) return;
+    if (!showsWindowTitles()) return;
     if (state_.withLock([](State& state) { return std::exchange(state.titleRefreshPending, true); })) return;
     queue_->async([weakSelf = std::weak_ptr<AutoTileController>(weak_from_this())] {
         const auto self = weakSelf.lock();

@@ -73,6 +73,9 @@ public:
         bool needsDecision = true;
     };
     virtual TitleChange takeInTitleChange(const ManagedWindowEvent&) { return {}; }
+    // Whether a window rule's answer can change with a title. A model that
+    // keeps no rules apart says it can.
+    virtual bool windowRulesTestTitles() { return true; }
     virtual std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double observedAtUptime) = 0;
     virtual std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent& event) = 0;
     virtual bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent& event) = 0;

@@ -108,6 +108,8 @@ AutoTileLayoutOperations::TitleChange LayoutManagerAutoTileOperations::takeInTit
     return takeInTitle(**tracked);
 }
 
+bool LayoutManagerAutoTileOperations::windowRulesTestTitles() { return c_.layoutManager->windowRules().anyRuleTestsTitles(); }
+
 AutoTileLayoutOperations::TitleChange LayoutManagerAutoTileOperations::takeInTitle(ManagedWindow& window) {
     const std::optional<std::string> title = c_.layoutManager->collaborators().accessibility.currentTitle(window);
     if (!title || *title == window.title()) return {.titleChanged = false, .needsDecision = false};

@@ -75,6 +75,7 @@ public:
     std::uint64_t currentOperationGeneration() override;
     bool claimWindowRuleTitlePass(std::int32_t pid) override;
     TitleChange takeInTitleChange(const ManagedWindowEvent& event) override;
+    bool windowRulesTestTitles() override;
     // The arbiter's event context at the uptime now, for a session at most 3 s old.
     std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double observedAtUptime) override;
     std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent& event) override;

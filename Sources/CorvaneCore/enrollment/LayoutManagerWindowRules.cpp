@@ -1,5 +1,6 @@
 #include "CorvaneCore/enrollment/LayoutManagerWindowRules.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "CorvaneCore/enrollment/WindowRuleEditor.hpp"
@@ -65,6 +66,7 @@ void LayoutManagerWindowRules::startWindowRules(WindowRuleServices services) {
         .visibleWindows = [accessibility](const Snapshots& snapshots) { return accessibility->visibleWindows(snapshots, /*includingUnmanaged=*/true); },
         // The reader belongs to this manager, so it never outlives it.
         .commandPaletteFocusedWindow = [this] { return model_.paletteEdits().commandPaletteFocusedWindow(); },
+        .shownTitle = [accessibility](const ManagedWindow& window) { return accessibility->shownTitle(window); },
         .ownPID = model_.collaborators().ownProcessIdentifier,
     });
     windowRuleEditor_ = std::make_shared<WindowRuleEditor>(WindowRuleEditor::Collaborators{
@@ -103,6 +105,12 @@ bool LayoutManagerWindowRules::ruleMatchDiffers(const ManagedWindow& window, std
         if (rule.matches(bundleIdentifier, before, rule.desktopID) != rule.matches(bundleIdentifier, after, rule.desktopID)) return true;
     }
     return false;
+}
+
+bool LayoutManagerWindowRules::anyRuleTestsTitles() const {
+    if (!ruleStore_) return false;
+    const auto rules = ruleStore_->state().rules;
+    return std::ranges::any_of(rules, [](const WindowRule& rule) { return rule.testsTitles(); });
 }
 
 std::map<Uuid, std::shared_ptr<WorkArea>> LayoutManagerWindowRules::windowRulePlacementMoves(DesktopProfile& profile) {

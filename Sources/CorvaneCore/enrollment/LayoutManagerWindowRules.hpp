@@ -89,6 +89,8 @@ public:
     // Whether an enabled rule for the window's application that tests its
     // title matches one of the two titles and not the other.
     bool ruleMatchDiffers(const ManagedWindow& window, std::string_view before, std::string_view after) const;
+    // Whether any rule's answer can change with a window's title.
+    bool anyRuleTestsTitles() const;
     std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
     bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
     bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;

@@ -64,7 +64,7 @@ WindowRuleSeed WindowRuleSeedReader::ruleSeed(const ManagedWindow& window) const
     WindowRuleSeed seed;
     seed.applicationName = window.appName();
     seed.bundleIdentifier = window.bundleIdentifier();
-    seed.title = window.title();
+    seed.title = collaborators_.shownTitle ? collaborators_.shownTitle(window) : window.title();
     if (space) {
         seed.desktopID = space->desktopManagementKey();
         seed.desktopName = "Desktop " + std::to_string(space->desktopIndex);

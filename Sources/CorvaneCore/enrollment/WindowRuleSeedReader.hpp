@@ -38,6 +38,9 @@ public:
         std::function<std::vector<std::shared_ptr<ManagedWindow>>(const std::vector<DebugWindowSnapshot>&)> visibleWindows;
         // The window the command palette acts on, or none.
         std::function<std::shared_ptr<ManagedWindow>()> commandPaletteFocusedWindow;
+        // The title a tracked window shows now (a tracked record's may be
+        // older); absent: the record's.
+        std::function<std::string(const ManagedWindow&)> shownTitle;
         ProcessID ownPID = 0;
     };
 

@@ -246,7 +246,8 @@ std::shared_ptr<ManagedWindow> LayoutManagerFocusLocation::resolvedTrackedWindow
         [&](const ManagedWindow& live) { return model_.exactFocusProof().locatedStackEntry(live, profile, snapshots); },
         [](const ManagedWindow& tracked, const ManagedWindow& live) { return LayoutModelAccess::hasSameProcessIdentity(tracked, live); },
         [&](const ManagedWindow& window) { return collaborators_.accessibility.frameAccessor().frame(window.element()); },
-        [](const Rect& live, const Rect& tracked) { return LayoutModelAccess::approximatelySameFrame(live, tracked, kFocusResolutionFrameTolerance); });
+        [](const Rect& live, const Rect& tracked) { return LayoutModelAccess::approximatelySameFrame(live, tracked, kFocusResolutionFrameTolerance); },
+        [&](const ManagedWindow& tracked) { return collaborators_.accessibility.shownTitle(tracked); });
 }
 
 std::optional<FocusedWindowLocation> LayoutManagerFocusLocation::focusedWindowLocation(const DesktopProfile& profile) {

@@ -48,9 +48,9 @@ WindowCohortCapacity WindowCohortResolver::processCohortCapacity(const ManagedWi
 std::shared_ptr<ManagedWindow> WindowCohortResolver::resolveTrackedWindow(
     const std::shared_ptr<ManagedWindow>& live, const DesktopProfile& profile, bool refreshMetadata, bool allowsSemanticRecovery,
     const ExactWorkAreaWindow& exactWorkAreaWindow, const SameProcessIdentity& hasSameProcessIdentity, const FrameReader& frame,
-    const FrameComparison& approximatelySameFrame) const {
+    const FrameComparison& approximatelySameFrame, const TitleReader& title) const {
     auto found = findTrackedWindow(live, profile, allowsSemanticRecovery, exactWorkAreaWindow, hasSameProcessIdentity, frame,
-                                   approximatelySameFrame);
+                                   approximatelySameFrame, title);
     if (found && refreshMetadata) found->refreshMetadata(*live);
     return found;
 }
@@ -58,7 +58,7 @@ std::shared_ptr<ManagedWindow> WindowCohortResolver::resolveTrackedWindow(
 std::shared_ptr<ManagedWindow> WindowCohortResolver::findTrackedWindow(
     const std::shared_ptr<ManagedWindow>& live, const DesktopProfile& profile, bool allowsSemanticRecovery,
     const ExactWorkAreaWindow& exactWorkAreaWindow, const SameProcessIdentity& hasSameProcessIdentity, const FrameReader& frame,
-    const FrameComparison& approximatelySameFrame) const {
+    const FrameComparison& approximatelySameFrame, const TitleReader& title) const {
     if (auto exact = exactWorkAreaWindow(*live)) return exact;
 
     for (const auto& unassigned : profile.allUnassignedWindows()) {
@@ -72,11 +72,12 @@ std::shared_ptr<ManagedWindow> WindowCohortResolver::findTrackedWindow(
     if (sameProcess.empty() || !allowsSemanticRecovery) return nullptr;
 
     // A semantic step decides only when exactly one window qualifies.
-    const std::string title = live->title();
-    if (!title.empty()) {
+    // The live window was just read: its own title is the one it shows.
+    const std::string liveTitle = live->title();
+    if (!liveTitle.empty()) {
         std::vector<std::shared_ptr<ManagedWindow>> byTitle;
         for (const auto& tracked : sameProcess) {
-            if (tracked->title() == title) byTitle.push_back(tracked);
+            if (title(*tracked) == liveTitle) byTitle.push_back(tracked);
         }
         if (byTitle.size() == 1) return byTitle.front();
     }

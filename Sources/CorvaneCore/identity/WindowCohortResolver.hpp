@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -25,6 +26,9 @@ public:
     using SameProcessIdentity = std::function<bool(const ManagedWindow& tracked, const ManagedWindow& live)>;
     using FrameReader = std::function<std::optional<Rect>(const ManagedWindow& window)>;
     using FrameComparison = std::function<bool(const Rect& live, const Rect& tracked)>;
+    // The title a tracked window shows now: a record's own is not kept
+    // current while nothing shows titles.
+    using TitleReader = std::function<std::string(const ManagedWindow& tracked)>;
 
     // Same pid; equal bundle identifiers unless one is empty; equal launch
     // dates unless one is unknown.
@@ -45,13 +49,13 @@ public:
                                                         bool refreshMetadata, bool allowsSemanticRecovery,
                                                         const ExactWorkAreaWindow& exactWorkAreaWindow,
                                                         const SameProcessIdentity& hasSameProcessIdentity, const FrameReader& frame,
-                                                        const FrameComparison& approximatelySameFrame) const;
+                                                        const FrameComparison& approximatelySameFrame, const TitleReader& title) const;
 
 private:
     std::shared_ptr<ManagedWindow> findTrackedWindow(const std::shared_ptr<ManagedWindow>& live, const DesktopProfile& profile,
                                                      bool allowsSemanticRecovery, const ExactWorkAreaWindow& exactWorkAreaWindow,
                                                      const SameProcessIdentity& hasSameProcessIdentity, const FrameReader& frame,
-                                                     const FrameComparison& approximatelySameFrame) const;
+                                                     const FrameComparison& approximatelySameFrame, const TitleReader& title) const;
 };
 
 }  // namespace corvane

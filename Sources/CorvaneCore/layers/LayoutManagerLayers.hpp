@@ -93,7 +93,7 @@ public:
     bool presentLayerCurtainIfNeeded(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
                                      const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
                                      const std::optional<std::string>& nativeSpaceID);
-    static LayerCurtainCard layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing);
+    LayerCurtainCard layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing) const;
     void dismissLayerCurtain();
     struct LayerWindowCoverTarget {
         std::shared_ptr<ManagedWindow> window;

@@ -16,6 +16,7 @@
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/layout/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -44,12 +45,12 @@ std::vector<std::shared_ptr<WorkArea>> layerCurtainSortedWorkAreas(const Desktop
 
 }  // namespace
 
-LayerCurtainCard LayoutManagerLayers::layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing) {
+LayerCurtainCard LayoutManagerLayers::layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing) const {
     LayerCurtainCard card{.frame = frame};
     if (!showing) return card;
     card.pid = showing->pid();
     card.appName = showing->appName();
-    card.title = showing->title();
+    card.title = collaborators_.accessibility.shownTitle(*showing);
     return card;
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "CorvaneCore/enrollment/ModelSpaceOwnership.hpp"
 #include "CorvaneCore/layout/CommandPaletteModelEdits.hpp"
@@ -44,12 +46,13 @@ std::size_t searchRecencyRank(const std::map<Uuid, std::size_t>& ranks, const Uu
     return found == ranks.end() ? std::numeric_limits<std::size_t>::max() : found->second;
 }
 
-StackHUDItem searchWindowChip(const ManagedWindow& window, bool isActive) {
+// `title`: what the window shows now.
+StackHUDItem searchWindowChip(const ManagedWindow& window, std::string title, bool isActive) {
     return StackHUDItem{.trackingID = window.trackingID(),
                         .pid = window.pid(),
                         .bundleIdentifier = window.bundleIdentifier(),
                         .appName = window.appName(),
-                        .title = window.title(),
+                        .title = std::move(title),
                         .isActive = isActive,
                         .applicationOtherNames = window.applicationOtherNames()};
 }
@@ -123,7 +126,8 @@ std::vector<DesktopWindowSearchItem> LayoutManagerWindowSearch::searchableDeskto
                                                 .nativeSpaceID = current->nativeSpaceID(),
                                                 .workAreaID = std::nullopt,
                                                 .unmanagedIdentity = identity,
-                                                .window = searchWindowChip(*window, paletteIdentity == identity),
+                                                // Read just now, with the rest of it.
+                                                .window = searchWindowChip(*window, window->title(), paletteIdentity == identity),
                                                 .isCurrentDesktop = true});
     }
 
@@ -182,7 +186,8 @@ std::vector<DesktopWindowSearchItem> LayoutManagerWindowSearch::managedSearchIte
                     .nativeSpaceID = profile.nativeSpaceID(),
                     .workAreaID = workAreaID,
                     .unmanagedIdentity = std::nullopt,
-                    .window = searchWindowChip(*window, isCurrentDesktop && focused == window->trackingID()),
+                    .window = searchWindowChip(*window, collaborators_.accessibility.shownTitle(*window),
+                                               isCurrentDesktop && focused == window->trackingID()),
                     .layerID = layer->id(),
                     .layerName = showsLayerNames ? std::optional(layer->name()) : std::nullopt,
                     .isCurrentDesktop = isCurrentDesktop,

@@ -24,6 +24,7 @@
 #include "CorvaneCore/presentation/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -176,7 +177,7 @@ std::optional<CommandPaletteWorkspaceSnapshot> LayoutManagerCommandPalette::comm
         const auto stack = location->workArea->windows();
         if (location->index >= 0 && static_cast<std::size_t>(location->index) < stack.size()) {
             const auto& window = stack[static_cast<std::size_t>(location->index)];
-            const std::string title = window->title();
+            const std::string title = layout.collaborators().accessibility.shownTitle(*window);
             workspace.movableWindow = CommandPaletteMovableWindow{window->trackingID(), title.empty() ? window->appName() : window->appName() + " - " + title};
         }
     }

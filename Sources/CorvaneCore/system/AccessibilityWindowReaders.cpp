@@ -40,6 +40,8 @@ std::optional<std::string> AccessibilityWindowReaders::currentTitle(const Manage
     return values.front()->stringValue();
 }
 
+std::string AccessibilityWindowReaders::shownTitle(const ManagedWindow& window) const { return currentTitle(window).value_or(window.title()); }
+
 std::optional<bool> AccessibilityWindowReaders::boolAttribute(std::string_view attribute, const AXElement& element) const {
     const auto value = accessibility_->copyAttributeValue(element, attribute);
     if (!value) return std::nullopt;

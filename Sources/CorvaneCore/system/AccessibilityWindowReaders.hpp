@@ -44,6 +44,11 @@ public:
     AXError setMinimized(const ManagedWindow& window, bool minimized) const;
     // "AXTitle", absent unless it is a text.
     std::optional<std::string> currentTitle(const ManagedWindow& window) const;
+    // The title the window shows now. A record's title is not kept current
+    // while nothing shows titles and no rule tests them, so whatever shows
+    // or compares a tracked window's title reads it here. The record's own
+    // when the window cannot be read (it is gone).
+    std::string shownTitle(const ManagedWindow& window) const;
     std::optional<bool> boolAttribute(std::string_view attribute, const AXElement& element) const;
     // A number's integer value (a fraction truncated, a Boolean as 0 or 1).
     std::optional<std::int64_t> intAttribute(std::string_view attribute, const AXElement& element) const;

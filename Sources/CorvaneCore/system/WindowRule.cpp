@@ -48,6 +48,12 @@ bool WindowRule::matches(std::string_view windowBundleIdentifier, std::string_vi
     return titleMatches(windowTitle);
 }
 
+bool WindowRule::testsTitles() const {
+    if (!enabled) return false;
+    if (titleMatch == TitleMatch::contains && title.empty()) return false;
+    return !(titleMatch == TitleMatch::wildcard && title == "*");
+}
+
 bool WindowRule::titleMatches(std::string_view windowTitle) const {
     if (titleMatch == TitleMatch::regex) {
         const auto compiled = WindowRulePatterns::shared().compiled(title, matchCase);

@@ -89,6 +89,9 @@ struct WindowRule {
     // Normalization Form C; without matchCase they are case-folded the same
     // way in every locale. A regular expression must match the whole title.
     bool matches(std::string_view bundleIdentifier, std::string_view title, const std::optional<std::string>& desktopID) const;
+    // Whether a new title can change what an enabled rule answers: a rule
+    // that contains the empty text or is the wildcard "*" takes every title.
+    bool testsTitles() const;
     // What every stored rule must be.
     bool isValid() const;
     // The compile error of a regex rule's title; none for other rules.

@@ -243,8 +243,8 @@ private:
     // Drops what the event says changed, before the event is handled.
     void invalidateCachedReads(const xcb_generic_event_t& event);
     void handleRootProperty(xcb_atom_t atom);
-    void handleClientProperty(xcb_window_t window, xcb_atom_t atom);
-    void takeInTitle(xcb_window_t window);
+    void handleClientProperty(const xcb_property_notify_event_t& notify);
+    void takeInTitle(const xcb_property_notify_event_t& notify);
     void refreshClientList();
     // On the server's notice that the active window changed.
     void takeInActiveWindowChange();

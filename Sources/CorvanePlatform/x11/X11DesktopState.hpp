@@ -82,6 +82,11 @@ struct X11TrackedWindow {
     // arrives. Shared, so that a read from memory is copied outside the lock
     // that the event thread needs to note a change.
     X11Cached<std::shared_ptr<const X11WindowSnapshot>> snapshot;
+    // Whether the title is the window's _NET_WM_NAME: as the last read of
+    // the window found it, or as that property was last written or deleted
+    // since (counted by the notices).
+    bool titledByNetWMName = false;
+    std::uint64_t netWMNameNotices = 0;
     // Signalled by the window's first configure notice made after the frame
     // request that waits for the window manager's answer
     // (X11FrameRequests.hpp). A notice made before it (the window manager's

@@ -115,7 +115,7 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             if (notify.window == connection().root()) {
                 handleRootProperty(notify.atom);
             } else {
-                handleClientProperty(notify.window, notify.atom);
+                handleClientProperty(notify);
             }
             return true;
         }
@@ -233,7 +233,9 @@ void X11Desktop::refreshWorkAreas() {
     if (changed) postDefault(default_notification::kApplicationDidChangeScreenParameters);
 }
 
-void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
+void X11Desktop::handleClientProperty(const xcb_property_notify_event_t& notify) {
+    const xcb_window_t window = notify.window;
+    const xcb_atom_t atom = notify.atom;
     auto& ewmh = connection().ewmh();
     if (atom == ewmh._NET_WM_STATE) {
         refreshWindowState(window);
@@ -249,32 +251,33 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
         if (!endWindowManagerRoundTrip(window)) takeInWindowFrame(window);
         return;
     }
-    if (x11IsTitleProperty(connection(), atom)) takeInTitle(window);
+    if (x11IsTitleProperty(connection(), atom)) takeInTitle(notify);
 }
 
-// Only the title is read again, and only the title changes in the window's
-// snapshot: the rest of it is as the last read left it. A read of the whole
-// window begun before this one may carry the old title, so none of those is
-// kept.
-void X11Desktop::takeInTitle(xcb_window_t window) {
-    const bool tracked = state_.withLock([&](const X11DesktopState& state) { return state.windows.contains(window); });
-    if (!tracked) return;
-    const auto read = x11ReadWindowTitle(connection(), window);
+// Nothing is read here: a window retitling many times a second is read
+// only when someone asks for the window, and then once. The notice tells
+// observers that the title changed. Toolkits write both names for each
+// title, and each comes in a packet of its own: while the title is the
+// _NET_WM_NAME, a new WM_NAME shows nothing new, so observers are not told
+// of it (and woken) a second time; of both read in one go, the event queue
+// keeps the _NET_WM_NAME notice. A _NET_WM_NAME written is taken for the
+// title until a read says otherwise; the snapshot is dropped all the same,
+// so that a read still finds the title should it have been written as
+// something that is no text.
+void X11Desktop::takeInTitle(const xcb_property_notify_event_t& notify) {
+    const xcb_window_t window = notify.window;
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
         const auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
-        auto& snapshot = found->second.snapshot;
-        if (read && snapshot.value && *snapshot.value) {
-            auto retitled = std::make_shared<X11WindowSnapshot>(**snapshot.value);
-            retitled->title = read->title;
-            snapshot.value = std::move(retitled);
-            snapshot.invalidatedAt = ++state.cache.epoch;
-            state.listedChangeLog.noteWindow(window);
-            state.noteAccessibilityChange(found->second.pid);
-        } else {
-            state.invalidateTrackedWindow(window);
+        auto& tracked = found->second;
+        const bool isNetName = notify.atom == connection().ewmh()._NET_WM_NAME;
+        if (isNetName) {
+            tracked.titledByNetWMName = notify.state != XCB_PROPERTY_DELETE;
+            ++tracked.netWMNameNotices;
         }
+        state.invalidateTrackedWindow(window);
+        if (!isNetName && tracked.titledByNetWMName) return;
         collectDeliveries(state, found->second.pid, window, ax_notification::kTitleChanged, deliveries);
     });
     deliver(std::move(deliveries));
@@ -351,6 +354,8 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.isMaximized = snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_VERT) ||
                                   snapshot.hasState(connection().ewmh()._NET_WM_STATE_MAXIMIZED_HORZ);
             tracked.desktop = snapshot.desktop;
+            // Read after the watch began: a name written since is told after it.
+            tracked.titledByNetWMName = snapshot.titleFromNetWMName;
             state.setTopLevel(windows[index], tracked, topLevels[index]);
             // A read begun before the window was watched may miss a change
             // no event will report: none of those is kept.

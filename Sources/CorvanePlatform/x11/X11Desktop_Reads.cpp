@@ -93,6 +93,9 @@ std::shared_ptr<const X11WindowSnapshot> X11Desktop::readSharedWindow(xcb_window
 std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWindows(const std::vector<xcb_window_t>& windows) {
     std::vector<std::shared_ptr<const X11WindowSnapshot>> answers(windows.size());
     std::vector<xcb_window_t> asked;
+    // What each asked window's _NET_WM_NAME notices were at the read: a read
+    // that crossed one tells nothing of where the title comes from.
+    std::vector<std::uint64_t> nameNoticesBefore;
     std::uint64_t readEpoch = 0;
     state_.withLock([&](X11DesktopState& state) {
         readEpoch = state.cache.epoch;
@@ -120,6 +123,11 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
             if (!already.contains(*candidate)) asked.push_back(*candidate);
             ++candidate;
         }
+        nameNoticesBefore.reserve(asked.size());
+        for (const auto window : asked) {
+            const auto found = state.windows.find(window);
+            nameNoticesBefore.push_back(found == state.windows.end() ? 0 : found->second.netWMNameNotices);
+        }
     });
     if (asked.empty()) return answers;
     // Made shared before the lock is taken, which then only stores pointers.
@@ -138,7 +146,9 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
                 }
                 continue;
             }
-            if (found != state.windows.end()) found->second.snapshot.store(fresh[index], readEpoch);
+            if (found == state.windows.end()) continue;
+            if (found->second.netWMNameNotices == nameNoticesBefore[index]) found->second.titledByNetWMName = fresh[index]->titleFromNetWMName;
+            found->second.snapshot.store(fresh[index], readEpoch);
         }
     });
     // A scan after the windows changed asks for each of them: found by a
@@ -395,11 +405,11 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
             case XCB_PROPERTY_NOTIFY: {
                 const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
                 if (notify.window != root) {
-                    // A retitle changes the title alone, which its handler
-                    // puts in the snapshot in place. A property the snapshot
-                    // does not hold changes nothing kept: terminals write
-                    // their icon name at every prompt, and the window
-                    // manager the name it shows after each new title.
+                    // A retitle's handler drops the snapshot itself. A
+                    // property the snapshot does not hold changes nothing
+                    // kept: terminals write their icon name at every prompt,
+                    // and the window manager the name it shows after each
+                    // new title.
                     if (x11IsTitleProperty(connection(), notify.atom) || !x11SnapshotReadsProperty(connection(), notify.atom)) return;
                     invalidateWindow(notify.window);
                     return;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <tuple>
 
 namespace corvane {
@@ -35,13 +35,28 @@ std::optional<X11EventKey> x11CoalescingKey(const xcb_generic_event_t& event, co
 
 X11EventBatch x11CoalesceEventsJoining(X11EventBatch events, const std::vector<xcb_atom_t>& oneProperty,
                                        const std::vector<xcb_atom_t>& everyChange) {
-    std::set<X11EventKey> later;
+    const auto isOfFirstNamed = [&](const xcb_generic_event_t& event) {
+        return !oneProperty.empty() && (event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+               reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == oneProperty.front();
+    };
+    std::map<X11EventKey, std::size_t> keptAt;
     X11EventBatch kept;
     // From the back, so that each kept event is the last of its kind.
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
         const auto key = x11CoalescingKey(**event, oneProperty, everyChange);
-        if (key && !later.insert(*key).second) continue;
-        kept.push_back(std::move(*event));
+        if (!key) {
+            kept.push_back(std::move(*event));
+            continue;
+        }
+        const auto [at, isLast] = keptAt.try_emplace(*key, kept.size());
+        if (isLast) {
+            kept.push_back(std::move(*event));
+        } else if (isOfFirstNamed(**event) && !isOfFirstNamed(*kept[at->second])) {
+            // Of properties counted as one, the first named tells most (the
+            // title is read from it when it is there): its last change
+            // stands for the group, in the place of the group's last.
+            kept[at->second] = std::move(*event);
+        }
     }
     return X11EventBatch(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
 }

@@ -14,8 +14,9 @@
 namespace corvane {
 
 // `oneProperty` lists properties whose changes count as changes of one (a
-// window's title in its two forms, which its handler reads together): only
-// the last change of any of them for one window is kept. `everyChange` lists
+// window's title in its two forms): only one change of any of them for one
+// window is kept, in the place of the last: the last of the first named
+// property when it changed, else the last of any. `everyChange` lists
 // properties whose handler counts their writes (the desktop shown, which a
 // quick round trip writes away and back before it is read): none of their
 // changes is merged.

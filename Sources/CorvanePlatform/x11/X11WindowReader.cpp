@@ -89,6 +89,7 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
     X11WindowSnapshot snapshot;
     snapshot.id = window;
     snapshot.title = x11TitleOf(netName.get(), name.get(), ewmh.UTF8_STRING);
+    snapshot.titleFromNetWMName = x11Text(netName.get(), ewmh.UTF8_STRING).has_value();
     snapshot.types = x11Items32(types.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     snapshot.states = x11Items32(states.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     if (auto value = x11Items32(desktop.get(), XCB_ATOM_CARDINAL, 1)) snapshot.desktop = value->front();
@@ -123,16 +124,6 @@ std::vector<std::optional<X11WindowSnapshot>> x11ReadWindows(X11Connection& conn
 
 std::optional<X11WindowSnapshot> x11ReadWindow(X11Connection& connection, xcb_window_t window) {
     return x11ReadWindows(connection, {window}).front();
-}
-
-std::optional<X11WindowTitle> x11ReadWindowTitle(X11Connection& connection, xcb_window_t window) {
-    auto* raw = connection.raw();
-    const auto netNameCookie = x11RequestProperty(raw, window, connection.ewmh()._NET_WM_NAME);
-    const auto nameCookie = x11RequestProperty(raw, window, XCB_ATOM_WM_NAME);
-    auto netName = x11PropertyReply(connection, netNameCookie);
-    auto name = x11PropertyReply(connection, nameCookie);
-    if (!netName || !name) return std::nullopt;
-    return X11WindowTitle{x11TitleOf(netName.get(), name.get(), connection.ewmh().UTF8_STRING)};
 }
 
 bool x11IsTitleProperty(X11Connection& connection, xcb_atom_t atom) { return atom == connection.ewmh()._NET_WM_NAME || atom == XCB_ATOM_WM_NAME; }

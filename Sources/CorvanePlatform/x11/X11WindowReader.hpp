@@ -32,6 +32,9 @@ inline constexpr std::uint32_t kX11AllDesktops = 0xFFFFFFFF;
 struct X11WindowSnapshot {
     xcb_window_t id = XCB_WINDOW_NONE;
     std::optional<std::string> title;
+    // The title is the window's _NET_WM_NAME: its WM_NAME, which toolkits
+    // write beside it, then changes nothing shown.
+    bool titleFromNetWMName = false;
     std::vector<xcb_atom_t> types;
     std::vector<xcb_atom_t> states;
     std::optional<std::uint32_t> desktop;
@@ -73,13 +76,6 @@ struct X11WindowSnapshot {
 // One snapshot per window, in order; absent for a window that is gone.
 std::vector<std::optional<X11WindowSnapshot>> x11ReadWindows(X11Connection& connection, const std::vector<xcb_window_t>& windows);
 std::optional<X11WindowSnapshot> x11ReadWindow(X11Connection& connection, xcb_window_t window);
-
-// What a retitle changes, read alone: absent for a window that is gone; a
-// window may have no title at all.
-struct X11WindowTitle {
-    std::optional<std::string> title;
-};
-std::optional<X11WindowTitle> x11ReadWindowTitle(X11Connection& connection, xcb_window_t window);
 
 // The properties a window's title is written to: a change of one of them
 // changes nothing else that is read of the window.

@@ -66,7 +66,8 @@ struct AutoTileWorld {
                                               .workspaceNotifications = centers.workspace,
                                               .defaultNotifications = centers.defaultCenter,
                                               .isLauncherProcess = [this](const ProcessInstanceIdentity& process) { return process.pid == launcherPID; },
-                                              .clearLauncherPanelHints = [this] { ++launcherPanelClears; }},
+                                              .clearLauncherPanelHints = [this] { ++launcherPanelClears; },
+                                              .showsWindowTitles = [this] { return showsWindowTitles; }},
             configuration);
         return *controller;
     }
@@ -125,6 +126,8 @@ struct AutoTileWorld {
     RecordingAutoTileEventSources sources;
     std::int32_t launcherPID = 90;
     int launcherPanelClears = 0;
+    // Whether the palette or Find Window is open.
+    bool showsWindowTitles = true;
     AutoTileController::Configuration configuration{};
     std::shared_ptr<const AutomaticMonotonicClock> monotonicClock = std::make_shared<SystemAutomaticMonotonicClock>(runtime.clock());
     std::shared_ptr<AutoTileController> controller;

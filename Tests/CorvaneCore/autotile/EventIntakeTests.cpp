@@ -88,6 +88,35 @@ TEST(AutoTileEventIntake, onlyVisibilityChangesClaimTheTitlePass) {
     }
 }
 
+// A retitle is read only while something shows titles or a window rule
+// tests them; otherwise nothing runs at all, not even a hop to the
+// controller's queue, and no candidate is judged.
+TEST(AutoTileEventIntake, aTitleChangeIsReadOnlyWhileTitlesAreShownOrARuleTestsThem) {
+    struct Case {
+        bool showsTitles;
+        bool rulesTestTitles;
+        bool read;
+    };
+    for (const Case& each : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}, Case{true, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "shows titles " << each.showsTitles << ", rules test titles " << each.rulesTestTitles);
+        AutoTileWorld world;
+        world.showsWindowTitles = each.showsTitles;
+        world.model->rulesTestTitles = each.rulesTestTitles;
+        world.started();
+        world.run(0.5);
+        const std::size_t callsBefore = world.model->calls.size();
+        ManagedWindowEvent retitle = autoTileEvent(Kind::windowVisibilityChanged, 40, 0.5, 8);
+        retitle.titleChanged = true;
+        world.submit(retitle);
+        world.submit(retitle);
+        world.run(0.05);
+        EXPECT_EQ(world.model->count("takeInTitleChange 40"), each.read ? 1u : 0u) << "two notices waiting together are read once";
+        if (!each.read) EXPECT_EQ(world.model->calls.size(), callsBefore + 2) << "only the two title-pass claims";
+        EXPECT_FALSE(world.controller->state().lastCandidateAttemptID);
+        world.controller->stop(false);
+    }
+}
+
 TEST(AutoTileEventIntake, aMoveThenAResizeSettleOnceAndForceABurstOfTicksThatANewMoveCutsShort) {
     AutoTileWorld world;
     world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::excluded}});

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -83,6 +84,27 @@ TEST(WindowRuleMatchingTest, ApplicationDesktopAndEnabledFlagGateTheTitleTest) {
 
     rule.enabled = false;
     EXPECT_FALSE(rule.matches(kMailBundle, "Inbox", std::string(kWorkDesktop)));
+}
+
+// Only a rule whose answer a new title can change makes retitles worth
+// reading: one that takes every title, or a disabled one, does not.
+TEST(WindowRuleMatchingTest, OnlyEnabledRulesThatCanRefuseATitleTestTitles) {
+    struct Case {
+        std::string title;
+        TitleMatch match;
+        bool enabled;
+        bool testsTitles;
+    };
+    const std::vector<Case> cases{
+        {"", TitleMatch::contains, true, false}, {"*", TitleMatch::wildcard, true, false}, {"", TitleMatch::equals, true, true},
+        {"Inbox", TitleMatch::contains, true, true}, {"*.txt", TitleMatch::wildcard, true, true}, {".*", TitleMatch::regex, true, true},
+        {"Inbox", TitleMatch::equals, false, false},
+    };
+    for (const Case& c : cases) {
+        WindowRule rule = dontManageRule(c.title, c.match);
+        rule.enabled = c.enabled;
+        EXPECT_EQ(rule.testsTitles(), c.testsTitles) << "\"" << c.title << "\" mode " << static_cast<int>(c.match) << " enabled " << c.enabled;
+    }
 }
 
 TEST(WindowRuleMatchingTest, CatastrophicBacktrackingEndsAsNoMatchWithinTheStepBudget) {

@@ -108,12 +108,18 @@ protected:
                 if (found == frames.end()) return std::nullopt;
                 return found->second;
             },
-            [](const Rect& a, const Rect& b) { return std::abs(a.minX() - b.minX()) <= 12; });
+            [](const Rect& a, const Rect& b) { return std::abs(a.minX() - b.minX()) <= 12; },
+            [this](const ManagedWindow& window) {
+                const auto found = shownTitles.find(window.trackingID());
+                return found == shownTitles.end() ? window.title() : found->second;
+            });
     }
 
     std::shared_ptr<DesktopProfile> profile = testing::makeProfile();
     std::shared_ptr<ManagedWindow> exact;
     std::map<Uuid, Rect> frames;
+    // What a tracked window shows now where its record holds an older title.
+    std::map<Uuid, std::string> shownTitles;
     int sameProcessCalls = 0;
 };
 
@@ -172,6 +178,13 @@ TEST_F(ResolveTrackedWindowTest, SemanticRecoveryDecidesOnlyWhenOneWindowQualifi
     EXPECT_EQ(resolve(cohortWindow({.number = 8, .title = "Drafts", .element = 98})), drafts);
     EXPECT_EQ(resolve(cohortWindow({.number = 8, .title = "Drafts", .element = 98}), false, /*semantic=*/false), nullptr);
     EXPECT_EQ(resolve(cohortWindow({.number = 8, .launch = Date{2000}, .title = "Drafts", .element = 98})), nullptr);
+
+    // The titles compared are those the tracked windows show now: the
+    // drafts window retitled since its record was made is found by its new
+    // title, and no longer by the old one.
+    shownTitles[drafts->trackingID()] = "Outbox";
+    EXPECT_EQ(resolve(cohortWindow({.number = 8, .title = "Outbox", .element = 98})), drafts);
+    EXPECT_EQ(resolve(cohortWindow({.number = 8, .title = "Drafts", .element = 98})), nullptr);
 }
 
 TEST_F(ResolveTrackedWindowTest, TheFoundWindowTakesTheLiveMetadataOnlyWhenAsked) {

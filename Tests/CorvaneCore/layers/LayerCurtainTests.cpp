@@ -140,7 +140,7 @@ TEST(LayerCurtain, WindowCoversAreRefusedUnderACurtainAndOffTheSelectedDesktop) 
     EXPECT_FALSE(world.manager->layers().presentLayerWindowCovers({}, *world.profile));
     ASSERT_TRUE(world.manager->layers().presentLayerWindowCovers({{world.left, area}}, *world.profile));
     ASSERT_EQ(world.covers.size(), 1u);
-    EXPECT_EQ(world.covers[0].card, LayoutManagerLayers::layerCurtainCard(world.applier().appKitFrameForWorkArea(*area, world.displayIdentifier), world.left));
+    EXPECT_EQ(world.covers[0].card, world.manager->layers().layerCurtainCard(world.applier().appKitFrameForWorkArea(*area, world.displayIdentifier), world.left));
     EXPECT_EQ(world.covers[0].card.title, "Left");
 
     ASSERT_TRUE(world.present(world.back->id()));

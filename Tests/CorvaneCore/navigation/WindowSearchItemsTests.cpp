@@ -147,8 +147,9 @@ TEST(WindowSearchItems, trackedWindowsAreNeverUnmanagedAndEachWindowIsListedOnce
 
     const auto items = world.search();
     // The stray window is also the nameless managed one's window, but with
-    // no identity to match, it is offered once more as unmanaged.
-    EXPECT_EQ(SearchWorld::titles(items), (std::vector<std::string>{"Listed", "Twin", "Back layer", "Nameless", "Stray"}));
+    // no identity to match, it is offered once more as unmanaged. Both show
+    // the title the window shows, not the one its record was made with.
+    EXPECT_EQ(SearchWorld::titles(items), (std::vector<std::string>{"Listed", "Twin", "Back layer", "Stray", "Stray"}));
     ASSERT_TRUE(items);
     const auto& unmanaged = items->back();
     EXPECT_EQ(unmanaged.workAreaID, std::nullopt);
@@ -159,7 +160,7 @@ TEST(WindowSearchItems, trackedWindowsAreNeverUnmanagedAndEachWindowIsListedOnce
     EXPECT_EQ((*items)[2].layerName, "Work");
 
     // Not the Desktop shown, or no membership provider: nothing counts as on this Desktop.
-    const std::vector<std::string> managedOnly{"Listed", "Twin", "Back layer", "Nameless"};
+    const std::vector<std::string> managedOnly{"Listed", "Twin", "Back layer", "Stray"};
     world.desktopTracking->activeNativeSpaceID = world.other.key();
     EXPECT_EQ(SearchWorld::titles(world.search()), managedOnly);
     world.desktopTracking->activeNativeSpaceID = world.profile->nativeSpaceID();

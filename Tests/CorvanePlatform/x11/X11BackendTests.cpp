@@ -846,6 +846,45 @@ TEST_F(X11Backend, aBatchOfWindowReadsAnswersAsEachReadAloneAndAGoneWindowFailsA
 // again. A terminal writes its title and its icon
 // name, each in both forms, at every change. A window moved afterwards is
 // heard after every title, so all have arrived by then.
+// Toolkits write both names for each title, each in a packet of its own:
+// while the title is read from _NET_WM_NAME a new WM_NAME shows nothing new
+// and is not told, and once that name is deleted, WM_NAME is the title and
+// each change of it is told.
+TEST_F(X11Backend, aNewWMNameIsToldOnlyWhileTheTitleIsReadFromIt) {
+    auto window = open({"both names", "Names"});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    auto& ax = *services.accessibility;
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("both names"); }, 10));
+    int titleNotices = 0;
+    bool moved = false;
+    auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+        if (name == ax_notification::kTitleChanged) ++titleNotices;
+        if (name == ax_notification::kMoved) moved = true;
+    });
+    ASSERT_TRUE(observer.has_value());
+    (*observer)->attachToMainRunLoop();
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+    const auto setLegacyName = [&](const std::string& text) {
+        display.setRawProperty(window.id, "WM_NAME", XCB_ATOM_STRING, 8, text.data(), static_cast<std::uint32_t>(text.size()));
+    };
+
+    setLegacyName("legacy 1");
+    // Notices are told in order: once the move is heard, so would the name be.
+    display.moveWindow(window, Rect(140, 130, 400, 300));
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moved; }, 10));
+    EXPECT_EQ(titleNotices, 0);
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("both names"));
+
+    xcb_delete_property(display.connection(), window.id, display.atom("_NET_WM_NAME"));
+    xcb_flush(display.connection());
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return titleNotices == 1; }, 10));
+    setLegacyName("legacy 2");
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return titleNotices == 2; }, 10));
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("legacy 2"));
+    (*observer)->invalidate();
+}
+
 TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
     struct Case {
         const char* writer;

@@ -54,6 +54,16 @@ TEST(X11EventCoalescing, propertiesThatCountAsOneKeepOnlyTheLastChangeOfAnyOfThe
     batch.push_back(x11PropertyNotice(1, kState, 4));
     batch.push_back(x11PropertyNotice(1, kOtherTitle, 5));
     EXPECT_EQ(x11Sequences(x11CoalesceEventsJoining(std::move(batch), {kOtherTitle, kTitle})), (std::vector<std::uint16_t>{3, 4, 5}));
+
+    // The first named (the title's own form, where the title is read from
+    // when it is there) stands for a group it is in, wherever it came in it.
+    batch.clear();
+    batch.push_back(x11PropertyNotice(1, kOtherTitle, 1));
+    batch.push_back(x11PropertyNotice(1, kTitle, 2));
+    batch.push_back(x11PropertyNotice(2, kTitle, 3));
+    batch.push_back(x11PropertyNotice(1, kState, 4));
+    batch.push_back(x11PropertyNotice(1, kTitle, 5));
+    EXPECT_EQ(x11Sequences(x11CoalesceEventsJoining(std::move(batch), {kOtherTitle, kTitle})), (std::vector<std::uint16_t>{3, 4, 1}));
 }
 
 // The desktop shown may be written away and back before its handler reads

@@ -55,6 +55,11 @@ public:
         note("claimWindowRuleTitlePass " + std::to_string(pid));
         return titlePassClaimed;
     }
+    TitleChange takeInTitleChange(const ManagedWindowEvent& event) override {
+        note("takeInTitleChange " + std::to_string(event.pid));
+        return titleChange;
+    }
+    bool windowRulesTestTitles() override { return rulesTestTitles; }
     std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double) override { return launchContext; }
     std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent&) override { return std::nullopt; }
     bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent&) override { return false; }
@@ -312,6 +317,9 @@ public:
     std::uint64_t spaceGeneration = 1;
     std::uint64_t operationGeneration = 1;
     bool titlePassClaimed = false;
+    // What a title read answers, and whether a window rule tests titles.
+    TitleChange titleChange{.titleChanged = false, .needsDecision = false};
+    bool rulesTestTitles = true;
     bool recordsIntents = true;
     std::optional<WorkAreaLaunchEventContext> launchContext;
     std::optional<AutomaticEnrollmentIntent> rebasedIntent;
