@@ -115,9 +115,10 @@ public:
     // A window just out of full screen or its maximise, which is being given
     // its placed frame back: the window manager may not have put its
     // decoration back yet, so a frame request takes the window as it was
-    // placed (its decoration then), and the request is where it goes back
-    // to. Absent for any other window.
-    std::shared_ptr<const X11WindowSnapshot> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
+    // placed (its decoration then; none is known for a window placed while
+    // it was in full screen, which is taken as it shows now), and the
+    // request is where it goes back to. Absent for any other window.
+    std::optional<std::shared_ptr<const X11WindowSnapshot>> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
     // Takes a window out of its maximise (`send` asks the window manager)
     // and returns once the window manager wrote the state, as a frame
     // request returns once it answered: a mover reads the state next, and a
@@ -320,7 +321,8 @@ private:
     void giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current);
     // A frame request for a window `applies` to changes where it is placed
     // (X11TrackedWindow::takePlacementFrom); absent when it does not apply,
-    // else the window as it was placed.
+    // else the window as it was placed, or as it shows now when it was
+    // placed while in full screen.
     std::optional<std::shared_ptr<const X11WindowSnapshot>> takeRequestAsPlacement(xcb_window_t window, const X11FrameRequest& request,
                                                                                    const std::function<bool(const X11TrackedWindow&)>& applies);
     // Returns once a managed window the event thread has not read yet is

@@ -268,7 +268,7 @@ std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::takeRequestA
         auto& known = state.windows.find(window)->second;
         if (shown) known.noteShownWhileHeld(shown->outerFrame());
         known.takePlacementFrom(request);
-        return known.placedSnapshot;
+        return known.placedSnapshot ? known.placedSnapshot : shown;
     });
 }
 
@@ -276,11 +276,9 @@ bool X11Desktop::holdFrameRequest(xcb_window_t window, const X11FrameRequest& re
     return takeRequestAsPlacement(window, request, [](const X11TrackedWindow& known) { return known.keepsFrameRequests(); }).has_value();
 }
 
-std::shared_ptr<const X11WindowSnapshot> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
+std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
     const double now = runtime_.uptime();
-    const auto settling = takeRequestAsPlacement(
-        window, request, [now](const X11TrackedWindow& known) { return known.isGivingBack(now) && known.placedSnapshot != nullptr; });
-    return settling ? *settling : nullptr;
+    return takeRequestAsPlacement(window, request, [now](const X11TrackedWindow& known) { return known.isGivingBack(now); });
 }
 
 void X11Desktop::notePlacedFrame(xcb_window_t window, const X11FrameRequest& request) {
