@@ -205,14 +205,15 @@ class OpenedInFullScreen : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(OpenedInFullScreen, IsItsWorkAreasFrontWithTheKeyboardAndIsReachedByTheFocusKeys) { openInFullScreenRounds(GetParam(), false); }
 
-// Not run by default: some rounds in eight fail on a loaded machine. The
-// window was never placed with its decoration, and its place given back as
-// the window manager redecorates it can come out with the size of the frame
-// as its client's, or be lost to the frame the window manager restores
-// (its first frame write out of full screen then also logs an error). Its
-// close right after leaving full screen, while the focus of it that this
-// sets off still waits, now leaves the keyboard with its WorkArea's
-// successor.
+// Not run by default: about one run in five fails on a loaded machine
+// (seven of 36 with six at once). Out of full screen the window now has its
+// WorkArea's frame; what still fails is its close right after that, while
+// the Desktop visit its leaving full screen set off is still under way:
+// the closure's focus of the WorkArea's successor finds the focus busy and
+// is dropped, so the keyboard stays with the window manager's pick in the
+// other WorkArea, and the next window opened in full screen is enrolled
+// there. Once in 36 runs a Desktop visit right after Corvane's start gave
+// the keyboard back to the old front over the new window.
 TEST_P(OpenedInFullScreen, DISABLED_TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(layouts()), [](const auto& info) {

@@ -96,9 +96,9 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
 // given back, the frame it shows is on its way and tells nothing certain,
 // and the answer is waited for only until the give-back looks again.
 AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, const X11FrameRequest& request) {
-    if (desktop.holdFrameRequest(snapshot.id, request)) return AXError::success;
+    if (desktop.holdFrameRequest(snapshot, request)) return AXError::success;
     const auto settling = desktop.settlingPlacement(snapshot.id, request);
-    const X11WindowSnapshot& placedAs = settling ? *settling : snapshot;
+    const X11WindowSnapshot& placedAs = settling && *settling ? **settling : snapshot;
     X11FrameAnswerWait wait = X11FrameAnswerWait::givingBack;
     if (!settling) {
         const bool changesFrame = x11FrameRequestChangesFrame(request, snapshot.outerFrame(), snapshot.clientFrame.size, snapshot.sizeHints);

@@ -110,14 +110,16 @@ public:
     std::optional<Rect> heldFrame(xcb_window_t window);
     // A frame request for a held window, or one in full screen not placed
     // yet, changes the frame it is held at, and nothing the window manager
-    // shows: true when it was taken so.
-    bool holdFrameRequest(xcb_window_t window, const X11FrameRequest& request);
+    // shows: true when it was taken so. `shown` is the window as the
+    // request's sender read it.
+    bool holdFrameRequest(const X11WindowSnapshot& shown, const X11FrameRequest& request);
     // A window just out of full screen or its maximise, which is being given
     // its placed frame back: the window manager may not have put its
     // decoration back yet, so a frame request takes the window as it was
-    // placed (its decoration then), and the request is where it goes back
-    // to. Absent for any other window.
-    std::shared_ptr<const X11WindowSnapshot> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
+    // placed (its decoration then; none is known for a window placed while
+    // it was in full screen, which is taken as it shows now), and the
+    // request is where it goes back to. Absent for any other window.
+    std::optional<std::shared_ptr<const X11WindowSnapshot>> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
     // Takes a window out of its maximise (`send` asks the window manager)
     // and returns once the window manager wrote the state, as a frame
     // request returns once it answered: a mover reads the state next, and a
@@ -318,9 +320,17 @@ private:
     void giveBackPlacementAfterLeavingMaximized(xcb_window_t window);
     void checkGivenBack(xcb_window_t window);
     void giveBack(const X11TrackedWindow::GiveBack& place, const X11WindowSnapshot& current);
+    // A window not placed yet that shows a monitor's frame may be in full
+    // screen before its state's notice is handled (the window manager
+    // writes the state once it gave the frame, and the notice may wait
+    // behind others): its state is read from the server then, so that its
+    // first frame request places it rather than going to a window manager
+    // that keeps it in full screen.
+    void takeInFullScreenAhead(const X11WindowSnapshot& shown);
     // A frame request for a window `applies` to changes where it is placed
     // (X11TrackedWindow::takePlacementFrom); absent when it does not apply,
-    // else the window as it was placed.
+    // else the window as it was placed, or as it shows now when it was
+    // placed while in full screen.
     std::optional<std::shared_ptr<const X11WindowSnapshot>> takeRequestAsPlacement(xcb_window_t window, const X11FrameRequest& request,
                                                                                    const std::function<bool(const X11TrackedWindow&)>& applies);
     // Returns once a managed window the event thread has not read yet is

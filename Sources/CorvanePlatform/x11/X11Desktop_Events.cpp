@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
 #include "CorvanePlatform/DisplayCompositing.hpp"
+#include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11MoveResize.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
@@ -639,6 +640,14 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     std::optional<X11TrackedWindow::GiveBack> released;
     std::shared_ptr<Semaphore> maximizeTakenBack;
     bool fullScreenChanged = false;
+    bool givingBack = false;
+    // Placed while in full screen, the window's decoration is known only
+    // from the window manager: while its client still has a monitor's size,
+    // the window manager has not put the decoration back yet, and the frames
+    // it shows next give its place back.
+    const auto monitors = sharedMonitors();
+    const bool clientAsInFullScreen =
+        std::ranges::any_of(*monitors, [&](const X11Monitor& monitor) { return monitor.bounds.size == snapshot->clientFrame.size; });
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (hidden && state.closedFocus && state.closedFocus->window == window) heldHidden = state.closedFocus->serial;
@@ -653,7 +662,8 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
         if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
         if (wasHeld && !known.heldFrame()) {
             startGivingBack(known, runtime_.uptime());
-            released = known.giveBackAt(snapshot->outerFrame());
+            givingBack = true;
+            if (known.placedSnapshot || !clientAsInFullScreen) released = known.giveBackAt(snapshot->outerFrame());
         }
         if (known.isHidden != hidden) {
             known.isHidden = hidden;
@@ -664,10 +674,8 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     // Out of full screen or its maximise, the window is back where Corvane
     // placed it at once, rather than where its client remembers it: a
     // toolkit may restore a frame from before it was placed.
-    if (released) {
-        giveBack(*released, *snapshot);
-        scheduleGivingBackCheck(window);
-    }
+    if (released) giveBack(*released, *snapshot);
+    if (givingBack) scheduleGivingBackCheck(window);
     // What shows changed though the Space did not: a window entering full
     // screen covers the display, and one leaving it shows what lay under it.
     // The windows shown are looked at again, as after a Space change. Not

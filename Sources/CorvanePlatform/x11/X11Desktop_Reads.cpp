@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/randr.h>
@@ -278,19 +279,33 @@ std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::takeRequestA
         auto& known = state.windows.find(window)->second;
         if (shown) known.noteShownWhileHeld(shown->outerFrame());
         known.takePlacementFrom(request);
-        return known.placedSnapshot;
+        return known.placedSnapshot ? known.placedSnapshot : shown;
     });
 }
 
-bool X11Desktop::holdFrameRequest(xcb_window_t window, const X11FrameRequest& request) {
-    return takeRequestAsPlacement(window, request, [](const X11TrackedWindow& known) { return known.keepsFrameRequests(); }).has_value();
+void X11Desktop::takeInFullScreenAhead(const X11WindowSnapshot& shown) {
+    if (!x11CoversAMonitor(*sharedMonitors(), shown.outerFrame())) return;
+    const auto unplaced = [&](const X11DesktopState& state) {
+        const auto found = state.windows.find(shown.id);
+        return found != state.windows.end() && !found->second.isFullScreen && !found->second.placedFrame;
+    };
+    if (!state_.withLock(unplaced)) return;
+    const auto& ewmh = connection().ewmh();
+    const auto states = x11Items32(x11ReadProperty(connection(), shown.id, ewmh._NET_WM_STATE).get(), XCB_ATOM_ATOM, 0);
+    if (!states || std::ranges::find(*states, ewmh._NET_WM_STATE_FULLSCREEN) == states->end()) return;
+    state_.withLock([&](X11DesktopState& state) {
+        if (unplaced(state)) state.windows.find(shown.id)->second.isFullScreen = true;
+    });
 }
 
-std::shared_ptr<const X11WindowSnapshot> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
+bool X11Desktop::holdFrameRequest(const X11WindowSnapshot& shown, const X11FrameRequest& request) {
+    takeInFullScreenAhead(shown);
+    return takeRequestAsPlacement(shown.id, request, [](const X11TrackedWindow& known) { return known.keepsFrameRequests(); }).has_value();
+}
+
+std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
     const double now = runtime_.uptime();
-    const auto settling = takeRequestAsPlacement(
-        window, request, [now](const X11TrackedWindow& known) { return known.isGivingBack(now) && known.placedSnapshot != nullptr; });
-    return settling ? *settling : nullptr;
+    return takeRequestAsPlacement(window, request, [now](const X11TrackedWindow& known) { return known.isGivingBack(now); });
 }
 
 void X11Desktop::notePlacedFrame(xcb_window_t window, const X11FrameRequest& request) {

@@ -510,8 +510,12 @@ TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoe
 // Corvane started) is a window of its WorkArea: it answers as not in full
 // screen, at the frame it shows, and the first frame asked for places it
 // without the window manager's frame changing; out of full screen it is in
-// that frame. Maximised, its maximise can be taken back, so that it is tiled.
+// that frame, with the decoration the window manager puts back around a
+// client that much smaller, even when a mover lines its idea of the frame up
+// with the full screen it saw meanwhile. Maximised, its maximise can be
+// taken back, so that it is tiled.
 TEST_F(X11Backend, anUnplacedWindowInFullScreenIsPlacedByTheFrameAskedForAndItsMaximiseCanBeTakenBack) {
+    ASSERT_NO_FATAL_FAILURE(openTitleWitness({.title = "witness", .className = "UnplacedWitness"}));
     auto& ax = *services.accessibility;
     const auto axFrameOf = [&](const AXElement& element) {
         const auto position = ax.copyAttributeValue(element, ax_attribute::kPosition);
@@ -519,22 +523,42 @@ TEST_F(X11Backend, anUnplacedWindowInFullScreenIsPlacedByTheFrameAskedForAndItsM
         return position && size && position->pointValue() && size->sizeValue() ? Rect(*position->pointValue(), *size->sizeValue()) : Rect();
     };
     const Rect screen(0, 0, testing::kTestScreenWidth, testing::kTestScreenHeight);
-    // Undecorated: the frame Accessibility gives is the client area.
+    // Undecorated, the frame Accessibility gives is the client area.
     const testing::X11TestProperty undecorated{"_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", {2, 0, 0, 0, 0}};
-    const auto fullScreen = open({.title = "full screen", .className = "Unplaced", .frame = Rect(300, 200, 300, 200), .properties = {undecorated}});
-    const auto fullScreenElement = AXElement::uiObject(fullScreen.pid, fullScreen.id);
-    display.setFullScreen(fullScreen, true);
-    ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(fullScreen.id) == screen && axFrameOf(fullScreenElement) == screen; }))
-        << testing::describeFrame(axFrameOf(fullScreenElement));
-    EXPECT_EQ(ax.copyAttributeValue(fullScreenElement, ax_attribute::kFullScreen), PlistValue(false));
-    const Rect placedInFullScreen(8, 8, 628, 784);
-    ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kPosition, PlistValue(placedInFullScreen.origin)), AXError::success);
-    ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kSize, PlistValue(placedInFullScreen.size)), AXError::success);
-    EXPECT_EQ(axFrameOf(fullScreenElement), placedInFullScreen);
-    EXPECT_EQ(display.clientArea(fullScreen.id), screen);
-    display.setFullScreen(fullScreen, false);
-    EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(fullScreen.id) == placedInFullScreen; }))
-        << testing::describeFrame(display.clientArea(fullScreen.id));
+    struct Case {
+        const char* what;
+        std::vector<testing::X11TestProperty> properties;
+    };
+    for (const auto& testCase : {Case{"undecorated", {undecorated}}, Case{"decorated", {}}}) {
+        SCOPED_TRACE(testCase.what);
+        const auto fullScreen = open({.title = testCase.what, .className = "Unplaced", .frame = Rect(300, 200, 300, 200), .properties = testCase.properties});
+        const auto fullScreenElement = AXElement::uiObject(fullScreen.pid, fullScreen.id);
+        ASSERT_TRUE(display.waitUntil([&] { return axFrameOf(fullScreenElement) == display.decoratedFrame(fullScreen.id); }));
+        const Rect decorated = display.decoratedFrame(fullScreen.id);
+        const Rect client = display.clientArea(fullScreen.id);
+        display.setFullScreen(fullScreen, true);
+        ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(fullScreen.id) == screen && axFrameOf(fullScreenElement) == screen; }))
+            << testing::describeFrame(axFrameOf(fullScreenElement));
+        EXPECT_EQ(ax.copyAttributeValue(fullScreenElement, ax_attribute::kFullScreen), PlistValue(false));
+        const Rect placedInFullScreen(8, 8, 628, 784);
+        ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kPosition, PlistValue(placedInFullScreen.origin)), AXError::success);
+        ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kSize, PlistValue(placedInFullScreen.size)), AXError::success);
+        EXPECT_EQ(axFrameOf(fullScreenElement), placedInFullScreen);
+        EXPECT_EQ(display.clientArea(fullScreen.id), screen);
+        display.setFullScreen(fullScreen, false);
+        ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(fullScreen.id).size != screen.size; }));
+        ASSERT_TRUE(readSoFar(std::string("out of full screen ") + testCase.what));
+        ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kSize, PlistValue(screen.size)), AXError::success);
+        ASSERT_EQ(ax.setAttributeValue(fullScreenElement, ax_attribute::kPosition, PlistValue(screen.origin)), AXError::success);
+        const Rect placedClient(placedInFullScreen.minX() + client.minX() - decorated.minX(), placedInFullScreen.minY() + client.minY() - decorated.minY(),
+                                placedInFullScreen.width() - decorated.width() + client.width(),
+                                placedInFullScreen.height() - decorated.height() + client.height());
+        EXPECT_TRUE(display.waitUntil([&] {
+            return display.decoratedFrame(fullScreen.id) == placedInFullScreen && display.clientArea(fullScreen.id) == placedClient;
+        })) << testing::describeFrame(display.decoratedFrame(fullScreen.id)) << ", its client " << testing::describeFrame(display.clientArea(fullScreen.id));
+        EXPECT_FALSE(display.waitUntil([&] { return display.clientArea(fullScreen.id) != placedClient; }, 0.5))
+            << testing::describeFrame(display.clientArea(fullScreen.id));
+    }
 
     const auto window = open({.title = "opened so", .className = "Unplaced", .frame = Rect(300, 200, 300, 200)});
     const auto element = AXElement::uiObject(window.pid, window.id);
