@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/closure/WindowClosurePendingContext.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightArmAttemptResult.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvanePlatform/sim/SimDesktopState.hpp"
 #include "CorvaneCore/retirement/RetirementTestSupport.hpp"
 
@@ -277,6 +280,110 @@ TEST(ProvisionalFocus, TheClaimWokenByAVerifiedCommitTakesTheClosureOverWithTheF
     EXPECT_EQ(claimed->adopting->successorTrackingID, world.successor->trackingID());
     EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-promoted").size(), 1u);
     EXPECT_TRUE(world.planEndings.empty()) << "promoted, not cancelled";
+}
+
+
+// The window with the keyboard closes and the window manager's pick after
+// it is not told (an X11 window manager's fallback is held back until the
+// successor is asked for): the successor is asked for at the close, without
+// waiting for that pick or for the closure's second look; unless what the
+// user did since, or is doing, says otherwise.
+struct ClosedWithoutFallbackWorld : CarriedOutProvisionalFocusWorld {
+    ClosedWithoutFallbackWorld() {
+        world().focusWindow(windowNumbers.at("closing"));
+        reservation = closure.reserveDestruction(identity(closing), false, runtime.uptime(), operations.currentGeneration(), std::nullopt, [] {},
+                                                 [](const auto&) {})
+                          .reservation;
+        closingContext = WindowClosurePendingContext{.reservation = reservation,
+                                                     .profileID = profile->nativeSpaceID(),
+                                                     .profileRevision = profile->revision(),
+                                                     .workAreaID = 1,
+                                                     .operationGeneration = operations.currentGeneration(),
+                                                     .knownIntentRevision = closure.knownIntentRevision(),
+                                                     .destroyedTrackingID = closing->trackingID(),
+                                                     .destroyedNativeIdentity = identity(closing),
+                                                     .destructionObservedAtUptime = runtime.uptime(),
+                                                     .returnCandidateTrackingIDs = {successor->trackingID()},
+                                                     .allowedDestroyedProcessFallbackIdentities = {identity(fallback), identity(successor)},
+                                                     .visibleTarget = shownTarget()};
+    }
+    // The closing window is gone to Accessibility while the window manager
+    // still names it focused, as an X11 desktop answers until its pick
+    // after the close is told.
+    void closeKeepingItsFocus() {
+        world().injectWindowFault(windowNumbers.at("closing"),
+                                  SimAXFault{.call = AXCall::read, .name = std::string(ax_attribute::kRole), .error = AXError::invalidUIElement});
+    }
+    // Arms the closure's plan as its retirement read does; the plan's id.
+    std::optional<Uuid> arm() {
+        const auto result = retirementRuntime->queue()->syncResult(
+            [&] { return facet->armWindowClosurePreflightFocusIfPossible(closingContext, *profile, *closing, "retirement-path"); });
+        const auto* armed = std::get_if<WindowClosurePreflightArmAttemptResult::Armed>(&result.value);
+        if (!armed) return std::nullopt;
+        closure.setCurrentClosureAuthorityIDs({armed->token.id});
+        static_cast<void>(closure.registerPreflightReevaluation(*reservation, closing->trackingID(), {}, [] {}, [this] { ++claimWakes; }));
+        return armed->token.id;
+    }
+    // The window the system names focused, of the three.
+    std::string systemFocus() {
+        for (const auto& window : {closing, successor, fallback}) {
+            if (windows.isExactWindowFocused(identity(window))) return window->title();
+        }
+        return "";
+    }
+};
+
+TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithoutAFallbackReport) {
+    using World = ClosedWithoutFallbackWorld;
+    struct Case {
+        std::string name;
+        std::function<void(World&)> close;
+        // What happens once the plan is armed, before its attempt runs.
+        std::function<void(World&)> meanwhile;
+        bool askedAtClose;
+        std::string focusAfter;
+        // The plan is still there for the claim, or for a fallback's report.
+        bool planLeft = true;
+    };
+    const auto closes = [](World& w) { w.closeKeepingItsFocus(); };
+    const auto nothing = [](World&) {};
+    const Case cases[] = {
+        {"nothing else happens", closes, nothing, true, "successor"},
+        // Arming itself happens where a destruction was seen; the plan
+        // still waits for a window that answers.
+        {"the closed window still answers", [](World&) {}, nothing, false, "closing"},
+        {"an explicit operation is running",
+         [](World& w) {
+             w.closeKeepingItsFocus();
+             static_cast<void>(w.operations.beginExplicitOperation());
+         },
+         nothing, false, "closing"},
+        {"the user clicked another window before the successor was asked for", closes,
+         [](World& w) { w.world().focusWindow(w.windowNumbers.at("fallback")); }, true, "fallback", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        c.close(world);
+        const auto planID = world.arm();
+        ASSERT_TRUE(planID) << "the plan is armed, waiting for a fallback";
+        const auto armed = world.traces("workspace.window-closure.preflight-focus-armed");
+        ASSERT_EQ(armed.size(), 1u);
+        EXPECT_THAT(armed.front(), ::testing::HasSubstr("callbackOrdering=destruction-first"));
+        EXPECT_THAT(armed.front(), ::testing::HasSubstr(std::string("correctsAtClose=") + (c.askedAtClose ? "true" : "false")));
+        c.meanwhile(world);
+
+        static_cast<void>(world.runtime.runUntilIdle(0));
+
+        EXPECT_EQ(world.systemFocus(), c.focusAfter);
+        const bool moved = c.focusAfter == "successor";
+        EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-verified").size(), moved ? 1u : 0u);
+        EXPECT_EQ(world.successorIsCommitted(), moved);
+        EXPECT_EQ(world.claimWakes, moved ? 1 : 0) << "a verified commit wakes the claim, which still waits for the second look";
+        EXPECT_TRUE(world.planEndings.empty()) << "no attempt gave up on the plan";
+        EXPECT_EQ(world.closure.activePreflightFocusPlanToken(world.reservation->id).has_value(), c.planLeft);
+        EXPECT_EQ(world.profile->allWindows().size(), 3u) << "the closed window leaves the model only with its claim";
+    }
 }
 
 }  // namespace
