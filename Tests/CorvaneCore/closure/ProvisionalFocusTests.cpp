@@ -282,7 +282,6 @@ TEST(ProvisionalFocus, TheClaimWokenByAVerifiedCommitTakesTheClosureOverWithTheF
     EXPECT_TRUE(world.planEndings.empty()) << "promoted, not cancelled";
 }
 
-
 // The window with the keyboard closes and the window manager's pick after
 // it is not told (an X11 window manager's fallback is held back until the
 // successor is asked for): the successor is asked for at the close, without
@@ -342,8 +341,9 @@ TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithout
         std::function<void(World&)> meanwhile;
         bool askedAtClose;
         std::string focusAfter;
-        // The plan is still there for the claim, or for a fallback's report.
-        bool planLeft = true;
+        // The plan gives way to the user's choice; otherwise it stays for its
+        // claim, or for the report of a fallback.
+        bool planEnds = false;
     };
     const auto closes = [](World& w) { w.closeKeepingItsFocus(); };
     const auto nothing = [](World&) {};
@@ -358,8 +358,9 @@ TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithout
              static_cast<void>(w.operations.beginExplicitOperation());
          },
          nothing, false, "closing"},
+        // The click's focus is the user's: the plan gives way to it.
         {"the user clicked another window before the successor was asked for", closes,
-         [](World& w) { w.world().focusWindow(w.windowNumbers.at("fallback")); }, true, "fallback", false},
+         [](World& w) { w.world().focusWindow(w.windowNumbers.at("fallback")); }, true, "fallback", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,8 +381,10 @@ TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithout
         EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-verified").size(), moved ? 1u : 0u);
         EXPECT_EQ(world.successorIsCommitted(), moved);
         EXPECT_EQ(world.claimWakes, moved ? 1 : 0) << "a verified commit wakes the claim, which still waits for the second look";
-        EXPECT_TRUE(world.planEndings.empty()) << "no attempt gave up on the plan";
-        EXPECT_EQ(world.closure.activePreflightFocusPlanToken(world.reservation->id).has_value(), c.planLeft);
+        const auto cancelled = world.traces("workspace.window-closure.provisional-focus-cancelled");
+        ASSERT_EQ(cancelled.size(), c.planEnds ? 1u : 0u);
+        if (c.planEnds) EXPECT_THAT(cancelled.front(), ::testing::HasSubstr("cancellationReason=superseded"));
+        EXPECT_EQ(world.closure.activePreflightFocusPlanToken(world.reservation->id).has_value(), !c.planEnds);
         EXPECT_EQ(world.profile->allWindows().size(), 3u) << "the closed window leaves the model only with its claim";
     }
 }
