@@ -389,5 +389,41 @@ TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithout
     }
 }
 
+// The successor asked for at the close is verified; the claim that the
+// second look then makes takes the closure over with that focus, as it
+// does after a corrected fallback.
+TEST(ProvisionalFocus, TheClaimAfterASuccessorAskedForAtTheCloseAdoptsItsFocus) {
+    ClosedWithoutFallbackWorld world;
+    world.closeKeepingItsFocus();
+    const auto planID = world.arm();
+    ASSERT_TRUE(planID);
+    static_cast<void>(world.runtime.runUntilIdle(0));
+    ASSERT_EQ(world.claimWakes, 1);
+
+    const auto closed = world.closingContext.destroyedNativeIdentity;
+    world.judge->recordAXDestruction(closed, "AXUIElementDestroyed", world.closingContext.destructionObservedAtUptime, std::nullopt,
+                                     WindowDestructionEvidence::accessibilityNotification);
+    const WindowClosureRetirementReadResult gone{
+        .captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,
+        .captureSignature = signature({Row{.pid = closed.process.pid, .number = world.identity(world.successor).windowID}}),
+        .exactCGWindowIsPresent = false,
+        .freshWrapperIsPresent = false,
+        .targetProcessEvidenceIsPresent = true,
+        .liveness = WindowLiveness::invalid};
+    auto result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    for (int look = 0; look < 4 && std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value); ++look) {
+        world.runtime.advance(0.11);
+        result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    }
+
+    const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
+    ASSERT_TRUE(claimed) << "declined: " << (result.declineReason() ? result.declineReason()->diagnosticValue() : "no");
+    ASSERT_TRUE(claimed->adopting) << "the verified focus is adopted, not moved again";
+    EXPECT_EQ(claimed->adopting->planID, *planID);
+    EXPECT_EQ(claimed->adopting->successorTrackingID, world.successor->trackingID());
+    EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-promoted").size(), 1u);
+    EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-cancelled").empty()) << "promoted, not cancelled";
+}
+
 }  // namespace
 }  // namespace corvane::testing
