@@ -100,13 +100,7 @@ std::shared_ptr<ManagedWindow> LayoutManagerWindowClosure::armingSuccessor(const
         if (trackingID == context.destroyedTrackingID) continue;
         if (auto window = registry.runtimeWindow(trackingID)) return window;
     }
-    // No window of the WorkArea had the keyboard before the closing one:
-    // the successor is the window that takes its place in the stack, as the
-    // WorkArea's focus goes there once the closed window leaves it.
-    const auto stack = registry.windows(context.workAreaID);
-    const auto closing = std::ranges::find_if(stack, [&](const auto& window) { return window && window->trackingID() == context.destroyedTrackingID; });
-    if (closing == stack.end() || stack.size() < 2) return nullptr;
-    return std::next(closing) != stack.end() ? *std::next(closing) : *std::prev(closing);
+    return nullptr;
 }
 
 bool LayoutManagerWindowClosure::armingSuccessorIsUsable(const WindowClosurePendingContext& context, const DesktopProfile& profile,

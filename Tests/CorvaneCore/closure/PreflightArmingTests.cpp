@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -136,12 +135,8 @@ TEST(PreflightArming, ArmingDeclinesInTheOrderOfItsTests) {
              return pending;
          },
          "focus-authorization-unavailable"},
-        {"no return candidate and no other window in the WorkArea",
-         [](ArmingWorld& w) {
-             w.stack(1, {w.closing}, 0);
-             return w.context(w.reserveClosing(), {w.closing->trackingID()});
-         },
-         "successor-unavailable"},
+        {"no return candidate but the closing window itself",
+         [](ArmingWorld& w) { return w.context(w.reserveClosing(), {w.closing->trackingID()}); }, "successor-unavailable"},
         // The first candidate with a window is the successor; there is no second choice.
         {"the first candidate sits in another WorkArea",
          [](ArmingWorld& w) { return w.context(w.reserveClosing(), {w.closing->trackingID(), w.fallback->trackingID(), w.successor->trackingID()}); },
@@ -251,34 +246,6 @@ TEST(PreflightArming, ThePlanIsArmedInTheOrderingTheSystemsFocusGivesAndASecondA
 
         world.runtime.advance(0);
         EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-started").size(), c.provisionalAttempts);
-        ASSERT_TRUE(world.runtime.runUntilIdle()) << "the plan runs to its end";
-    }
-}
-
-// No window of the WorkArea had the keyboard before the closing one: the
-// successor is the one that takes the closing window's place in the stack,
-// the next one, or the one before when the closing window is the last.
-TEST(PreflightArming, WithoutAReturnCandidateTheWindowTakingTheClosingOnesPlaceIsTheSuccessor) {
-    struct Case {
-        const char* name;
-        std::function<std::vector<std::shared_ptr<ManagedWindow>>(ArmingWorld&, const std::shared_ptr<ManagedWindow>& other)> stack;
-    };
-    const Case cases[] = {
-        {"the next window", [](ArmingWorld& w, const auto& other) { return std::vector{other, w.closing, w.successor}; }},
-        {"the window before the last", [](ArmingWorld& w, const auto& other) { return std::vector{other, w.successor, w.closing}; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ArmingWorld world;
-        const auto other = world.open("Notes", "other");
-        const auto stack = c.stack(world, other);
-        world.stack(1, stack, static_cast<int>(std::ranges::find(stack, world.closing) - stack.begin()));
-        world.world().focusWindow(world.windowNumbers.at("closing"));
-
-        EXPECT_EQ(world.arm(world.context(world.reserveClosing(), {world.closing->trackingID()})), "armed");
-        const auto armed = world.traces("workspace.window-closure.preflight-focus-armed");
-        ASSERT_EQ(armed.size(), 1u);
-        EXPECT_THAT(armed.front(), ::testing::HasSubstr("successorTrackingID=" + world.successor->trackingID().uuidString()));
         ASSERT_TRUE(world.runtime.runUntilIdle()) << "the plan runs to its end";
     }
 }
