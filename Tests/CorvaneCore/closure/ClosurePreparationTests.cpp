@@ -60,6 +60,37 @@ TEST(ClosurePreparation, theOnlyWindowOfItsWorkAreaLeavesItEmptyWithTheLogicalFo
         << "another window of the closing window's process may be the system's fallback";
 }
 
+// The closure's successor candidates: the windows that had the keyboard
+// before the closing one, the latest first; when none did, the window that
+// takes its place in the stack (the next one, or the one before the last),
+// so that its successor can be asked for at the close as well.
+TEST(ClosurePreparation, theSuccessorCandidatesAreTheWindowsFocusedBeforeElseTheOneTakingTheClosingWindowsPlace) {
+    struct Case {
+        const char* name;
+        Numbers history;
+        std::uint32_t closing;
+        Numbers candidates;
+    };
+    const Case cases[] = {
+        {"focused before it", {3, 1}, 1, {3}},
+        {"none focused before it: the next one", {}, 2, {3}},
+        {"none focused before the last one: the one before it", {}, 3, {2}},
+        {"only focused after it", {2, 3}, 2, {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreparationWorld world;
+        fill(world.main(), world.pool, 1, {1, 2, 3}, 0, c.history);
+
+        const auto prepared = world.prepare(*world.pool(c.closing));
+
+        ASSERT_TRUE(preparedContext(prepared));
+        std::vector<Uuid> expected;
+        for (const auto number : c.candidates) expected.push_back(world.pool(number)->trackingID());
+        EXPECT_EQ(preparedContext(prepared)->returnCandidateTrackingIDs, expected);
+    }
+}
+
 TEST(ClosurePreparation, aWindowItsDesktopNoLongerTracksIsDeclinedInBothModes) {
     PreparationWorld world;
     fill(world.main(), world.pool, 1, {1});
