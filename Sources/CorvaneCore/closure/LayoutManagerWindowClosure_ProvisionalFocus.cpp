@@ -82,12 +82,6 @@ bool LayoutManagerWindowClosure::keyboardStaysWithClosedWindow(const WindowClosu
 
 void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid& planID) {
     auto& closure = *c_.closureFocus;
-    // Claimed at the close, with focus moved on since: that focus's own
-    // report decides, the plan still claimed for it.
-    if (const auto before = closure.preflightExecutionState(planID);
-        before && before->correctionClaimed && !before->fallbackNativeIdentity && !keyboardStaysWithClosedWindow(*before)) {
-        return;
-    }
     if (!closure.claimPreflightFocusExecution(planID)) return;
     const auto state = closure.preflightExecutionState(planID);
     if (!state || !state->correctionClaimed || state->provisionalFocusVerified) return;
