@@ -107,6 +107,10 @@ public:
         std::shared_ptr<AccessibilityWindowController> accessibility;
         std::shared_ptr<ProcessServices> processes;
         bool canonicalIdentityEnabled = false;
+        // Whether the system's fallback after the focused window closes may
+        // go untold: only then is the successor asked for at the close, not
+        // once that fallback is reported.
+        bool mayLeaveTheFallbackAfterACloseUntold = false;
         // One window-server list.
         std::function<std::vector<DebugWindowSnapshot>()> snapshots;
         std::shared_ptr<WindowClosureFocusCallbackHandling> closureCallbacks;

@@ -203,14 +203,16 @@ WindowClosurePreflightArmAttemptResult LayoutManagerWindowClosure::armWindowClos
 }
 
 // The window that had the keyboard is gone and the window manager's pick
-// after it is not told yet (it may be held back until the successor is
-// asked for, or the user acts): the successor is asked for now, so the
-// pick shows no longer than the platform takes to answer. Only the focus
+// after it is not told yet, on a platform that may hold it back until the
+// successor is asked for or the user acts: the successor is asked for now,
+// so the pick shows no longer than the platform takes to answer. Where the
+// pick is always reported, the plan waits for it and corrects it. Only the focus
 // moves early: the closed window leaves the model only once its end is
 // corroborated, so a window that turns out alive keeps its place, and the
 // successor the user would have had after the close keeps the keyboard.
 bool LayoutManagerWindowClosure::correctsAtClose(const WindowClosurePreflightFocusPlanToken& token, const ManagedWindow& destroyedWindow,
                                                  const WindowClosureFocusAuthorization& authorization) {
+    if (!c_.mayLeaveTheFallbackAfterACloseUntold) return false;
     if (!std::holds_alternative<WindowClosureFocusAuthorizationBasis::CurrentlyFocused>(authorization.basis.value)) return false;
     if (!c_.operations->stateSnapshot().activeExplicitOperations.empty()) return false;
     if (c_.accessibility->liveness(destroyedWindow) != WindowLiveness::invalid) return false;

@@ -283,12 +283,13 @@ TEST(ProvisionalFocus, TheClaimWokenByAVerifiedCommitTakesTheClosureOverWithTheF
 }
 
 // The window with the keyboard closes and the window manager's pick after
-// it is not told (an X11 window manager's fallback is held back until the
-// successor is asked for): the successor is asked for at the close, without
-// waiting for that pick or for the closure's second look; unless what the
-// user did since, or is doing, says otherwise.
+// it is not told, on a platform that may leave it untold (the X11 backend
+// holds it back until the successor is asked for): the successor is asked
+// for at the close, without waiting for that pick or for the closure's
+// second look; unless what the user did since, or is doing, says otherwise.
 struct ClosedWithoutFallbackWorld : CarriedOutProvisionalFocusWorld {
-    ClosedWithoutFallbackWorld() {
+    explicit ClosedWithoutFallbackWorld(bool fallbackMayGoUntold = true) {
+        if (fallbackMayGoUntold) leaveTheFallbackAfterACloseUntold();
         world().focusWindow(windowNumbers.at("closing"));
         reservation = closure.reserveDestruction(identity(closing), false, runtime.uptime(), operations.currentGeneration(), std::nullopt, [] {},
                                                  [](const auto&) {})
@@ -344,6 +345,7 @@ TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithout
         // The plan gives way to the user's choice; otherwise it stays for its
         // claim, or for the report of a fallback.
         bool planEnds = false;
+        bool fallbackMayGoUntold = true;
     };
     const auto closes = [](World& w) { w.closeKeepingItsFocus(); };
     const auto nothing = [](World&) {};
@@ -361,10 +363,13 @@ TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithout
         // The click's focus is the user's: the plan gives way to it.
         {"the user clicked another window before the successor was asked for", closes,
          [](World& w) { w.world().focusWindow(w.windowNumbers.at("fallback")); }, true, "fallback", true},
+        // Where the system reports its fallback after a close, the plan
+        // waits for that report and corrects the fallback.
+        {"the platform reports its fallback after a close", closes, nothing, false, "closing", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
+        World world(c.fallbackMayGoUntold);
         c.close(world);
         const auto planID = world.arm();
         ASSERT_TRUE(planID) << "the plan is armed, waiting for a fallback";
