@@ -17,6 +17,8 @@
 // terminals (their program ends with its window) otherwise.
 // CORVANE_BENCH_TRACES=<file> keeps Corvane's recent traces there when a
 // successor never gets the keyboard.
+// CORVANE_BENCH_SLOW_TRACES=<prefix> keeps them in <prefix><close> for every
+// close whose successor took longer than 50 ms.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -148,6 +150,9 @@ int run(int closes) {
         }
         std::printf("close %2d: successor after %6.1f ms, the window manager's fallback held it %6.1f ms\n", round + 1, measured.toSuccessor * 1000,
                     measured.fallbackHeld * 1000);
+        if (const char* dumpTo = std::getenv("CORVANE_BENCH_SLOW_TRACES"); dumpTo && measured.toSuccessor > 0.05) {
+            std::ofstream(std::string(dumpTo) + std::to_string(round + 1)) << freshTraceDump(corvane);
+        }
         (measured.fallbackHeld > 0 ? afterFallback : direct).push_back(measured.toSuccessor);
         if (measured.fallbackHeld > 0) held.push_back(measured.fallbackHeld);
     }

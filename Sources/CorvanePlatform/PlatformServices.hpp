@@ -111,6 +111,13 @@ struct PlatformServices {
     // X11 window manager's focus fallback), a change no user asked for;
     // false where the keyboard stays with the application that had it.
     bool picksTheKeyboardsWindowOnItsOwn = false;
+    // Whether the window that gets the keyboard after the focused window
+    // closes may go unreported until a focus is asked for or the user acts
+    // (the X11 backend holds the window manager's pick back for a while,
+    // and the window manager may give the keyboard to nobody); false where
+    // that fallback is reported soon after the destruction, as on the
+    // simulated desktop.
+    bool mayLeaveTheFallbackAfterACloseUntold = false;
     // Where it does, advances with every activation of another program's
     // window that a program asked the window manager for (a pager, a
     // script) and with every window another program maps (the manager gives

@@ -116,9 +116,18 @@ TEST(CorvaneOnX11, ClosingTheFocusedWindowOfAColumnWhoseApplicationKeepsRunningF
 
     const double closedAfter = fallbackClosureLatestUptime(corvane);
     display.closeWindow(closing);
-    const std::vector<std::string> verifiedParts{"event=workspace.window-closure.focus-verified ", " destroyedWindowID=" + std::to_string(closing.id) + " "};
+    // The sample that found B focused: verified by the transaction, or
+    // already verified by the focus asked for at the close, which the
+    // transaction took over.
+    const std::vector<std::string> verifiedParts{" convergenceAttempt=", " destroyedWindowID=" + std::to_string(closing.id) + " "};
     const auto verified = fallbackClosureTraceLineWhere(
-        corvane, [&](const std::string& line) { return closureLineHasAll(line, verifiedParts); }, 15, closedAfter);
+        corvane,
+        [&](const std::string& line) {
+            const bool sampled = line.find("event=workspace.window-closure.focus-verified ") != std::string::npos ||
+                                 line.find("event=workspace.window-closure.focus-already-verified ") != std::string::npos;
+            return sampled && closureLineHasAll(line, verifiedParts);
+        },
+        15, closedAfter);
     ASSERT_TRUE(verified) << corvane.errorText();
     EXPECT_NE(verified->find(" successorPID=" + std::to_string(kept.pid) + " "), std::string::npos) << *verified;
     EXPECT_FALSE(fallbackClosureModelCommitted(fallbackClosureDumpLines(corvane, closedAfter), fallback.pid)) << "no commit names C";

@@ -107,6 +107,10 @@ public:
         std::shared_ptr<AccessibilityWindowController> accessibility;
         std::shared_ptr<ProcessServices> processes;
         bool canonicalIdentityEnabled = false;
+        // Whether the system's fallback after the focused window closes may
+        // go untold: only then is the successor asked for at the close, not
+        // once that fallback is reported.
+        bool mayLeaveTheFallbackAfterACloseUntold = false;
         // One window-server list.
         std::function<std::vector<DebugWindowSnapshot>()> snapshots;
         std::shared_ptr<WindowClosureFocusCallbackHandling> closureCallbacks;
@@ -298,11 +302,14 @@ private:
     bool closingWindowHoldsModelFocus(const WindowClosurePendingContext& context, const DesktopProfile& profile) const;
     std::shared_ptr<ManagedWindow> armingSuccessor(const WindowClosurePendingContext& context, const DesktopProfile& profile) const;
     bool armingSuccessorIsUsable(const WindowClosurePendingContext& context, const DesktopProfile& profile, ManagedWindow& successor) const;
+    bool correctsAtClose(const WindowClosurePreflightFocusPlanToken& token, const ManagedWindow& destroyedWindow,
+                         const WindowClosureFocusAuthorization& authorization);
     bool destroyedWindowIsLiveAgain(const ManagedWindow& closing) const;
+    bool keyboardStaysWithClosedWindow(const WindowClosurePreflightExecutionState& state) const;
     std::shared_ptr<ManagedWindow> provisionalSuccessor(const WindowClosurePreflightExecutionState& state, const DesktopProfile& profile) const;
     bool isFocusedAndFrontmost(const NativeWindowIdentity& identity) const;
     std::optional<WindowClosureFailureCode> provisionalFocusOnModelQueue(const Uuid& planID, FocusTransitionID transitionID,
-                                                                        const NativeWindowIdentity& fallback);
+                                                                        const std::optional<NativeWindowIdentity>& fallback);
     std::optional<WindowClosureFailureCode> executeProvisionalFocus(const std::shared_ptr<ManagedWindow>& successor,
                                                                    const std::shared_ptr<DesktopProfile>& profile,
                                                                    const WindowClosurePreflightExecutionState& state,

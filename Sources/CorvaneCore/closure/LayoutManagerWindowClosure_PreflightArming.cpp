@@ -180,7 +180,8 @@ WindowClosurePreflightArmAttemptResult LayoutManagerWindowClosure::armWindowClos
     }
     if (!ordering || !armed.token) return decline("coordinator-declined");
     const WindowClosurePreflightFocusPlanToken& token = *armed.token;
-    if (armed.kind != ArmKind::waitingForFallback) scheduleWindowClosureProvisionalFocus(token.id);
+    const bool atClose = armed.kind == ArmKind::waitingForFallback && correctsAtClose(token, destroyedWindow, *authorization);
+    if (armed.kind != ArmKind::waitingForFallback || atClose) scheduleWindowClosureProvisionalFocus(token.id);
 
     TraceDetails details = claim_->windowClosurePendingTraceDetails(context);
     details["planID"] = token.id.uuidString();
@@ -189,6 +190,7 @@ WindowClosurePreflightArmAttemptResult LayoutManagerWindowClosure::armWindowClos
     details["readinessProof"] = armingReadinessText(proof);
     details["callbackOrdering"] = ordering;
     details["attemptSource"] = source;
+    details["correctsAtClose"] = atClose ? "true" : "false";
     details["fallbackAccounting"] = fallbackAccountingDiagnostic(authorization->fallbackAccounting);
     if (const auto execution = closure.preflightExecutionState(token.id); execution && execution->fallbackObservedAtUptime) {
         details["displacementToArmLatencyMs"] = armingMilliseconds(closure.clock().uptime() - *execution->fallbackObservedAtUptime);
@@ -198,6 +200,23 @@ WindowClosurePreflightArmAttemptResult LayoutManagerWindowClosure::armWindowClos
         c_.log.trace("workspace.window-closure.preflight-fallback-accounted", {}, details, c_.log.desktop());
     }
     return {ArmAttempt::Armed{token}};
+}
+
+// The window that had the keyboard is gone and the window manager's pick
+// after it is not told yet, on a platform that may hold it back until the
+// successor is asked for or the user acts: the successor is asked for now,
+// so the pick shows no longer than the platform takes to answer. Where the
+// pick is always reported, the plan waits for it and corrects it. Only the focus
+// moves early: the closed window leaves the model only once its end is
+// corroborated, so a window that turns out alive keeps its place, and the
+// successor the user would have had after the close keeps the keyboard.
+bool LayoutManagerWindowClosure::correctsAtClose(const WindowClosurePreflightFocusPlanToken& token, const ManagedWindow& destroyedWindow,
+                                                 const WindowClosureFocusAuthorization& authorization) {
+    if (!c_.mayLeaveTheFallbackAfterACloseUntold) return false;
+    if (!std::holds_alternative<WindowClosureFocusAuthorizationBasis::CurrentlyFocused>(authorization.basis.value)) return false;
+    if (!c_.operations->stateSnapshot().activeExplicitOperations.empty()) return false;
+    if (c_.accessibility->liveness(destroyedWindow) != WindowLiveness::invalid) return false;
+    return c_.closureFocus->claimPreflightFocusAtClose(token.id);
 }
 
 void LayoutManagerWindowClosure::reattemptWindowClosurePreflightFocusArming(const WindowClosurePendingContext& context, const std::string& source) {

@@ -4,6 +4,8 @@
 // WorkArea), bound to the reservation, and the destruction recorded.
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
@@ -46,6 +48,24 @@ Uuid preparationParkedSuccessor(const ProfileWindowRegistry& registry, const Uui
         if (std::ranges::any_of(others, [&](const auto& window) { return window->trackingID() == candidate; })) return candidate;
     }
     return others.front()->trackingID();
+}
+
+// The windows the closure may give the keyboard to, in order: those that
+// had it before the closing one, the latest first. When none did and the
+// system's fallback may go untold, also the window that takes the closing
+// one's place in the stack, where the WorkArea's own focus goes once the
+// closed window leaves it: so the successor can be asked for at the close
+// in either case. Where the fallback is reported, the closure picks its
+// successor from the stack only once it runs.
+std::vector<Uuid> preparationReturnCandidates(const ProfileWindowRegistry& registry, const Uuid& closingTrackingID, std::int64_t workAreaID,
+                                              bool successorIsAskedForAtClose) {
+    auto candidates = registry.returnCandidates(closingTrackingID, workAreaID);
+    if (!candidates.empty() || !successorIsAskedForAtClose) return candidates;
+    const auto stack = registry.windows(workAreaID);
+    const auto closing = std::ranges::find_if(stack, [&](const auto& window) { return window->trackingID() == closingTrackingID; });
+    if (closing == stack.end() || stack.size() < 2) return candidates;
+    candidates.push_back((std::next(closing) != stack.end() ? *std::next(closing) : *std::prev(closing))->trackingID());
+    return candidates;
 }
 
 }  // namespace
@@ -157,7 +177,7 @@ WindowClosurePreflightPreparation LayoutManagerWindowClosure::prepareWindowClosu
         .destroyedTrackingID = window->trackingID(),
         .destroyedNativeIdentity = destroyedIdentity,
         .destructionObservedAtUptime = event.observedAtUptime,
-        .returnCandidateTrackingIDs = registry.returnCandidates(window->trackingID(), *workAreaID),
+        .returnCandidateTrackingIDs = preparationReturnCandidates(registry, window->trackingID(), *workAreaID, c_.mayLeaveTheFallbackAfterACloseUntold),
         .allowedDestroyedProcessFallbackIdentities = {},
         .fallbackRestorationStates = mergedFallbackRestorationStates(*profile, window->trackingID()),
         .visibleTarget = source->visibleTarget,

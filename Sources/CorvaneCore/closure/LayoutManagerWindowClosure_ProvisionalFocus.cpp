@@ -1,6 +1,7 @@
 // Provisional focus: an armed plan whose fallback the system already
-// focused puts focus on the planned successor before the closure is
-// claimed, verifies it and commits it through the coordinator. Any check
+// focused, or whose window had the keyboard when it was seen gone, puts
+// focus on the planned successor before the closure is claimed, verifies
+// it and commits it through the coordinator. Any check
 // that no longer holds cancels the plan; its terminal settles the rest.
 
 #include <algorithm>
@@ -63,11 +64,28 @@ TraceDetails LayoutManagerWindowClosure::preflightTraceDetails(const WindowClosu
             {"readinessProof", provisionalReadinessText(state.readiness)}};
 }
 
+// A plan claimed at the close has no fallback to correct: the keyboard
+// must still be where the close left it (the closed window, nobody, or the
+// successor already), not on a window someone chose since.
+bool LayoutManagerWindowClosure::keyboardStaysWithClosedWindow(const WindowClosurePreflightExecutionState& state) const {
+    if (!std::holds_alternative<WindowClosureFallbackAccounting::None>(state.fallbackAccounting.value)) return false;
+    std::optional<NativeWindowIdentity> focused;
+    try {
+        const auto window = c_.accessibility->focusedWindow();
+        focused = window ? window->nativeWindowIdentity() : std::nullopt;
+    } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
+        return false;
+    }
+    return !focused || *focused == state.token.destroyedNativeIdentity || *focused == state.successorNativeIdentity;
+}
+
 void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid& planID) {
     auto& closure = *c_.closureFocus;
     if (!closure.claimPreflightFocusExecution(planID)) return;
     const auto state = closure.preflightExecutionState(planID);
-    if (!state || !state->correctionClaimed || state->provisionalFocusVerified || !state->fallbackNativeIdentity) return;
+    if (!state || !state->correctionClaimed || state->provisionalFocusVerified) return;
+    if (!state->fallbackNativeIdentity && !std::holds_alternative<WindowClosureFallbackAccounting::None>(state->fallbackAccounting.value)) return;
     const auto cancel = [&](ProvisionalCode code) { static_cast<void>(closure.cancelPreflightFocusPlan(planID, code)); };
 
     FocusTransitionID transitionID{};
@@ -97,7 +115,7 @@ void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid
     }
     c_.log.trace("workspace.window-closure.provisional-focus-started", transitionID.traceText(), details, c_.log.desktop());
 
-    const auto code = c_.modelRuntime->queue()->syncResult([&] { return provisionalFocusOnModelQueue(planID, transitionID, *state->fallbackNativeIdentity); });
+    const auto code = c_.modelRuntime->queue()->syncResult([&] { return provisionalFocusOnModelQueue(planID, transitionID, state->fallbackNativeIdentity); });
     if (code) cancel(*code);
 }
 
@@ -138,7 +156,7 @@ bool LayoutManagerWindowClosure::isFocusedAndFrontmost(const NativeWindowIdentit
 }
 
 std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::provisionalFocusOnModelQueue(const Uuid& planID, FocusTransitionID transitionID,
-                                                                                                 const NativeWindowIdentity& fallback) {
+                                                                                                 const std::optional<NativeWindowIdentity>& claimedFallback) {
     auto& closure = *c_.closureFocus;
     const auto stateNow = closure.preflightExecutionState(planID);
     if (!c_.operations->stateSnapshot().activeExplicitOperations.empty() || !stateNow ||
@@ -150,6 +168,9 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::provisionalF
     }
     const WindowClosurePreflightExecutionState& state = *stateNow;
     const auto& token = state.token;
+    // A plan claimed at the close whose fallback was reported meanwhile
+    // corrects that fallback as any plan does.
+    const std::optional<NativeWindowIdentity> fallback = claimedFallback ? claimedFallback : state.fallbackNativeIdentity;
     const auto profile = loadedProfile(token.profileID);
     if (!profile || !closureTargetIsCurrent(*profile, token.visibleTarget)) return ProvisionalCode::superseded;
     const auto closing = exactWindowClosureCandidate(token.destroyedNativeIdentity, *profile);
@@ -163,7 +184,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::provisionalF
     const auto readiness = c_.successorReadiness ? c_.successorReadiness->workAreaReturnCandidateReadiness(*successor, token.visibleTarget)
                                                  : WindowClosureSuccessorReadiness::Result(ProvisionalCode::successorUnavailable);
     if (const auto* code = std::get_if<ProvisionalCode>(&readiness)) return *code;
-    if (!isFocusedAndFrontmost(fallback)) return ProvisionalCode::superseded;
+    if (fallback ? !isFocusedAndFrontmost(*fallback) : !keyboardStaysWithClosedWindow(state)) return ProvisionalCode::superseded;
 
     auto& model = *c_.restorationModel;
     const auto collateral = model.windowClosureCollateralFrontWindows(fallback, token.fallbackRestorationStates, token.profileID, token.workAreaID);

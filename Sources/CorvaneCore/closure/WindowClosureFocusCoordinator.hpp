@@ -454,6 +454,12 @@ public:
     // correction, binds its focus transition once and commits the verified
     // focus.
     bool claimPreflightFocusExecution(const Uuid& planID);
+    // The window that had the keyboard is seen gone and no fallback was
+    // reported yet: the plan's correction is claimed at once, so the
+    // successor is asked for without waiting for the window manager's pick
+    // to be told. Refused once the user pressed anything since the close,
+    // or when the plan has a fallback or no longer holds.
+    bool claimPreflightFocusAtClose(const Uuid& planID);
     bool bindPreflightFocusTransition(const Uuid& planID, FocusTransitionID transitionID);
     std::optional<WindowClosurePreflightExecutionState> preflightExecutionState(const Uuid& planID) const;
     WindowClosureVerifiedCommitResult commitPreflightFocusIfCurrent(const Uuid& planID, FocusTransitionID transitionID, std::uint64_t operationGeneration,

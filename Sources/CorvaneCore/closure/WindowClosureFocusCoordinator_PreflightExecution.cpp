@@ -25,6 +25,26 @@ bool WindowClosureFocusCoordinator::claimPreflightFocusExecution(const Uuid& pla
     });
 }
 
+bool WindowClosureFocusCoordinator::claimPreflightFocusAtClose(const Uuid& planID) {
+    const double now = clock_->uptime();
+    const std::optional<UserInputMark> userInput = currentUserInput();
+    return state_.withLock([&](State& state) {
+        if (state.isShuttingDown) return false;
+        const auto found = state.preflightPlansByID.find(planID);
+        if (found == state.preflightPlansByID.end() || !planIsLive(found->second, now, state)) return false;
+        PreflightFocusPlan& plan = found->second;
+        if (plan.focusProgress.phase != Phase::armed || !std::holds_alternative<WindowClosureFocusAuthorizationBasis::CurrentlyFocused>(plan.authorizationBasis.value) ||
+            !std::holds_alternative<WindowClosureFallbackAccounting::None>(plan.fallbackAccounting.value)) {
+            return false;
+        }
+        const auto reservation = state.reservationsByIdentity.find(plan.token.destroyedNativeIdentity);
+        if (reservation == state.reservationsByIdentity.end() || reservation->second.token.id != plan.token.reservationID) return false;
+        if (userInput && !userHasNotActedSince(reservation->second.token.userInputRevision, plan.token.destructionObservedAtUptime, *userInput)) return false;
+        plan.focusProgress.phase = Phase::claimed;
+        return true;
+    });
+}
+
 bool WindowClosureFocusCoordinator::bindPreflightFocusTransition(const Uuid& planID, FocusTransitionID transitionID) {
     const double now = clock_->uptime();
     return state_.withLock([&](State& state) {

@@ -75,8 +75,10 @@ bool planMayBePromoted(const WindowClosureFocusCoordinator::PreflightFocusPlan& 
         backed = withheld->planID == token.id && ownedByPlan && d->provenance == FocusDisplacementProvenance::withheldCallback &&
                  d->fallbackNativeIdentity == withheld->fallbackNativeIdentity;
     } else {
+        // No fallback told: the closed window's own focus backs the plan,
+        // still armed or with the successor it asked for at the close verified.
         backed = std::holds_alternative<WindowClosureFocusAuthorizationBasis::CurrentlyFocused>(plan.authorizationBasis.value) &&
-                 plan.focusProgress.phase == Phase::armed;
+                 (plan.focusProgress.phase == Phase::armed || plan.focusProgress.phase == Phase::verified);
     }
     if (!backed) return false;
     switch (plan.focusProgress.phase) {

@@ -60,7 +60,9 @@ struct WindowClosurePreflightExecutionState {
             if (successorNativeIdentity.process.pid == successorPID) return {Requirement::ExactWindow{successorNativeIdentity}};
             return {Requirement::Unavailable{}};
         }
-        if (std::holds_alternative<WindowClosureFallbackAccounting::None>(fallbackAccounting.value)) {
+        // A correction claimed at the close, with no fallback told, is under
+        // way: the claim waits for it as for any correction.
+        if (std::holds_alternative<WindowClosureFallbackAccounting::None>(fallbackAccounting.value) && !correctionClaimed) {
             return {Requirement::ExactWindow{token.destroyedNativeIdentity}};
         }
         return {Requirement::AwaitingVerification{}};

@@ -246,6 +246,7 @@ void CorvaneAppSession::buildWindowClosure() {
         .accessibility = c.accessibility,
         .processes = services_.platform.processServices,
         .canonicalIdentityEnabled = configuration_.canonicalIdentityEnabled,
+        .mayLeaveTheFallbackAfterACloseUntold = services_.platform.mayLeaveTheFallbackAfterACloseUntold,
         .snapshots = [windowServer] { return DebugWindows::snapshots(*windowServer); },
         .closureCallbacks = c.windowClosureCallbacks,
         .focusTransitions = *c.focusTransitions,

@@ -122,6 +122,9 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // panel) becomes the active window like any other.
     services.seesOwnWindowsTakeTheKeyboard = true;
     services.picksTheKeyboardsWindowOnItsOwn = true;
+    // The window manager's pick after the focused window closed is held
+    // back until the core asks for a focus, the user acts or the hold ends.
+    services.mayLeaveTheFallbackAfterACloseUntold = true;
     services.requestedActivationRevision = [desktop] { return desktop->foreignActivationRevision(); };
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);

@@ -60,6 +60,44 @@ TEST(ClosurePreparation, theOnlyWindowOfItsWorkAreaLeavesItEmptyWithTheLogicalFo
         << "another window of the closing window's process may be the system's fallback";
 }
 
+// The closure's successor candidates: the windows that had the keyboard
+// before the closing one, the latest first. When none did and the system's
+// fallback may go untold (X11), the window that takes its place in the
+// stack (the next one, or the one before the last), so that its successor
+// can be asked for at the close as well; where the fallback is reported,
+// none, and the closure picks from the stack once it runs.
+TEST(ClosurePreparation, theSuccessorCandidatesAreTheWindowsFocusedBeforeElseTheOneTakingTheClosingWindowsPlaceWhereTheFallbackMayGoUntold) {
+    struct Case {
+        const char* name;
+        bool fallbackMayGoUntold;
+        Numbers history;
+        std::uint32_t closing;
+        Numbers candidates;
+    };
+    const Case cases[] = {
+        {"focused before it", true, {3, 1}, 1, {3}},
+        {"none focused before it: the next one", true, {}, 2, {3}},
+        {"none focused before the last one: the one before it", true, {}, 3, {2}},
+        {"only focused after it", true, {2, 3}, 2, {3}},
+        {"focused before it, the fallback is reported", false, {3, 1}, 1, {3}},
+        {"none focused before it, the fallback is reported: none", false, {}, 2, {}},
+        {"only focused after it, the fallback is reported: none", false, {2, 3}, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreparationWorld world;
+        if (c.fallbackMayGoUntold) world.leaveTheFallbackAfterACloseUntold();
+        fill(world.main(), world.pool, 1, {1, 2, 3}, 0, c.history);
+
+        const auto prepared = world.prepare(*world.pool(c.closing));
+
+        ASSERT_TRUE(preparedContext(prepared));
+        std::vector<Uuid> expected;
+        for (const auto number : c.candidates) expected.push_back(world.pool(number)->trackingID());
+        EXPECT_EQ(preparedContext(prepared)->returnCandidateTrackingIDs, expected);
+    }
+}
+
 TEST(ClosurePreparation, aWindowItsDesktopNoLongerTracksIsDeclinedInBothModes) {
     PreparationWorld world;
     fill(world.main(), world.pool, 1, {1});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -232,6 +233,48 @@ TEST(WindowClosurePreflightExecution, aClaimedCorrectionRunsOnceUnderOneTransiti
     EXPECT_EQ(commitAt(token.deadlineUptime, 5).kind, CommitKind::stale) << "the deadline itself is past the plan";
     EXPECT_EQ(commitAt(claimed.now(), 6).kind, CommitKind::stale) << "another transition";
     EXPECT_EQ(claimed.commitRuns, 0);
+}
+
+// The focused window is seen gone with no fallback reported: its plan's
+// correction may be claimed at once, but not once the user pressed
+// something since the close (the press that closed it, taken in late, is
+// no such press), nor for a plan whose fallback came first, nor twice.
+TEST(WindowClosurePreflightExecution, aCorrectionIsClaimedAtTheCloseOnlyWithoutAFallbackAndWithNothingPressedSince) {
+    struct Case {
+        const char* name;
+        std::function<WindowClosurePreflightFocusPlanToken(ClosureFlowWorld&, const WindowClosurePreflightReservation&)> plan;
+        bool claimed;
+    };
+    const auto waiting = [](ClosureFlowWorld& w, const WindowClosurePreflightReservation& r) { return w.armedPlan(r); };
+    const std::vector<Case> cases{
+        {"nothing pressed since the close", waiting, true},
+        {"a key pressed after the close",
+         [](ClosureFlowWorld& w, const WindowClosurePreflightReservation& r) {
+             w.press(r.destructionObservedAtUptime + 0.2);
+             return w.armedPlan(r);
+         },
+         false},
+        {"the press that closed the window, taken in after its close",
+         [](ClosureFlowWorld& w, const WindowClosurePreflightReservation& r) {
+             w.press(r.destructionObservedAtUptime);
+             return w.armedPlan(r);
+         },
+         true},
+        {"the fallback came first", [](ClosureFlowWorld& w, const WindowClosurePreflightReservation& r) { return w.claimedPlan(r); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        const auto reservation = world.reserveWindow();
+        const auto token = c.plan(world, reservation);
+
+        EXPECT_EQ(world.coordinator.claimPreflightFocusAtClose(token.id), c.claimed);
+        EXPECT_FALSE(world.coordinator.claimPreflightFocusAtClose(token.id)) << "claimed once at most";
+        if (c.claimed) {
+            EXPECT_TRUE(world.coordinator.claimPreflightFocusExecution(token.id)) << "the correction runs as a claimed one does";
+            EXPECT_FALSE(world.coordinator.preflightExecutionState(token.id)->fallbackNativeIdentity);
+        }
+    }
 }
 
 TEST(WindowClosurePreflightExecution, aCommitIsVerifiedOnlyWhenTheModelFocusedTheSuccessorAtTheNextRevision) {

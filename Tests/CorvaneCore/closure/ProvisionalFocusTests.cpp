@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/closure/WindowClosurePendingContext.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightArmAttemptResult.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvanePlatform/sim/SimDesktopState.hpp"
 #include "CorvaneCore/retirement/RetirementTestSupport.hpp"
 
@@ -277,6 +280,154 @@ TEST(ProvisionalFocus, TheClaimWokenByAVerifiedCommitTakesTheClosureOverWithTheF
     EXPECT_EQ(claimed->adopting->successorTrackingID, world.successor->trackingID());
     EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-promoted").size(), 1u);
     EXPECT_TRUE(world.planEndings.empty()) << "promoted, not cancelled";
+}
+
+// The window with the keyboard closes and the window manager's pick after
+// it is not told, on a platform that may leave it untold (the X11 backend
+// holds it back until the successor is asked for): the successor is asked
+// for at the close, without waiting for that pick or for the closure's
+// second look; unless what the user did since, or is doing, says otherwise.
+struct ClosedWithoutFallbackWorld : CarriedOutProvisionalFocusWorld {
+    explicit ClosedWithoutFallbackWorld(bool fallbackMayGoUntold = true) {
+        if (fallbackMayGoUntold) leaveTheFallbackAfterACloseUntold();
+        world().focusWindow(windowNumbers.at("closing"));
+        reservation = closure.reserveDestruction(identity(closing), false, runtime.uptime(), operations.currentGeneration(), std::nullopt, [] {},
+                                                 [](const auto&) {})
+                          .reservation;
+        closingContext = WindowClosurePendingContext{.reservation = reservation,
+                                                     .profileID = profile->nativeSpaceID(),
+                                                     .profileRevision = profile->revision(),
+                                                     .workAreaID = 1,
+                                                     .operationGeneration = operations.currentGeneration(),
+                                                     .knownIntentRevision = closure.knownIntentRevision(),
+                                                     .destroyedTrackingID = closing->trackingID(),
+                                                     .destroyedNativeIdentity = identity(closing),
+                                                     .destructionObservedAtUptime = runtime.uptime(),
+                                                     .returnCandidateTrackingIDs = {successor->trackingID()},
+                                                     .allowedDestroyedProcessFallbackIdentities = {identity(fallback), identity(successor)},
+                                                     .visibleTarget = shownTarget()};
+    }
+    // The closing window is gone to Accessibility while the window manager
+    // still names it focused, as an X11 desktop answers until its pick
+    // after the close is told.
+    void closeKeepingItsFocus() {
+        world().injectWindowFault(windowNumbers.at("closing"),
+                                  SimAXFault{.call = AXCall::read, .name = std::string(ax_attribute::kRole), .error = AXError::invalidUIElement});
+    }
+    // Arms the closure's plan as its retirement read does; the plan's id.
+    std::optional<Uuid> arm() {
+        const auto result = retirementRuntime->queue()->syncResult(
+            [&] { return facet->armWindowClosurePreflightFocusIfPossible(closingContext, *profile, *closing, "retirement-path"); });
+        const auto* armed = std::get_if<WindowClosurePreflightArmAttemptResult::Armed>(&result.value);
+        if (!armed) return std::nullopt;
+        closure.setCurrentClosureAuthorityIDs({armed->token.id});
+        static_cast<void>(closure.registerPreflightReevaluation(*reservation, closing->trackingID(), {}, [] {}, [this] { ++claimWakes; }));
+        return armed->token.id;
+    }
+    // The window the system names focused, of the three.
+    std::string systemFocus() {
+        for (const auto& window : {closing, successor, fallback}) {
+            if (windows.isExactWindowFocused(identity(window))) return window->title();
+        }
+        return "";
+    }
+};
+
+TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithoutAFallbackReport) {
+    using World = ClosedWithoutFallbackWorld;
+    struct Case {
+        std::string name;
+        std::function<void(World&)> close;
+        // What happens once the plan is armed, before its attempt runs.
+        std::function<void(World&)> meanwhile;
+        bool askedAtClose;
+        std::string focusAfter;
+        // The plan gives way to the user's choice; otherwise it stays for its
+        // claim, or for the report of a fallback.
+        bool planEnds = false;
+        bool fallbackMayGoUntold = true;
+    };
+    const auto closes = [](World& w) { w.closeKeepingItsFocus(); };
+    const auto nothing = [](World&) {};
+    const Case cases[] = {
+        {"nothing else happens", closes, nothing, true, "successor"},
+        // Arming itself happens where a destruction was seen; the plan
+        // still waits for a window that answers.
+        {"the closed window still answers", [](World&) {}, nothing, false, "closing"},
+        {"an explicit operation is running",
+         [](World& w) {
+             w.closeKeepingItsFocus();
+             static_cast<void>(w.operations.beginExplicitOperation());
+         },
+         nothing, false, "closing"},
+        // The click's focus is the user's: the plan gives way to it.
+        {"the user clicked another window before the successor was asked for", closes,
+         [](World& w) { w.world().focusWindow(w.windowNumbers.at("fallback")); }, true, "fallback", true},
+        // Where the system reports its fallback after a close, the plan
+        // waits for that report and corrects the fallback.
+        {"the platform reports its fallback after a close", closes, nothing, false, "closing", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world(c.fallbackMayGoUntold);
+        c.close(world);
+        const auto planID = world.arm();
+        ASSERT_TRUE(planID) << "the plan is armed, waiting for a fallback";
+        const auto armed = world.traces("workspace.window-closure.preflight-focus-armed");
+        ASSERT_EQ(armed.size(), 1u);
+        EXPECT_THAT(armed.front(), ::testing::HasSubstr("callbackOrdering=destruction-first"));
+        EXPECT_THAT(armed.front(), ::testing::HasSubstr(std::string("correctsAtClose=") + (c.askedAtClose ? "true" : "false")));
+        c.meanwhile(world);
+
+        static_cast<void>(world.runtime.runUntilIdle(0));
+
+        EXPECT_EQ(world.systemFocus(), c.focusAfter);
+        const bool moved = c.focusAfter == "successor";
+        EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-verified").size(), moved ? 1u : 0u);
+        EXPECT_EQ(world.successorIsCommitted(), moved);
+        EXPECT_EQ(world.claimWakes, moved ? 1 : 0) << "a verified commit wakes the claim, which still waits for the second look";
+        const auto cancelled = world.traces("workspace.window-closure.provisional-focus-cancelled");
+        ASSERT_EQ(cancelled.size(), c.planEnds ? 1u : 0u);
+        if (c.planEnds) EXPECT_THAT(cancelled.front(), ::testing::HasSubstr("cancellationReason=superseded"));
+        EXPECT_EQ(world.closure.activePreflightFocusPlanToken(world.reservation->id).has_value(), !c.planEnds);
+        EXPECT_EQ(world.profile->allWindows().size(), 3u) << "the closed window leaves the model only with its claim";
+    }
+}
+
+// The successor asked for at the close is verified; the claim that the
+// second look then makes takes the closure over with that focus, as it
+// does after a corrected fallback.
+TEST(ProvisionalFocus, TheClaimAfterASuccessorAskedForAtTheCloseAdoptsItsFocus) {
+    ClosedWithoutFallbackWorld world;
+    world.closeKeepingItsFocus();
+    const auto planID = world.arm();
+    ASSERT_TRUE(planID);
+    static_cast<void>(world.runtime.runUntilIdle(0));
+    ASSERT_EQ(world.claimWakes, 1);
+
+    const auto closed = world.closingContext.destroyedNativeIdentity;
+    world.judge->recordAXDestruction(closed, "AXUIElementDestroyed", world.closingContext.destructionObservedAtUptime, std::nullopt,
+                                     WindowDestructionEvidence::accessibilityNotification);
+    const WindowClosureRetirementReadResult gone{
+        .captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,
+        .captureSignature = signature({Row{.pid = closed.process.pid, .number = world.identity(world.successor).windowID}}),
+        .exactCGWindowIsPresent = false,
+        .freshWrapperIsPresent = false,
+        .targetProcessEvidenceIsPresent = true,
+        .liveness = WindowLiveness::invalid};
+    auto result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    for (int look = 0; look < 4 && std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value); ++look) {
+        world.runtime.advance(0.11);
+        result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    }
+
+    const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
+    ASSERT_TRUE(claimed) << "declined: " << (result.declineReason() ? result.declineReason()->diagnosticValue() : "no");
+    ASSERT_TRUE(claimed->adopting) << "the verified focus is adopted, not moved again";
+    EXPECT_EQ(claimed->adopting->planID, *planID);
+    EXPECT_EQ(claimed->adopting->successorTrackingID, world.successor->trackingID());
+    EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-promoted").size(), 1u);
+    EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-cancelled").empty()) << "promoted, not cancelled";
 }
 
 }  // namespace

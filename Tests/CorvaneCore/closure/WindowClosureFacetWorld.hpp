@@ -73,6 +73,15 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
         weakFacet = facet;
     }
 
+    // The platform may leave its fallback after the focused window closes
+    // untold, as the X11 backend does while it holds the window manager's
+    // pick back: the facet is made again knowing it.
+    void leaveTheFallbackAfterACloseUntold(bool canonicalIdentityEnabled = false) {
+        mayLeaveTheFallbackAfterACloseUntold = true;
+        facet = makeFacet(canonicalIdentityEnabled);
+        weakFacet = facet;
+    }
+
     std::shared_ptr<LayoutManagerWindowClosure> makeFacet(bool canonicalIdentityEnabled) {
         return LayoutManagerWindowClosure::make(facetCollaborators(canonicalIdentityEnabled));
     }
@@ -92,6 +101,7 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
             .accessibility = std::shared_ptr<AccessibilityWindowController>(std::shared_ptr<void>{}, &windows),
             .processes = platform.processServices,
             .canonicalIdentityEnabled = canonicalIdentityEnabled,
+            .mayLeaveTheFallbackAfterACloseUntold = mayLeaveTheFallbackAfterACloseUntold,
             .snapshots = [server = windowServer] { return DebugWindows::snapshots(*server); },
             .closureCallbacks = std::make_shared<ScriptedWindowClosureFocusCallbacks>(),
             .focusTransitions = focusTransitions,
@@ -178,6 +188,7 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
     std::shared_ptr<LayoutManagerWindowClosureRestorationModel> restorationModel;
     std::shared_ptr<WorkspaceFocusExecutor> focusExecutor;
     std::weak_ptr<LayoutManagerWindowClosure> weakFacet;
+    bool mayLeaveTheFallbackAfterACloseUntold = false;
 
     // Transactions the facet ended, with their failure code.
     std::vector<std::pair<Uuid, std::optional<WindowClosureFailureCode>>> terminals;
