@@ -289,9 +289,9 @@ TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled
         SCOPED_TRACE("maximised for " + std::to_string(seconds) + " s");
         ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == right.id; }, 10));
         display.setMaximized(right, true);
-        ASSERT_TRUE(display.waitUntil([&] { return (frame = display.clientArea(right.id)).width() > kTestScreenWidth - 20; }, 10))
+        ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenMaximised(frame = display.clientArea(right.id)); }, 10))
             << describeFrame(frame);
-        const Rect maximised = display.clientArea(right.id);
+        const Rect maximised = frame;
         // Corvane leaves the maximised frame alone while it lasts, and the
         // keys leave the window and reach it as fast as any other.
         display.typeKey(key(kVirtualKeyH), {alt});

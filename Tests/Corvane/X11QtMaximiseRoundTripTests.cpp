@@ -34,8 +34,6 @@ xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCo
 // Where the Qt window is tiled, with its decoration: the upper right quarter.
 const Rect kTiled = testTiledFrame(Rect(kTestScreenWidth / 2, 0, kTestScreenWidth / 2, kTestScreenHeight / 2));
 
-bool isMaximised(const Rect& frame) { return frame.width() > kTestScreenWidth - 20 && frame.height() > kTestScreenHeight - 60; }
-
 // How the window is maximised and restored: `maximise` true maximises.
 struct Toggle {
     const char* name;
@@ -122,7 +120,7 @@ TEST(CorvaneOnX11, AQtWindowMaximisedAndRestoredIsBackInItsWorkAreaInFrontOfItsS
             SCOPED_TRACE("round " + std::to_string(index + 1) + ": " + round.toggle->name + ", maximised " + std::to_string(round.seconds) + " s");
             ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == qt.id; }, 10)) << corvane.errorText();
             round.toggle->toggle(display, qt, true);
-            ASSERT_TRUE(display.waitUntil([&] { return isMaximised(frame = display.clientArea(qt.id)); }, 10))
+            ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenMaximised(frame = display.clientArea(qt.id)); }, 10))
                 << describeFrame(frame) << "\n" << corvane.errorText();
             const auto maximisedAt = std::chrono::steady_clock::now();
             const Rect maximised = frame;

@@ -825,6 +825,13 @@ bool fillsTestScreenHalf(const Rect& frame, int half) {
     return fillsTestColumn(frame, Rect(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight));
 }
 
+bool fillsTestScreenMaximised(const Rect& client) {
+    // A title bar is a few dozen pixels high at most.
+    constexpr double kMostTitleBarHeight = 40;
+    return client.minX() == 0 && client.maxX() == kTestScreenWidth && client.maxY() == kTestScreenHeight && client.minY() > 0 &&
+           client.minY() < kMostTitleBarHeight;
+}
+
 std::optional<X11TestWindow> firstWindowOf(X11TestDisplay& display, ProcessID pid) {
     std::optional<X11TestWindow> window;
     display.waitUntil([&] {

@@ -43,6 +43,11 @@ constexpr double kTerminalCellHeight = 13;
 bool fillsTestColumn(const Rect& frame, const Rect& column);
 // The same for half 1 or 2 of the test screen.
 bool fillsTestScreenHalf(const Rect& frame, int half);
+// The whole test screen under the window manager's title bar: where a
+// maximised window's client area ends up. A window on its way there (moved
+// and not yet resized, or the reverse) is not, so a frame read to compare
+// later ones against is read once this holds.
+bool fillsTestScreenMaximised(const Rect& client);
 // Where a window of a WorkArea covering `area` of the test screen is tiled,
 // with its decoration: the layouts' gap from the screen's edges, half of it
 // from the neighbouring WorkAreas.

@@ -104,6 +104,20 @@ TEST(QtCommandPalettePanel, MovingBetweenTheCommandsAndTheWindowListKeepsThePane
     }
 }
 
+TEST(QtCommandPalettePanel, ARenderKeepsThePanelWhereItWasPutWhateverPlaceQtReadsBackMeanwhile) {
+    PanelWorld world;
+    world.showAndFocus();
+    world.panel->setFrameOrigin({585, 300});
+    // While the window manager takes in a newly shown panel, Qt can read the
+    // panel's place back as the corner of the window manager's frame.
+    world.panel->window().move(0, 0);
+    auto model = paletteViewTestModel();
+    model.setLevel(CommandPaletteModel::Level::layers);
+    world.panel->contentView().render(model);
+    EXPECT_EQ(world.panel->frame(), Rect(585, 300, 750, 475));
+    EXPECT_EQ(world.panel->window().geometry(), QRect(585, 1080 - 775, 750, 475));
+}
+
 TEST(QtCommandPalettePanel, TheContentIsInkedForTheMaterialUnderItAndFollowsAChangeOfAppearance) {
     testing::ensureOffscreenApplication();
     DeterministicRuntime runtime{deterministicTestOptions(0)};

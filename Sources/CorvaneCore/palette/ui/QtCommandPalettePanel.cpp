@@ -67,9 +67,16 @@ QWidget& QtCommandPalettePanel::window() const { return *window_; }
 
 double QtCommandPalettePanel::firstScreenMaxY() const { return firstScreenMaxYReader(environment_.screens)(); }
 
-Rect QtCommandPalettePanel::frame() const { return platformFrameFromQt(window_->geometry(), firstScreenMaxY()); }
+// The frame asked for, not the one Qt reads back: while the window manager
+// takes in a newly shown panel, Qt can hold the panel's place inside the
+// window manager's frame (its corner) for a while, and a render then would
+// centre the panel on that corner and move it there for good.
+Rect QtCommandPalettePanel::frame() const { return frame_; }
 
-void QtCommandPalettePanel::setFrame(const Rect& frame) { window_->setGeometry(qtGeometryFromPlatform(frame, firstScreenMaxY())); }
+void QtCommandPalettePanel::setFrame(const Rect& frame) {
+    frame_ = frame;
+    window_->setGeometry(qtGeometryFromPlatform(frame, firstScreenMaxY()));
+}
 
 void QtCommandPalettePanel::setFrameOrigin(const Point& origin) {
     const Rect current = frame();

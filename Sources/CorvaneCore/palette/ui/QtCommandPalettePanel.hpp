@@ -66,6 +66,8 @@ private:
 
     QtCommandPalettePanelEnvironment environment_;
     std::unique_ptr<CommandPaletteMaterialView> window_;
+    // The frame last asked for: the panel alone places itself.
+    Rect frame_;
     CommandPaletteView* view_ = nullptr;
     std::unique_ptr<LocalEventFilter> eventFilter_;
     QPointer<QPropertyAnimation> fade_;
