@@ -205,16 +205,7 @@ class OpenedInFullScreen : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(OpenedInFullScreen, IsItsWorkAreasFrontWithTheKeyboardAndIsReachedByTheFocusKeys) { openInFullScreenRounds(GetParam(), false); }
 
-// Not run by default: about one run in five fails on a loaded machine
-// (seven of 36 with six at once). Out of full screen the window now has its
-// WorkArea's frame; what still fails is its close right after that, while
-// the Desktop visit its leaving full screen set off is still under way:
-// the closure's focus of the WorkArea's successor finds the focus busy and
-// is dropped, so the keyboard stays with the window manager's pick in the
-// other WorkArea, and the next window opened in full screen is enrolled
-// there. Once in 36 runs a Desktop visit right after Corvane's start gave
-// the keyboard back to the old front over the new window.
-TEST_P(OpenedInFullScreen, DISABLED_TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
+TEST_P(OpenedInFullScreen, TakesItsWorkAreasFrameWithTheKeyboardOutOfFullScreen) { openInFullScreenRounds(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(layouts()), [](const auto& info) {
     std::string name = info.param.name;
