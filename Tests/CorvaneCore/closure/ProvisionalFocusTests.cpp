@@ -167,6 +167,28 @@ struct CarriedOutProvisionalFocusWorld : ProvisionalFocusWorld {
         static_cast<void>(runtime.runUntilIdle(0));
     }
     int claimWakes = 0;
+
+    // The claim of the closure, once the closed window reads gone and its
+    // application still lists the successor, looked at again until its end
+    // is corroborated.
+    WindowClosurePreflightClaimResult claimOnceTheClosedWindowIsGone() {
+        const auto closed = closingContext.destroyedNativeIdentity;
+        judge->recordAXDestruction(closed, "AXUIElementDestroyed", closingContext.destructionObservedAtUptime, std::nullopt,
+                                   WindowDestructionEvidence::accessibilityNotification);
+        const WindowClosureRetirementReadResult gone{
+            .captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,
+            .captureSignature = signature({Row{.pid = closed.process.pid, .number = identity(successor).windowID}}),
+            .exactCGWindowIsPresent = false,
+            .freshWrapperIsPresent = false,
+            .targetProcessEvidenceIsPresent = true,
+            .liveness = WindowLiveness::invalid};
+        auto result = onModelQueue([&] { return facet->observeAndClaimWindowClosure(closingContext, gone); });
+        for (int look = 0; look < 4 && std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value); ++look) {
+            runtime.advance(0.11);
+            result = onModelQueue([&] { return facet->observeAndClaimWindowClosure(closingContext, gone); });
+        }
+        return result;
+    }
     bool successorIsCommitted() const {
         const auto& layer = *profile->activeLayer();
         return profile->focusedWindowTrackingID() == successor->trackingID() && layer.selectedWorkAreaID() == 1 &&
@@ -256,22 +278,7 @@ TEST(ProvisionalFocus, TheClaimWokenByAVerifiedCommitTakesTheClosureOverWithTheF
     world.attempt(*planID);
     ASSERT_EQ(world.claimWakes, 1);
 
-    // What the woken claim reads: the closed window gone, its application still listing another.
-    const auto closed = world.closingContext.destroyedNativeIdentity;
-    world.judge->recordAXDestruction(closed, "AXUIElementDestroyed", world.closingContext.destructionObservedAtUptime, std::nullopt,
-                                     WindowDestructionEvidence::accessibilityNotification);
-    const WindowClosureRetirementReadResult gone{
-        .captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,
-        .captureSignature = signature({Row{.pid = closed.process.pid, .number = world.identity(world.successor).windowID}}),
-        .exactCGWindowIsPresent = false,
-        .freshWrapperIsPresent = false,
-        .targetProcessEvidenceIsPresent = true,
-        .liveness = WindowLiveness::invalid};
-    auto result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
-    for (int look = 0; look < 4 && std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value); ++look) {
-        world.runtime.advance(0.11);
-        result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
-    }
+    auto result = world.claimOnceTheClosedWindowIsGone();
 
     const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
     ASSERT_TRUE(claimed) << "declined: " << (result.declineReason() ? result.declineReason()->diagnosticValue() : "no");
@@ -405,21 +412,7 @@ TEST(ProvisionalFocus, TheClaimAfterASuccessorAskedForAtTheCloseAdoptsItsFocus) 
     static_cast<void>(world.runtime.runUntilIdle(0));
     ASSERT_EQ(world.claimWakes, 1);
 
-    const auto closed = world.closingContext.destroyedNativeIdentity;
-    world.judge->recordAXDestruction(closed, "AXUIElementDestroyed", world.closingContext.destructionObservedAtUptime, std::nullopt,
-                                     WindowDestructionEvidence::accessibilityNotification);
-    const WindowClosureRetirementReadResult gone{
-        .captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,
-        .captureSignature = signature({Row{.pid = closed.process.pid, .number = world.identity(world.successor).windowID}}),
-        .exactCGWindowIsPresent = false,
-        .freshWrapperIsPresent = false,
-        .targetProcessEvidenceIsPresent = true,
-        .liveness = WindowLiveness::invalid};
-    auto result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
-    for (int look = 0; look < 4 && std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value); ++look) {
-        world.runtime.advance(0.11);
-        result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
-    }
+    auto result = world.claimOnceTheClosedWindowIsGone();
 
     const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
     ASSERT_TRUE(claimed) << "declined: " << (result.declineReason() ? result.declineReason()->diagnosticValue() : "no");
