@@ -84,6 +84,43 @@ TEST_F(EmptyWorkAreaPanelViewTest, ThePanelIsAnInvisibleClickThroughWindowThatTa
     EXPECT_EQ(made->frame(), (Rect{0, 0, 50, 60}));
 }
 
+// The window manager makes a window of ours active only after it is shown:
+// the palette shown keeps the keyboard from the panel already, while a bar
+// or an overlay, shown without ever taking the keyboard, does not.
+TEST_F(EmptyWorkAreaPanelViewTest, AWindowOfOursShownButNotYetActiveKeepsTheKeyboardFromThePanel) {
+    QtEmptyWorkAreaPanelHost host(log, 4242);
+    const auto made = host.makePanel({100, 50, 400, 300}, [] {});
+    auto* view = dynamic_cast<EmptyWorkAreaPanelView*>(made.get());
+    ASSERT_NE(view, nullptr);
+    made->orderFrontAndMakeKey([] { return true; });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+
+    // This platform activates every window it shows: the panel takes the
+    // keyboard back, so each window below is shown but not the active one,
+    // as the palette is while the window manager has yet to activate it.
+    const auto showWithThePanelActive = [&](QWidget& window) {
+        window.show();
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view);
+    };
+    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    bar.setAttribute(Qt::WA_ShowWithoutActivating);
+    bar.setGeometry(0, 0, 300, 20);
+    ASSERT_TRUE(showWithThePanelActive(bar));
+    QWidget tip(nullptr, Qt::ToolTip);
+    tip.setGeometry(0, 30, 100, 20);
+    ASSERT_TRUE(showWithThePanelActive(tip));
+    EXPECT_FALSE(host.hasKeyWindowOtherThan(made.get())) << "a bar or a tip never takes the keyboard";
+
+    QWidget palette(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    palette.setGeometry(200, 200, 300, 200);
+    ASSERT_TRUE(showWithThePanelActive(palette));
+    EXPECT_TRUE(host.hasKeyWindowOtherThan(made.get())) << "the palette is shown";
+    palette.hide();
+    EXPECT_FALSE(host.hasKeyWindowOtherThan(made.get()));
+    made->orderOut();
+}
+
 // The window server shows a window after it is asked to: the panel asks
 // whether its activation still stands once its window is shown, not before,
 // and an activation asked for while it is shown needs no second look.
