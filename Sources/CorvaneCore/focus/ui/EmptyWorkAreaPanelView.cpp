@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -24,15 +23,6 @@ namespace {
 
 // Qt places windows from the top left of the primary screen.
 QRect emptyPanelQtGeometry(const Rect& frame) { return qtGeometryFromPlatform(frame, platformHeightOfPrimaryScreen()); }
-
-// The palette, Find Window, Settings: not a bar, an overlay or a tip, which
-// are shown without ever taking the keyboard.
-bool ourWindowTakesTheKeyboard(const QWidget& window) {
-    const Qt::WindowFlags flags = window.windowFlags();
-    if (window.windowType() == Qt::ToolTip || window.testAttribute(Qt::WA_ShowWithoutActivating)) return false;
-    return !flags.testFlag(Qt::WindowDoesNotAcceptFocus) && !flags.testFlag(Qt::X11BypassWindowManagerHint) &&
-           !flags.testFlag(Qt::WindowTransparentForInput);
-}
 
 }  // namespace
 
@@ -176,16 +166,12 @@ std::shared_ptr<EmptyWorkAreaPanel> QtEmptyWorkAreaPanelHost::makePanel(const Re
 
 // The window manager makes a window of ours active only some time after it
 // is shown: the palette, Find Window or Settings keeps the keyboard from the
-// moment it is shown, not only once it is active. Windows that never take
-// the keyboard (the bars and overlays) do not count.
+// moment it is shown, not only once it is active.
 bool QtEmptyWorkAreaPanelHost::hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const {
     const QWidget* panelWidget = dynamic_cast<const QWidget*>(panel);
     const QWidget* active = QApplication::activeWindow();
     if (active && active != panelWidget) return true;
-    const auto widgets = QApplication::topLevelWidgets();
-    return std::ranges::any_of(widgets, [panelWidget](const QWidget* window) {
-        return window != panelWidget && window->isVisible() && ourWindowTakesTheKeyboard(*window);
-    });
+    return shownKeyboardWindows_->anyOtherThan(panelWidget);
 }
 
 bool QtEmptyWorkAreaPanelHost::isFrontmostApplication() const {
