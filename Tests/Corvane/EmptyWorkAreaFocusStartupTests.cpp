@@ -283,43 +283,47 @@ TEST(EmptyWorkAreaFocusStartup, AFocusTheUserMovesBackFromThePanelIsWhereTheNext
 }
 
 // Where the window manager picks the keyboard's window on its own, a
-// terminal opens into the empty right half whose panel has the keyboard:
-// the pass that takes it in commits with its message, none of its effects
-// cut short by the focus that follows, and then the terminal has the
-// keyboard.
+// terminal opens into the empty right half whose panel has the keyboard, or
+// is shown with its activation still on its way (a window manager that
+// starts late): the pass that takes it in commits with its message, none of
+// its effects cut short by the focus that follows, and then the terminal has
+// the keyboard.
 TEST(EmptyWorkAreaFocusStartup, AWindowEnrolledBehindThePanelIsFocusedOnceItsPassHasCommitted) {
-    EmptyPanelRun run;
-    run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
-    std::optional<ProcessID> terminal;
-    std::optional<WindowNumber> shell;
-    bool panelHadTheKeyboard = false;
-    std::optional<ProcessID> frontmost;
-    std::optional<WindowNumber> focusedTerminalWindow;
-    run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
-    run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
-    run.app.at(2.5, [&] {
-        panelHadTheKeyboard = run.panel().presentedFocus().has_value();
-        terminal = run.app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal", .activates = false});
-        shell = run.app.world()->openWindow({.pid = *terminal, .title = "shell", .frame = Rect(800, 100, 500, 400)});
-    });
-    run.app.at(4, [&] {
-        frontmost = run.app.world()->frontmostPID();
-        if (terminal) focusedTerminalWindow = run.app.world()->focusedWindow(*terminal);
-    });
-    run.app.quitAt(4.5);
-    run.app.run();
+    for (const double activationDelay : {0.0, 1.0}) {
+        SCOPED_TRACE(::testing::Message() << "panel activation delay " << activationDelay);
+        EmptyPanelRun run(activationDelay);
+        run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+        std::optional<ProcessID> terminal;
+        std::optional<WindowNumber> shell;
+        bool panelWasShown = false;
+        std::optional<ProcessID> frontmost;
+        std::optional<WindowNumber> focusedTerminalWindow;
+        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+        run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+        run.app.at(2.5, [&] {
+            panelWasShown = run.panel().presentedFocus().has_value();
+            terminal = run.app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal", .activates = false});
+            shell = run.app.world()->openWindow({.pid = *terminal, .title = "shell", .frame = Rect(800, 100, 500, 400)});
+        });
+        run.app.at(4, [&] {
+            frontmost = run.app.world()->frontmostPID();
+            if (terminal) focusedTerminalWindow = run.app.world()->focusedWindow(*terminal);
+        });
+        run.app.quitAt(4.5);
+        run.app.run();
 
-    EXPECT_TRUE(panelHadTheKeyboard);
-    std::vector<std::string> said;
-    std::ranges::copy_if(run.app.allMessages(), std::back_inserter(said), [](const std::string& line) {
-        return line.find("enrollment") != std::string::npos || line.find("lease changed") != std::string::npos ||
-               line.starts_with("Focused Desktop 1, WorkArea 2") || line.starts_with("Selected Desktop 1, empty WorkArea 2");
-    });
-    EXPECT_EQ(said, (std::vector<std::string>{"[autotile] Committed event-driven enrollment for window " + std::to_string(*shell) + " on Desktop 1.",
-                                              "Focused Desktop 1, WorkArea 2: Terminal - shell."}))
-        << ::testing::PrintToString(run.app.allMessages());
-    EXPECT_EQ(frontmost, terminal);
-    EXPECT_EQ(focusedTerminalWindow, shell);
+        EXPECT_TRUE(panelWasShown);
+        std::vector<std::string> said;
+        std::ranges::copy_if(run.app.allMessages(), std::back_inserter(said), [](const std::string& line) {
+            return line.find("enrollment") != std::string::npos || line.find("lease changed") != std::string::npos ||
+                   line.starts_with("Focused Desktop 1, WorkArea 2") || line.starts_with("Selected Desktop 1, empty WorkArea 2");
+        });
+        EXPECT_EQ(said, (std::vector<std::string>{"[autotile] Committed event-driven enrollment for window " + std::to_string(*shell) + " on Desktop 1.",
+                                                  "Focused Desktop 1, WorkArea 2: Terminal - shell."}))
+            << ::testing::PrintToString(run.app.allMessages());
+        EXPECT_EQ(frontmost, terminal);
+        EXPECT_EQ(focusedTerminalWindow, shell);
+    }
 }
 
 }  // namespace

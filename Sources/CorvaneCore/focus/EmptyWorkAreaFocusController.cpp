@@ -346,8 +346,12 @@ bool EmptyWorkAreaFocusController::standsFor(const LogicalWorkAreaFocus& focus) 
     return !hiddenByChoiceAtGeneration_ || *hiddenByChoiceAtGeneration_ == collaborators_.model->logicalWorkAreaFocusGeneration();
 }
 
-bool EmptyWorkAreaFocusController::hasKeyboardFor(const LogicalWorkAreaFocus& focus) const {
-    return presentedFocus_ == focus && panel_ && panel_->isVisible() && panel_->isKeyWindow();
+// A window enrolled while the panel's activation is still on its way would
+// otherwise find the panel without the keyboard, and the panel, hidden once
+// the WorkArea holds the window, would leave the keyboard with nobody.
+bool EmptyWorkAreaFocusController::holdsKeyboardFor(const LogicalWorkAreaFocus& focus) const {
+    if (!panel_ || !panel_->isVisible() || !standsFor(focus)) return false;
+    return panel_->isKeyWindow() || !collaborators_.host->hasKeyWindowOtherThan(panel_.get());
 }
 
 std::set<WindowNumber> EmptyWorkAreaFocusController::panelWindowNumbers() const {

@@ -94,8 +94,11 @@ public:
     // to it, a focus key); the window manager's fallback with no input
     // since the panel took the keyboard is undone: the panel takes it back.
     void windowDidResignKey();
-    // Whether the panel is up for that focus and has the keyboard.
-    bool hasKeyboardFor(const LogicalWorkAreaFocus& focus) const;
+    // Whether the panel stands for that focus as its keyboard holder: it
+    // has the keyboard, or it is shown for it and its activation is still on
+    // its way; not once the user's choice hid it, nor while another window
+    // of this application (the palette, Settings) is shown.
+    bool holdsKeyboardFor(const LogicalWorkAreaFocus& focus) const;
 
     // Shows the panel for a settled target, unless it already stands for
     // that focus. Main thread.

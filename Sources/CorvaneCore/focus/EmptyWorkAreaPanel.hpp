@@ -53,7 +53,7 @@ public:
     // whenever the panel stops being the key window.
     virtual std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) = 0;
     // Whether a window of this application other than `panel` (the settings
-    // window, the palette) is the key window.
+    // window, the palette) is the key window, or is shown to become it.
     virtual bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const = 0;
     // Whether this process is the frontmost application.
     virtual bool isFrontmostApplication() const = 0;

@@ -1179,13 +1179,13 @@ void CorvaneAppSession::focusWindowEnrolledBehindEmptyPanelAfterItsPass(const Lo
 }
 
 // Where the window manager hands the keyboard around on its own, a window
-// enrolled into the WorkArea whose empty panel has the keyboard (the window
-// manager started late, a window the panel was over) takes the keyboard:
-// the panel stands for that WorkArea only while it is empty. Elsewhere the
-// system gives a new window the keyboard itself.
+// enrolled into the WorkArea whose empty panel has or is taking the
+// keyboard (the window manager started late, a window the panel was over)
+// takes the keyboard: the panel stands for that WorkArea only while it is
+// empty. Elsewhere the system gives a new window the keyboard itself.
 void CorvaneAppSession::focusWindowEnrolledBehindEmptyPanel(const LogicalWorkAreaFocus& focus) {
     if (terminated_ || !services_.platform.picksTheKeyboardsWindowOnItsOwn) return;
-    if (!components_.emptyWorkAreaFocus || !components_.emptyWorkAreaFocus->hasKeyboardFor(focus)) return;
+    if (!components_.emptyWorkAreaFocus || !components_.emptyWorkAreaFocus->holdsKeyboardFor(focus)) return;
     try {
         log_.app().info(components_.explicitGate->focusActive(focus.workAreaID, *components_.layoutManager));
     } catch (const std::exception& error) {

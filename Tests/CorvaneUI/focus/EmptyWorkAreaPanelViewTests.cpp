@@ -84,6 +84,47 @@ TEST_F(EmptyWorkAreaPanelViewTest, ThePanelIsAnInvisibleClickThroughWindowThatTa
     EXPECT_EQ(made->frame(), (Rect{0, 0, 50, 60}));
 }
 
+// The window manager makes a window of ours active only after it is shown:
+// the palette shown keeps the keyboard from the panel already, while a bar
+// or a tip, shown without ever taking the keyboard, does not; nor does a
+// window of ours that had the keyboard and gave it up, as Settings left
+// open behind another program.
+TEST_F(EmptyWorkAreaPanelViewTest, AWindowOfOursShownButNotYetActiveKeepsTheKeyboardFromThePanel) {
+    QtEmptyWorkAreaPanelHost host(log, 4242);
+    const auto made = host.makePanel({100, 50, 400, 300}, [] {});
+    auto* view = dynamic_cast<EmptyWorkAreaPanelView*>(made.get());
+    ASSERT_NE(view, nullptr);
+    made->orderFrontAndMakeKey([] { return true; });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+
+    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    bar.setAttribute(Qt::WA_ShowWithoutActivating);
+    bar.setGeometry(0, 0, 300, 20);
+    bar.show();
+    QWidget tip(nullptr, Qt::ToolTip);
+    tip.setGeometry(0, 30, 100, 20);
+    tip.show();
+    EXPECT_FALSE(host.hasKeyWindowOtherThan(made.get())) << "a bar or a tip never takes the keyboard";
+
+    // Shown, and not yet made active: no event has been handled since the show.
+    QWidget palette(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    palette.setGeometry(200, 200, 300, 200);
+    palette.show();
+    EXPECT_TRUE(host.hasKeyWindowOtherThan(made.get())) << "the palette is shown";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&palette));
+    EXPECT_TRUE(host.hasKeyWindowOtherThan(made.get())) << "the palette is active";
+
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    EXPECT_FALSE(host.hasKeyWindowOtherThan(made.get())) << "the palette gave the keyboard up";
+    palette.hide();
+    palette.show();
+    EXPECT_TRUE(host.hasKeyWindowOtherThan(made.get())) << "the palette is shown again";
+    palette.hide();
+    EXPECT_FALSE(host.hasKeyWindowOtherThan(made.get()));
+    made->orderOut();
+}
+
 // The window server shows a window after it is asked to: the panel asks
 // whether its activation still stands once its window is shown, not before,
 // and an activation asked for while it is shown needs no second look.

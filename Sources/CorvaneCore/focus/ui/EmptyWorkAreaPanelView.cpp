@@ -164,9 +164,14 @@ std::shared_ptr<EmptyWorkAreaPanel> QtEmptyWorkAreaPanelHost::makePanel(const Re
     return panel;
 }
 
+// The window manager makes a window of ours active only some time after it
+// is shown: the palette, Find Window or Settings keeps the keyboard from the
+// moment it is shown, not only once it is active.
 bool QtEmptyWorkAreaPanelHost::hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const {
+    const QWidget* panelWidget = dynamic_cast<const QWidget*>(panel);
     const QWidget* active = QApplication::activeWindow();
-    return active && active != dynamic_cast<const QWidget*>(panel);
+    if (active && active != panelWidget) return true;
+    return shownKeyboardWindows_->anyOtherThan(panelWidget);
 }
 
 bool QtEmptyWorkAreaPanelHost::isFrontmostApplication() const {

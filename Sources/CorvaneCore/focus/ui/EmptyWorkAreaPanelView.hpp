@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
+#include "CorvaneCore/focus/ui/ShownKeyboardWindows.hpp"
 #include "CorvanePlatform/WindowKeyboardFocus.hpp"
 
 namespace corvane {
@@ -82,7 +83,8 @@ private:
 class QtEmptyWorkAreaPanelHost final : public EmptyWorkAreaPanelHost {
 public:
     QtEmptyWorkAreaPanelHost(const AppLog& log, std::int32_t processIdentifier, std::shared_ptr<ApplicationWorkspace> workspace = nullptr)
-        : log_(log), processIdentifier_(processIdentifier), workspace_(std::move(workspace)) {}
+        : log_(log), processIdentifier_(processIdentifier), workspace_(std::move(workspace)),
+          shownKeyboardWindows_(std::make_unique<ShownKeyboardWindows>()) {}
 
     std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) override;
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const override;
@@ -96,6 +98,7 @@ private:
     std::int32_t processIdentifier_;
     std::shared_ptr<ApplicationWorkspace> workspace_;
     std::weak_ptr<EmptyWorkAreaPanelView> panel_;
+    std::unique_ptr<ShownKeyboardWindows> shownKeyboardWindows_;
 };
 
 }  // namespace corvane
