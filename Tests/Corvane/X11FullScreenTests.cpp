@@ -237,7 +237,8 @@ TEST(CorvaneOnX11, AFullScreenWindowKeepsCorvanesKeysShowsNoOverlayAndComesBackT
                 EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, kRestoreSeconds))
                     << describeFrame(frame) << " instead of " << describeFrame(tiled) << "\n" << corvane.errorText();
                 restoring.push_back(secondsSince(start));
-                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 10)) << describeFrame(frame);
+                EXPECT_TRUE(display.waitUntil([&] { return isWithin(frame = display.clientArea(player.id), tiled, 2); }, 10))
+                    << describeFrame(frame) << " instead of " << describeFrame(tiled) << "\n" << corvane.errorText();
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == player.id && display.inputFocusIsIn(player.id); }, 5));
                 EXPECT_TRUE(fillsTestScreenHalf(display.clientArea(other.id), 1)) << describeFrame(display.clientArea(other.id));
                 if (traceOfFirstError.empty() && !errorLines(corvane.errorText()).empty()) traceOfFirstError = freshTraceDump(corvane);

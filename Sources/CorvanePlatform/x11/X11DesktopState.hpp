@@ -119,7 +119,8 @@ struct X11TrackedWindow {
     // The frames the window showed while it was held or given back: the
     // window manager's full-screen or maximised one, and those it passes
     // through on the way back (decoration taken off or put back, a
-    // toolkit's restore), a few at most.
+    // toolkit's restore), a few at most; those of a give-back still under
+    // way when the window is held again count for that hold too.
     std::vector<Rect> shownWhileHeld;
     void noteShownWhileHeld(const Rect& shown) {
         constexpr std::size_t kKept = 8;

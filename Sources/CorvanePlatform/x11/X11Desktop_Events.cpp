@@ -648,20 +648,25 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     const auto monitors = sharedMonitors();
     const bool clientAsInFullScreen =
         std::ranges::any_of(*monitors, [&](const X11Monitor& monitor) { return monitor.bounds.size == snapshot->clientFrame.size; });
+    const double now = runtime_.uptime();
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (hidden && state.closedFocus && state.closedFocus->window == window) heldHidden = state.closedFocus->serial;
         if (found == state.windows.end()) return;
         auto& known = found->second;
         const bool wasHeld = known.heldFrame().has_value();
+        const bool wasGivenBack = known.isGivingBack(now);
         fullScreenChanged = known.isFullScreen != fullScreen && known.placedFrame.has_value();
         known.isFullScreen = fullScreen;
         known.isMaximized = maximized;
         if (!maximized) maximizeTakenBack = std::exchange(known.maximizeTakenBack, nullptr);
-        if (!wasHeld && known.heldFrame()) known.shownWhileHeld.clear();
+        // Held again while its place is still given back, the frames it
+        // passed through on the way back are still no place of Corvane's: a
+        // mover that read one of them meanwhile may write it now.
+        if (!wasHeld && known.heldFrame() && !wasGivenBack) known.shownWhileHeld.clear();
         if (known.heldFrame() || wasHeld) known.noteShownWhileHeld(snapshot->outerFrame());
         if (wasHeld && !known.heldFrame()) {
-            startGivingBack(known, runtime_.uptime());
+            startGivingBack(known, now);
             givingBack = true;
             if (known.placedSnapshot || !clientAsInFullScreen) released = known.giveBackAt(snapshot->outerFrame());
         }

@@ -506,6 +506,62 @@ TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoe
     }
 }
 
+// A toolkit that leaves full screen may ask for its full-screen size again
+// (a busy GTK program): taken back, and a mover that read that frame on its
+// way back and writes it once the window is in full screen again, right
+// after, names no new place: out of full screen once more, the window is
+// back in its place.
+TEST_F(X11Backend, aFrameShownOnTheWayBackFromFullScreenIsNoPlaceInTheFullScreenRightAfter) {
+    auto& ax = *services.accessibility;
+    // Decorated, as such a toolkit's windows are: the frame Accessibility
+    // gives is the window manager's, which differs in full screen.
+    const auto window = open({.title = "again", .className = "HeldAgain", .frame = Rect(300, 200, 300, 200)});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    const auto axFrame = [&] {
+        const auto position = ax.copyAttributeValue(element, ax_attribute::kPosition);
+        const auto size = ax.copyAttributeValue(element, ax_attribute::kSize);
+        return position && size && position->pointValue() && size->sizeValue() ? Rect(*position->pointValue(), *size->sizeValue()) : Rect();
+    };
+    ASSERT_TRUE(display.waitUntil([&] { return axFrame() != Rect() && axFrame() == display.decoratedFrame(window.id); }));
+    const Rect placed(100, 120, 500, 360);
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(placed.origin)), AXError::success);
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(placed.size)), AXError::success);
+    ASSERT_TRUE(display.waitUntil([&] { return display.decoratedFrame(window.id) == placed && axFrame() == placed; }))
+        << testing::describeFrame(display.decoratedFrame(window.id));
+    const Rect placedClient = display.clientArea(window.id);
+    const Size screen(testing::kTestScreenWidth, testing::kTestScreenHeight);
+    const auto enterFullScreen = [&] {
+        display.setFullScreen(window, true);
+        ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id).size == screen; }))
+            << testing::describeFrame(display.clientArea(window.id));
+    };
+    const auto backInPlace = [&] { return display.clientArea(window.id) == placedClient; };
+
+    ASSERT_NO_FATAL_FAILURE(enterFullScreen());
+    display.setFullScreen(window, false);
+    ASSERT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
+    // The toolkit's full-screen size at its place, taken back.
+    const Rect toolkits(placedClient.origin, screen);
+    display.moveWindow(window, toolkits);
+    display.waitUntil([&] { return display.clientArea(window.id) == toolkits; }, 1);
+    ASSERT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
+
+    ASSERT_NO_FATAL_FAILURE(enterFullScreen());
+    // The mover writes the frame it read on the way back, decoration
+    // included; a request made before the backend saw the state is the
+    // window manager's, and is made again.
+    const Size toolkitsFrame(screen.width + placed.width() - placedClient.width(), screen.height + placed.height() - placedClient.height());
+    AXError written = AXError::failure;
+    ASSERT_TRUE(display.waitUntil([&] {
+        return (written = ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(toolkitsFrame))) != AXError::cannotComplete;
+    }));
+    ASSERT_EQ(written, AXError::success);
+    EXPECT_EQ(axFrame(), placed) << testing::describeFrame(axFrame());
+    display.setFullScreen(window, false);
+    EXPECT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
+    EXPECT_FALSE(display.waitUntil([&] { return !backInPlace(); }, 0.5)) << testing::describeFrame(display.clientArea(window.id));
+}
+
 // A window Corvane has not placed in full screen (opened so, or so before
 // Corvane started) is a window of its WorkArea: it answers as not in full
 // screen, at the frame it shows, and the first frame asked for places it
