@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -539,14 +540,20 @@ TEST_F(X11Backend, aFrameShownOnTheWayBackFromFullScreenIsNoPlaceInTheFullScreen
 
     ASSERT_NO_FATAL_FAILURE(enterFullScreen());
     display.setFullScreen(window, false);
+    const auto leftFullScreen = std::chrono::steady_clock::now();
     ASSERT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
     // The toolkit's full-screen size at its place, taken back.
     const Rect toolkits(placedClient.origin, screen);
     display.moveWindow(window, toolkits);
-    display.waitUntil([&] { return display.clientArea(window.id) == toolkits; }, 1);
+    display.waitUntil([&] { return display.clientArea(window.id) == toolkits; }, 0.3);
     ASSERT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
 
     ASSERT_NO_FATAL_FAILURE(enterFullScreen());
+    // What is checked holds while the place is still given back (2 s from
+    // leaving full screen); a machine slow enough to take longer shows nothing.
+    if (std::chrono::steady_clock::now() - leftFullScreen > std::chrono::milliseconds(1500)) {
+        GTEST_SKIP() << "full screen again only after the place was given back";
+    }
     // The mover writes the frame it read on the way back, decoration
     // included; a request made before the backend saw the state is the
     // window manager's, and is made again.
