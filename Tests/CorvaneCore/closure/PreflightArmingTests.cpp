@@ -71,18 +71,10 @@ struct ArmingWorld : WindowClosureFacetWorld {
         EXPECT_EQ(disposition.kind, WindowClosurePreflightCallbackDisposition::Kind::withholdReservation);
     }
     WindowClosurePendingContext context(std::optional<WindowClosurePreflightReservation> held, std::vector<Uuid> candidates) {
-        return {.reservation = std::move(held),
-                .profileID = profile->nativeSpaceID(),
-                .profileRevision = profile->revision(),
-                .workAreaID = 1,
-                .operationGeneration = operations.currentGeneration(),
-                .knownIntentRevision = closure.knownIntentRevision(),
-                .destroyedTrackingID = closing->trackingID(),
-                .destroyedNativeIdentity = identity(closing),
-                .destructionObservedAtUptime = runtime.uptime(),
-                .returnCandidateTrackingIDs = std::move(candidates),
-                .allowedDestroyedProcessFallbackIdentities = {identity(fallback), identity(successor)},
-                .visibleTarget = shownTarget()};
+        WindowClosurePendingContext pending = contextOf(*closing, std::move(held));
+        pending.returnCandidateTrackingIDs = std::move(candidates);
+        pending.allowedDestroyedProcessFallbackIdentities = {identity(fallback), identity(successor)};
+        return pending;
     }
     // A context of the closing window's reservation, the successor its return candidate.
     WindowClosurePendingContext reservedContext() { return context(reservation ? reservation : reserveClosing(), {successor->trackingID()}); }

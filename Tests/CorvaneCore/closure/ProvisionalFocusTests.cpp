@@ -301,18 +301,9 @@ struct ClosedWithoutFallbackWorld : CarriedOutProvisionalFocusWorld {
         reservation = closure.reserveDestruction(identity(closing), false, runtime.uptime(), operations.currentGeneration(), std::nullopt, [] {},
                                                  [](const auto&) {})
                           .reservation;
-        closingContext = WindowClosurePendingContext{.reservation = reservation,
-                                                     .profileID = profile->nativeSpaceID(),
-                                                     .profileRevision = profile->revision(),
-                                                     .workAreaID = 1,
-                                                     .operationGeneration = operations.currentGeneration(),
-                                                     .knownIntentRevision = closure.knownIntentRevision(),
-                                                     .destroyedTrackingID = closing->trackingID(),
-                                                     .destroyedNativeIdentity = identity(closing),
-                                                     .destructionObservedAtUptime = runtime.uptime(),
-                                                     .returnCandidateTrackingIDs = {successor->trackingID()},
-                                                     .allowedDestroyedProcessFallbackIdentities = {identity(fallback), identity(successor)},
-                                                     .visibleTarget = shownTarget()};
+        closingContext = contextOf(*closing, reservation);
+        closingContext.returnCandidateTrackingIDs = {successor->trackingID()};
+        closingContext.allowedDestroyedProcessFallbackIdentities = {identity(fallback), identity(successor)};
     }
     // The closing window is gone to Accessibility while the window manager
     // still names it focused, as an X11 desktop answers until its pick

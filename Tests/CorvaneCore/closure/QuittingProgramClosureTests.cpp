@@ -77,18 +77,6 @@ struct QuittingProgramWorld : WindowClosureFacetWorld {
                 .reservation;
     }
 
-    WindowClosurePendingContext contextOf(const ManagedWindow& window, WindowClosurePreflightReservation reservation) {
-        return {.reservation = std::move(reservation),
-                .profileID = profile->nativeSpaceID(),
-                .profileRevision = profile->revision(),
-                .workAreaID = 1,
-                .operationGeneration = operations.currentGeneration(),
-                .knownIntentRevision = closure.knownIntentRevision(),
-                .destroyedTrackingID = window.trackingID(),
-                .destroyedNativeIdentity = *window.nativeWindowIdentity(),
-                .destructionObservedAtUptime = runtime.uptime(),
-                .visibleTarget = shownTarget()};
-    }
     // The window server lists the terminal only.
     WindowClosureRetirementReadResult secondWindowGone() const {
         return {.captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,

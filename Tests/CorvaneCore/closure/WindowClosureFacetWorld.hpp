@@ -154,8 +154,8 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
     }
     // Evidence that Desktop 1 is the one shown, captured now.
     VisibleDesktopTargetEvidence shownTarget() const { return *targets->capture(*profile); }
-    // The pending context of a closure of window `number` in WorkArea 1.
-    WindowClosurePendingContext contextOf(std::uint32_t number, std::optional<WindowClosurePreflightReservation> reservation = std::nullopt) {
+    // The pending context of a closure of `window` in WorkArea 1, seen now.
+    WindowClosurePendingContext contextOf(const ManagedWindow& window, std::optional<WindowClosurePreflightReservation> reservation = std::nullopt) {
         return {.retirementOnly = false,
                 .reservation = std::move(reservation),
                 .profileID = profile->nativeSpaceID(),
@@ -163,10 +163,13 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
                 .workAreaID = 1,
                 .operationGeneration = operations.currentGeneration(),
                 .knownIntentRevision = closure.knownIntentRevision(),
-                .destroyedTrackingID = pool(number)->trackingID(),
-                .destroyedNativeIdentity = *pool(number)->nativeWindowIdentity(),
+                .destroyedTrackingID = window.trackingID(),
+                .destroyedNativeIdentity = *window.nativeWindowIdentity(),
                 .destructionObservedAtUptime = runtime.uptime(),
                 .visibleTarget = shownTarget()};
+    }
+    WindowClosurePendingContext contextOf(std::uint32_t number, std::optional<WindowClosurePreflightReservation> reservation = std::nullopt) {
+        return contextOf(*pool(number), std::move(reservation));
     }
     WindowClosurePreflightReservation reserve(std::uint32_t number) {
         return closure.reserveDestruction(*pool(number)->nativeWindowIdentity(), false, runtime.uptime(), operations.currentGeneration(), std::nullopt,
