@@ -6,9 +6,12 @@
 // keys the focused terminal never gets. Frames are read back through the
 // live backend, as the program itself reads them.
 
+#include "CorvanePlatform/AXElement.hpp"
+#include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -24,8 +27,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <chrono>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <sys/inotify.h>
 #include <tuple>
@@ -49,6 +54,11 @@ public:
         if (number == 1) return "display:any|space-uuid:00000000-0000-0000-0000-000000000001";
         const auto display = services().windowServer->displayUUID(services().windowServer->mainDisplay());
         return "display:any|space-uuid:" + x11DesktopUUID(display.value_or(""), number);
+    }
+    // The title the window shows, as the program reads it.
+    std::optional<std::string> title(const X11TestWindow& window) {
+        const auto value = services().accessibility->copyAttributeValue(AXElement::uiObject(window.pid, window.id), ax_attribute::kTitle);
+        return value ? value->stringValue() : std::nullopt;
     }
 };
 
@@ -364,11 +374,18 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     const xcb_keycode_t keyL = x11KeyCode(kVirtualKeyL).value();
     const xcb_keycode_t keyOption = x11KeyCode(kVirtualKeyOption).value();
 
+    // The middle column's terminal retitles itself once told through a pipe,
+    // as a shell prompt or an editor does, after Corvane tracks it.
+    ScratchFolder scratch;
+    const std::filesystem::path retitleCue = scratch / "retitle";
+    ASSERT_EQ(::mkfifo(retitleCue.c_str(), 0600), 0);
+    const std::vector<std::string> retitlingCommand{"sh", "-c", "read cue < '" + retitleCue.string() + "'; printf '\\033]0;vim notes\\007'; exec cat"};
     std::vector<X11TestWindow> terminals;
     const auto openTerminal = [&](int column) {
         terminals.push_back(display.openTerminal({.title = "column " + std::to_string(column),
                                                   .className = "CorvaneColumn" + std::to_string(column),
-                                                  .frame = Rect(80.0 * column, 50.0 * column, 360, 260)}));
+                                                  .frame = Rect(80.0 * column, 50.0 * column, 360, 260)},
+                                                 column == 2 ? retitlingCommand : std::vector<std::string>{"cat"}));
     };
     std::optional<Rect> lastFrame;
     const auto inColumn = [&](const X11TestWindow& terminal, int column) {
@@ -406,9 +423,15 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     }
     ASSERT_EQ(display.activeWindow(), terminals[2].id);
 
-    // Each step left makes the terminal of the column on the left the active window.
+    std::ofstream(retitleCue) << "go" << std::endl;
+    std::optional<std::string> shownTitle;
+    ASSERT_TRUE(display.waitUntil([&] { return (shownTitle = reader.title(terminals[1])) == "vim notes"; }, 10)) << shownTitle.value_or("no title");
+
+    // Each step left makes the terminal of the column on the left the active
+    // window, and the message names the title the terminal shows now.
     display.typeKey(keyH, {keyOption});
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[1].id; }, 10)) << corvane.errorText();
+    EXPECT_TRUE(corvane.waitForError("[hotkey] Focused Desktop 1, WorkArea 2: XTerm - vim notes.")) << corvane.errorText();
     display.typeKey(keyH, {keyOption});
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[0].id; }, 10)) << corvane.errorText();
     EXPECT_TRUE(corvane.waitForError("[hotkey] Focused Desktop 1, WorkArea 1: ")) << corvane.errorText();

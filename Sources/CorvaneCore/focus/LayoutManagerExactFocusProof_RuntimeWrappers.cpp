@@ -103,7 +103,7 @@ std::shared_ptr<ManagedWindow> LayoutManagerExactFocusProof::adoptFocusedCanonic
     const auto observedIdentity = observed->nativeWindowIdentity();
     const auto binding = observed->cgBinding();
     if (!observedIdentity || observedIdentity != resolved->nativeWindowIdentity() || !binding) {
-        throw WindowError::ambiguousFocusedWindow(observed->displayName());
+        throw WindowError::ambiguousFocusedWindow(collaborators_.accessibility.shownDisplayName(*observed));
     }
     const auto& store = *collaborators_.runtime->components().workspaceStateStore;
     store.commitRuntimeWrapperReplacement(observed, resolved->trackingID(), observedIdentity, binding->evidence, 0, publishesRevision, profile);

@@ -59,7 +59,7 @@ std::optional<std::string> LayoutManagerFocusCommits::recordObservedExternalFocu
                                                        std::move(onPresentationCompletion));
     }
     return firstWord + " external focus in Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(location.workAreaID) + ": " +
-           window->displayName() + ".";
+           collaborators_.accessibility.shownDisplayName(*window) + ".";
 }
 
 bool LayoutManagerFocusCommits::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow,

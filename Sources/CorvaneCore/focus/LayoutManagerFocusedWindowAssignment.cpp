@@ -103,7 +103,7 @@ std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::resolvedWin
                                                                                     const std::vector<DebugWindowSnapshot>& snapshots) const {
     const LayoutModelAccess& layout = manager();
     if (layout.collaborators().configuration.canonicalIdentityEnabled && !observed->nativeWindowIdentity()) {
-        throw WindowError::ambiguousFocusedWindow(observed->displayName());
+        throw WindowError::ambiguousFocusedWindow(layout.collaborators().accessibility.shownDisplayName(*observed));
     }
     if (auto tracked = trackedWindow(layout, *observed, profile, snapshots)) {
         tracked->refreshMetadata(*observed);
@@ -114,7 +114,9 @@ std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::resolvedWin
     if (observed->windowID()) return observed;
     const WindowCohortCapacity capacity = WindowCohortResolver().processCohortCapacity(*observed, profile, snapshots, {});
     const std::int64_t projected = capacity.trackedCount + capacity.plannedEnrollmentCount - capacity.plannedRemovalCount;
-    if (projected >= 1 && projected >= capacity.visibleCount) throw WindowError::ambiguousFocusedWindow(observed->displayName());
+    if (projected >= 1 && projected >= capacity.visibleCount) {
+        throw WindowError::ambiguousFocusedWindow(layout.collaborators().accessibility.shownDisplayName(*observed));
+    }
     return observed;
 }
 
@@ -142,7 +144,7 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
     if (!observed) throw WindowError::noFocusedWindow();
     const auto observedFrame = accessibility.frameAccessor().frame(observed->element());
     const WindowManageability eligibility = layout.managementEligibility(*observed, *profile, snapshots, observedFrame, accessibility.manageability(*observed));
-    if (!eligibility.isManageable) return {"Ignored " + observed->displayName() + ": " + eligibility.reason + ".", std::nullopt};
+    if (!eligibility.isManageable) return {"Ignored " + accessibility.shownDisplayName(*observed) + ": " + eligibility.reason + ".", std::nullopt};
     layout.captureCurrentWindowIDIfNeeded(observed, profile.get(), snapshots);
 
     const auto resolved = resolvedWindow(observed, *profile, snapshots);
@@ -173,7 +175,7 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
     // A newer transition publishes the focus it takes; the moved window's
     // would only flash over it.
     if (layout.collaborators().focusTransitions.currentTransitionID() == transactionID) publishDestination(move, transactionID);
-    return {"Assigned " + move.window->displayName() + " to Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".",
+    return {"Assigned " + accessibility.shownDisplayName(*move.window) + " to Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".",
             std::move(undo)};
 }
 

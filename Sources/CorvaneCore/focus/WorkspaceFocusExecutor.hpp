@@ -36,9 +36,11 @@
 
 namespace corvane {
 
+class AccessibilityWindowReaders;
 class DesktopProfile;
 class LayoutModelAccess;
 class ManagedWindow;
+class WindowError;
 
 class WorkspaceFocusExecutor : public WorkAreaFocusExecuting {
 public:
@@ -64,8 +66,9 @@ public:
     // How long the Accessibility controller's verdict on one focus request is awaited.
     static constexpr double kFocusRequestTimeout = 0.5;
 
-    // Keeps the finite, non-negative deadlines in ascending order.
-    WorkspaceFocusExecutor(std::vector<double> deadlines, Waiter waiter, UptimeProvider uptimeProvider);
+    // Keeps the finite, non-negative deadlines in ascending order. Messages
+    // name a window with the title `windows` reads from it then.
+    WorkspaceFocusExecutor(std::vector<double> deadlines, Waiter waiter, UptimeProvider uptimeProvider, const AccessibilityWindowReaders& windows);
     virtual ~WorkspaceFocusExecutor() = default;
     WorkspaceFocusExecutor(const WorkspaceFocusExecutor&) = delete;
     WorkspaceFocusExecutor& operator=(const WorkspaceFocusExecutor&) = delete;
@@ -117,6 +120,10 @@ protected:
     WorkspaceFocusExecutor() = default;
 
 private:
+    // How messages and log lines name the window: with the title it shows
+    // now, which its record may no longer keep.
+    std::string shownName(const ManagedWindow& window) const;
+    WindowError focusNotConfirmed(const ManagedWindow& window) const;
     // Checks the transition's lease on the active Desktop and finds the
     // WorkArea on its active layer; throws when either fails.
     static std::shared_ptr<WorkArea> leasedActiveWorkArea(std::int64_t workAreaID, const DesktopProfile& profile,
@@ -195,6 +202,8 @@ private:
                                const std::optional<Uuid>& targetTrackingID, const std::vector<int>& candidates) const;
 
     FocusVerificationPacing pacing_{};
+    // None only in test doubles that answer every call themselves.
+    const AccessibilityWindowReaders* windows_ = nullptr;
     StructuralPublication structuralPublication_;
     std::weak_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
 };

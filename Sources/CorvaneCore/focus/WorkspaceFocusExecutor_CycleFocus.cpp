@@ -132,7 +132,7 @@ StackCycleFocusResult WorkspaceFocusExecutor::cycleFocus(std::int64_t workAreaID
                {"trackingID", target->trackingID().uuidString()},
                {"workArea", std::to_string(committed.location.workAreaID)}},
               log.desktop());
-    return {"Focused " + target->displayName() + " in Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".", target};
+    return {"Focused " + shownName(*target) + " in Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".", target};
 }
 
 // The cycle starts from the window that really has focus, not from what

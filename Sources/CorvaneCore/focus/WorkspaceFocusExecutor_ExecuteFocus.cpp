@@ -12,6 +12,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
 
 namespace corvane {
 
@@ -29,16 +30,21 @@ TraceDetails executeFocusVerifyDetails(const std::string& pass, const FocusZOrde
             {"trackingID", executeFocusTrackingText(window)}};
 }
 
-WindowError executeFocusNotConfirmed(const ManagedWindow& window) { return WindowError::focusNotConfirmed(window.displayName()); }
 
 }  // namespace
 
-WorkspaceFocusExecutor::WorkspaceFocusExecutor(std::vector<double> deadlines, Waiter waiter, UptimeProvider uptimeProvider) {
+WorkspaceFocusExecutor::WorkspaceFocusExecutor(std::vector<double> deadlines, Waiter waiter, UptimeProvider uptimeProvider,
+                                               const AccessibilityWindowReaders& windows)
+    : windows_(&windows) {
     // A non-finite deadline would keep the model queue waiting for good.
     std::erase_if(deadlines, [](double deadline) { return !std::isfinite(deadline) || deadline < 0; });
     std::sort(deadlines.begin(), deadlines.end());
     pacing_ = FocusVerificationPacing{std::move(deadlines), std::move(waiter), std::move(uptimeProvider)};
 }
+
+std::string WorkspaceFocusExecutor::shownName(const ManagedWindow& window) const { return windows_->shownDisplayName(window); }
+
+WindowError WorkspaceFocusExecutor::focusNotConfirmed(const ManagedWindow& window) const { return WindowError::focusNotConfirmed(shownName(window)); }
 
 bool WorkspaceFocusExecutor::runFocusEffect(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                             const WindowFocusPreservationPlan& plan, const FocusRequest& request, FocusTransitionID transactionID,
@@ -66,8 +72,9 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
     model.validateActiveSpaceLease(*profile, transactionID);
     model.captureCurrentWindowIDIfNeeded(window, *profile, request.snapshots);
     if (request.requiresActionableTarget && !model.isActionableOnCurrentDesktop(window, *profile, request.snapshots)) {
-        log.desktop().info("[focus] Skipped " + window->displayName() + " during " + request.context + ": window is not visible on the current Desktop.");
-        throw executeFocusNotConfirmed(*window);
+        const std::string shown = shownName(*window);
+        log.desktop().info("[focus] Skipped " + shown + " during " + request.context + ": window is not visible on the current Desktop.");
+        throw WindowError::focusNotConfirmed(shown);
     }
 
     // The window manager's own choice on a Desktop switch may already be the
@@ -122,11 +129,12 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
         if (request.restoration == WindowFocusRestoration::desktopVisit && model.visitYieldedToUserChoice(transactionID)) {
             throw DesktopProfileError::focusTransitionSuperseded();
         }
-        log.desktop().info("[focus] Focus execution did not complete for " + window->displayName() + " during " + request.context +
+        const std::string shown = shownName(*window);
+        log.desktop().info("[focus] Focus execution did not complete for " + shown + " during " + request.context +
                            "; activated=" + executeFocusFlag(attempt.applicationActivated) +
                            ", focusedWindowError=" + (attempt.focusedWindowError ? name(*attempt.focusedWindowError) : std::string("not-settable")) +
                            ", raiseError=" + name(attempt.raiseError) + ".");
-        throw executeFocusNotConfirmed(*window);
+        throw WindowError::focusNotConfirmed(shown);
     }
     model.validateActiveSpaceLease(*profile, transactionID);
     if (targetNeedsRaise || !plan.immediateFrontWindows.empty() || !plan.activationFrontWindows.empty()) {
@@ -136,7 +144,7 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
 
     const auto freshSnapshots = model.currentSnapshots();
     const auto nowFocused = model.focusedWindow();
-    if (!nowFocused || !model.isObservedFocusedWindow(nowFocused, window, *profile, freshSnapshots)) throw executeFocusNotConfirmed(*window);
+    if (!nowFocused || !model.isObservedFocusedWindow(nowFocused, window, *profile, freshSnapshots)) throw focusNotConfirmed(*window);
     window->refreshMetadata(*nowFocused);
     if (presents && !confirmed) {
         if (const auto location = model.workAreaLocation(*window, *profile, freshSnapshots)) {
@@ -148,7 +156,7 @@ void WorkspaceFocusExecutor::executeFocus(const std::shared_ptr<ManagedWindow>& 
     log.trace("focus.verify", transactionID.rawValue, executeFocusVerifyDetails("initial", delta, *window), log.desktop());
     // Without deadlines the front order is checked once and never corrected.
     if (pacing_.deadlines.empty() || delta.converged()) return;
-    if (!request.allowsCorrectionEffect) throw executeFocusNotConfirmed(*window);
+    if (!request.allowsCorrectionEffect) throw focusNotConfirmed(*window);
     correctFrontOrderOnce(window, *profile, request, delta, transactionID, owner, model);
 }
 
@@ -170,11 +178,11 @@ void WorkspaceFocusExecutor::correctFrontOrderOnce(const std::shared_ptr<Managed
         const FocusZOrderDelta delta = model.awaitFocusZOrderConvergence(window, profile, request.restoration, transactionID, pacing_);
         log.trace("focus.verify", transactionID.rawValue, executeFocusVerifyDetails("bounded-correction", delta, *window), log.desktop());
         if (delta.converged()) return;
-        throw executeFocusNotConfirmed(*window);
+        throw focusNotConfirmed(*window);
     }
     model.validateFocusTransition(transactionID);
     model.validateActiveSpaceLease(profile, transactionID);
-    throw executeFocusNotConfirmed(*window);
+    throw focusNotConfirmed(*window);
 }
 
 }  // namespace corvane

@@ -106,7 +106,7 @@ WorkAreaFocusResult WorkspaceFocusExecutor::focusActive(std::int64_t workAreaID,
                {"workArea", std::to_string(location.workAreaID)}},
               log.desktop());
     return {WorkAreaFocusOutcome::windowFocused,
-            "Focused Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ": " + target->displayName() + ".", target};
+            "Focused Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ": " + shownName(*target) + ".", target};
 }
 
 WorkAreaFocusResult WorkspaceFocusExecutor::selectEmptyWorkArea(std::int64_t workAreaID, const WorkArea& workArea,

@@ -275,7 +275,8 @@ std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std:
         layout.collaborators().log.trace("layer.focus.unconfirmed", {},
                                         {{"profileID", profile->nativeSpaceID()}, {"reason", error.what()}, {"workArea", std::to_string(workAreaID)}});
         if (const auto requestUpdate = layout.collaborators().runtime->automaticUpdateRequestHandler()) requestUpdate(WorkspaceEventKind::windowServer);
-        return "Focus could not be confirmed for " + (named ? named->displayName() : "WorkArea " + std::to_string(workAreaID)) + ".";
+        const std::string target = named ? layout.collaborators().accessibility.shownDisplayName(*named) : "WorkArea " + std::to_string(workAreaID);
+        return "Focus could not be confirmed for " + target + ".";
     }
 }
 

@@ -140,7 +140,8 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     const auto window = source ? source->runtimeWindowRegistry()->runtimeWindow(movedID) : nullptr;
     const std::optional<std::int64_t> sourceWorkArea = source ? layerMoveAssignedWorkArea(*source, movedID) : std::nullopt;
     if (!window || !sourceWorkArea) throw WindowError::ambiguousFocusedWindow("window is no longer in a WorkArea");
-    if (source == target) return window->displayName() + " is already in layer “" + target->name() + "”.";
+    const AccessibilityWindowController& accessibility = layout.collaborators().accessibility;
+    if (source == target) return accessibility.shownDisplayName(*window) + " is already in layer “" + target->name() + "”.";
 
     const std::int64_t destination = layerMoveDestinationWorkArea(*target, workAreaID);
     const auto active = profile->activeLayer();
@@ -159,6 +160,9 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
     });
     if (clearsUndo) layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::nullopt);
 
+    // Read while the window still shows: one a back layer hides may no
+    // longer answer.
+    const std::string movedName = accessibility.shownDisplayName(*window);
     const auto area = target->workAreas().at(destination);
     using Target = LayoutManagerLayers::LayerFrameTarget;
     const Target frameTarget{intoActive || keepsWindowShown ? Target::Kind::workArea : Target::Kind::hidden, area};
@@ -189,7 +193,7 @@ std::string LayoutManagerLayerCommands::explicitMoveWindow(const std::optional<U
                                      {"toLayerID", target->id().uuidString()},
                                      {"trackingID", movedID.uuidString()},
                                      {"workArea", std::to_string(destination)}});
-    return "Moved " + window->displayName() + " to layer “" + target->name() + "”, WorkArea " + std::to_string(destination) + "." + focusSuffix;
+    return "Moved " + movedName + " to layer “" + target->name() + "”, WorkArea " + std::to_string(destination) + "." + focusSuffix;
 }
 
 Uuid LayoutManagerLayerCommands::focusedActiveLayerTrackingID(const DesktopProfile& profile) const {
@@ -201,7 +205,7 @@ Uuid LayoutManagerLayerCommands::focusedActiveLayerTrackingID(const DesktopProfi
             if (layerMoveSameWindow(*focused, *candidate)) return candidate->trackingID();
         }
     }
-    throw WindowError::ambiguousFocusedWindow(focused->displayName());
+    throw WindowError::ambiguousFocusedWindow(layout.collaborators().accessibility.shownDisplayName(*focused));
 }
 
 }  // namespace corvane

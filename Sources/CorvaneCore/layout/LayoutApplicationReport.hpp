@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -19,7 +20,8 @@ struct LayoutWindowApplicationFailure {
     // The error the write threw.
     std::exception_ptr error;
     Uuid trackingID{};
-    // The application name, then " - " and the title when there is one.
+    // The application name, then " - " and the title the window showed when
+    // it refused, when there is one.
     std::string displayName;
     std::string errorDescription;
 };
@@ -34,9 +36,10 @@ struct LayoutApplicationReport {
         ++succeededCount;
     }
 
-    void recordFailure(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error) {
+    // `shownName`: how the window is named in messages, with the title it shows now.
+    void recordFailure(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error, std::string shownName) {
         ++attemptedCount;
-        failures.push_back({window, error, window->trackingID(), window->displayName(), describeError(error)});
+        failures.push_back({window, error, window->trackingID(), std::move(shownName), describeError(error)});
     }
 
     // Adds another report's counts and appends its failures.

@@ -191,7 +191,7 @@ LayoutApplicationReport LayoutApplier::applyBestEffort(const WorkArea& workArea,
             failure = std::current_exception();
         }
         if (failure) {
-            report.recordFailure(window, failure);
+            report.recordFailure(window, failure, collaborators_.accessibility.shownDisplayName(*window));
         } else {
             report.recordSuccess();
             if (application.onMoveSuccess) application.onMoveSuccess(window);

@@ -4,6 +4,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
@@ -91,8 +92,8 @@ LayoutApplicationReport LayoutManager::applyAllWorkAreasTransactionally(const st
 void LayoutManager::restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const {
     const auto failures = collaborators_.transactionExecutor.restoreFrames(frames, WindowFrameEffectContext::rollback(context), excluding);
     for (const auto& failure : failures) {
-        collaborators_.log.layout().error("[rollback] Could not restore " + failure.window->displayName() + " during " + context + ": " +
-                                          failure.errorDescription());
+        const std::string shown = collaborators_.accessibility.shownDisplayName(*failure.window);
+        collaborators_.log.layout().error("[rollback] Could not restore " + shown + " during " + context + ": " + failure.errorDescription());
     }
 }
 

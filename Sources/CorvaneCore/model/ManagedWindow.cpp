@@ -14,6 +14,11 @@ bool isPlaceholderAppName(std::string_view name) { return name.starts_with("pid:
 
 std::atomic<std::uint64_t> identityEvidenceChangeCount{0};
 
+std::string windowDisplayName(std::string_view appName, std::string_view title) {
+    const std::string name = clientTextForLog(appName);
+    return title.empty() ? name : name + " - " + clientTextForLog(title);
+}
+
 }  // namespace
 
 std::uint64_t ManagedWindow::identityEvidenceChanges() { return identityEvidenceChangeCount.load(); }
@@ -85,11 +90,10 @@ std::optional<double> ManagedWindow::subroleRereadUptime() const {
 }
 
 std::string ManagedWindow::displayName() const {
-    return read([](const MutableState& state) {
-        const std::string appName = clientTextForLog(state.appName);
-        return state.title.empty() ? appName : appName + " - " + clientTextForLog(state.title);
-    });
+    return read([](const MutableState& state) { return windowDisplayName(state.appName, state.title); });
 }
+
+std::string ManagedWindow::displayName(std::string_view title) const { return windowDisplayName(appName(), title); }
 
 void ManagedWindow::bindCGWindowID(std::int64_t windowID, CGWindowBindingEvidence evidence) {
     if (windowID <= 0) return;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CorvaneCore/model/CGWindowBinding.hpp"
@@ -81,8 +82,14 @@ public:
 
     // `appName` alone for a window without a title, else "App - Title", for
     // messages and log lines: each part valid UTF-8 and cut as
-    // clientTextForLog() cuts it, whatever the program set.
+    // clientTextForLog() cuts it, whatever the program set. The record does
+    // not keep its title current while nothing shows titles, so a message
+    // names a tracked window with the title it shows now
+    // (AccessibilityWindowReaders::shownDisplayName); this form is for a
+    // record whose title was just read from the window.
     std::string displayName() const;
+    // The same with `title` in place of the title the record keeps.
+    std::string displayName(std::string_view title) const;
 
     // Binds the record to a window-server window. A strong binding is never
     // moved to another window number and evidence is never downgraded; a

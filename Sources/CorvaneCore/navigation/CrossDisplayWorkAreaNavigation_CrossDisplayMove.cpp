@@ -102,7 +102,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     const auto observedFrame = accessibility.frameAccessor().frame(move.observedWindow->element());
     const WindowManageability eligibility =
         layout.managementEligibility(*move.observedWindow, *move.sourceProfile, snapshots, observedFrame, accessibility.manageability(*move.observedWindow));
-    if (!eligibility.isManageable) return {"Ignored " + move.observedWindow->displayName() + ": " + eligibility.reason + ".", std::nullopt};
+    if (!eligibility.isManageable) return {"Ignored " + accessibility.shownDisplayName(*move.observedWindow) + ": " + eligibility.reason + ".", std::nullopt};
 
     const Rect targetFrame = layout.layoutApplier().accessibilityFrameForWorkArea(*move.targetWorkArea, move.targetSpace.displayIdentifier);
     const auto displays = layout.displayGeometryProvider();
@@ -128,7 +128,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
                                 : std::nullopt;
     if (!startFrame) {
         state.restoreProfiles(stateStore);
-        throw WindowError::ambiguousFocusedWindow(window->displayName());
+        throw WindowError::ambiguousFocusedWindow(accessibility.shownDisplayName(*window));
     }
     state.windowNumber = *windowNumber;
     state.startFrame = *startFrame;
@@ -228,7 +228,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
                                      {"sourceWorkArea", std::to_string(move.sourceWorkArea->id())},
                                      {"trackingID", window->trackingID().uuidString()}},
                                     layout.collaborators().log.desktop());
-    return {"Assigned " + window->displayName() + " to Desktop " + std::to_string(move.targetProfile->id()) + ", WorkArea " +
+    return {"Assigned " + accessibility.shownDisplayName(*window) + " to Desktop " + std::to_string(move.targetProfile->id()) + ", WorkArea " +
                 std::to_string(move.targetWorkArea->id()) + ".",
             std::move(undo)};
 }

@@ -21,6 +21,7 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/model/NativeSpaceProviding.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -51,7 +52,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMov
     for (const NativeSpaceInfo& space : snapshot.currentSpaces) {
         auto candidate = trackedMoveSourceCandidate(space, observed, snapshots);
         if (!candidate) continue;
-        if (found) throw WindowError::ambiguousFocusedWindow(observed->displayName());
+        if (found) throw WindowError::ambiguousFocusedWindow(layout.collaborators().accessibility.shownDisplayName(*observed));
         found = std::move(candidate);
     }
     if (found) return *found;
@@ -120,7 +121,9 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAss
     }
     const auto identity = source.resolvedWindow && source.resolvedWindow->nativeWindowIdentity() ? source.resolvedWindow->nativeWindowIdentity()
                                                                                                   : source.observedWindow->nativeWindowIdentity();
-    if (!source.resolvedWindow || !identity) throw WindowError::ambiguousFocusedWindow(source.observedWindow->displayName());
+    if (!source.resolvedWindow || !identity) {
+        throw WindowError::ambiguousFocusedWindow(layout.collaborators().accessibility.shownDisplayName(*source.observedWindow));
+    }
     return assignFocusedWindowAcrossVisibleSpaces({.observedWindow = source.observedWindow,
                                                    .resolvedWindow = source.resolvedWindow,
                                                    .sourceSpace = source.space,

@@ -93,17 +93,21 @@ std::string LayoutManagerWindowSearchSelection::focusUnmanagedWindow(const Deskt
     if (!layout) throw WindowError::ambiguousFocusedWindow(kNoLongerAvailable);
     layout->modelFocusTransitions().withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()},
                                                              [&] { static_cast<void>(services_.accessibility.focusUnmanagedSearchWindow(window, transition)); });
-    if (!services_.accessibility.waitForFocusTransition(transition, kUnmanagedFocusTimeout)) throw WindowError::focusNotConfirmed(window->displayName());
+    if (!services_.accessibility.waitForFocusTransition(transition, kUnmanagedFocusTimeout)) {
+        throw WindowError::focusNotConfirmed(services_.accessibility.shownDisplayName(*window));
+    }
     services_.desktopTracking.validateActiveSpaceLease(*profile, transition);
 
     std::optional<NativeWindowIdentity> focusedIdentity;
     try {
         if (const auto focused = services_.accessibility.focusedWindow()) focusedIdentity = focused->nativeWindowIdentity();
     } catch (const std::exception&) {
-        throw WindowError::focusNotConfirmed(window->displayName());
+        throw WindowError::focusNotConfirmed(services_.accessibility.shownDisplayName(*window));
     }
     // A focused window without an identity cannot be told apart from another one.
-    if (!focusedIdentity || focusedIdentity != item.unmanagedIdentity) throw WindowError::focusNotConfirmed(window->displayName());
+    if (!focusedIdentity || focusedIdentity != item.unmanagedIdentity) {
+        throw WindowError::focusNotConfirmed(services_.accessibility.shownDisplayName(*window));
+    }
     return "Focused " + clientTextForLog(window->appName()) + ".";
 }
 

@@ -34,13 +34,28 @@ AXError AccessibilityWindowReaders::setMinimized(const ManagedWindow& window, bo
     return accessibility_->setAttributeValue(window.element(), ax_attribute::kMinimized, PlistValue(minimized));
 }
 
-std::optional<std::string> AccessibilityWindowReaders::currentTitle(const ManagedWindow& window) const {
-    const auto values = AXAttributeReader::values({std::string(ax_attribute::kTitle)}, window.element(), *accessibility_);
+namespace {
+
+std::optional<std::string> readTitle(Accessibility& accessibility, const ManagedWindow& window) {
+    const auto values = AXAttributeReader::values({std::string(ax_attribute::kTitle)}, window.element(), accessibility);
     if (!values.front()) return std::nullopt;
     return values.front()->stringValue();
 }
 
+}  // namespace
+
+std::optional<std::string> AccessibilityWindowReaders::currentTitle(const ManagedWindow& window) const { return readTitle(*accessibility_, window); }
+
 std::string AccessibilityWindowReaders::shownTitle(const ManagedWindow& window) const { return currentTitle(window).value_or(window.title()); }
+
+std::string AccessibilityWindowReaders::shownDisplayName(const ManagedWindow& window) const { return shownDisplayName(*accessibility_, window); }
+
+// Only the title is read: the application's name does not change while its
+// process runs.
+std::string AccessibilityWindowReaders::shownDisplayName(Accessibility& accessibility, const ManagedWindow& window) {
+    const std::optional<std::string> title = readTitle(accessibility, window);
+    return title ? window.displayName(*title) : window.displayName();
+}
 
 std::optional<bool> AccessibilityWindowReaders::boolAttribute(std::string_view attribute, const AXElement& element) const {
     const auto value = accessibility_->copyAttributeValue(element, attribute);

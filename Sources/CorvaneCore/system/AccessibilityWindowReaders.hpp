@@ -49,6 +49,13 @@ public:
     // or compares a tracked window's title reads it here. The record's own
     // when the window cannot be read (it is gone).
     std::string shownTitle(const ManagedWindow& window) const;
+    // How messages and log lines name a window (ManagedWindow::displayName)
+    // with the title it shows now, read once. The backends keep what they
+    // last read of a window until it changes, so this costs little unless
+    // the window was retitled since.
+    std::string shownDisplayName(const ManagedWindow& window) const;
+    // The same for a reader that holds Accessibility alone.
+    static std::string shownDisplayName(Accessibility& accessibility, const ManagedWindow& window);
     std::optional<bool> boolAttribute(std::string_view attribute, const AXElement& element) const;
     // A number's integer value (a fraction truncated, a Boolean as 0 or 1).
     std::optional<std::int64_t> intAttribute(std::string_view attribute, const AXElement& element) const;

@@ -1,5 +1,6 @@
 #include "CorvaneCore/system/WindowFrameMover.hpp"
 
+#include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::optional<WindowError> WindowFrameMover::performMove(const ManagedWindow& wi
     const bool sizeSettable = isSettable(*accessibility_, window.element(), ax_attribute::kSize);
     const auto failure = [&](std::optional<AXError> positionError, std::optional<AXError> sizeError) {
         return WindowError::cannotMoveWindow({
-            .windowName = window.displayName(),
+            .windowName = AccessibilityWindowReaders::shownDisplayName(*accessibility_, window),
             .role = window.role(),
             .subrole = window.subrole(),
             .targetFrame = target,

@@ -22,6 +22,7 @@
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
 #include "CorvaneCore/retirement/RetirementLayoutWorld.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
@@ -68,7 +69,7 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
             .processes = *platform.processServices,
             .log = log});
         focusExecutor = std::make_shared<WorkspaceFocusExecutor>(
-            std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime.sleep(seconds); }, [this] { return runtime.uptime(); });
+            std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime.sleep(seconds); }, [this] { return runtime.uptime(); }, windows);
         facet = makeFacet(canonicalIdentityEnabled);
         weakFacet = facet;
     }

@@ -11,7 +11,10 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvaneCore/shell/TraceLines.hpp"
+#include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
 #include "Support/RecordingSystemLog.hpp"
+#include "Support/system/FakeAccessibility.hpp"
+#include "Support/system/FakeApplications.hpp"
 #include "Support/TestClock.hpp"
 
 namespace corvane {
@@ -58,7 +61,12 @@ struct ExecutionWorld {
     SessionHealthMonitor health;
     AppLog log{clock, systemLog, health};
     testing::ScriptedFocusExecutionModel model{log};
-    WorkspaceFocusExecutor executor{{0.0, 0.016, 0.05}, [this](double seconds) { clock.advance(seconds); }, [this] { return clock.uptime(); }};
+    // Answers nothing unless a test sets a window's title: the windows
+    // show the titles their records keep.
+    testing::FakeAccessibility accessibility;
+    testing::FakeApplicationWorkspace applications;
+    AccessibilityWindowReaders readers{accessibility, applications};
+    WorkspaceFocusExecutor executor{{0.0, 0.016, 0.05}, [this](double seconds) { clock.advance(seconds); }, [this] { return clock.uptime(); }, readers};
     std::shared_ptr<DesktopProfile> profile = DesktopProfile::make(1, "SPACE-1", "UUID-1", "D1");
     std::shared_ptr<ManagedWindow> target =
         testing::makeWindow(testing::WindowSpec{.number = 1, .windowID = 1001, .appName = "Editor", .title = "Draft"});
@@ -352,9 +360,23 @@ TEST(FocusExecution, VerifiesTheFrontOrderAtItsDeadlinesAndCorrectsItOnce) {
     }
 }
 
+// The record of a tracked window keeps the title it had while nothing
+// shows titles; the log line and the error name the one it shows now.
+TEST(FocusExecution, TheSkippedLineAndTheErrorNameTheTitleTheTargetShowsNow) {
+    ExecutionWorld world;
+    world.accessibility.setAttribute(world.target->element(), "AXTitle", PlistValue("vim notes"));
+    world.model.actionable = false;
+
+    const auto error = failureOf([&] { world.execute(); });
+
+    EXPECT_EQ(notConfirmedText(error), "Could not confirm focused-window and front-order convergence for Editor - vim notes.");
+    EXPECT_EQ(world.infoLines(),
+              std::vector<std::string>{"[focus] Skipped Editor - vim notes during focus active WorkArea 2: window is not visible on the current Desktop."});
+}
+
 TEST(FocusExecution, WithoutDeadlinesTheFrontOrderIsCheckedOnceAndLeftAsItIs) {
     ExecutionWorld world;
-    WorkspaceFocusExecutor executor{{}, [&](double seconds) { world.clock.advance(seconds); }, [&] { return world.clock.uptime(); }};
+    WorkspaceFocusExecutor executor{{}, [&](double seconds) { world.clock.advance(seconds); }, [&] { return world.clock.uptime(); }, world.readers};
     int checks = 0;
     world.model.frontOrder = [&] {
         ++checks;
@@ -368,7 +390,8 @@ TEST(FocusExecution, WithoutDeadlinesTheFrontOrderIsCheckedOnceAndLeftAsItIs) {
 }
 
 TEST(FocusExecution, KeepsOnlyFiniteNonNegativeDeadlinesInAscendingOrder) {
-    const WorkspaceFocusExecutor executor{{0.05, -1, 0.016, std::nan(""), 0, std::numeric_limits<double>::infinity()}, {}, {}};
+    const ExecutionWorld world;
+    const WorkspaceFocusExecutor executor{{0.05, -1, 0.016, std::nan(""), 0, std::numeric_limits<double>::infinity()}, {}, {}, world.readers};
     EXPECT_EQ(executor.pacing().deadlines, (std::vector<double>{0, 0.016, 0.05}));
 }
 

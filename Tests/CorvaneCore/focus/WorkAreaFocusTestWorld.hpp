@@ -92,7 +92,7 @@ struct WorkAreaFocusWorld : FocusModelWorld {
 
     std::shared_ptr<SimNotificationCenter> notices = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
     std::shared_ptr<WorkspaceFocusExecutor> focusExecutor = std::make_shared<WorkspaceFocusExecutor>(
-        std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime.sleep(seconds); }, [this] { return runtime.uptime(); });
+        std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime.sleep(seconds); }, [this] { return runtime.uptime(); }, windows);
     std::shared_ptr<ManagedWindow> inbox;
     std::shared_ptr<ManagedWindow> draft;
     FocusTransitionID transition{};

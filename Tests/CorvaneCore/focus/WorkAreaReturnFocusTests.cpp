@@ -44,9 +44,8 @@ public:
 // Mail - Inbox is the front window of WorkArea 1 and has focus; the focus
 // returns to Editor - Draft in WorkArea 2 with Inbox kept in front.
 struct ReturnFocusWorld : WorkAreaFocusWorld {
-    explicit ReturnFocusWorld(std::vector<double> deadlines = {0.0, 0.016, 0.05}) : executor(std::move(deadlines), [this](double s) { runtime.sleep(s); }, [this] {
-        return runtime.uptime();
-    }) {}
+    explicit ReturnFocusWorld(std::vector<double> deadlines = {0.0, 0.016, 0.05})
+        : executor(std::move(deadlines), [this](double s) { runtime.sleep(s); }, [this] { return runtime.uptime(); }, windows) {}
 
     // The failure code's name, "" when it succeeded, or another error's text.
     std::string returnFocus(const std::shared_ptr<ManagedWindow>& target, std::int64_t workAreaID = 2, const WorkspaceFocusExecutor::Windows& placed = {},

@@ -20,6 +20,7 @@
 #include "CorvaneCore/layout/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
 #include "Support/presentation/RecordingFocusPresentationPublisher.hpp"
 
@@ -28,7 +29,8 @@ namespace corvane::testing {
 // Focuses the window in the simulated world, or throws what the test set.
 class SimLaunchFocusExecutor final : public WorkspaceFocusExecutor {
 public:
-    explicit SimLaunchFocusExecutor(SimDesktop& world) : WorkspaceFocusExecutor({0.0}, [](double) {}, [] { return 0.0; }), world_(world) {}
+    SimLaunchFocusExecutor(SimDesktop& world, const AccessibilityWindowReaders& windows)
+        : WorkspaceFocusExecutor({0.0}, [](double) {}, [] { return 0.0; }, windows), world_(world) {}
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>&, const FocusRequest& request, FocusTransitionID,
                       const FocusTransitionOwnerMode&, LayoutModelAccess&) override {
         contexts.push_back(request.context);
@@ -174,7 +176,7 @@ struct LaunchTransactionWorld : CrossDisplayMoveWorld {
     WorkAreaLaunchCandidateEvidence evidence;
     WorkAreaLaunchClaimLease claim;
     std::shared_ptr<RecordingFocusPresentationPublisher> publisher = std::make_shared<RecordingFocusPresentationPublisher>();
-    std::shared_ptr<SimLaunchFocusExecutor> executor = std::make_shared<SimLaunchFocusExecutor>(world());
+    std::shared_ptr<SimLaunchFocusExecutor> executor = std::make_shared<SimLaunchFocusExecutor>(world(), windows);
     std::shared_ptr<LogicalLaunchFocusLeaseCurrency> leaseCurrency =
         std::make_shared<LogicalLaunchFocusLeaseCurrency>(LogicalLaunchFocusLeaseCurrency::Collaborators{.arbiter = launchArbiter,
                                                                                                            .arbiterNow = [this] { return runtime.uptime(); },

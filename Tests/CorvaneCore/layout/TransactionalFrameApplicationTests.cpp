@@ -178,7 +178,8 @@ TEST(TransactionalFrameApplication, TheWarningCountsTheWindowsThatRefusedTheirFr
     const auto reportWith = [](int failures) {
         LayoutApplicationReport report;
         for (int index = 0; index < failures; ++index) {
-            report.recordFailure(testing::makeWindow(static_cast<std::uint32_t>(index + 1)), std::make_exception_ptr(std::runtime_error("no")));
+            const auto window = testing::makeWindow(static_cast<std::uint32_t>(index + 1));
+            report.recordFailure(window, std::make_exception_ptr(std::runtime_error("no")), window->displayName());
         }
         return report;
     };

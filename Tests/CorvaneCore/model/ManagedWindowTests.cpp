@@ -214,6 +214,12 @@ TEST(ManagedWindowMetadata, DisplayNameJoinsAppNameAndTitle) {
     // What a program sets goes into messages and log lines valid and cut.
     EXPECT_EQ(makeWindow(WindowSpec{.appName = std::string(128 * 1024, 'C'), .title = "caf\xE9 " + std::string(64 * 1024, 't')})->displayName(),
               std::string(256, 'C') + "\u2026 (131072 characters) - caf\uFFFD " + std::string(251, 't') + "\u2026 (65541 characters)");
+    // A title read from the window now takes the kept one's place, made
+    // valid and cut the same way.
+    const auto inbox = makeWindow(WindowSpec{.appName = "Mail", .title = "Inbox"});
+    EXPECT_EQ(inbox->displayName("Outbox"), "Mail - Outbox");
+    EXPECT_EQ(inbox->displayName(""), "Mail");
+    EXPECT_EQ(inbox->displayName("caf\xE9 " + std::string(300, 't')), "Mail - caf\uFFFD " + std::string(251, 't') + "\u2026 (305 characters)");
 }
 
 }  // namespace

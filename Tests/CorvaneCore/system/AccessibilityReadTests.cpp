@@ -156,6 +156,31 @@ TEST_F(AccessibilityWindowReadersTest, TypedReadsAcceptOnlyTheirOwnKind) {
     }
 }
 
+// The record ("Editor - Notes") keeps its title only while something shows
+// titles: messages name the window with the title it shows now, safe to log,
+// and with the record's own once the window cannot be read.
+TEST_F(AccessibilityWindowReadersTest, TheShownDisplayNameCarriesTheTitleTheWindowShowsNow) {
+    struct Case {
+        std::string name;
+        std::expected<PlistValue, AXError> title;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"retitled", PlistValue("Outbox (3)"), "Editor - Outbox (3)"},
+        {"now without a title", PlistValue(""), "Editor"},
+        {"a title that is not valid UTF-8", PlistValue("Out\xFF" + std::string(300, 'x')), "Editor - Out\uFFFD" + std::string(252, 'x') + "\u2026 (304 characters)"},
+        {"the window is gone", std::unexpected(AXError::invalidUIElement), "Editor - Notes"},
+        {"the application does not answer", std::unexpected(AXError::cannotComplete), "Editor - Notes"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        accessibility.setAttribute(window->element(), "AXTitle", testCase.title);
+        EXPECT_EQ(readers.shownDisplayName(*window), testCase.expected);
+        EXPECT_EQ(AccessibilityWindowReaders::shownDisplayName(accessibility, *window), testCase.expected);
+        EXPECT_EQ(window->title(), "Notes") << "the record is left as it was";
+    }
+}
+
 TEST_F(AccessibilityWindowReadersTest, FocusedWindowElementMustBeAnElement) {
     const AXElement application = AXElement::application(700);
     accessibility.setAttribute(application, "AXFocusedWindow", PlistValue(window->element()));

@@ -1,0 +1,124 @@
+// The messages of the running program name a window by the title it shows
+// when the message is made. While nothing shows titles (no palette, no Find
+// Window) and no window rule tests them, a retitle is not kept on the
+// window's record, so a message that took the record's title would name one
+// the window no longer shows.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+constexpr std::uint32_t kOption = 0x800;
+constexpr std::uint32_t kOptionShift = 0xA00;
+constexpr std::uint32_t kControlOption = 0x1800;
+constexpr std::uint32_t kKeyL = 37;
+// Control+Option+M, recorded for "Move Window to Next Layer".
+constexpr std::uint32_t kKeyM = 46;
+
+// One display in two halves: "Editor - Draft" in the left one has the
+// keyboard, "Mail - Inbox" fills the right one.
+struct RetitleRun {
+    RetitleRun() {
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000E1A1")});
+        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail"});
+        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+        inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(760, 60, 600, 700), .focused = false});
+        draft = app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(40, 60, 600, 700), .focused = true});
+        std::filesystem::create_directories(app.settingsFolder());
+        writeFile(app.settingsFolder() / "layouts.json",
+                  std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                              R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+        writeFile(app.settingsFolder() / "hotkeys.json", std::string(R"({"42": {"keyCode": 46, "modifiers": 6144, "display": "Control+Option+M"}})"));
+    }
+
+    std::shared_ptr<SimHotKeys> hotKeys() { return std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys); }
+    // The titles the model's records keep, read on the model queue.
+    std::set<std::string> keptTitles() {
+        const CorvaneAppSession::Components& c = app.session()->components();
+        return c.modelRuntime->queue()->syncResult([&] {
+            std::set<std::string> titles;
+            for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
+                for (const auto& window : profile->allWindows()) titles.insert(window->title());
+            }
+            return titles;
+        });
+    }
+    std::vector<std::string> hotKeyLines() const {
+        std::vector<std::string> lines;
+        std::ranges::copy_if(app.messages("hotkey"), std::back_inserter(lines), [](const std::string& line) { return line.starts_with("[hotkey] "); });
+        return lines;
+    }
+
+    StartupHarness app;
+    WindowNumber inbox{}, draft{};
+};
+
+TEST(RetitledWindowMessageStartup, EachCommandsMessageNamesTheTitleTheWindowShowsNow) {
+    struct Case {
+        const char* name;
+        bool retitlesDraft;  // else Inbox
+        std::uint32_t key;
+        std::uint32_t modifiers;
+        bool needsASecondLayer;
+        std::string expectedStart;
+    };
+    const std::vector<Case> cases{
+        {"a focus key to the other WorkArea's window", false, kKeyL, kOption, false, "[hotkey] Focused Desktop 1, WorkArea 2: Mail - Outbox (3)."},
+        {"a move of the focused window to the other WorkArea", true, kKeyL, kOptionShift, false,
+         "[hotkey] Assigned Editor - vim notes to Desktop 1, WorkArea 2."},
+        {"a move of the focused window to the next layer", true, kKeyM, kControlOption, true, "[hotkey] Moved Editor - vim notes to layer \u201CWork\u201D"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RetitleRun run;
+        if (testCase.needsASecondLayer) {
+            run.app.at(0.5, [&] {
+                const auto& layers = run.app.session()->components().layerCommands;
+                layers->createLayer("Work", std::nullopt);
+                layers->activateAdjacentLayer(1, std::nullopt);
+            });
+        }
+        std::set<std::string> keptAfterRetitle;
+        run.app.at(1, [&] {
+            if (testCase.retitlesDraft) {
+                run.app.world()->setWindowTitle(run.draft, "vim notes");
+            } else {
+                run.app.world()->setWindowTitle(run.inbox, "Outbox (3)");
+            }
+        });
+        run.app.at(1.5, [&] {
+            keptAfterRetitle = run.keptTitles();
+            EXPECT_TRUE(run.hotKeys()->press(testCase.key, testCase.modifiers));
+        });
+        run.app.quitAt(2.5);
+        run.app.run();
+
+        EXPECT_EQ(keptAfterRetitle, (std::set<std::string>{"Draft", "Inbox"})) << "the records keep the titles they were made with";
+        const std::vector<std::string> lines = run.hotKeyLines();
+        EXPECT_TRUE(std::ranges::any_of(lines, [&](const std::string& line) { return line.starts_with(testCase.expectedStart); }))
+            << ::testing::PrintToString(lines);
+        EXPECT_FALSE(std::ranges::any_of(lines, [&](const std::string& line) {
+            return line.find(testCase.retitlesDraft ? "Editor - Draft" : "Mail - Inbox") != std::string::npos;
+        })) << ::testing::PrintToString(lines);
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
