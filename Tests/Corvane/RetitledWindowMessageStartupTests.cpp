@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,12 +33,14 @@ constexpr std::uint32_t kKeyL = 37;
 constexpr std::uint32_t kKeyM = 46;
 
 // One display in two halves: "Editor - Draft" in the left one has the
-// keyboard, "Mail - Inbox" fills the right one.
+// keyboard, "Mail - Inbox" fills the right one. A second Desktop holds no
+// window.
 struct RetitleRun {
     RetitleRun() {
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
-        app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000E1A1")});
-        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail"});
+        first = app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000E1A1")});
+        second = app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000E1B2")});
+        mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail"});
         const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
         inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(760, 60, 600, 700), .focused = false});
         draft = app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(40, 60, 600, 700), .focused = true});
@@ -60,13 +63,11 @@ struct RetitleRun {
             return titles;
         });
     }
-    std::vector<std::string> hotKeyLines() const {
-        std::vector<std::string> lines;
-        std::ranges::copy_if(app.messages("hotkey"), std::back_inserter(lines), [](const std::string& line) { return line.starts_with("[hotkey] "); });
-        return lines;
-    }
+    void press(std::uint32_t key, std::uint32_t modifiers) { EXPECT_TRUE(hotKeys()->press(key, modifiers)); }
 
     StartupHarness app;
+    SpaceID first{}, second{};
+    ProcessID mail{};
     WindowNumber inbox{}, draft{};
 };
 
@@ -74,16 +75,33 @@ TEST(RetitledWindowMessageStartup, EachCommandsMessageNamesTheTitleTheWindowShow
     struct Case {
         const char* name;
         bool retitlesDraft;  // else Inbox
-        std::uint32_t key;
-        std::uint32_t modifiers;
         bool needsASecondLayer;
+        std::function<void(RetitleRun&)> act;
+        // The category of the message and how it starts.
+        std::string category;
         std::string expectedStart;
     };
     const std::vector<Case> cases{
-        {"a focus key to the other WorkArea's window", false, kKeyL, kOption, false, "[hotkey] Focused Desktop 1, WorkArea 2: Mail - Outbox (3)."},
-        {"a move of the focused window to the other WorkArea", true, kKeyL, kOptionShift, false,
+        {"a focus key to the other WorkArea's window", false, false, [](RetitleRun& run) { run.press(kKeyL, kOption); }, "hotkey",
+         "[hotkey] Focused Desktop 1, WorkArea 2: Mail - Outbox (3)."},
+        {"a focus key to a window whose application refuses to activate", false, false,
+         [](RetitleRun& run) {
+             run.app.world()->configureApplication(run.mail, [](SimApplication& state) { state.acceptsActivation = false; });
+             run.press(kKeyL, kOption);
+         },
+         "hotkey", "[hotkey] Could not confirm focused-window and front-order convergence for Mail - Outbox (3)."},
+        {"a move of the focused window to the other WorkArea", true, false, [](RetitleRun& run) { run.press(kKeyL, kOptionShift); }, "hotkey",
          "[hotkey] Assigned Editor - vim notes to Desktop 1, WorkArea 2."},
-        {"a move of the focused window to the next layer", true, kKeyM, kControlOption, true, "[hotkey] Moved Editor - vim notes to layer \u201CWork\u201D"},
+        {"a move of the focused window to the next layer", true, true, [](RetitleRun& run) { run.press(kKeyM, kControlOption); }, "hotkey",
+         "[hotkey] Moved Editor - vim notes to layer \u201CWork\u201D"},
+        // Back on the Desktop, the window that kept the keyboard is its saved
+        // front already: nothing is focused again.
+        {"a visit back to the Desktop whose front it is", true, false,
+         [](RetitleRun& run) {
+             run.app.world()->showSpace(run.second);
+             run.app.world()->showSpace(run.first);
+         },
+         "desktop", "[desktop] Visited Desktop 1; saved fronts restored. Focused Desktop 1, WorkArea 1: Editor - vim notes."},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -105,18 +123,18 @@ TEST(RetitledWindowMessageStartup, EachCommandsMessageNamesTheTitleTheWindowShow
         });
         run.app.at(1.5, [&] {
             keptAfterRetitle = run.keptTitles();
-            EXPECT_TRUE(run.hotKeys()->press(testCase.key, testCase.modifiers));
+            testCase.act(run);
         });
         run.app.quitAt(2.5);
         run.app.run();
 
         EXPECT_EQ(keptAfterRetitle, (std::set<std::string>{"Draft", "Inbox"})) << "the records keep the titles they were made with";
-        const std::vector<std::string> lines = run.hotKeyLines();
+        const std::vector<std::string> lines = run.app.messages(testCase.category);
         EXPECT_TRUE(std::ranges::any_of(lines, [&](const std::string& line) { return line.starts_with(testCase.expectedStart); }))
             << ::testing::PrintToString(lines);
-        EXPECT_FALSE(std::ranges::any_of(lines, [&](const std::string& line) {
-            return line.find(testCase.retitlesDraft ? "Editor - Draft" : "Mail - Inbox") != std::string::npos;
-        })) << ::testing::PrintToString(lines);
+        const std::string oldName = testCase.retitlesDraft ? "Editor - Draft" : "Mail - Inbox";
+        EXPECT_FALSE(std::ranges::any_of(lines, [&](const std::string& line) { return line.find(oldName) != std::string::npos; }))
+            << ::testing::PrintToString(lines);
     }
 }
 
