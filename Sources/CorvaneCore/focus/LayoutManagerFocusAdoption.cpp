@@ -216,7 +216,8 @@ std::string LayoutManagerFocusAdoption::commitAdoptedFocus(const std::shared_ptr
                               {"trackingID", window->trackingID().uuidString()},
                               {"workArea", std::to_string(location.workAreaID)}},
                              collaborators_.log.desktop());
-    return "Focused Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(location.workAreaID) + ": " + collaborators_.accessibility.shownDisplayName(*window) + ".";
+    return "Focused Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(location.workAreaID) + ": " +
+           collaborators_.accessibility.shownDisplayName(*window) + ".";
 }
 
 // One exact window-server window of the activated application has focus,

@@ -175,7 +175,8 @@ FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocuse
     // A newer transition publishes the focus it takes; the moved window's
     // would only flash over it.
     if (layout.collaborators().focusTransitions.currentTransitionID() == transactionID) publishDestination(move, transactionID);
-    return {"Assigned " + accessibility.shownDisplayName(*move.window) + " to Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".",
+    return {"Assigned " + accessibility.shownDisplayName(*move.window) + " to Desktop " + std::to_string(profile->id()) + ", WorkArea " +
+                std::to_string(workAreaID) + ".",
             std::move(undo)};
 }
 

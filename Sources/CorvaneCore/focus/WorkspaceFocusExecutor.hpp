@@ -67,8 +67,9 @@ public:
     static constexpr double kFocusRequestTimeout = 0.5;
 
     // Keeps the finite, non-negative deadlines in ascending order. Messages
-    // name a window with the title `windows` reads from it then.
-    WorkspaceFocusExecutor(std::vector<double> deadlines, Waiter waiter, UptimeProvider uptimeProvider, const AccessibilityWindowReaders& windows);
+    // name a window with the title `windowReaders` reads from it then.
+    WorkspaceFocusExecutor(std::vector<double> deadlines, Waiter waiter, UptimeProvider uptimeProvider,
+                           const AccessibilityWindowReaders& windowReaders);
     virtual ~WorkspaceFocusExecutor() = default;
     WorkspaceFocusExecutor(const WorkspaceFocusExecutor&) = delete;
     WorkspaceFocusExecutor& operator=(const WorkspaceFocusExecutor&) = delete;
@@ -202,8 +203,9 @@ private:
                                const std::optional<Uuid>& targetTrackingID, const std::vector<int>& candidates) const;
 
     FocusVerificationPacing pacing_{};
-    // None only in test doubles that answer every call themselves.
-    const AccessibilityWindowReaders* windows_ = nullptr;
+    // None only in test doubles that answer every call themselves; their
+    // windows are named by the titles their records keep.
+    const AccessibilityWindowReaders* windowReaders_ = nullptr;
     StructuralPublication structuralPublication_;
     std::weak_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
 };

@@ -30,19 +30,20 @@ TraceDetails executeFocusVerifyDetails(const std::string& pass, const FocusZOrde
             {"trackingID", executeFocusTrackingText(window)}};
 }
 
-
 }  // namespace
 
 WorkspaceFocusExecutor::WorkspaceFocusExecutor(std::vector<double> deadlines, Waiter waiter, UptimeProvider uptimeProvider,
-                                               const AccessibilityWindowReaders& windows)
-    : windows_(&windows) {
+                                               const AccessibilityWindowReaders& windowReaders)
+    : windowReaders_(&windowReaders) {
     // A non-finite deadline would keep the model queue waiting for good.
     std::erase_if(deadlines, [](double deadline) { return !std::isfinite(deadline) || deadline < 0; });
     std::sort(deadlines.begin(), deadlines.end());
     pacing_ = FocusVerificationPacing{std::move(deadlines), std::move(waiter), std::move(uptimeProvider)};
 }
 
-std::string WorkspaceFocusExecutor::shownName(const ManagedWindow& window) const { return windows_->shownDisplayName(window); }
+std::string WorkspaceFocusExecutor::shownName(const ManagedWindow& window) const {
+    return windowReaders_ ? windowReaders_->shownDisplayName(window) : window.displayName();
+}
 
 WindowError WorkspaceFocusExecutor::focusNotConfirmed(const ManagedWindow& window) const { return WindowError::focusNotConfirmed(shownName(window)); }
 

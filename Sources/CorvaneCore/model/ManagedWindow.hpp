@@ -82,11 +82,11 @@ public:
 
     // `appName` alone for a window without a title, else "App - Title", for
     // messages and log lines: each part valid UTF-8 and cut as
-    // clientTextForLog() cuts it, whatever the program set. The record does
-    // not keep its title current while nothing shows titles, so a message
-    // names a tracked window with the title it shows now
-    // (AccessibilityWindowReaders::shownDisplayName); this form is for a
-    // record whose title was just read from the window.
+    // clientTextForLog() cuts it, whatever the program set. This form names
+    // the title the record keeps, which is not kept current while nothing
+    // shows titles: a message names a window by the title it shows now
+    // (AccessibilityWindowReaders::shownDisplayName), and by this one only
+    // once the window can no longer be read.
     std::string displayName() const;
     // The same with `title` in place of the title the record keeps.
     std::string displayName(std::string_view title) const;

@@ -102,7 +102,9 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedW
     const auto observedFrame = accessibility.frameAccessor().frame(move.observedWindow->element());
     const WindowManageability eligibility =
         layout.managementEligibility(*move.observedWindow, *move.sourceProfile, snapshots, observedFrame, accessibility.manageability(*move.observedWindow));
-    if (!eligibility.isManageable) return {"Ignored " + accessibility.shownDisplayName(*move.observedWindow) + ": " + eligibility.reason + ".", std::nullopt};
+    if (!eligibility.isManageable) {
+        return {"Ignored " + accessibility.shownDisplayName(*move.observedWindow) + ": " + eligibility.reason + ".", std::nullopt};
+    }
 
     const Rect targetFrame = layout.layoutApplier().accessibilityFrameForWorkArea(*move.targetWorkArea, move.targetSpace.displayIdentifier);
     const auto displays = layout.displayGeometryProvider();

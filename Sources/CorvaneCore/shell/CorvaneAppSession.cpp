@@ -682,9 +682,11 @@ void CorvaneAppSession::buildLayoutManager() {
     // Explicit model operations: user commands act on the layout manager from
     // now on; focus execution, navigation, the stack bar and Space-transfer
     // discovery join as their subsystems are built.
-    // Step 10.7: the focus executor, its front order checked at 0, 16 and 50 ms in runtime time.
+    // Step 10.7: the focus executor, its front order checked at 0, 16 and 50 ms in runtime time;
+    // its messages name windows with the titles they show then.
     auto workspaceFocusExecutor = std::make_shared<WorkspaceFocusExecutor>(
-        std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime_.sleep(seconds); }, [this] { return runtime_.uptime(); }, *c.accessibility);
+        std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime_.sleep(seconds); }, [this] { return runtime_.uptime(); },
+        *c.accessibility);
     // A stack cycle marks its target chip before the focus lands.
     workspaceFocusExecutor->setFocusVisualIntentPublishing(c.presentationPublishers);
     // Selecting an empty WorkArea redraws the Desktop's structure.
