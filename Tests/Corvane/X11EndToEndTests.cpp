@@ -6,6 +6,7 @@
 // keys the focused terminal never gets. Frames are read back through the
 // live backend, as the program itself reads them.
 
+#include "X11SettingsWindowDriver.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
@@ -452,6 +453,51 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+// A Tk program that retitles its window when the user presses T in it, as
+// an editor names the file it opened: the focus key's message names the
+// title the window shows then.
+TEST(CorvaneOnX11, TheFocusKeysMessageNamesTheTitleATkWindowTookAfterItWasTiled) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    const xcb_keycode_t keyOption = x11KeyCode(kVirtualKeyOption).value();
+    ScratchFolder scratch;
+    const auto script = scratch / "retitling.tcl";
+    std::ofstream(script) << "wm title . {tk draft}\nwm geometry . 360x260+500+100\nbind all <KeyPress-t> {wm title . {tk notes.txt}}\n";
+    const X11TestWindow terminal = display.openTerminal({.title = "left column", .className = "CorvaneLeftColumn", .frame = Rect(60, 60, 360, 260)});
+    const auto tkProcess = static_cast<ProcessID>(display.startProgram({"wish", script.string()}));
+    ASSERT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, "tk draft").size() == 1; }, 15));
+    const X11TestWindow tk{settingsDriverClientsTitled(display, "tk draft").front(), tkProcess};
+
+    CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    std::optional<Rect> lastFrame;
+    ASSERT_TRUE(display.waitUntil([&] { return (lastFrame = reader.frame(tk)) && fillsColumn(*lastFrame, 2); }, 10))
+        << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsColumn(*lastFrame, 1); }, 10))
+        << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+
+    display.activate(tk);
+    ASSERT_EQ(display.activeWindow(), tk.id) << corvane.errorText();
+    display.typeKey(x11KeyCode(kVirtualKeyT).value());
+    std::optional<std::string> shownTitle;
+    ASSERT_TRUE(display.waitUntil([&] { return (shownTitle = reader.title(tk)) == "tk notes.txt"; }, 10)) << shownTitle.value_or("no title");
+
+    const std::size_t logBeforeKeys = corvane.errorText().size();
+    display.typeKey(x11KeyCode(kVirtualKeyH).value(), {keyOption});
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10)) << corvane.errorText();
+    display.typeKey(x11KeyCode(kVirtualKeyL).value(), {keyOption});
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == tk.id; }, 10)) << corvane.errorText();
+    EXPECT_TRUE(corvane.waitForError(" - tk notes.txt.")) << corvane.errorText();
+    EXPECT_TRUE(hasLineWithAll(corvane.errorText(), {"[hotkey] Focused Desktop 1, WorkArea 2: ", " - tk notes.txt."})) << corvane.errorText();
+    EXPECT_EQ(corvane.errorText().find("tk draft.", logBeforeKeys), std::string::npos) << "no later line names the title it left\n" << corvane.errorText();
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.stopProgram(tkProcess);
+    display.closeWindow(terminal);
 }
 
 // A terminal whose program paints its background in `colour` (xterm's
