@@ -5,12 +5,14 @@
 // the window no longer shows.
 
 #include "StartupHarness.hpp"
+#include "Support/VirtualKeyCodes.hpp"
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
 #include <gtest/gtest.h>
@@ -25,12 +27,9 @@
 namespace corvane::testing {
 namespace {
 
-constexpr std::uint32_t kOption = 0x800;
-constexpr std::uint32_t kOptionShift = 0xA00;
-constexpr std::uint32_t kControlOption = 0x1800;
-constexpr std::uint32_t kKeyL = 37;
-// Control+Option+M, recorded for "Move Window to Next Layer".
-constexpr std::uint32_t kKeyM = 46;
+constexpr std::uint32_t kMoveToWorkAreaModifiers = hot_key_modifier::kOption | hot_key_modifier::kShift;
+// Control+Option+M is recorded for "Move Window to Next Layer".
+constexpr std::uint32_t kMoveToLayerModifiers = hot_key_modifier::kControl | hot_key_modifier::kOption;
 
 // One display in two halves: "Editor - Draft" in the left one has the
 // keyboard, "Mail - Inbox" fills the right one. A second Desktop holds no
@@ -82,17 +81,17 @@ TEST(RetitledWindowMessageStartup, EachCommandsMessageNamesTheTitleTheWindowShow
         std::string expectedStart;
     };
     const std::vector<Case> cases{
-        {"a focus key to the other WorkArea's window", false, false, [](RetitleRun& run) { run.press(kKeyL, kOption); }, "hotkey",
+        {"a focus key to the other WorkArea's window", false, false, [](RetitleRun& run) { run.press(kVirtualKeyL, hot_key_modifier::kOption); }, "hotkey",
          "[hotkey] Focused Desktop 1, WorkArea 2: Mail - Outbox (3)."},
         {"a focus key to a window whose application refuses to activate", false, false,
          [](RetitleRun& run) {
              run.app.world()->configureApplication(run.mail, [](SimApplication& state) { state.acceptsActivation = false; });
-             run.press(kKeyL, kOption);
+             run.press(kVirtualKeyL, hot_key_modifier::kOption);
          },
          "hotkey", "[hotkey] Could not confirm focused-window and front-order convergence for Mail - Outbox (3)."},
-        {"a move of the focused window to the other WorkArea", true, false, [](RetitleRun& run) { run.press(kKeyL, kOptionShift); }, "hotkey",
+        {"a move of the focused window to the other WorkArea", true, false, [](RetitleRun& run) { run.press(kVirtualKeyL, kMoveToWorkAreaModifiers); }, "hotkey",
          "[hotkey] Assigned Editor - vim notes to Desktop 1, WorkArea 2."},
-        {"a move of the focused window to the next layer", true, true, [](RetitleRun& run) { run.press(kKeyM, kControlOption); }, "hotkey",
+        {"a move of the focused window to the next layer", true, true, [](RetitleRun& run) { run.press(kVirtualKeyM, kMoveToLayerModifiers); }, "hotkey",
          "[hotkey] Moved Editor - vim notes to layer \u201CWork\u201D"},
         // Back on the Desktop, the window that kept the keyboard is its saved
         // front already: nothing is focused again.
