@@ -113,6 +113,65 @@ TEST(EmptyWorkAreaFocusController, NothingIsPresentedWhenTheTargetFailsOrTheAppl
     }
 }
 
+// A window is taken into the empty WorkArea while the panel's refresh is on
+// its way, before or after it computed its target, or after the panel was
+// shown: the refresh finds no target, and the keyboard that was meant for
+// the panel is still the panel's to hand to that window, unless the user's
+// click hid the panel or another window of this application is key.
+TEST(EmptyWorkAreaFocusController, AWorkAreaFilledWhileThePanelIsOnItsWayKeepsTheKeyboardMeantForIt) {
+    struct Case {
+        const char* name;
+        bool shownFirst;
+        bool filledAfterTheTargetWasComputed;
+        bool hiddenByTheUsersClick;
+        bool otherWindowIsKey;
+        bool holds;
+    };
+    for (const Case& c : {Case{"filled before the target was computed", false, false, false, false, true},
+                          Case{"filled after the target was computed", false, true, false, false, true},
+                          Case{"filled after the panel was shown", true, true, false, false, true},
+                          Case{"the user's click hid the panel", true, true, true, false, false},
+                          Case{"Settings is key", false, false, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world;
+        const auto target = emptyTarget(3);
+        if (c.shownFirst) {
+            world.model->focusEmptyWorkArea(target);
+            world.settle();
+            ASSERT_TRUE(world.host->panel && world.host->panel->isKeyWindow());
+            if (c.hiddenByTheUsersClick) world.host->panel->resignKey();
+        } else {
+            world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& s) {
+                s.focus = target.focus;
+                s.target = target;
+            });
+        }
+        world.host->otherWindowIsKey = c.otherWindowIsKey;
+        world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& s) {
+            if (c.filledAfterTheTargetWasComputed) {
+                s.targetIsCurrent = false;
+            } else {
+                s.target.reset();
+            }
+        });
+        world.controller->refresh();
+        EXPECT_EQ(world.controller->holdsKeyboardFor(target.focus), c.holds) << "while the refresh is on its way";
+        world.settle();
+        EXPECT_EQ(world.controller->holdsKeyboardFor(target.focus), c.holds) << "once the refresh found the WorkArea filled";
+        EXPECT_FALSE(world.controller->presentedFocus());
+        EXPECT_FALSE(world.controller->holdsKeyboardFor(emptyTarget(4).focus));
+
+        // The focus leaves the WorkArea: nothing is meant for it any more.
+        world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) {
+            s.focus.reset();
+            ++s.focusGeneration;
+        });
+        world.controller->refresh();
+        world.settle();
+        EXPECT_FALSE(world.controller->holdsKeyboardFor(target.focus));
+    }
+}
+
 TEST(EmptyWorkAreaFocusController, ARefreshBegunBeforeADismissalNeverPresents) {
     PanelWorld world;
     world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) {
