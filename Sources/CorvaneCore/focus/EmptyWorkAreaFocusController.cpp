@@ -124,6 +124,7 @@ bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, co
     foreignActivationsAtPresentation_ = activations_.withLock([](ActivationCount& count) {
         return std::exchange(count.foreignAtFocusChange, std::nullopt).value_or(count.foreign);
     });
+    requestedActivationsAtPresentation_ = requestedActivations();
     presentedActivationCheck_ = isCurrent;
     if (collaborators_.keyboardHold) collaborators_.keyboardHold->take(focus);
     if (collaborators_.onKeyboardTaken) collaborators_.onKeyboardTaken();
@@ -235,7 +236,10 @@ bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusT
     const char* dropped = nullptr;
     if (presentedFocus_ != target.focus) {
         dropped = "superseded";
-    } else if (activations_.snapshot().foreign != foreignActivationsAtPresentation_) {
+    } else if (activations_.snapshot().foreign != foreignActivationsAtPresentation_ ||
+               requestedActivations() != requestedActivationsAtPresentation_) {
+        // A window another program mapped since has the keyboard even while
+        // its activation is still to be told.
         dropped = "another-application";
     } else {
         const auto settled = collaborators_.model->emptyWorkAreaFocusTarget();
@@ -245,6 +249,10 @@ bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusT
     collaborators_.log.trace("workspace.empty-focus.activation-dropped", {},
                              {{"workAreaID", std::to_string(target.focus.workAreaID)}, {"reason", dropped}}, collaborators_.log.desktop());
     return false;
+}
+
+std::uint64_t EmptyWorkAreaFocusController::requestedActivations() const {
+    return collaborators_.requestedActivationRevision ? collaborators_.requestedActivationRevision() : 0;
 }
 
 void EmptyWorkAreaFocusController::noteApplicationActivated(std::int32_t pid) {
@@ -337,6 +345,7 @@ void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {
                              collaborators_.log.desktop());
     // The fallback's activation of another program is no launch the panel yields to.
     foreignActivationsAtPresentation_ = activations_.snapshot().foreign;
+    requestedActivationsAtPresentation_ = requestedActivations();
     tookKeyboardBack_ = true;
     panel_->orderFrontAndMakeKey(presentedActivationCheck_);
     requestOwnActivation(presentedActivationCheck_);

@@ -139,6 +139,7 @@ private:
     bool standsFor(const LogicalWorkAreaFocus& focus) const;
     bool isComingFor(const LogicalWorkAreaFocus& focus) const;
     bool keyboardLeftWithoutUserChoice() const;
+    std::uint64_t requestedActivations() const;
 
     Collaborators collaborators_;
     std::shared_ptr<DispatchQueue> targetQueue_;
@@ -162,6 +163,10 @@ private:
     StateLocked<ActivationCount> activations_{ActivationCount{}, "empty-workarea-activations"};
     // The count the presented focus was taken under. Main thread.
     std::uint64_t foreignActivationsAtPresentation_ = 0;
+    // The requested-activation revision then: a window another program
+    // maps, or an activation a client asks for, is seen there before its
+    // activation is told. Main thread.
+    std::uint64_t requestedActivationsAtPresentation_ = 0;
     // The presented focus's check for a late activation. Main thread.
     EmptyWorkAreaActivationIsCurrent presentedActivationCheck_;
     // The panel took the keyboard back from the window manager's pick since

@@ -448,10 +448,18 @@ TEST(EmptyWorkAreaFocusController, AnActivationNoLongerCurrentWhenTheWindowServe
 // Where the platform counts the activations clients ask for, the window
 // manager's own pick of another program (its fallback as the windows of a
 // new layer or of the Desktop left behind go) does not keep the panel from
-// the keyboard; a request, or a window another program maps, does.
+// the keyboard; a request, or a window another program maps, does, even
+// before that program's activation is told.
 TEST(EmptyWorkAreaFocusController, OnlyAnActivationAskedForKeepsALateActivationFromTheKeyboard) {
-    for (const bool asked : {false, true}) {
-        SCOPED_TRACE(asked ? "asked for by a client" : "the window manager's own pick");
+    struct Case {
+        const char* name;
+        bool asked;
+        bool activationTold;
+    };
+    for (const Case& c : {Case{"the window manager's own pick", false, true}, Case{"asked for by a client", true, true},
+                          Case{"a window another program maps, its activation not told yet", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const bool asked = c.asked;
         PanelWorld world;
         std::uint64_t requested = 3;
         world.controller = EmptyWorkAreaFocusController::make(
@@ -463,7 +471,7 @@ TEST(EmptyWorkAreaFocusController, OnlyAnActivationAskedForKeepsALateActivationF
         ASSERT_TRUE(world.host->panel);
 
         if (asked) ++requested;
-        world.controller->noteApplicationActivated(77);
+        if (c.activationTold) world.controller->noteApplicationActivated(77);
         world.host->windowServerShowsPanel();
         EXPECT_EQ(world.host->panel->isKeyWindow(), !asked);
         EXPECT_EQ(world.droppedTraces().empty(), !asked);
