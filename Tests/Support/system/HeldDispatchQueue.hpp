@@ -8,6 +8,7 @@
 
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
