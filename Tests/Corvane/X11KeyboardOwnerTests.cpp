@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -422,7 +424,10 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
     const X11TestWindow terminal = display.openTerminal(
         {.title = "mapped at once", .className = "CorvaneKeyboardMappedAtStart", .frame = Rect(80, 60, 420, 300)},
         {"sh", "-c", "cat > \"$0\"", typed.string()});
-    ASSERT_TRUE(corvane.waitForError(enrollmentOf(terminal))) << corvane.errorText();
+    // Closed however the test ends: a terminal left on the shared display
+    // would be the window manager's pick in the next case.
+    const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
+    ASSERT_TRUE(corvane.waitForError(enrollmentOf(terminal))) << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, terminal); }, testDeadlineSeconds(10)))
         << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
     typeLine(display, "earth");
@@ -431,7 +436,6 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
-    display.closeWindow(terminal);
 }
 
 // A new layer with two windows shown before it, and a terminal maps as soon
@@ -450,6 +454,13 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboar
                                                   .frame = Rect(80 + 640 * index, 60, 420, 300)},
                                                  {"sh", "-c", "cat > \"$0\"", typed.back().string()}));
     }
+    std::optional<X11TestWindow> mappedAtEnd;
+    // Closed however the test ends: a terminal left on the shared display
+    // would be the window manager's pick in the next case.
+    const std::shared_ptr<void> closesTerminals(nullptr, [&](void*) {
+        if (mappedAtEnd) display.closeWindow(*mappedAtEnd);
+        display.closeWindows(terminals);
+    });
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
@@ -459,7 +470,8 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboar
     const X11TestWindow mapped = display.openTerminal(
         {.title = "new layer", .className = "CorvaneKeyboardNewLayer", .frame = Rect(80, 60, 420, 300)},
         {"sh", "-c", "cat > \"$0\"", newLayerTyped.string()});
-    ASSERT_TRUE(corvane.waitForError(enrollmentOf(mapped))) << corvane.errorText();
+    mappedAtEnd = mapped;
+    ASSERT_TRUE(corvane.waitForError(enrollmentOf(mapped))) << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_TRUE(display.waitUntil([&] {
         return keyboardIsWith(display, mapped) && std::ranges::none_of(terminals, [&](const X11TestWindow& terminal) { return display.isViewable(terminal.id); });
     }, testDeadlineSeconds(15))) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
@@ -470,8 +482,6 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboar
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
-    display.closeWindow(mapped);
-    display.closeWindows(terminals);
 }
 
 }  // namespace corvane::testing::keyboard_owner
