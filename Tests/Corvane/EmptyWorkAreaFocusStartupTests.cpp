@@ -46,7 +46,8 @@ struct EmptyPanelRun {
 
     // `activationDelay`: how long the window server takes to apply the
     // panel's activation.
-    explicit EmptyPanelRun(double activationDelay = 0) {
+    // `opensInbox`: whether Mail's Inbox is open at the start.
+    explicit EmptyPanelRun(double activationDelay = 0, bool opensInbox = true) {
         app.services().makeEmptyWorkAreaPanelHost = [world = app.world(), screens = app.platform().screens, activationDelay](const AppLog&,
                                                                                                                              ProcessID ownProcess) {
             return std::make_shared<SimEmptyWorkAreaPanelHost>(world, ownProcess, firstScreenMaxYReader(screens), activationDelay);
@@ -54,7 +55,7 @@ struct EmptyPanelRun {
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000D0B2")});
         mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
-        inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 500, 400)});
+        if (opensInbox) inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 500, 400)});
         std::filesystem::create_directories(app.settingsFolder());
         writeFile(app.settingsFolder() / "layout-hotkeys.json",
                   std::string(R"({"split-50-50": {"keyCode": 18, "modifiers": 6144, "display": "Control+Option+1"}})"));
@@ -324,6 +325,65 @@ TEST(EmptyWorkAreaFocusStartup, AWindowEnrolledBehindThePanelIsFocusedOnceItsPas
         EXPECT_EQ(frontmost, terminal);
         EXPECT_EQ(focusedTerminalWindow, shell);
     }
+}
+
+// Where the window manager picks the keyboard's window on its own, Corvane
+// starts with no window open and the selected WorkArea's panel is to take
+// the keyboard; a terminal maps at once, while the refresh that would show
+// the panel is still on its way, parked before it reads the model: the
+// refresh then finds the WorkArea holding the terminal and shows nothing,
+// and the keyboard meant for the panel goes to the terminal, in the model
+// as on the screen, not to nobody.
+TEST(EmptyWorkAreaFocusStartup, AWindowEnrolledBeforeThePanelIsShownGetsTheKeyboardItWasMeantToHold) {
+    EmptyPanelRun run(/*activationDelay=*/0, /*opensInbox=*/false);
+    run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+    const auto targets = run.app.holdableQueue(EmptyWorkAreaFocusController::kTargetQueueLabel);
+    targets->hold();
+    std::optional<ProcessID> terminal;
+    std::optional<WindowNumber> shell;
+    bool panelShownBeforeTheTerminal = true;
+    std::optional<ProcessID> frontmost;
+    std::optional<WindowNumber> focusedTerminalWindow;
+    std::optional<WindowNumber> modelFront;
+    run.app.atFirst(0, 2, [&] { return targets->waiting() > 0; }, [&] {
+        panelShownBeforeTheTerminal = run.panel().presentedFocus().has_value();
+        terminal = run.app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal", .activates = false});
+        shell = run.app.world()->openWindow({.pid = *terminal, .title = "shell", .frame = Rect(300, 100, 500, 400)});
+    });
+    const auto enrolled = [&] {
+        const auto lines = run.app.messages("autotile");
+        return shell && std::ranges::any_of(lines, [&](const std::string& line) {
+                   return line == "[autotile] Committed event-driven enrollment for window " + std::to_string(*shell) + " on Desktop 1.";
+               });
+    };
+    run.app.atFirst(0, 3, enrolled, [&] { targets->release(); });
+    run.app.at(4, [&] {
+        frontmost = run.app.world()->frontmostPID();
+        if (terminal) focusedTerminalWindow = run.app.world()->focusedWindow(*terminal);
+        auto& components = run.app.session()->components();
+        components.modelRuntime->queue()->sync([&] {
+            const auto& profiles = components.profileStore->profilesBySpaceID();
+            if (profiles.empty()) return;
+            const auto layer = profiles.begin()->second->activeLayer();
+            const auto selected = layer->workAreas().find(layer->selectedWorkAreaID());
+            if (selected == layer->workAreas().end()) return;
+            const auto windows = selected->second->windows();
+            const int front = selected->second->focusedIndex();
+            if (front < 0 || front >= static_cast<int>(windows.size())) return;
+            if (const auto identity = windows[static_cast<std::size_t>(front)]->nativeWindowIdentity()) modelFront = identity->windowID;
+        });
+    });
+    run.app.quitAt(4.5);
+    run.app.run();
+
+    ASSERT_TRUE(shell) << "the refresh was never parked: " << ::testing::PrintToString(run.app.traces("startup.empty-workarea-focus"));
+    EXPECT_FALSE(panelShownBeforeTheTerminal);
+    EXPECT_TRUE(run.app.traces("workspace.empty-focus.presented").empty());
+    const auto said = run.app.allMessages();
+    EXPECT_NE(std::ranges::find(said, "Focused Desktop 1, WorkArea 1: Terminal - shell."), said.end());
+    EXPECT_EQ(modelFront, shell) << "the selected WorkArea's front";
+    EXPECT_EQ(frontmost, terminal);
+    EXPECT_EQ(focusedTerminalWindow, shell);
 }
 
 }  // namespace

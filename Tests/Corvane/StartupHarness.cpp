@@ -43,12 +43,25 @@ DeterministicRuntime::Options harnessRuntimeOptions(const StartupHarness::Option
 
 std::shared_ptr<DispatchQueue> QueueRecordingRuntime::makeSerialQueue(std::string label, QualityOfService qos) {
     created_.push_back({label, 1});
-    return inner_.makeSerialQueue(std::move(label), qos);
+    return passedThroughHoldable(inner_.makeSerialQueue(std::move(label), qos));
 }
 
 std::shared_ptr<DispatchQueue> QueueRecordingRuntime::makeConcurrentQueue(std::string label, int width, QualityOfService qos) {
     created_.push_back({label, width});
-    return inner_.makeConcurrentQueue(std::move(label), width, qos);
+    return passedThroughHoldable(inner_.makeConcurrentQueue(std::move(label), width, qos));
+}
+
+std::shared_ptr<HeldDispatchQueue> QueueRecordingRuntime::holdable(const std::string& label) {
+    auto& queue = holdable_[label];
+    if (!queue) queue = std::make_shared<HeldDispatchQueue>(label);
+    return queue;
+}
+
+std::shared_ptr<DispatchQueue> QueueRecordingRuntime::passedThroughHoldable(std::shared_ptr<DispatchQueue> queue) {
+    const auto found = holdable_.find(queue->label());
+    if (found == holdable_.end()) return queue;
+    found->second->attach(std::move(queue));
+    return found->second;
 }
 
 NotificationObserverToken RemovalReportingCenter::addObserver(std::string name, NotificationBlock block) {

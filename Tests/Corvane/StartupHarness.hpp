@@ -25,6 +25,7 @@
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/SimDesktopBuilder.hpp"
+#include "Support/system/HeldDispatchQueue.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -73,10 +74,16 @@ public:
     SystemLog& systemLog() override { return inner_.systemLog(); }
 
     std::vector<CreatedQueue> createdQueues() const { return created_; }
+    // The queue of that label, once made, goes through the returned one,
+    // which the test may hold.
+    std::shared_ptr<HeldDispatchQueue> holdable(const std::string& label);
 
 private:
+    std::shared_ptr<DispatchQueue> passedThroughHoldable(std::shared_ptr<DispatchQueue> queue);
+
     DeterministicRuntime& inner_;
     std::vector<CreatedQueue> created_;
+    std::map<std::string, std::shared_ptr<HeldDispatchQueue>> holdable_;
 };
 
 // A notification centre that hands everything to another one and tells a
@@ -162,6 +169,9 @@ public:
     // The trace lines of one event (their text from " event=" on).
     std::vector<std::string> traces(const std::string& event) const;
     std::vector<QueueRecordingRuntime::CreatedQueue> createdQueues() const { return recording_.createdQueues(); }
+    // The queue of that label that the routine makes, held while the test
+    // says so; ask before run().
+    std::shared_ptr<HeldDispatchQueue> holdableQueue(const std::string& label) { return recording_.holdable(label); }
 
 private:
     ScratchFolder home_;

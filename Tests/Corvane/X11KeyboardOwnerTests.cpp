@@ -7,8 +7,9 @@
 // desktop with no window shown from outside, a new layer, a start with no
 // window and a desktop visit back to a selected empty WorkArea give the
 // keyboard to the selected empty WorkArea's panel, which keeps it through
-// a focus key that finds no WorkArea. A marker typed afterwards reaches no
-// terminal it was not meant for.
+// a focus key that finds no WorkArea; a terminal that maps right after such
+// a start, or right after a new layer, has the keyboard, never nobody. A
+// marker typed afterwards reaches no terminal it was not meant for.
 
 #include "X11ClosureScene.hpp"
 #include "X11PaletteDriver.hpp"
@@ -28,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -395,6 +398,90 @@ TEST(CorvaneKeyboardOwnerOnX11, AFocusKeyFollowedByADesktopRoundTripLeavesTheKey
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindows(terminals);
+}
+
+// Whether the keyboard is with that window: the window manager names it
+// active and the server's input focus is in it.
+bool keyboardIsWith(const X11TestDisplay& display, const X11TestWindow& window) {
+    return display.activeWindow() == window.id && display.inputFocusIsIn(window.id);
+}
+
+// The program's word that it has taken the window into a WorkArea.
+std::string enrollmentOf(const X11TestWindow& window) { return "Committed event-driven enrollment for window " + std::to_string(window.id) + " on Desktop 1."; }
+
+// Corvane starts on a desktop with no window, and a terminal maps as soon
+// as it has: the selected WorkArea's panel may be on its way to the keyboard
+// as the terminal is taken into that WorkArea, and once it is taken in the
+// terminal has the keyboard, not nobody.
+TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheKeyboard) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    display.clearFocus();
+    ScratchFolder folder;
+    const auto typed = folder.path() / "mapped at once";
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    const X11TestWindow terminal = display.openTerminal(
+        {.title = "mapped at once", .className = "CorvaneKeyboardMappedAtStart", .frame = Rect(80, 60, 420, 300)},
+        {"sh", "-c", "cat > \"$0\"", typed.string()});
+    // Closed however the test ends: a terminal left on the shared display
+    // would be the window manager's pick in the next case.
+    const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
+    ASSERT_TRUE(corvane.waitForError(enrollmentOf(terminal))) << corvane.errorText() << freshTraceDump(corvane);
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, terminal); }, testDeadlineSeconds(10)))
+        << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    typeLine(display, "earth");
+    EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typed) == "earth"; }, testDeadlineSeconds(10)))
+        << readText(typed) << "\nactive 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+}
+
+// A new layer with two windows shown before it, and a terminal maps as soon
+// as the layer is made, into its empty WorkArea whose panel is on its way to
+// the keyboard: once it is taken in, the terminal has the keyboard, and the
+// hidden terminals read nothing that was typed.
+TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboard) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    std::vector<std::filesystem::path> typed;
+    std::vector<X11TestWindow> terminals;
+    for (int index = 0; index < 2; ++index) {
+        typed.push_back(folder.path() / ("main layer " + std::to_string(index + 1)));
+        terminals.push_back(display.openTerminal({.title = typed.back().filename().string(), .className = "CorvaneKeyboardMain",
+                                                  .frame = Rect(80 + 640 * index, 60, 420, 300)},
+                                                 {"sh", "-c", "cat > \"$0\"", typed.back().string()}));
+    }
+    std::optional<X11TestWindow> mappedAtEnd;
+    // Closed however the test ends: a terminal left on the shared display
+    // would be the window manager's pick in the next case.
+    const std::shared_ptr<void> closesTerminals(nullptr, [&](void*) {
+        if (mappedAtEnd) display.closeWindow(*mappedAtEnd);
+        display.closeWindows(terminals);
+    });
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
+
+    ASSERT_TRUE(paletteDriverCreateLayer(display, corvane)) << corvane.errorText();
+    const auto newLayerTyped = folder.path() / "new layer";
+    const X11TestWindow mapped = display.openTerminal(
+        {.title = "new layer", .className = "CorvaneKeyboardNewLayer", .frame = Rect(80, 60, 420, 300)},
+        {"sh", "-c", "cat > \"$0\"", newLayerTyped.string()});
+    mappedAtEnd = mapped;
+    ASSERT_TRUE(corvane.waitForError(enrollmentOf(mapped))) << corvane.errorText() << freshTraceDump(corvane);
+    EXPECT_TRUE(display.waitUntil([&] {
+        return keyboardIsWith(display, mapped) && std::ranges::none_of(terminals, [&](const X11TestWindow& terminal) { return display.isViewable(terminal.id); });
+    }, testDeadlineSeconds(15))) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    typeLine(display, "hunter");
+    EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(newLayerTyped) == "hunter"; }, testDeadlineSeconds(10)))
+        << readText(newLayerTyped) << "\nactive 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
 }
 
 }  // namespace corvane::testing::keyboard_owner

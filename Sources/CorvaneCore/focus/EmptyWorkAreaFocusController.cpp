@@ -65,10 +65,12 @@ EmptyWorkAreaFocusController::EmptyWorkAreaFocusController(Collaborators collabo
 
 void EmptyWorkAreaFocusController::refresh() {
     const std::uint64_t generation = ++requestGeneration_;
-    if (!collaborators_.model->hasLogicalWorkAreaFocus()) {
+    const auto focus = collaborators_.model->logicalWorkAreaFocus();
+    if (!focus) {
         dismissUnlessProvisionallyOwned();
         return;
     }
+    comingFor_ = focus;
     std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
     std::weak_ptr<EmptyWorkAreaFocusModel> weakModel = collaborators_.model;
     auto mainQueue = collaborators_.runtime.mainQueue();
@@ -86,9 +88,15 @@ void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, 
     if (generation != requestGeneration_) return;
     if (target && collaborators_.model->emptyWorkAreaFocusTargetIsCurrent(*target)) {
         present(*target);
-    } else {
-        dismissUnlessProvisionallyOwned();
+        return;
     }
+    // A window taken into the WorkArea while this refresh was on its way
+    // leaves it without a target; the keyboard meant for the panel is then
+    // that window's, as if the panel had been shown and the window taken in
+    // behind it.
+    const std::optional<LogicalWorkAreaFocus> meantFor = comingFor_ && isComingFor(*comingFor_) ? comingFor_ : std::nullopt;
+    dismissUnlessProvisionallyOwned();
+    comingFor_ = meantFor;
 }
 
 void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& target) {
@@ -116,6 +124,7 @@ bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, co
     foreignActivationsAtPresentation_ = activations_.withLock([](ActivationCount& count) {
         return std::exchange(count.foreignAtFocusChange, std::nullopt).value_or(count.foreign);
     });
+    requestedActivationsAtPresentation_ = requestedActivations();
     presentedActivationCheck_ = isCurrent;
     if (collaborators_.keyboardHold) collaborators_.keyboardHold->take(focus);
     if (collaborators_.onKeyboardTaken) collaborators_.onKeyboardTaken();
@@ -227,7 +236,10 @@ bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusT
     const char* dropped = nullptr;
     if (presentedFocus_ != target.focus) {
         dropped = "superseded";
-    } else if (activations_.snapshot().foreign != foreignActivationsAtPresentation_) {
+    } else if (activations_.snapshot().foreign != foreignActivationsAtPresentation_ ||
+               requestedActivations() != requestedActivationsAtPresentation_) {
+        // A window another program mapped since has the keyboard even while
+        // its activation is still to be told.
         dropped = "another-application";
     } else {
         const auto settled = collaborators_.model->emptyWorkAreaFocusTarget();
@@ -237,6 +249,10 @@ bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusT
     collaborators_.log.trace("workspace.empty-focus.activation-dropped", {},
                              {{"workAreaID", std::to_string(target.focus.workAreaID)}, {"reason", dropped}}, collaborators_.log.desktop());
     return false;
+}
+
+std::uint64_t EmptyWorkAreaFocusController::requestedActivations() const {
+    return collaborators_.requestedActivationRevision ? collaborators_.requestedActivationRevision() : 0;
 }
 
 void EmptyWorkAreaFocusController::noteApplicationActivated(std::int32_t pid) {
@@ -271,6 +287,7 @@ void EmptyWorkAreaFocusController::dismiss() {
     presentedActivationCheck_ = {};
     tookKeyboardBack_ = false;
     hiddenByChoiceAtGeneration_.reset();
+    comingFor_.reset();
     if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
     if (!panel_ || !panel_->isVisible()) return;
     if (panel_->isKeyWindow() && collaborators_.host->isActive()) {
@@ -328,6 +345,7 @@ void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {
                              collaborators_.log.desktop());
     // The fallback's activation of another program is no launch the panel yields to.
     foreignActivationsAtPresentation_ = activations_.snapshot().foreign;
+    requestedActivationsAtPresentation_ = requestedActivations();
     tookKeyboardBack_ = true;
     panel_->orderFrontAndMakeKey(presentedActivationCheck_);
     requestOwnActivation(presentedActivationCheck_);
@@ -346,12 +364,23 @@ bool EmptyWorkAreaFocusController::standsFor(const LogicalWorkAreaFocus& focus) 
     return !hiddenByChoiceAtGeneration_ || *hiddenByChoiceAtGeneration_ == collaborators_.model->logicalWorkAreaFocusGeneration();
 }
 
-// A window enrolled while the panel's activation is still on its way would
-// otherwise find the panel without the keyboard, and the panel, hidden once
-// the WorkArea holds the window, would leave the keyboard with nobody.
+// A window enrolled while the panel's activation is still on its way, or
+// before the panel was shown at all, would otherwise find the panel without
+// the keyboard, and the panel, never shown or hidden once the WorkArea holds
+// the window, would leave the keyboard with nobody.
 bool EmptyWorkAreaFocusController::holdsKeyboardFor(const LogicalWorkAreaFocus& focus) const {
-    if (!panel_ || !panel_->isVisible() || !standsFor(focus)) return false;
-    return panel_->isKeyWindow() || !collaborators_.host->hasKeyWindowOtherThan(panel_.get());
+    const bool shownFor = panel_ && panel_->isVisible() && standsFor(focus);
+    if (!shownFor && !isComingFor(focus)) return false;
+    return (shownFor && panel_->isKeyWindow()) || !collaborators_.host->hasKeyWindowOtherThan(panel_.get());
+}
+
+// A refresh set out to show the panel for that focus, and the user's
+// choice has not hidden the panel for it since.
+bool EmptyWorkAreaFocusController::isComingFor(const LogicalWorkAreaFocus& focus) const {
+    if (comingFor_ != focus) return false;
+    const bool hiddenByChoice = presentedFocus_ == focus && hiddenByChoiceAtGeneration_ &&
+                                *hiddenByChoiceAtGeneration_ == collaborators_.model->logicalWorkAreaFocusGeneration();
+    return !hiddenByChoice;
 }
 
 std::set<WindowNumber> EmptyWorkAreaFocusController::panelWindowNumbers() const {

@@ -96,8 +96,10 @@ public:
     void windowDidResignKey();
     // Whether the panel stands for that focus as its keyboard holder: it
     // has the keyboard, or it is shown for it and its activation is still on
-    // its way; not once the user's choice hid it, nor while another window
-    // of this application (the palette, Settings) is shown.
+    // its way, or a refresh for it is on its way to show it or found its
+    // WorkArea holding a window before it could; not once the user's choice
+    // hid it, nor while another window of this application (the palette,
+    // Settings) is shown.
     bool holdsKeyboardFor(const LogicalWorkAreaFocus& focus) const;
 
     // Shows the panel for a settled target, unless it already stands for
@@ -135,7 +137,9 @@ private:
     void takeKeyboardBackOrLetGo();
     void hideByUsersChoice();
     bool standsFor(const LogicalWorkAreaFocus& focus) const;
+    bool isComingFor(const LogicalWorkAreaFocus& focus) const;
     bool keyboardLeftWithoutUserChoice() const;
+    std::uint64_t requestedActivations() const;
 
     Collaborators collaborators_;
     std::shared_ptr<DispatchQueue> targetQueue_;
@@ -159,12 +163,20 @@ private:
     StateLocked<ActivationCount> activations_{ActivationCount{}, "empty-workarea-activations"};
     // The count the presented focus was taken under. Main thread.
     std::uint64_t foreignActivationsAtPresentation_ = 0;
+    // The requested-activation revision then: a window another program
+    // maps, or an activation a client asks for, is seen there before its
+    // activation is told. Main thread.
+    std::uint64_t requestedActivationsAtPresentation_ = 0;
     // The presented focus's check for a late activation. Main thread.
     EmptyWorkAreaActivationIsCurrent presentedActivationCheck_;
     // The panel took the keyboard back from the window manager's pick since
     // it was presented, whose focus change was therefore not followed. Main
     // thread.
     bool tookKeyboardBack_ = false;
+    // The logical focus the latest refresh set out to show the panel for,
+    // kept when that refresh found the WorkArea holding a window: the
+    // keyboard meant for the panel then goes to that window. Main thread.
+    std::optional<LogicalWorkAreaFocus> comingFor_;
     // The logical focus's generation when the user's choice hid the panel
     // it still stands for. Main thread.
     std::optional<std::uint64_t> hiddenByChoiceAtGeneration_;

@@ -113,6 +113,65 @@ TEST(EmptyWorkAreaFocusController, NothingIsPresentedWhenTheTargetFailsOrTheAppl
     }
 }
 
+// A window is taken into the empty WorkArea while the panel's refresh is on
+// its way, before or after it computed its target, or after the panel was
+// shown: the refresh finds no target, and the keyboard that was meant for
+// the panel is still the panel's to hand to that window, unless the user's
+// click hid the panel or another window of this application is key.
+TEST(EmptyWorkAreaFocusController, AWorkAreaFilledWhileThePanelIsOnItsWayKeepsTheKeyboardMeantForIt) {
+    struct Case {
+        const char* name;
+        bool shownFirst;
+        bool filledAfterTheTargetWasComputed;
+        bool hiddenByTheUsersClick;
+        bool otherWindowIsKey;
+        bool holds;
+    };
+    for (const Case& c : {Case{"filled before the target was computed", false, false, false, false, true},
+                          Case{"filled after the target was computed", false, true, false, false, true},
+                          Case{"filled after the panel was shown", true, true, false, false, true},
+                          Case{"the user's click hid the panel", true, true, true, false, false},
+                          Case{"Settings is key", false, false, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world;
+        const auto target = emptyTarget(3);
+        if (c.shownFirst) {
+            world.model->focusEmptyWorkArea(target);
+            world.settle();
+            ASSERT_TRUE(world.host->panel && world.host->panel->isKeyWindow());
+            if (c.hiddenByTheUsersClick) world.host->panel->resignKey();
+        } else {
+            world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& s) {
+                s.focus = target.focus;
+                s.target = target;
+            });
+        }
+        world.host->otherWindowIsKey = c.otherWindowIsKey;
+        world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& s) {
+            if (c.filledAfterTheTargetWasComputed) {
+                s.targetIsCurrent = false;
+            } else {
+                s.target.reset();
+            }
+        });
+        world.controller->refresh();
+        EXPECT_EQ(world.controller->holdsKeyboardFor(target.focus), c.holds) << "while the refresh is on its way";
+        world.settle();
+        EXPECT_EQ(world.controller->holdsKeyboardFor(target.focus), c.holds) << "once the refresh found the WorkArea filled";
+        EXPECT_FALSE(world.controller->presentedFocus());
+        EXPECT_FALSE(world.controller->holdsKeyboardFor(emptyTarget(4).focus));
+
+        // The focus leaves the WorkArea: nothing is meant for it any more.
+        world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) {
+            s.focus.reset();
+            ++s.focusGeneration;
+        });
+        world.controller->refresh();
+        world.settle();
+        EXPECT_FALSE(world.controller->holdsKeyboardFor(target.focus));
+    }
+}
+
 TEST(EmptyWorkAreaFocusController, ARefreshBegunBeforeADismissalNeverPresents) {
     PanelWorld world;
     world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) {
@@ -389,10 +448,18 @@ TEST(EmptyWorkAreaFocusController, AnActivationNoLongerCurrentWhenTheWindowServe
 // Where the platform counts the activations clients ask for, the window
 // manager's own pick of another program (its fallback as the windows of a
 // new layer or of the Desktop left behind go) does not keep the panel from
-// the keyboard; a request, or a window another program maps, does.
+// the keyboard; a request, or a window another program maps, does, even
+// before that program's activation is told.
 TEST(EmptyWorkAreaFocusController, OnlyAnActivationAskedForKeepsALateActivationFromTheKeyboard) {
-    for (const bool asked : {false, true}) {
-        SCOPED_TRACE(asked ? "asked for by a client" : "the window manager's own pick");
+    struct Case {
+        const char* name;
+        bool asked;
+        bool activationTold;
+    };
+    for (const Case& c : {Case{"the window manager's own pick", false, true}, Case{"asked for by a client", true, true},
+                          Case{"a window another program maps, its activation not told yet", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const bool asked = c.asked;
         PanelWorld world;
         std::uint64_t requested = 3;
         world.controller = EmptyWorkAreaFocusController::make(
@@ -404,7 +471,7 @@ TEST(EmptyWorkAreaFocusController, OnlyAnActivationAskedForKeepsALateActivationF
         ASSERT_TRUE(world.host->panel);
 
         if (asked) ++requested;
-        world.controller->noteApplicationActivated(77);
+        if (c.activationTold) world.controller->noteApplicationActivated(77);
         world.host->windowServerShowsPanel();
         EXPECT_EQ(world.host->panel->isKeyWindow(), !asked);
         EXPECT_EQ(world.droppedTraces().empty(), !asked);
