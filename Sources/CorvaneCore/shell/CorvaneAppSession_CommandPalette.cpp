@@ -6,10 +6,10 @@
 
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
-#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
-#include "CorvaneCore/events/TitleChangeDemand.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "CorvaneCore/events/TitleChangeDemand.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
