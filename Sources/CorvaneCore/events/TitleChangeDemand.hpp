@@ -7,7 +7,6 @@
 // this program wakes for them. What shows a title reads it when it opens.
 
 #include "CorvanePlatform/Accessibility.hpp"
-#include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <functional>
@@ -16,7 +15,7 @@
 
 namespace corvane {
 
-class TitleChangeDemand : public std::enable_shared_from_this<TitleChangeDemand> {
+class TitleChangeDemand {
 public:
     struct Collaborators {
         std::shared_ptr<Accessibility> accessibility;
@@ -24,20 +23,14 @@ public:
         std::function<bool()> showsWindowTitles;
         // Whether an enabled window rule tests titles; any thread.
         std::function<bool()> rulesTestTitles;
-        // The default centre, on which a change of the window rules is posted.
-        std::shared_ptr<NotificationCenter> defaultNotifications;
     };
 
     explicit TitleChangeDemand(Collaborators collaborators);
-    ~TitleChangeDemand();
-    TitleChangeDemand(const TitleChangeDemand&) = delete;
-    TitleChangeDemand& operator=(const TitleChangeDemand&) = delete;
 
-    // Tells the platform what is wanted now, and again after every change of
-    // the window rules. Called once the demand is held by a shared pointer.
-    void start();
-    // After the palette came up or went away, or anything else that the
-    // answer depends on changed. Any thread.
+    // Tells the platform what is wanted now, when that differs from what it
+    // was told last (nothing before the first call). Called once everything
+    // it asks is in place, and after the palette came up or went away and
+    // after every change of the window rules. Any thread.
     void refresh();
 
 private:
@@ -45,7 +38,6 @@ private:
     // What the platform was told last; the lock also keeps two refreshes
     // from telling it in the wrong order.
     StateLocked<std::optional<bool>> told_{std::nullopt, "title-change-demand"};
-    std::optional<NotificationObserverToken> rulesObserver_;
 };
 
 }  // namespace corvane

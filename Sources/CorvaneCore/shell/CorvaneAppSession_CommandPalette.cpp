@@ -171,7 +171,7 @@ void CorvaneAppSession::buildCommandPalette() {
     }, makeResizeModeServices());
     *shownPalette = c.commandPalette;
     *c.titleShowingPalette = c.commandPalette;
-    c.titleChangeDemand->start();
+    c.titleChangeDemand->refresh();
 
     const std::weak_ptr<CommandPaletteWindowController> palette = c.commandPalette;
     wireResizeMode(palette);
@@ -213,7 +213,6 @@ void CorvaneAppSession::buildTitleChangeDemand() {
             const auto live = rules.lock();
             return live && std::ranges::any_of(live->state().rules, [](const WindowRule& rule) { return rule.testsTitles(); });
         },
-        .defaultNotifications = services_.platform.defaultNotifications,
     });
 }
 

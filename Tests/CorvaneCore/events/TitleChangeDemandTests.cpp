@@ -1,7 +1,6 @@
 #include "CorvaneCore/events/TitleChangeDemand.hpp"
 
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
-#include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/SimDesktopBuilder.hpp"
 
@@ -22,7 +21,6 @@ protected:
             .accessibility = services.accessibility,
             .showsWindowTitles = [this] { return paletteShown; },
             .rulesTestTitles = [this] { return ruleTestsTitles; },
-            .defaultNotifications = notifications,
         });
         auto observer = services.accessibility->createObserver(desktop.pid("Terminal"), [this](AXObserver&, const AXElement&, const std::string& name,
                                                                                                 std::uint64_t) {
@@ -43,12 +41,10 @@ protected:
         EXPECT_EQ(services.accessibility->copyAttributeValue(window(), ax_attribute::kTitle), PlistValue(title));
         return titleNotices;
     }
-    void postRulesChanged() { notifications->post(std::string(default_notification::kWindowRulesDidChange)); }
 
     DeterministicRuntime runtime{deterministicTestOptions()};
     SimDesktopBuilder desktop{runtime};
     PlatformServices services;
-    std::shared_ptr<SimNotificationCenter> notifications = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
     bool paletteShown = false;
     bool ruleTestsTitles = false;
     std::shared_ptr<TitleChangeDemand> demand;
@@ -63,7 +59,6 @@ TEST_F(TitleChangeDemandTest, aRetitleIsToldOnlyWhileSomethingShowsOrTestsTitles
         bool ruleTestsTitles;
         int notices;
     };
-    demand->start();
     int index = 0;
     for (const auto& row : {Case{"nothing needs titles", false, false, 0}, Case{"the palette or Find Window is open", true, false, 1},
                             Case{"the palette closed again", false, false, 0}, Case{"a window rule tests titles", false, true, 1},
@@ -76,15 +71,15 @@ TEST_F(TitleChangeDemandTest, aRetitleIsToldOnlyWhileSomethingShowsOrTestsTitles
     }
 }
 
-// Until the demand starts, every retitle is told; once started, a change of
-// the window rules is heard by its notice.
-TEST_F(TitleChangeDemandTest, retitlesAreToldUntilTheDemandStartsAndARuleChangeIsHeardByItsNotice) {
-    EXPECT_EQ(retitle("before the start"), 1);
-    demand->start();
+// The platform tells every retitle until the demand's first refresh; after
+// it, a change of what needs titles counts from the refresh that follows.
+TEST_F(TitleChangeDemandTest, retitlesAreToldUntilTheFirstRefreshAndFollowOnlyARefresh) {
+    EXPECT_EQ(retitle("before the first refresh"), 1);
+    demand->refresh();
     EXPECT_EQ(retitle("nothing needs it"), 0);
     ruleTestsTitles = true;
     EXPECT_EQ(retitle("the rule is not heard yet"), 0);
-    postRulesChanged();
+    demand->refresh();
     EXPECT_EQ(retitle("a rule tests titles"), 1);
 }
 
