@@ -155,6 +155,13 @@ public:
     // An observer of `pid`'s notifications, or an error. A success without an
     // observer (nullptr) happens too and counts as a failure for callers.
     virtual std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) = 0;
+
+    // Whether anything wants to hear of title changes (wanted at first).
+    // While nothing does, a service that can tells no observer of them, so
+    // that a window retitling all the time wakes nobody; a read of a title
+    // still answers the title of the moment. Any thread; a service that
+    // cannot keep them back tells them all the same.
+    virtual void setTitleChangesWanted(bool /*wanted*/) {}
 };
 
 }  // namespace corvane

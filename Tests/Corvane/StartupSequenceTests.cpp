@@ -289,7 +289,8 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
                                         "corvane.layers-did-change",
                                         std::string(AutoTileController::kTrackedWindowTitleDidChange),
                                         std::string(default_notification::kDisplayConnectionWasLost),
-                                        std::string(default_notification::kLaunchersDidChange)};
+                                        std::string(default_notification::kLaunchersDidChange),
+                                        std::string(default_notification::kWindowRulesDidChange)};
     ASSERT_GT(removals.size(), ours.size());
     std::vector<std::string> lastNames;
     for (std::size_t index = removals.size() - ours.size(); index < removals.size(); ++index) lastNames.push_back(removals[index].name);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
@@ -100,6 +101,8 @@ public:
         DesktopSystemNames desktopSystemNames{};
         // Called each time the palette comes up; absent: nobody is told.
         std::function<void()> onShown{};
+        // Called each time `visibility()` turns, after it did; absent: nobody is told.
+        std::function<void()> onVisibilityChanged{};
     };
 
     static std::shared_ptr<CommandPaletteWindowController> make(Collaborators collaborators);
@@ -161,7 +164,8 @@ private:
     // The hot-key refusals this palette has not shown yet, now taken as shown.
     std::string takeUnshownRefusals();
     void setVisibility(bool visible) {
-        visibility_.withLock([visible](bool& value) { value = visible; });
+        const bool turned = visibility_.withLock([visible](bool& value) { return std::exchange(value, visible) != visible; });
+        if (turned && collaborators_.onVisibilityChanged) collaborators_.onVisibilityChanged();
     }
     double fadeSeconds(double seconds) const;
     CommandPaletteSnapshot loadingSnapshot() const;

@@ -166,6 +166,7 @@ class CrossDesktopWindowNavigator;
 class LayoutManagerBackLayerArrival;
 class LayoutManagerWindowSearchSelection;
 class CommandPaletteWindowController;
+class TitleChangeDemand;
 class CommandPaletteExternalActivationDismissal;
 struct LogicalWorkAreaFocus;
 struct CommandPaletteResizeServices;
@@ -385,6 +386,9 @@ public:
         // from its queue whether titles are shown: set once the palette is.
         std::shared_ptr<std::weak_ptr<CommandPaletteWindowController>> titleShowingPalette =
             std::make_shared<std::weak_ptr<CommandPaletteWindowController>>();
+        // Tells the platform whether retitles are wanted as the palette
+        // comes and goes and the window rules change.
+        std::shared_ptr<TitleChangeDemand> titleChangeDemand;
         std::shared_ptr<CommandPaletteExternalActivationDismissal> commandPaletteExternalActivationDismissal;
         // Window search: choosing a result of this Desktop, the arrival on
         // another one, and the navigator that takes the user there.
@@ -617,6 +621,7 @@ private:
     std::shared_ptr<CommandPaletteExternalActivationDismissal> makePaletteExternalActivationDismissal(
         std::shared_ptr<std::weak_ptr<CommandPaletteWindowController>> palette);
     void buildCommandPalette();
+    void buildTitleChangeDemand();
     std::shared_ptr<CommandPaletteCommandPerformer> makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session);
     // The window search's selection, arrival and cross-Desktop navigator,
     // built with the palette that uses them.

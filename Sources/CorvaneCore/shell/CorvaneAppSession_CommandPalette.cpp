@@ -8,6 +8,8 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "CorvaneCore/events/TitleChangeDemand.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
@@ -33,6 +35,8 @@
 #include "CorvaneCore/shell/startup/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -129,6 +133,7 @@ void CorvaneAppSession::buildCommandPalette() {
     std::shared_ptr<ManagementRuntimeController> management = c.managementRuntime;
     auto shownPalette = std::make_shared<std::weak_ptr<CommandPaletteWindowController>>();
     c.commandPaletteExternalActivationDismissal = makePaletteExternalActivationDismissal(shownPalette);
+    buildTitleChangeDemand();
     c.commandPalette = CommandPaletteWindowController::make({
         .runtime = runtime_,
         .capture = capture,
@@ -160,9 +165,13 @@ void CorvaneAppSession::buildCommandPalette() {
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .desktopSystemNames = platform.desktopSystemNames,
         .onShown = [dismissal = c.commandPaletteExternalActivationDismissal] { dismissal->notePaletteShown(); },
+        .onVisibilityChanged = [demand = std::weak_ptr<TitleChangeDemand>(c.titleChangeDemand)] {
+            if (const auto live = demand.lock()) live->refresh();
+        },
     }, makeResizeModeServices());
     *shownPalette = c.commandPalette;
     *c.titleShowingPalette = c.commandPalette;
+    c.titleChangeDemand->refresh();
 
     const std::weak_ptr<CommandPaletteWindowController> palette = c.commandPalette;
     wireResizeMode(palette);
@@ -186,6 +195,24 @@ void CorvaneAppSession::buildCommandPalette() {
         main->async([session] {
             if (const auto alive = session.lock()) (*alive)->syncDesktopManagementRuntime();
         });
+    });
+}
+
+// Retitles reach this program only while the palette or Find Window shows
+// titles or a window rule tests them.
+void CorvaneAppSession::buildTitleChangeDemand() {
+    Components& c = components_;
+    c.titleChangeDemand = std::make_shared<TitleChangeDemand>(TitleChangeDemand::Collaborators{
+        .accessibility = services_.platform.accessibility,
+        .showsWindowTitles =
+            [palette = c.titleShowingPalette] {
+                const auto live = palette->lock();
+                return live && live->visibility();
+            },
+        .rulesTestTitles = [rules = std::weak_ptr<WindowRuleFileStore>(c.windowRules)] {
+            const auto live = rules.lock();
+            return live && std::ranges::any_of(live->state().rules, [](const WindowRule& rule) { return rule.testsTitles(); });
+        },
     });
 }
 

@@ -32,6 +32,7 @@
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
+#include "CorvaneCore/events/TitleChangeDemand.hpp"
 #include "CorvaneCore/palette/CommandPaletteExternalActivationDismissal.hpp"
 
 namespace corvane {
@@ -74,6 +75,11 @@ void CorvaneAppSession::registerObservers() {
     observeDisplayConnectionLoss();
     observeLauncherProcesses();
     observeLauncherListChanges();
+    // Whether retitles are wanted follows the window rules.
+    components_.observerLifecycle->addApplicationToken(platform.defaultNotifications->addObserver(
+        std::string(default_notification::kWindowRulesDidChange), [demand = std::weak_ptr<TitleChangeDemand>(components_.titleChangeDemand)](const Notification&) {
+            if (const auto live = demand.lock()) live->refresh();
+        }));
 }
 
 void CorvaneAppSession::observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)()) {

@@ -317,6 +317,10 @@ std::expected<std::shared_ptr<AXObserver>, AXError> SimAccessibility::createObse
     });
 }
 
+void SimAccessibility::setTitleChangesWanted(bool wanted) {
+    world_->mutate([wanted](SimDesktopState& state, SimPendingEffects&, double) { state.titleChangesWanted = wanted; });
+}
+
 AXError SimAXObserver::addNotification(const AXElement& element, std::string_view notification, std::uint64_t refcon) {
     auto answer = world_->mutate([&](SimDesktopState& state, SimPendingEffects&, double) -> TimedAnswer<AXError> {
         auto found = state.observers.find(id_);

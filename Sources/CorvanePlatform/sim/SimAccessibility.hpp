@@ -49,6 +49,7 @@ public:
     AXError performAction(const AXElement& element, std::string_view action) override;
     std::optional<AXPrivateWindowNumberFunction> lookUpPrivateWindowNumberFunction() override;
     std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override;
+    void setTitleChangesWanted(bool wanted) override;
 
 private:
     using EffectBody = std::function<AXError(SimDesktopState&, SimPendingEffects&, const sim::AXTarget&)>;

@@ -443,7 +443,7 @@ void SimDesktop::setWindowTitle(WindowNumber number, std::string title) {
         auto& window = sim::requireWindow(state, number);
         if (window.title == title) return;
         window.title = std::move(title);
-        sim::emitWindowNotification(state, effects, window, ax_notification::kTitleChanged);
+        if (state.titleChangesWanted) sim::emitWindowNotification(state, effects, window, ax_notification::kTitleChanged);
     });
 }
 

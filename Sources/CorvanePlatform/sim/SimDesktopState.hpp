@@ -327,6 +327,8 @@ struct SimDesktopState {
 
     // Accessibility.
     bool trusted = true;
+    // While false, a new title is kept without telling observers.
+    bool titleChangesWanted = true;
     int trustPromptCount = 0;
     bool privateWindowNumberLookupAvailable = true;
     double messagingTimeout = 6.0;

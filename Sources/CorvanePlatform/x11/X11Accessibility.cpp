@@ -320,6 +320,8 @@ std::expected<std::shared_ptr<AXObserver>, AXError> X11Accessibility::createObse
     return std::shared_ptr<AXObserver>(std::move(observer));
 }
 
+void X11Accessibility::setTitleChangesWanted(bool wanted) { desktop_->setTitleChangesWanted(wanted); }
+
 AXError X11AXObserver::addNotification(const AXElement& element, std::string_view notification, std::uint64_t refcon) {
     switch (element.kind()) {
         case AXElementKind::systemWide: return AXError::illegalArgument;

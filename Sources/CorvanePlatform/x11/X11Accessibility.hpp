@@ -54,6 +54,7 @@ public:
     std::vector<std::optional<std::uint64_t>> windowsRevisions(const std::vector<ProcessID>& pids) override;
     std::optional<AXPrivateWindowNumberFunction> lookUpPrivateWindowNumberFunction() override;
     std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override;
+    void setTitleChangesWanted(bool wanted) override;
 
 private:
     std::shared_ptr<X11Desktop> desktop_;

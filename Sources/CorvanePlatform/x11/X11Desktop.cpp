@@ -353,6 +353,10 @@ void X11Desktop::invalidateObserver(std::uint64_t observerID) {
     });
 }
 
+void X11Desktop::setTitleChangesWanted(bool wanted) {
+    state_.withLock([wanted](X11DesktopState& state) { state.titleChangesWanted = wanted; });
+}
+
 void X11Desktop::forgetObserverOfPID(X11DesktopState& state, ProcessID pid, std::uint64_t observerID) {
     const auto ofPID = state.observerIDsByPID.find(pid);
     if (ofPID == state.observerIDsByPID.end()) return;

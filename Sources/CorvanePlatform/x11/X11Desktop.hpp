@@ -220,6 +220,8 @@ public:
     AXError addRegistration(std::uint64_t observerID, X11ObserverRegistration registration);
     void attachObserver(std::uint64_t observerID);
     void invalidateObserver(std::uint64_t observerID);
+    // Whether observers are told of retitles (Accessibility::setTitleChangesWanted).
+    void setTitleChangesWanted(bool wanted);
 
 private:
     X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options);

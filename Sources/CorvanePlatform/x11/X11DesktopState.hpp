@@ -355,6 +355,8 @@ struct X11DesktopState {
     // notice about one window looks at its owner's alone.
     std::map<ProcessID, std::set<std::uint64_t>> observerIDsByPID;
     std::uint64_t nextObserverID = 1;
+    // While false, a retitle only drops the window's cached read.
+    bool titleChangesWanted = true;
     bool isConnected = true;
     bool isCompositing = false;
     // The desktop shown and the work areas as last read: a window manager

@@ -264,7 +264,8 @@ void X11Desktop::handleClientProperty(const xcb_property_notify_event_t& notify)
 // keeps the _NET_WM_NAME notice. A _NET_WM_NAME written is taken for the
 // title until a read says otherwise; the snapshot is dropped all the same,
 // so that a read still finds the title should it have been written as
-// something that is no text.
+// something that is no text. While nothing wants titles, the drop is all
+// that happens: nothing is posted, and no other thread wakes.
 void X11Desktop::takeInTitle(const xcb_property_notify_event_t& notify) {
     const xcb_window_t window = notify.window;
     std::vector<X11AXDelivery> deliveries;
@@ -278,7 +279,7 @@ void X11Desktop::takeInTitle(const xcb_property_notify_event_t& notify) {
             ++tracked.netWMNameNotices;
         }
         state.invalidateTrackedWindow(window);
-        if (!isNetName && tracked.titledByNetWMName) return;
+        if (!state.titleChangesWanted || (!isNetName && tracked.titledByNetWMName)) return;
         collectDeliveries(state, found->second.pid, window, ax_notification::kTitleChanged, deliveries);
     });
     deliver(std::move(deliveries));

@@ -132,7 +132,10 @@ struct PaletteControllerWorld : WithCommandPaletteCapture<LayoutWorld> {
         .reducesMotion = [this] { return reducesMotion; },
         .systemAccentColor = [] { return OverlayColor{0.1, 0.2, 0.3, 1}; },
         .uuids = std::make_shared<SeededUuidGenerator>(11),
+        .onVisibilityChanged = [this] { visibilityTurns.push_back(controller->visibility()); },
     });
+    // What the palette's visibility turned to, each time it turned.
+    std::vector<bool> visibilityTurns;
     std::shared_ptr<ManagedWindow> inbox;
 };
 
@@ -149,6 +152,7 @@ TEST(CommandPaletteController, aPresentationFadesInThenOutAndOnlyThenRunsItsComp
     EXPECT_DOUBLE_EQ(world.panel->pendingFades[0].seconds, 0.2);
     EXPECT_EQ(world.panel->currentAlpha, 0) << "fades in from nothing";
     EXPECT_EQ(world.panel->view.firstResponderRequests, 1);
+    EXPECT_EQ(world.visibilityTurns, std::vector<bool>{true});
     world.panel->finishFades();
 
     int completions = 0;
@@ -158,6 +162,7 @@ TEST(CommandPaletteController, aPresentationFadesInThenOutAndOnlyThenRunsItsComp
     EXPECT_DOUBLE_EQ(world.panel->pendingFades.back().seconds, 0.18);
     world.controller->dismiss([&] { ++completions; });
     EXPECT_EQ(world.panel->pendingFades.size(), 1u) << "a second dismissal starts no fade";
+    EXPECT_EQ(world.visibilityTurns, (std::vector<bool>{true, false})) << "told once as it turns, not at the second dismissal";
     EXPECT_TRUE(world.panel->visible);
 
     world.panel->finishFades();

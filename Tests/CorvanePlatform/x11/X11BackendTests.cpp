@@ -972,6 +972,46 @@ TEST_F(X11Backend, aNewWMNameIsToldOnlyWhileTheTitleIsReadFromIt) {
     (*observer)->invalidate();
 }
 
+// While nothing wants titles, a retitle is told to no observer (nothing is
+// posted to the main thread for it), yet a read finds the new title; wanted
+// again, the next retitle is told. A move made after a title is heard after
+// it, so the title would have been told by then.
+TEST_F(X11Backend, aRetitleIsToldOnlyWhileTitleChangesAreWanted) {
+    auto window = open({"wanted 0", "Wanted"});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    auto& ax = *services.accessibility;
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("wanted 0"); }, 10));
+    int titleNotices = 0;
+    int moves = 0;
+    auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+        if (name == ax_notification::kTitleChanged) ++titleNotices;
+        if (name == ax_notification::kMoved) ++moves;
+    });
+    ASSERT_TRUE(observer.has_value());
+    (*observer)->attachToMainRunLoop();
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+    struct Case {
+        bool wanted;
+        int notices;
+    };
+    int step = 0;
+    for (const auto& row : {Case{false, 0}, Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(row.wanted ? "wanted" : "not wanted");
+        ax.setTitleChangesWanted(row.wanted);
+        titleNotices = 0;
+        const std::string title = "wanted " + std::to_string(++step);
+        display.setTitle(window, title);
+        const int movesBefore = moves;
+        display.moveWindow(window, Rect(100 + step * 20, 130, 400, 300));
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moves > movesBefore; }, 10));
+        EXPECT_EQ(titleNotices, row.notices);
+        EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue(title));
+    }
+    ax.setTitleChangesWanted(true);
+    (*observer)->invalidate();
+}
+
 TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
     struct Case {
         const char* writer;
