@@ -1,5 +1,6 @@
 // Desktop layers in the whole start-up routine: a layer created while the
-// program runs hides the windows of the layer it replaces, the "Next Layer"
+// program runs hides the windows of the layer it replaces and takes in a
+// window opened while it is made, the "Next Layer"
 // hot key switches back to Main, and the windows a layer still hides are
 // shown again when the program quits or when a window rule takes them out
 // of management.
@@ -75,6 +76,46 @@ TEST(LayerCommandStartup, ANewLayerHidesTheWindowsTheNextLayerKeyBringsThemBack)
     EXPECT_EQ(startup.app.traces("layer.curtain.dismissed").size(), 1u);
     // Each change of the active layer reached automatic Space ownership.
     EXPECT_EQ(startup.app.traces("workspace.active-layer.changed").size(), 2u);
+}
+
+// A window opens while New Layer runs, as the Main layer's window is being
+// hidden: its candidate meets the layer's operation and the layer change,
+// and once the layer is made the window is in the new layer's selected
+// WorkArea, shown, with the keyboard.
+TEST(LayerCommandStartup, AWindowOpenedWhileANewLayerIsMadeIsTakenIntoItWithTheKeyboard) {
+    LayerStartup startup;
+    // As on X11: the window manager hands the keyboard around on its own.
+    startup.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+    ProcessID notes = 0;
+    WindowNumber draft{};
+    startup.app.at(1, [&] {
+        startup.app.world()->holdMinimise(0, [&] {
+            notes = startup.app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+            draft = startup.app.world()->openWindow({.pid = notes, .title = "Draft", .frame = Rect(300, 200, 500, 400)});
+        });
+        startup.app.session()->components().layerCommands->createLayer("Work", std::nullopt);
+    });
+    std::optional<ProcessID> frontmost;
+    std::optional<WindowNumber> focused;
+    bool draftMinimized = true;
+    bool inboxHidden = false;
+    startup.app.at(4, [&] {
+        inboxHidden = startup.inboxMinimized();
+        frontmost = startup.app.world()->frontmostPID();
+        focused = startup.app.world()->focusedWindow(notes);
+        draftMinimized = startup.app.world()->snapshot().windows.at(draft).minimized;
+    });
+    startup.app.quitAt(5);
+    startup.app.run();
+
+    ASSERT_NE(notes, 0) << "the window opened while the layer was made";
+    const auto lines = startup.app.messages("autotile");
+    const std::string enrolled = "[autotile] Committed event-driven enrollment for window " + std::to_string(draft) + " on Desktop 1.";
+    EXPECT_TRUE(std::ranges::find(lines, enrolled) != lines.end()) << ::testing::PrintToString(startup.app.allMessages());
+    EXPECT_TRUE(inboxHidden) << "the Main layer's window stays hidden";
+    EXPECT_FALSE(draftMinimized);
+    EXPECT_EQ(frontmost, notes) << "not the empty WorkArea's panel";
+    EXPECT_EQ(focused, draft);
 }
 
 TEST(LayerCommandStartup, QuittingShowsTheWindowsALayerStillHides) {

@@ -427,7 +427,11 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
     // Closed however the test ends: a terminal left on the shared display
     // would be the window manager's pick in the next case.
     const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
-    ASSERT_TRUE(corvane.waitForError(enrollmentOf(terminal))) << corvane.errorText() << freshTraceDump(corvane);
+    // A terminal that maps before the start-up pass has read the desktop is
+    // that pass's to take in: it is the one window there, so the pass's
+    // repair of one window is the terminal's.
+    ASSERT_TRUE(corvane.waitForAnyErrorAfter(0, {enrollmentOf(terminal), "Repaired frame drift for 1 window(s) on Desktop 1."}))
+        << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, terminal); }, testDeadlineSeconds(10)))
         << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
     typeLine(display, "earth");

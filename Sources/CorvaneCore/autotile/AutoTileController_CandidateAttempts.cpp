@@ -181,10 +181,14 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
         submitManagedWindowEvent(event);
         return;
     }
-    // Only while the operation generation is still the hint's: a user
-    // operation since then decides for itself, and resubmitting the old
-    // generation would only be superseded again, without end.
-    if (hint.operationGeneration != layoutManager_->currentOperationGeneration()) return;
+    // An explicit operation since then (New Layer, the selection of the new
+    // layer's empty WorkArea that follows it) leaves the window to be taken
+    // in afresh, under the operation now in force: the activation it was
+    // mapped with belongs to the generation that operation ended.
+    if (hint.operationGeneration != layoutManager_->currentOperationGeneration()) {
+        resubmitSupersededCreation(attempt);
+        return;
+    }
     const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->rebaseFocusedWindowCreationIntent(hint);
     if (!intent) {
         resubmitSupersededCreation(attempt);
@@ -206,8 +210,9 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
 
 // In a burst of new windows the window manager activates each as it maps
 // it, and every activation moves the Space generation on, superseding the
-// creations of the windows mapped before it that are still waiting. Each is
-// submitted again, under the generation now in force, so that it is placed
+// creations of the windows mapped before it that are still waiting; an
+// explicit operation moves the operation generation on alike. Each is
+// submitted again, under the generations now in force, so that it is placed
 // on its own event rather than left to the next automatic pass. The
 // window's age is taken when the superseded chain began: under load a young
 // window's retries can outlast the bound before a pass supersedes them, and
@@ -222,12 +227,14 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
 void AutoTileController::resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt) {
     const WindowCandidateHint& hint = attempt.hint;
     std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
-    if (spaceGeneration == hint.spaceGeneration || attempt.chainStartedAtUptime - hint.event.observedAtUptime > kNewWindowCreationAge) return;
+    const std::uint64_t operationGeneration = layoutManager_->currentOperationGeneration();
+    const bool generationsMoved = spaceGeneration != hint.spaceGeneration || operationGeneration != hint.operationGeneration;
+    if (!generationsMoved || attempt.chainStartedAtUptime - hint.event.observedAtUptime > kNewWindowCreationAge) return;
     const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->captureAutomaticEnrollmentIntent(hint.event);
     if (intent) spaceGeneration = intent->spaceGeneration;
     const std::optional<Uuid> intentID = intent ? std::optional(intent->id) : std::nullopt;
     const std::optional<Uuid> attemptID =
-        candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, hint.operationGeneration, intentID});
+        candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, operationGeneration, intentID});
     if (!attemptID) {
         if (intentID) layoutManager_->removeProvisionalIntent(*intentID);
         return;

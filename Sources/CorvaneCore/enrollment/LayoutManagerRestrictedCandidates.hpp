@@ -118,7 +118,14 @@ private:
     void writeRestrictedFrames(RestrictedTransaction& transaction, RestrictedCandidateRollbackMemento& memento,
                                const std::vector<AutomaticMutation>& frameEffects);
     bool restrictedLeasesAreCurrent(const RestrictedTransaction& transaction, bool spaceOwnershipUnderLock) const;
-    RestrictedCandidateExecutionResult compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento, const std::exception_ptr& failure);
+    // Undoes a committed enrollment that failed; none when the closure
+    // arbiter refused the rollback and the enrollment stands.
+    std::optional<RestrictedCandidateExecutionResult> compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento,
+                                                                                    const std::exception_ptr& failure);
+    RestrictedCandidateExecutionResult compensateOrKeepRestrictedCandidate(const RestrictedTransaction& transaction,
+                                                                           const RestrictedCandidateRollbackMemento& memento,
+                                                                           const std::exception_ptr& failure);
+    RestrictedCandidateExecutionResult completeRestrictedCandidate(const RestrictedTransaction& transaction);
 };
 
 }  // namespace corvane

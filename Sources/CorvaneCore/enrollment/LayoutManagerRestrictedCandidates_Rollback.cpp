@@ -8,7 +8,8 @@
 // A window that refuses its frame as a verified constraint is held
 // unassigned instead of failing. A rollback the arbiter refuses leaves the
 // newer owner's state as it is: the committed enrollment is recorded with
-// its mutations, traced as withheld and a broad pass requested.
+// its mutations, traced as withheld and a broad pass requested, and it is
+// reported as the enrollment it still is (no outcome is returned).
 
 #include "CorvaneCore/enrollment/LayoutManagerRestrictedCandidates.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
@@ -39,8 +40,8 @@ void rollbackTraceWithheld(const AppLog& log, const RestrictedWindowCandidate& c
 
 }  // namespace
 
-RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento,
-                                                                               const std::exception_ptr& failure) {
+std::optional<RestrictedCandidateExecutionResult> LayoutManagerRestrictedCandidates::compensateRestrictedCandidate(
+    const RestrictedCandidateRollbackMemento& memento, const std::exception_ptr& failure) {
     const auto& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto desktop = memento.desktop;
     const WorkspaceProfileRevision expected = desktop->revision();
@@ -64,7 +65,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::compensate
             {memento.event.id, memento.observation, std::nullopt, memento.proposal, memento.proposal.mutations, memento.effects});
         rollbackTraceWithheld(collaborators_.log, memento.candidate, "rollback-refused");
         model_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
-        return {RestrictedCandidateExecutionResult::Superseded{}};
+        return std::nullopt;
     }
     for (const auto& [id, evidence] : memento.identityEvidence) evidence.window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
 
@@ -99,7 +100,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::compensate
         candidate.activeConflictTrackingIDs.empty() && candidate.foreignConflictTrackingIDsByProfile.empty() &&
         model_.finalizeAutomaticEnrollmentFrameConstraint(memento.liveWindow, candidate.targetFrame, desktop, memento.operationLease,
                                                    memento.expectedKnownIntentRevision)) {
-        return {RestrictedCandidateExecutionResult::Rejected{RestrictedCandidateRejection::destinationUnavailable}};
+        return RestrictedCandidateExecutionResult{RestrictedCandidateExecutionResult::Rejected{RestrictedCandidateRejection::destinationUnavailable}};
     }
     std::rethrow_exception(failure);
 }

@@ -340,7 +340,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::commitAndW
         writeRestrictedFrames(t, memento, committed->value);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        auto compensated = compensateRestrictedCandidate(memento, failure);
+        auto compensated = compensateOrKeepRestrictedCandidate(t, memento, failure);
         rethrowIfRuntimeInterruption(failure);
         return compensated;
     }
@@ -355,7 +355,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::commitAndW
                                       {"trackingID", candidate.trackingID.uuidString()},
                                       {"workArea", std::to_string(candidate.destinationWorkAreaID)}},
                                      collaborators_.log.desktop());
-            return compensateRestrictedCandidate(memento, std::make_exception_ptr(AutomaticEffectExecutor::Failure(ExecutionError::leaseChanged)));
+            return compensateOrKeepRestrictedCandidate(t, memento, std::make_exception_ptr(AutomaticEffectExecutor::Failure(ExecutionError::leaseChanged)));
         }
         const auto effectLease = *memento.effectLease;
         const auto authority = [this, &t, effectLease] {
@@ -365,7 +365,7 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::commitAndW
         if (publisher && !publisher->publishAutomaticFocusedEnrollmentBaselineIfCurrent(candidate.trackingID, candidate.destinationWorkAreaID, desktop, t.event.id,
                                                                            "automatic-restricted-enrollment", model_.currentSnapshots(),
                                                                            t.operationLease.generation, authority)) {
-            return compensateRestrictedCandidate(memento, std::make_exception_ptr(AutomaticEffectExecutor::Failure(ExecutionError::leaseChanged)));
+            return compensateOrKeepRestrictedCandidate(t, memento, std::make_exception_ptr(AutomaticEffectExecutor::Failure(ExecutionError::leaseChanged)));
         }
     }
 
@@ -374,8 +374,26 @@ RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::commitAndW
         const auto transfer = restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.spaceTransferFocus; });
         if (transfer) transfer->focusCommittedSpaceTransferIfCurrent(candidate, t.operationLease, t.expectedKnownIntentRevision);
     }
+    return completeRestrictedCandidate(t);
+}
+
+// A newer owner of the Desktop (the window manager's activation of the very
+// window, say) that refuses the rollback keeps the enrollment in its model:
+// the window is in its WorkArea, so it is reported and its intent completed
+// as for any enrollment, and the broad pass already asked for puts right a
+// frame the failure left unwritten. Reported as superseded, it would stand
+// in the model with no word of it and its intent left open.
+RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::compensateOrKeepRestrictedCandidate(const RestrictedTransaction& t,
+                                                                                                           const RestrictedCandidateRollbackMemento& memento,
+                                                                                                           const std::exception_ptr& failure) {
+    if (auto compensated = compensateRestrictedCandidate(memento, failure)) return *compensated;
+    return completeRestrictedCandidate(t);
+}
+
+RestrictedCandidateExecutionResult LayoutManagerRestrictedCandidates::completeRestrictedCandidate(const RestrictedTransaction& t) {
+    const auto& candidate = t.candidate;
     if (!candidate.isFrameRepair()) model_.enrollmentController().completeIntent(candidate.key, t.hint.enrollmentIntentID);
-    return {ExecutionResult::Committed{candidate, transactionMessage(candidate, *desktop), desktop->id()}};
+    return {ExecutionResult::Committed{candidate, transactionMessage(candidate, *t.desktop), t.desktop->id()}};
 }
 
 void LayoutManagerRestrictedCandidates::writeRestrictedFrames(RestrictedTransaction& t, RestrictedCandidateRollbackMemento& memento,

@@ -30,7 +30,11 @@ TEST(AutoTileCandidateAttempts, anAttemptOutsideEventDrivenModeIsSupersededWitho
     EXPECT_EQ(world.controller->candidateScheduler().inspect().reason, "event-driven mode stopped");
 }
 
-TEST(AutoTileCandidateAttempts, anExplicitOperationBeforeTheAttemptInvalidatesItsLeaseAndEndsTheCreation) {
+// A window mapped while an explicit operation runs (New Layer, and the
+// selection of the new layer's empty WorkArea after it) is not left to the
+// next automatic pass: its creation is taken up again, once, under the
+// operation generation now in force, with an intent of its own.
+TEST(AutoTileCandidateAttempts, aCreationAnExplicitOperationSupersedesIsTakenUpAgainUnderTheNewOperation) {
     AutoTileWorld world;
     world.model->holdsIntents = true;
     world.started();
@@ -38,11 +42,17 @@ TEST(AutoTileCandidateAttempts, anExplicitOperationBeforeTheAttemptInvalidatesIt
     world.model->operationGeneration = 2;
     world.model->releaseIntents();
     world.run(1);
-    EXPECT_TRUE(world.coordinator->recorded().empty());
-    EXPECT_EQ(world.controller->candidateScheduler().inspect().reason, "lease invalidated");
-    EXPECT_EQ(world.model->count("rebaseFocusedWindowCreationIntent"), 0u)
-        << "the old operation generation would only be superseded again";
-    EXPECT_EQ(world.traces("autotile.candidate.finished").size(), 1u);
+
+    const auto recorded = world.coordinator->recorded();
+    ASSERT_FALSE(recorded.empty()) << "the renewed chain runs";
+    EXPECT_TRUE(std::ranges::all_of(recorded, [](const auto& record) { return record.hint.operationGeneration == 2; }))
+        << "the stale chain never runs";
+    EXPECT_TRUE(recorded[0].hint.enrollmentIntentID.has_value());
+    EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), 1u);
+    EXPECT_EQ(world.model->count("rebaseFocusedWindowCreationIntent"), 0u) << "the activation belongs to the operation that ended";
+    const auto finished = world.traces("autotile.candidate.finished");
+    ASSERT_FALSE(finished.empty());
+    EXPECT_EQ(traceDetail(finished[0], "outcome"), "superseded");
 }
 
 // A pass moves the Space generation on under a creation still waiting,

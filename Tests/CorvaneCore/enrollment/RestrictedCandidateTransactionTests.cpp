@@ -50,11 +50,16 @@ struct TransactionWorld : RestrictedCandidateWorld {
     std::int64_t number() const { return windowNumbers.at("Inbox"); }
     std::string messageTail() const { return std::to_string(number()) + " on Desktop " + std::to_string(profile->id()) + "."; }
     // From the moment the window sits at the frame, the window server puts it on a second Space too.
-    void onSecondSpaceOnceAt(const Rect& frame, const std::function<void()>& alsoThen = {}) {
+    void onSecondSpaceOnceAt(const Rect& frame, const std::function<void()>& alsoThen = {}) { onceAt(frame, true, alsoThen); }
+    // From the moment the window sits at the frame, `then` runs at every
+    // read of its Space membership; with `secondSpace` the window server
+    // also puts it on a second Space.
+    void onceAt(const Rect& frame, bool secondSpace, const std::function<void()>& then) {
         auto live = std::make_shared<LiveWindowSpaceMembership>();
-        live->answer = [this, frame, alsoThen](std::int64_t windowID) -> std::optional<std::set<std::uint64_t>> {
+        live->answer = [this, frame, secondSpace, then](std::int64_t windowID) -> std::optional<std::set<std::uint64_t>> {
             if (windowID != number() || frameOf("Inbox") != frame) return std::set<std::uint64_t>{space.id64};
-            if (alsoThen) alsoThen();
+            if (then) then();
+            if (!secondSpace) return std::set<std::uint64_t>{space.id64};
             return std::set<std::uint64_t>{space.id64, 2};
         };
         manager->setEnrollmentServices({.windowSpaceMembershipProvider = live, .placementMemory = placementMemory, .layers = layers,
@@ -248,21 +253,42 @@ TEST(RestrictedCandidateCompensation, ASpaceChangeAfterTheWriteUndoesTheModelBut
     EXPECT_FALSE(world.holdsRestrictedEntries());
 }
 
-TEST(RestrictedCandidateCompensation, ARollbackTheClosureArbiterRefusesLeavesTheNewerOwnersStateAndIsSuperseded) {
-    TransactionWorld world;
-    world.onSecondSpaceOnceAt(world.target(1), [&world] { world.closure.setFocusOwner(world.profile->nativeSpaceID(), true); });
+// The window manager activates a window as it maps it: the focus
+// transition that follows is a newer owner of the Desktop, and it may begin
+// while the enrollment writes the window's frame. It refuses the rollback
+// and keeps the enrollment, which is then reported as one, with its intent
+// completed, whether the window was also seen on a second Space or not.
+TEST(RestrictedCandidateCompensation, AnEnrollmentANewerOwnerKeepsIsReportedCommittedWithItsIntentCompleted) {
+    for (const bool secondSpace : {false, true}) {
+        TransactionWorld world;
+        AutomaticEnrollmentIntent intent;
+        intent.profileID = world.profile->nativeSpaceID();
+        intent.activeSpaceID = world.space.id64;
+        intent.spaceGeneration = world.spaceOwnership->currentGeneration();
+        intent.pid = world.mail();
+        intent.processLaunchDate = world.window->processLaunchDate();
+        intent.destinationWorkAreaID = 1;
+        intent.firstObservedAtUptime = world.now();
+        world.enrollmentController().addProvisionalIntent(intent);
+        world.onceAt(world.target(1), secondSpace, [&world] { world.closure.setFocusOwner(world.profile->nativeSpaceID(), true); });
 
-    const auto result = world.settledAttempt();
+        const auto result = world.settledAttempt();
 
-    EXPECT_EQ(result, Result{Result::Superseded{}});
-    EXPECT_EQ(world.assignedWorkArea(*world.window), 1);
-    const auto traces = world.traces("autotile.restricted.rollback.withheld");
-    ASSERT_EQ(traces.size(), 1u);
-    EXPECT_NE(traces[0].find("reason=rollback-refused"), std::string::npos) << traces[0];
-    EXPECT_EQ(world.passRequests, std::vector{WorkspaceEventKind::windowServer});
-    const auto details = world.automatic->details();
-    ASSERT_TRUE(details);
-    EXPECT_FALSE(details->committedMutations.empty());
+        const auto* committed = result.as<Result::Committed>();
+        ASSERT_TRUE(committed) << secondSpace << " " << result.value.index();
+        EXPECT_EQ(committed->message, "Committed event-driven enrollment for window " + world.messageTail());
+        EXPECT_EQ(world.assignedWorkArea(*world.window), 1) << secondSpace;
+        EXPECT_EQ(world.frameOf("Inbox"), world.target(1)) << secondSpace;
+        EXPECT_FALSE(world.enrollmentController().hasProvisionalIntents(world.mail(), world.window->processLaunchDate())) << secondSpace;
+        const auto traces = world.traces("autotile.restricted.rollback.withheld");
+        ASSERT_EQ(traces.size(), 1u) << secondSpace;
+        EXPECT_NE(traces[0].find("reason=rollback-refused"), std::string::npos) << traces[0];
+        EXPECT_EQ(world.passRequests, std::vector{WorkspaceEventKind::windowServer}) << secondSpace;
+        const auto details = world.automatic->details();
+        ASSERT_TRUE(details);
+        EXPECT_FALSE(details->committedMutations.empty());
+        EXPECT_FALSE(world.holdsRestrictedEntries()) << secondSpace;
+    }
 }
 
 }  // namespace
