@@ -35,18 +35,6 @@ void stageOneDesktop(StartupHarness& app) {
     app.world()->addSpace(display, {.uuid = "LAYOUT-MANAGER-DESKTOP"});
 }
 
-// The titles of every window the model holds, read on the model queue.
-std::set<std::string> modelTitles(StartupHarness& app) {
-    const CorvaneAppSession::Components& c = app.session()->components();
-    return c.modelRuntime->queue()->syncResult([&] {
-        std::set<std::string> titles;
-        for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
-            for (const auto& window : profile->allWindows()) titles.insert(window->title());
-        }
-        return titles;
-    });
-}
-
 std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
 }
@@ -234,7 +222,7 @@ TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeaves
     app.world()->openWindow({.pid = mail, .title = "Outbox", .frame = Rect(700, 100, 600, 500), .focused = false});
     std::set<std::string> before;
     app.at(1, [&] {
-        before = modelTitles(app);
+        before = app.modelWindowTitles();
         app.session()->components().layoutManager->windowRules().replaceWindowRules({dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
                                                                        std::vector<WindowRule>{});
     });
@@ -244,7 +232,7 @@ TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeaves
         app.world()->setWindowTitle(inbox, "Private Inbox");
     });
     std::set<std::string> after;
-    app.at(4, [&] { after = modelTitles(app); });
+    app.at(4, [&] { after = app.modelWindowTitles(); });
     app.quitAt(5);
 
     app.run();
@@ -276,7 +264,7 @@ TEST(LayoutManagerStartup, ATitleChangeIsKeptOnlyUnderATitleRuleAndJudgedAgainOn
         std::optional<Uuid> attempt;
     };
     std::vector<Step> steps;
-    const auto record = [&] { steps.push_back({modelTitles(app), lastAttempt()}); };
+    const auto record = [&] { steps.push_back({app.modelWindowTitles(), lastAttempt()}); };
     app.at(1, [&] {
         record();
         retitle("Inbox");

@@ -8,10 +8,7 @@
 #include "Support/VirtualKeyCodes.hpp"
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
-#include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
@@ -51,17 +48,6 @@ struct RetitleRun {
     }
 
     std::shared_ptr<SimHotKeys> hotKeys() { return std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys); }
-    // The titles the model's records keep, read on the model queue.
-    std::set<std::string> keptTitles() {
-        const CorvaneAppSession::Components& c = app.session()->components();
-        return c.modelRuntime->queue()->syncResult([&] {
-            std::set<std::string> titles;
-            for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
-                for (const auto& window : profile->allWindows()) titles.insert(window->title());
-            }
-            return titles;
-        });
-    }
     void press(std::uint32_t key, std::uint32_t modifiers) { EXPECT_TRUE(hotKeys()->press(key, modifiers)); }
 
     StartupHarness app;
@@ -121,7 +107,7 @@ TEST(RetitledWindowMessageStartup, EachCommandsMessageNamesTheTitleTheWindowShow
             }
         });
         run.app.at(1.5, [&] {
-            keptAfterRetitle = run.keptTitles();
+            keptAfterRetitle = run.app.modelWindowTitles();
             testCase.act(run);
         });
         run.app.quitAt(2.5);

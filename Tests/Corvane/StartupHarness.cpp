@@ -3,7 +3,10 @@
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvanePlatform/sim/SimKeyboardLayout.hpp"
 
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
@@ -198,6 +201,17 @@ std::vector<std::string> StartupHarness::traces(const std::string& event) const 
         if (end == message.size() || message[end] == ' ') result.push_back(message.substr(found + 1));
     }
     return result;
+}
+
+std::set<std::string> StartupHarness::modelWindowTitles() const {
+    const CorvaneAppSession::Components& c = session_->components();
+    return c.modelRuntime->queue()->syncResult([&] {
+        std::set<std::string> titles;
+        for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
+            for (const auto& window : profile->allWindows()) titles.insert(window->title());
+        }
+        return titles;
+    });
 }
 
 }  // namespace corvane::testing

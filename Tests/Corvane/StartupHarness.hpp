@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,9 @@ public:
     // The running session, from the moment its components are built until
     // run() returns; null otherwise.
     CorvaneAppSession* session() const { return session_; }
+    // The titles the model's records of every Desktop keep, read on the
+    // model queue; while the session runs.
+    std::set<std::string> modelWindowTitles() const;
 
     // Log messages of one category, in order.
     std::vector<std::string> messages(const std::string& category) const;

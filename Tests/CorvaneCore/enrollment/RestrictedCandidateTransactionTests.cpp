@@ -68,6 +68,19 @@ struct TransactionWorld : RestrictedCandidateWorld {
         liveMembership = live;
     }
 
+    // The provisional intent a new Inbox window is enrolled under, bound for WorkArea 1.
+    void addIntentForWorkArea1() {
+        AutomaticEnrollmentIntent intent;
+        intent.profileID = profile->nativeSpaceID();
+        intent.activeSpaceID = space.id64;
+        intent.spaceGeneration = spaceOwnership->currentGeneration();
+        intent.pid = mail();
+        intent.processLaunchDate = window->processLaunchDate();
+        intent.destinationWorkAreaID = 1;
+        intent.firstObservedAtUptime = now();
+        enrollmentController().addProvisionalIntent(intent);
+    }
+
     std::shared_ptr<ManagedWindow> window;
     std::shared_ptr<LiveWindowSpaceMembership> liveMembership;
 };
@@ -163,15 +176,7 @@ TEST(RestrictedCandidateTransaction, ARepairCompletesNoIntentWhileAnEnrollmentDo
     for (const bool repair : {false, true}) {
         TransactionWorld world;
         if (repair) world.stack(1, {world.record(world.number())});
-        AutomaticEnrollmentIntent intent;
-        intent.profileID = world.profile->nativeSpaceID();
-        intent.activeSpaceID = world.space.id64;
-        intent.spaceGeneration = world.spaceOwnership->currentGeneration();
-        intent.pid = world.mail();
-        intent.processLaunchDate = world.window->processLaunchDate();
-        intent.destinationWorkAreaID = 1;
-        intent.firstObservedAtUptime = world.now();
-        world.enrollmentController().addProvisionalIntent(intent);
+        world.addIntentForWorkArea1();
 
         const auto result = world.settledAttempt(repair ? ManagedWindowEventKind::manualFrameSettled : ManagedWindowEventKind::windowCreated);
 
@@ -261,15 +266,7 @@ TEST(RestrictedCandidateCompensation, ASpaceChangeAfterTheWriteUndoesTheModelBut
 TEST(RestrictedCandidateCompensation, AnEnrollmentANewerOwnerKeepsIsReportedCommittedWithItsIntentCompleted) {
     for (const bool secondSpace : {false, true}) {
         TransactionWorld world;
-        AutomaticEnrollmentIntent intent;
-        intent.profileID = world.profile->nativeSpaceID();
-        intent.activeSpaceID = world.space.id64;
-        intent.spaceGeneration = world.spaceOwnership->currentGeneration();
-        intent.pid = world.mail();
-        intent.processLaunchDate = world.window->processLaunchDate();
-        intent.destinationWorkAreaID = 1;
-        intent.firstObservedAtUptime = world.now();
-        world.enrollmentController().addProvisionalIntent(intent);
+        world.addIntentForWorkArea1();
         world.onceAt(world.target(1), secondSpace, [&world] { world.closure.setFocusOwner(world.profile->nativeSpaceID(), true); });
 
         const auto result = world.settledAttempt();
