@@ -188,8 +188,16 @@ TEST_F(X11Backend, focusOnAModalDialogIsFocusOnTheWindowItBelongsTo) {
         EXPECT_TRUE(display.waitUntil([&] {
             return ax.copyAttributeValue(applicationElement, ax_attribute::kFocusedWindow) == PlistValue(AXElement::uiObject(parent.pid, holder));
         }));
-        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(parent.pid, parent.id), kX11FocusedAttribute), PlistValue(isModal));
-        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(dialog.pid, dialog.id), kX11FocusedAttribute), PlistValue(!isModal));
+        // Each window tells once the backend has taken the dialog in: on a
+        // busy machine the focus can reach the dialog before its map does.
+        const auto focusedText = [&](xcb_window_t window) {
+            const auto focused = ax.copyAttributeValue(AXElement::uiObject(parent.pid, window), kX11FocusedAttribute);
+            return !focused ? std::string("unread") : focused->boolValue().value_or(false) ? std::string("focused") : std::string("not focused");
+        };
+        const std::string parentFocused = isModal ? "focused" : "not focused";
+        const std::string dialogFocused = isModal ? "not focused" : "focused";
+        EXPECT_TRUE(display.waitUntil([&] { return focusedText(parent.id) == parentFocused && focusedText(dialog.id) == dialogFocused; }))
+            << "owner " << focusedText(parent.id) << ", dialog " << focusedText(dialog.id);
         display.closeWindow(dialog);
         std::erase_if(windows, [&](const testing::X11TestWindow& window) { return window.id == dialog.id; });
     }
