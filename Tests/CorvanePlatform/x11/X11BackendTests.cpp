@@ -190,14 +190,14 @@ TEST_F(X11Backend, focusOnAModalDialogIsFocusOnTheWindowItBelongsTo) {
         }));
         // Each window tells once the backend has taken the dialog in: on a
         // busy machine the focus can reach the dialog before its map does.
-        const auto focusedText = [&](xcb_window_t window) {
-            const auto focused = ax.copyAttributeValue(AXElement::uiObject(parent.pid, window), kX11FocusedAttribute);
+        const auto focusedText = [&](const testing::X11TestWindow& window) {
+            const auto focused = ax.copyAttributeValue(AXElement::uiObject(window.pid, window.id), kX11FocusedAttribute);
             return !focused ? std::string("unread") : focused->boolValue().value_or(false) ? std::string("focused") : std::string("not focused");
         };
         const std::string parentFocused = isModal ? "focused" : "not focused";
         const std::string dialogFocused = isModal ? "not focused" : "focused";
-        EXPECT_TRUE(display.waitUntil([&] { return focusedText(parent.id) == parentFocused && focusedText(dialog.id) == dialogFocused; }))
-            << "owner " << focusedText(parent.id) << ", dialog " << focusedText(dialog.id);
+        EXPECT_TRUE(display.waitUntil([&] { return focusedText(parent) == parentFocused && focusedText(dialog) == dialogFocused; }))
+            << "owner " << focusedText(parent) << ", dialog " << focusedText(dialog);
         display.closeWindow(dialog);
         std::erase_if(windows, [&](const testing::X11TestWindow& window) { return window.id == dialog.id; });
     }
