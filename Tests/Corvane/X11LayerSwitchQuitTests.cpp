@@ -84,14 +84,13 @@ protected:
     // left them tiled: their tiling then tells that Corvane has taken them in.
     void untileTerminals() {
         for (std::size_t index = 0; index < terminals_.size(); ++index) {
-            const Rect untiled(80 + 60 * static_cast<double>(index), 90 + 40 * static_cast<double>(index), 420, 300);
-            display_.moveWindow(terminals_[index], untiled);
             const auto offTheHalves = [&] {
                 const Rect area = display_.clientArea(terminals_[index].id);
                 return !fillsTestScreenHalf(area, 1) && !fillsTestScreenHalf(area, 2);
             };
-            EXPECT_TRUE(display_.waitUntil(offTheHalves, 10))
-                << describeFrame(display_.clientArea(terminals_[index].id));
+            if (offTheHalves()) continue;
+            display_.moveWindow(terminals_[index], Rect(80 + 60 * static_cast<double>(index), 90 + 40 * static_cast<double>(index), 420, 300));
+            EXPECT_TRUE(display_.waitUntil(offTheHalves, 10)) << describeFrame(display_.clientArea(terminals_[index].id));
         }
     }
 
