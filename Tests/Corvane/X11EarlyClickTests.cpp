@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,7 +87,10 @@ TEST(EarlyClicksOnX11, AClickRightAfterADesktopSwitchIsTheUsersAndNoError) {
         return fillsTestScreenHalf(display.clientArea(terminals[1].id), 1) && fillsTestScreenHalf(display.clientArea(terminals[2].id), 2);
     };
 
-    CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName()});
+    CorvaneProcess corvane({}, [](const std::filesystem::path& home) {
+        stageHalvesLayout(home);
+        stageTraceDumps(home);
+    }, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(terminals[0].id), 1); }, 20)) << corvane.errorText();
     // The second desktop's terminals are tiled when it is first shown.
@@ -105,7 +109,8 @@ TEST(EarlyClicksOnX11, AClickRightAfterADesktopSwitchIsTheUsersAndNoError) {
         // click before that lands on the bare root window.
         ASSERT_TRUE(display.waitUntil([&] { return display.isViewable(clicked.id); }, 10)) << corvane.errorText();
         display.click(middleOf(display.clientArea(clicked.id)), 1);
-        EXPECT_TRUE(hasTheKeyboard(clicked)) << corvane.errorText();
+        EXPECT_TRUE(hasTheKeyboard(clicked)) << "active " << display.activeWindow() << ", clicked " << clicked.id << "\n"
+                                             << corvane.errorText() << freshTraceDump(corvane);
         EXPECT_TRUE(display.waitUntil(visitedAreTiled, 10)) << corvane.errorText();
     }
 

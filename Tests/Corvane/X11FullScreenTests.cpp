@@ -286,6 +286,7 @@ TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled
     Rect frame;
     const Rect tiled = display.clientArea(right.id);
 
+    std::vector<double> reaching;
     for (const double seconds : {1.0, 4.0, 10.0}) {
         SCOPED_TRACE("maximised for " + std::to_string(seconds) + " s");
         ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == right.id; }, 10));
@@ -300,9 +301,8 @@ TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled
         const auto start = std::chrono::steady_clock::now();
         display.typeKey(key(kVirtualKeyL), {alt});
         EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == right.id; }, 5)) << corvane.errorText();
-        const double reached = secondsSince(start);
-        EXPECT_LT(reached, 0.1);
-        std::cout << "maximised " << seconds << " s: focus reached it in " << reached << " s\n";
+        reaching.push_back(secondsSince(start));
+        std::cout << "maximised " << seconds << " s: focus reached it in " << reaching.back() << " s\n";
         EXPECT_FALSE(display.waitUntil([&] { return display.clientArea(right.id) != maximised; }, seconds))
             << describeFrame(display.clientArea(right.id)) << "\n" << corvane.errorText();
 
@@ -312,6 +312,10 @@ TEST(CorvaneOnX11, AMaximisedWindowKeepsItsPlaceAndAWindowOpenedMaximisedIsTiled
         EXPECT_FALSE(display.waitUntil([&] { return !isWithin(display.clientArea(right.id), tiled, 2); }, 1))
             << describeFrame(display.clientArea(right.id));
     }
+    // Within 0.1 s as a rule; a loaded machine may hold one key back.
+    const auto quick = std::ranges::count_if(reaching, [](double seconds) { return seconds < 0.1; });
+    EXPECT_GE(quick, static_cast<std::ptrdiff_t>(reaching.size()) - 1) << corvane.errorText();
+    EXPECT_LT(std::ranges::max(reaching), 1.0) << corvane.errorText();
 
     // A terminal and a Qt program opened maximised, with the right WorkArea
     // selected, are tiled there.

@@ -80,8 +80,23 @@ protected:
         return true;
     }
 
+    // Each start finds the terminals off the halves, where a run before
+    // left them tiled: their tiling then tells that Corvane has taken them in.
+    void untileTerminals() {
+        for (std::size_t index = 0; index < terminals_.size(); ++index) {
+            const auto offTheHalves = [&] {
+                const Rect area = display_.clientArea(terminals_[index].id);
+                return !fillsTestScreenHalf(area, 1) && !fillsTestScreenHalf(area, 2);
+            };
+            if (offTheHalves()) continue;
+            display_.moveWindow(terminals_[index], Rect(80 + 60 * static_cast<double>(index), 90 + 40 * static_cast<double>(index), 420, 300));
+            EXPECT_TRUE(display_.waitUntil(offTheHalves, 10)) << describeFrame(display_.clientArea(terminals_[index].id));
+        }
+    }
+
     // Starts corvane and makes a new layer, which hides both terminals.
     std::unique_ptr<CorvaneProcess> startWithANewLayer() {
+        untileTerminals();
         auto corvane = std::make_unique<CorvaneProcess>(std::vector<std::string>{}, stageHalvesLayout,
                                                         std::vector<std::string>{"DISPLAY=" + display_.displayName()});
         EXPECT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->errorText();

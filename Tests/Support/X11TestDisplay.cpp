@@ -254,18 +254,28 @@ X11TestDisplay::~X11TestDisplay() {
 
 pid_t X11TestDisplay::spawn(const std::vector<std::string>& arguments, int keepOpenFD, const std::vector<std::string>& addedEnvironment) {
     // A name given again replaces the inherited value.
-    const auto isReplaced = [&](std::string_view entry) {
-        if (entry.starts_with("DISPLAY=")) return true;
+    const auto isAdded = [&](std::string_view entry) {
         return std::ranges::any_of(addedEnvironment, [&](const std::string& added) {
             const auto name = std::string_view(added).substr(0, added.find('=') + 1);
             return entry.starts_with(name);
         });
+    };
+    // The programs started here keep their settings in the display's own
+    // folder, unless told another: a program that remembers how it was left
+    // (FeatherPad reopens in full screen when it was closed so) would carry
+    // that from one test into the next, or into one running beside it.
+    const bool keepsSettingsHere = !configFolder_.empty() && !isAdded("XDG_CONFIG_HOME=");
+    const auto isReplaced = [&](std::string_view entry) {
+        if (entry.starts_with("DISPLAY=")) return true;
+        if (keepsSettingsHere && entry.starts_with("XDG_CONFIG_HOME=")) return true;
+        return isAdded(entry);
     };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (!isReplaced(*entry)) environment.emplace_back(*entry);
     }
     if (!displayName_.empty()) environment.push_back("DISPLAY=" + displayName_);
+    if (keepsSettingsHere) environment.push_back("XDG_CONFIG_HOME=" + configFolder_ + "/programs");
     environment.insert(environment.end(), addedEnvironment.begin(), addedEnvironment.end());
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -376,7 +376,9 @@ TEST_P(PlatformContract, desktopsAreSpacesThatWindowsMoveBetween) {
 TEST_P(PlatformContract, twoDisplaysSideBySide) {
     desktop->splitIntoTwoDisplays();
     auto& server = *desktop->services().windowServer;
+    // Told of the change by the server, which a busy machine delivers late.
     auto displays = server.activeDisplays(8);
+    EXPECT_TRUE(desktop->waitFor([&] { return (displays = server.activeDisplays(8)) && displays->size() == 2; }));
     ASSERT_TRUE(displays.has_value());
     ASSERT_EQ(displays->size(), 2u);
     EXPECT_EQ(server.mainDisplay(), displays->front());

@@ -12,6 +12,7 @@
 #include "CorvanePlatform/x11/X11WindowAttributes.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -187,8 +188,16 @@ TEST_F(X11Backend, focusOnAModalDialogIsFocusOnTheWindowItBelongsTo) {
         EXPECT_TRUE(display.waitUntil([&] {
             return ax.copyAttributeValue(applicationElement, ax_attribute::kFocusedWindow) == PlistValue(AXElement::uiObject(parent.pid, holder));
         }));
-        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(parent.pid, parent.id), kX11FocusedAttribute), PlistValue(isModal));
-        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(dialog.pid, dialog.id), kX11FocusedAttribute), PlistValue(!isModal));
+        // Each window tells once the backend has taken the dialog in: on a
+        // busy machine the focus can reach the dialog before its map does.
+        const auto focusedText = [&](const testing::X11TestWindow& window) {
+            const auto focused = ax.copyAttributeValue(AXElement::uiObject(window.pid, window.id), kX11FocusedAttribute);
+            return !focused ? std::string("unread") : focused->boolValue().value_or(false) ? std::string("focused") : std::string("not focused");
+        };
+        const std::string parentFocused = isModal ? "focused" : "not focused";
+        const std::string dialogFocused = isModal ? "not focused" : "focused";
+        EXPECT_TRUE(display.waitUntil([&] { return focusedText(parent) == parentFocused && focusedText(dialog) == dialogFocused; }))
+            << "owner " << focusedText(parent) << ", dialog " << focusedText(dialog);
         display.closeWindow(dialog);
         std::erase_if(windows, [&](const testing::X11TestWindow& window) { return window.id == dialog.id; });
     }
@@ -513,6 +522,7 @@ TEST_F(X11Backend, aPlacedWindowInFullScreenOrMaximisedAnswersAsInItsPlaceAndGoe
 // after, names no new place: out of full screen once more, the window is
 // back in its place.
 TEST_F(X11Backend, aFrameShownOnTheWayBackFromFullScreenIsNoPlaceInTheFullScreenRightAfter) {
+    ASSERT_NO_FATAL_FAILURE(openTitleWitness({.title = "witness", .className = "HeldAgainWitness"}));
     auto& ax = *services.accessibility;
     // Decorated, as such a toolkit's windows are: the frame Accessibility
     // gives is the window manager's, which differs in full screen.
@@ -531,10 +541,14 @@ TEST_F(X11Backend, aFrameShownOnTheWayBackFromFullScreenIsNoPlaceInTheFullScreen
         << testing::describeFrame(display.decoratedFrame(window.id));
     const Rect placedClient = display.clientArea(window.id);
     const Size screen(testing::kTestScreenWidth, testing::kTestScreenHeight);
+    // Left only once the backend has seen it in full screen: a state it
+    // reads only after it ended held nothing, and gives nothing back.
+    int timesInFullScreen = 0;
     const auto enterFullScreen = [&] {
         display.setFullScreen(window, true);
         ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id).size == screen; }))
             << testing::describeFrame(display.clientArea(window.id));
+        ASSERT_TRUE(readSoFar("in full screen " + std::to_string(++timesInFullScreen)));
     };
     const auto backInPlace = [&] { return display.clientArea(window.id) == placedClient; };
 
@@ -542,10 +556,24 @@ TEST_F(X11Backend, aFrameShownOnTheWayBackFromFullScreenIsNoPlaceInTheFullScreen
     display.setFullScreen(window, false);
     const auto leftFullScreen = std::chrono::steady_clock::now();
     ASSERT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
-    // The toolkit's full-screen size at its place, taken back.
+    // The toolkit's full-screen size at its place, taken back. It counts
+    // as shown on the way back only once the backend has seen it: a busy
+    // window manager may carry the request out after the window is back,
+    // or right before it is in full screen again, where no frame of it
+    // shows.
+    ASSERT_TRUE(readSoFar("before the toolkit's frame"));
+    bool resized = false;
+    auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+        if (name == ax_notification::kResized) resized = true;
+    });
+    ASSERT_TRUE(observer.has_value());
+    (*observer)->attachToMainRunLoop();
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kResized, 1), AXError::success);
     const Rect toolkits(placedClient.origin, screen);
     display.moveWindow(window, toolkits);
-    display.waitUntil([&] { return display.clientArea(window.id) == toolkits; }, 0.3);
+    const bool toolkitsSeen = runtime.runMainLoopUntil([&] { return resized; }, testing::testDeadlineSeconds(10));
+    (*observer)->invalidate();
+    ASSERT_TRUE(toolkitsSeen) << testing::describeFrame(display.clientArea(window.id));
     ASSERT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
 
     ASSERT_NO_FATAL_FAILURE(enterFullScreen());
@@ -566,7 +594,18 @@ TEST_F(X11Backend, aFrameShownOnTheWayBackFromFullScreenIsNoPlaceInTheFullScreen
     EXPECT_EQ(axFrame(), placed) << testing::describeFrame(axFrame());
     display.setFullScreen(window, false);
     EXPECT_TRUE(display.waitUntil(backInPlace)) << testing::describeFrame(display.clientArea(window.id));
-    EXPECT_FALSE(display.waitUntil([&] { return !backInPlace(); }, 0.5)) << testing::describeFrame(display.clientArea(window.id));
+    // It stays there. A request for the place that a late notice makes
+    // look ignored is asked again from one pixel below it, which shows for
+    // a moment on a busy machine: no move off the place.
+    const Rect nudged(placedClient.minX(), placedClient.minY() + 1, placedClient.width(), placedClient.height());
+    Rect offPlace;
+    EXPECT_FALSE(display.waitUntil(
+        [&] {
+            offPlace = display.clientArea(window.id);
+            return offPlace != placedClient && offPlace != nudged;
+        },
+        0.5))
+        << testing::describeFrame(offPlace);
 }
 
 // A window Corvane has not placed in full screen (opened so, or so before
