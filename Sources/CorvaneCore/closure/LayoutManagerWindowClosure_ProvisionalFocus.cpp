@@ -66,7 +66,10 @@ TraceDetails LayoutManagerWindowClosure::preflightTraceDetails(const WindowClosu
 
 // A plan claimed at the close has no fallback to correct: the keyboard
 // must still be where the close left it (the closed window, nobody, or the
-// successor already), not on a window someone chose since.
+// successor already), not on a window someone chose since. The window
+// manager's own pick after the close, applied before it is reported, is no
+// one's choice: with nothing pressed since the close the successor takes
+// the keyboard from it, as it would once the pick is reported.
 bool LayoutManagerWindowClosure::keyboardStaysWithClosedWindow(const WindowClosurePreflightExecutionState& state) const {
     if (!std::holds_alternative<WindowClosureFallbackAccounting::None>(state.fallbackAccounting.value)) return false;
     std::optional<NativeWindowIdentity> focused;
@@ -77,7 +80,8 @@ bool LayoutManagerWindowClosure::keyboardStaysWithClosedWindow(const WindowClosu
         rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
-    return !focused || *focused == state.token.destroyedNativeIdentity || *focused == state.successorNativeIdentity;
+    if (!focused || *focused == state.token.destroyedNativeIdentity || *focused == state.successorNativeIdentity) return true;
+    return c_.closureFocus->isWindowManagersClosureFallback(*focused);
 }
 
 void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid& planID) {

@@ -361,6 +361,15 @@ TEST(ProvisionalFocus, TheSuccessorIsAskedForAtTheCloseOfTheFocusedWindowWithout
         // The click's focus is the user's: the plan gives way to it.
         {"the user clicked another window before the successor was asked for", closes,
          [](World& w) { w.world().focusWindow(w.windowNumbers.at("fallback")); }, true, "fallback", true},
+        // The window manager applied its pick before reporting it, with
+        // nothing pressed since the close: no one chose it, the successor
+        // takes the keyboard from it.
+        {"the window manager focused its pick before the successor was asked for", closes,
+         [](World& w) {
+             w.world().focusWindow(w.windowNumbers.at("fallback"));
+             w.closure.setWindowManagersFallbacks({w.identity(w.fallback)});
+         },
+         true, "successor"},
         // Where the system reports its fallback after a close, the plan
         // waits for that report and corrects the fallback.
         {"the platform reports its fallback after a close", closes, nothing, false, "closing", false, false},
