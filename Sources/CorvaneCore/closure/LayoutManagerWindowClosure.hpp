@@ -305,7 +305,7 @@ private:
     bool correctsAtClose(const WindowClosurePreflightFocusPlanToken& token, const ManagedWindow& destroyedWindow,
                          const WindowClosureFocusAuthorization& authorization);
     bool destroyedWindowIsLiveAgain(const ManagedWindow& closing) const;
-    bool keyboardStaysWithClosedWindow(const WindowClosurePreflightExecutionState& state) const;
+    bool keyboardIsWhereTheCloseLeftIt(const WindowClosurePreflightExecutionState& state) const;
     std::shared_ptr<ManagedWindow> provisionalSuccessor(const WindowClosurePreflightExecutionState& state, const DesktopProfile& profile) const;
     bool isFocusedAndFrontmost(const NativeWindowIdentity& identity) const;
     std::optional<WindowClosureFailureCode> provisionalFocusOnModelQueue(const Uuid& planID, FocusTransitionID transitionID,

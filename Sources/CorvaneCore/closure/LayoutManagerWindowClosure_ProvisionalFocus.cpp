@@ -70,7 +70,7 @@ TraceDetails LayoutManagerWindowClosure::preflightTraceDetails(const WindowClosu
 // manager's own pick after the close, applied before it is reported, is no
 // one's choice: with nothing pressed since the close the successor takes
 // the keyboard from it, as it would once the pick is reported.
-bool LayoutManagerWindowClosure::keyboardStaysWithClosedWindow(const WindowClosurePreflightExecutionState& state) const {
+bool LayoutManagerWindowClosure::keyboardIsWhereTheCloseLeftIt(const WindowClosurePreflightExecutionState& state) const {
     if (!std::holds_alternative<WindowClosureFallbackAccounting::None>(state.fallbackAccounting.value)) return false;
     std::optional<NativeWindowIdentity> focused;
     try {
@@ -188,7 +188,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::provisionalF
     const auto readiness = c_.successorReadiness ? c_.successorReadiness->workAreaReturnCandidateReadiness(*successor, token.visibleTarget)
                                                  : WindowClosureSuccessorReadiness::Result(ProvisionalCode::successorUnavailable);
     if (const auto* code = std::get_if<ProvisionalCode>(&readiness)) return *code;
-    if (fallback ? !isFocusedAndFrontmost(*fallback) : !keyboardStaysWithClosedWindow(state)) return ProvisionalCode::superseded;
+    if (fallback ? !isFocusedAndFrontmost(*fallback) : !keyboardIsWhereTheCloseLeftIt(state)) return ProvisionalCode::superseded;
 
     auto& model = *c_.restorationModel;
     const auto collateral = model.windowClosureCollateralFrontWindows(fallback, token.fallbackRestorationStates, token.profileID, token.workAreaID);
