@@ -15,6 +15,7 @@
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
@@ -50,6 +51,15 @@ struct WorkAreaFocusWorld : FocusModelWorld {
         focusExecutor->setStructuralPublication(
             [this](const DesktopProfile& desktop, const LayoutManager::Snapshots&, FocusTransitionID) { structural.push_back(desktop.nativeSpaceID()); });
         systemLog.clear();
+    }
+
+    // A focus transition of that cause, begun now and current.
+    FocusTransitionID beginTransition(FocusTransitionCause cause) {
+        return model->modelFocusTransitions().beginFocusTransition(cause, std::nullopt, std::nullopt, std::nullopt).id;
+    }
+    // What an automatic update owns a transition as, under the lease and intent revision of now.
+    FocusTransitionOwnerMode automaticOwner() {
+        return FocusTransitionOwnerMode::automatic({*operations.automaticOperationLease(), closure.knownIntentRevision()});
     }
 
     // On the model queue while the main thread delivers the system's

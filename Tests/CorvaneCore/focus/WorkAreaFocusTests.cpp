@@ -153,22 +153,16 @@ TEST(WorkAreaFocus, AVisitThatTookOverFromAFocusKeyKeepsTheKeysWindow) {
         SCOPED_TRACE(std::to_string(visits) + " visit(s)");
         WorkAreaFocusWorld world;
         world.endCurrentFocusTransition();
-        ModelFocusTransitions& transitions = world.model->modelFocusTransitions();
-        const auto owner = [&] {
-            return FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
-        };
-        const auto beginVisit = [&] { return transitions.beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id; };
-        const FocusTransitionID key =
-            transitions.beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+        const FocusTransitionID key = world.beginTransition(FocusTransitionCause::directionalWorkAreaNavigation);
         std::optional<FocusTransitionID> visit;
         world.closure.beforeClosureSensitiveCommit = [&] {
-            if (!visit) visit = beginVisit();
+            if (!visit) visit = world.beginTransition(FocusTransitionCause::desktopNavigation);
         };
 
         std::string keyFailure;
         try {
             world.onModelQueueWhileMainRuns<int>([&] {
-                world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, owner(), *world.model);
+                world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, world.automaticOwner(), *world.model);
                 return 0;
             });
         } catch (const std::exception& error) {
@@ -179,11 +173,11 @@ TEST(WorkAreaFocus, AVisitThatTookOverFromAFocusKeyKeepsTheKeysWindow) {
         EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft")) << "the key moved the keyboard";
         EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID()) << "but committed nothing";
         world.closure.beforeClosureSensitiveCommit = {};
-        if (visits == 2) visit = beginVisit();
+        if (visits == 2) visit = world.beginTransition(FocusTransitionCause::desktopNavigation);
 
         LayoutManagerPreferredWorkAreaVisitFocusing visiting(world.model, world.focusExecutor, nullptr);
         const std::string visited =
-            world.onModelQueueWhileMainRuns<std::string>([&] { return visiting.focusPreferredWorkAreaOnVisit(world.profile, *visit, owner()); });
+            world.onModelQueueWhileMainRuns<std::string>([&] { return visiting.focusPreferredWorkAreaOnVisit(world.profile, *visit, world.automaticOwner()); });
 
         EXPECT_EQ(visited, "Focused Desktop 1, WorkArea 2: Editor - Draft.");
         EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft"));
@@ -202,20 +196,14 @@ TEST(WorkAreaFocus, AFocusKeyTakenOverByASwitchAwayIsTheFrontOnComingBack) {
     WorkAreaFocusWorld world;
     world.endCurrentFocusTransition();
     const auto other = world.secondDesktop();
-    ModelFocusTransitions& transitions = world.model->modelFocusTransitions();
-    const auto owner = [&] {
-        return FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
-    };
-    const auto beginVisit = [&] { return transitions.beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id; };
-    const FocusTransitionID key =
-        transitions.beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+    const FocusTransitionID key = world.beginTransition(FocusTransitionCause::directionalWorkAreaNavigation);
     std::optional<FocusTransitionID> away;
     world.closure.beforeClosureSensitiveCommit = [&] {
-        if (!away) away = beginVisit();
+        if (!away) away = world.beginTransition(FocusTransitionCause::desktopNavigation);
     };
     try {
         world.onModelQueueWhileMainRuns<int>([&] {
-            world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, owner(), *world.model);
+            world.focusExecutor->focusActive(2, world.profile, key, WindowFocusRestoration::onApplicationActivation, world.automaticOwner(), *world.model);
             return 0;
         });
     } catch (const std::exception&) {
@@ -234,10 +222,10 @@ TEST(WorkAreaFocus, AFocusKeyTakenOverByASwitchAwayIsTheFrontOnComingBack) {
     EXPECT_TRUE(world.traces("space.visit.focus-command-kept").empty()) << "the Desktop visited holds no Draft";
 
     world.world().focusWindow(world.windowNumbers.at("Inbox"));
-    const FocusTransitionID back = beginVisit();
+    const FocusTransitionID back = world.beginTransition(FocusTransitionCause::desktopNavigation);
     const std::string visited = world.onModelQueueWhileMainRuns<std::string>([&] {
         visiting.keepFocusCommandChoiceOnItsDesktop(*world.profile, back);
-        return visiting.focusPreferredWorkAreaOnVisit(world.profile, back, owner());
+        return visiting.focusPreferredWorkAreaOnVisit(world.profile, back, world.automaticOwner());
     });
     EXPECT_EQ(visited, "Focused Desktop 1, WorkArea 2: Editor - Draft.");
     EXPECT_EQ(world.systemFocus(), world.windowNumbers.at("Draft"));

@@ -75,6 +75,30 @@ protected:
         return runtime.runMainLoopUntil([&] { return titleNotices > heard; }, 10);
     }
 
+    // What an observer of one window's title and move notices has heard.
+    struct TitleAndMoveNotices {
+        int titles = 0;
+        int moves = 0;
+        std::shared_ptr<AXObserver> observer;
+    };
+    // Counts the window's title and move notices, told on the main run loop;
+    // a move heard after a retitle shows every notice before it was told.
+    std::shared_ptr<TitleAndMoveNotices> watchTitleAndMoves(const testing::X11TestWindow& window) {
+        auto heard = std::make_shared<TitleAndMoveNotices>();
+        auto observer = services.accessibility->createObserver(
+            window.pid, [counts = heard.get()](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+                if (name == ax_notification::kTitleChanged) ++counts->titles;
+                if (name == ax_notification::kMoved) ++counts->moves;
+            });
+        EXPECT_TRUE(observer.has_value());
+        if (!observer) return heard;
+        heard->observer = *observer;
+        heard->observer->attachToMainRunLoop();
+        const auto element = AXElement::uiObject(window.pid, window.id);
+        EXPECT_EQ(heard->observer->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
+        EXPECT_EQ(heard->observer->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+        return heard;
+    }
     testing::X11TestWindow open(const testing::X11TestWindowSpec& spec) {
         windows.push_back(display.openWindow(spec));
         return windows.back();
@@ -981,16 +1005,8 @@ TEST_F(X11Backend, aNewWMNameIsToldOnlyWhileTheTitleIsReadFromIt) {
     const auto element = AXElement::uiObject(window.pid, window.id);
     auto& ax = *services.accessibility;
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("both names"); }, 10));
-    int titleNotices = 0;
-    bool moved = false;
-    auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
-        if (name == ax_notification::kTitleChanged) ++titleNotices;
-        if (name == ax_notification::kMoved) moved = true;
-    });
-    ASSERT_TRUE(observer.has_value());
-    (*observer)->attachToMainRunLoop();
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+    const auto notices = watchTitleAndMoves(window);
+    ASSERT_TRUE(notices->observer);
     const auto setLegacyName = [&](const std::string& text) {
         display.setRawProperty(window.id, "WM_NAME", XCB_ATOM_STRING, 8, text.data(), static_cast<std::uint32_t>(text.size()));
     };
@@ -998,17 +1014,17 @@ TEST_F(X11Backend, aNewWMNameIsToldOnlyWhileTheTitleIsReadFromIt) {
     setLegacyName("legacy 1");
     // Notices are told in order: once the move is heard, so would the name be.
     display.moveWindow(window, Rect(140, 130, 400, 300));
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moved; }, 10));
-    EXPECT_EQ(titleNotices, 0);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return notices->moves > 0; }, 10));
+    EXPECT_EQ(notices->titles, 0);
     EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("both names"));
 
     xcb_delete_property(display.connection(), window.id, display.atom("_NET_WM_NAME"));
     xcb_flush(display.connection());
-    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return titleNotices == 1; }, 10));
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return notices->titles == 1; }, 10));
     setLegacyName("legacy 2");
-    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return titleNotices == 2; }, 10));
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return notices->titles == 2; }, 10));
     EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("legacy 2"));
-    (*observer)->invalidate();
+    notices->observer->invalidate();
 }
 
 // While nothing wants titles, a retitle is told to no observer (nothing is
@@ -1020,16 +1036,8 @@ TEST_F(X11Backend, aRetitleIsToldOnlyWhileTitleChangesAreWanted) {
     const auto element = AXElement::uiObject(window.pid, window.id);
     auto& ax = *services.accessibility;
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("wanted 0"); }, 10));
-    int titleNotices = 0;
-    int moves = 0;
-    auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
-        if (name == ax_notification::kTitleChanged) ++titleNotices;
-        if (name == ax_notification::kMoved) ++moves;
-    });
-    ASSERT_TRUE(observer.has_value());
-    (*observer)->attachToMainRunLoop();
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
-    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+    const auto notices = watchTitleAndMoves(window);
+    ASSERT_TRUE(notices->observer);
     struct Case {
         bool wanted;
         int notices;
@@ -1038,17 +1046,17 @@ TEST_F(X11Backend, aRetitleIsToldOnlyWhileTitleChangesAreWanted) {
     for (const auto& row : {Case{false, 0}, Case{true, 1}, Case{false, 0}}) {
         SCOPED_TRACE(row.wanted ? "wanted" : "not wanted");
         ax.setTitleChangesWanted(row.wanted);
-        titleNotices = 0;
+        notices->titles = 0;
         const std::string title = "wanted " + std::to_string(++step);
         display.setTitle(window, title);
-        const int movesBefore = moves;
+        const int movesBefore = notices->moves;
         display.moveWindow(window, Rect(100 + step * 20, 130, 400, 300));
-        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moves > movesBefore; }, 10));
-        EXPECT_EQ(titleNotices, row.notices);
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return notices->moves > movesBefore; }, 10));
+        EXPECT_EQ(notices->titles, row.notices);
         EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue(title));
     }
     ax.setTitleChangesWanted(true);
-    (*observer)->invalidate();
+    notices->observer->invalidate();
 }
 
 TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
@@ -1063,16 +1071,8 @@ TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
         const auto element = AXElement::uiObject(window.pid, window.id);
         auto& ax = *services.accessibility;
         ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
-        int titleNotices = 0;
-        bool moved = false;
-        auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
-            if (name == ax_notification::kTitleChanged) ++titleNotices;
-            if (name == ax_notification::kMoved) moved = true;
-        });
-        ASSERT_TRUE(observer.has_value());
-        (*observer)->attachToMainRunLoop();
-        ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
-        ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+        const auto notices = watchTitleAndMoves(window);
+        ASSERT_TRUE(notices->observer);
         const auto subrole = ax.copyAttributeValue(element, ax_attribute::kSubrole);
 
         // Sent in one go, so that the server makes the changes one after another.
@@ -1092,12 +1092,12 @@ TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
         EXPECT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("burst 50"); }, 10));
         EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kSubrole), subrole);
         display.moveWindow(window, Rect(140, 130, 400, 300));
-        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moved; }, 10));
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return notices->moves > 0; }, 10));
 
-        EXPECT_GE(titleNotices, 1);
-        EXPECT_LE(titleNotices, 5);
+        EXPECT_GE(notices->titles, 1);
+        EXPECT_LE(notices->titles, 5);
         EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("burst 50"));
-        (*observer)->invalidate();
+        notices->observer->invalidate();
     }
 }
 
