@@ -157,7 +157,11 @@ int runCorvane(const CommandLine& commandLine) {
         // notice, posted from the main loop, whose handler shuts down in
         // order and ends the loop. The signal often comes as the session
         // ends and the display with it, so the quit runs after Qt's loop.
-        signals.start([mainQueue = runtime.mainQueue(), center = services.platform.defaultNotifications, &qtMainLoop](int) {
+        // The line says which signal came and from whom: a quit nobody at the
+        // keyboard asked for is otherwise hard to explain afterwards.
+        signals.start([mainQueue = runtime.mainQueue(), center = services.platform.defaultNotifications, &qtMainLoop,
+                       log = Logger(runtime, "app")](int signal, int sender) {
+            log.info(terminationSignalLine(signal, sender));
             mainQueue->async([center, &qtMainLoop] {
                 qtMainLoop.continueWithoutQt([center] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
             });

@@ -74,8 +74,11 @@ TEST(CorvaneCommand, RunsUntilAQuitSignalAndExitsCleanly) {
         process.signal(signalNumber);
         EXPECT_EQ(process.finish(), 0) << process.errorText();
         const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane ";
+        // Between the two, the line that says which signal ended it and who sent it.
+        const std::string received = "app info: Received SIG" + std::string(sigabbrev_np(signalNumber)) + " from process " +
+                                     std::to_string(::getpid()) + "; Corvane quits\\.\n";
         EXPECT_TRUE(std::regex_match(process.errorText(), std::regex("(" + logLine + "[a-z]+ (info|notice): [^\n]*\n)*" + logLine + "app notice: Corvane started\\.\n" +
-                                                                     logLine + "app notice: Corvane stopped\\.\n")))
+                                                                     logLine + received + logLine + "app notice: Corvane stopped\\.\n")))
             << process.errorText();
         EXPECT_TRUE(process.outText().empty());
     }

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // A namespace of its own: the test programs build several files as one.
@@ -153,7 +154,12 @@ TEST_P(QuitSignalWithALayerActiveOnX11, QuitsInOrderAndShowsEveryWindow) {
     std::unique_ptr<CorvaneProcess> corvane = startWithANewLayer();
     ASSERT_FALSE(HasFailure());
 
-    expectOrderlyQuit(*corvane, std::string("after SIG") + sigabbrev_np(signal), signal);
+    const std::string name = std::string("SIG") + sigabbrev_np(signal);
+    expectOrderlyQuit(*corvane, "after " + name, signal);
+    // The log says what ended it and who sent it.
+    EXPECT_NE(corvane->errorText().find("Received " + name + " from process " + std::to_string(::getpid()) + "; Corvane quits.\n"),
+              std::string::npos)
+        << corvane->errorText();
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalWithALayerActiveOnX11, ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <stdexcept>
+#include <string>
+#include <string.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -28,6 +30,13 @@ sigset_t terminationSignals() {
 
 }  // namespace
 
+std::string terminationSignalLine(int signal, int senderProcess) {
+    const char* const abbreviation = sigabbrev_np(signal);
+    std::string line = "Received " + (abbreviation ? "SIG" + std::string(abbreviation) : "signal " + std::to_string(signal));
+    if (senderProcess > 0) line += " from process " + std::to_string(senderProcess);
+    return line + "; Corvane quits.";
+}
+
 TerminationSignalWatcher::TerminationSignalWatcher() {
     const sigset_t signals = terminationSignals();
     if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) throw std::runtime_error("cannot block the termination signals");
@@ -42,7 +51,7 @@ TerminationSignalWatcher::~TerminationSignalWatcher() {
     if (stopDescriptor_ >= 0) close(stopDescriptor_);
 }
 
-void TerminationSignalWatcher::start(std::function<void(int signal)> onSignal) {
+void TerminationSignalWatcher::start(std::function<void(int signal, int senderProcess)> onSignal) {
     if (thread_.joinable()) throw std::logic_error("termination signals are already watched");
     thread_ = std::thread([this, onSignal = std::move(onSignal)] { watch(onSignal); });
 }
@@ -67,7 +76,7 @@ bool TerminationSignalWatcher::hasBeenSignalled() const {
     return false;
 }
 
-void TerminationSignalWatcher::watch(std::function<void(int)> onSignal) {
+void TerminationSignalWatcher::watch(std::function<void(int, int)> onSignal) {
     pthread_setname_np(pthread_self(), "corvane.signals");
     for (;;) {
         pollfd descriptors[2] = {{signalDescriptor_, POLLIN, 0}, {stopDescriptor_, POLLIN, 0}};
@@ -82,7 +91,7 @@ void TerminationSignalWatcher::watch(std::function<void(int)> onSignal) {
         hasReadySignal_ = true;
         signalfd_siginfo received{};
         if (read(signalDescriptor_, &received, sizeof received) != static_cast<ssize_t>(sizeof received)) continue;
-        onSignal(static_cast<int>(received.ssi_signo));
+        onSignal(static_cast<int>(received.ssi_signo), static_cast<int>(received.ssi_pid));
     }
 }
 

@@ -6,9 +6,15 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace corvane {
+
+// The log line of a quit by signal: "Received SIGTERM from process 4242;
+// Corvane quits." The process is left out when the kernel sent it (a
+// terminal that closed, Ctrl-C typed in it).
+std::string terminationSignalLine(int signal, int senderProcess);
 
 class TerminationSignalWatcher {
 public:
@@ -22,9 +28,10 @@ public:
     TerminationSignalWatcher(const TerminationSignalWatcher&) = delete;
     TerminationSignalWatcher& operator=(const TerminationSignalWatcher&) = delete;
 
-    // Calls `onSignal` with the signal number, on the watcher's thread, for
-    // each signal received.
-    void start(std::function<void(int signal)> onSignal);
+    // Calls `onSignal` with the signal number and the process that sent it
+    // (0 when the kernel did), on the watcher's thread, for each signal
+    // received.
+    void start(std::function<void(int signal, int senderProcess)> onSignal);
     // Ends the watcher's thread; once it returns, `onSignal` is not called
     // again, so what the callback uses may go.
     void stop();
@@ -34,7 +41,7 @@ public:
     bool hasBeenSignalled() const;
 
 private:
-    void watch(std::function<void(int)> onSignal);
+    void watch(std::function<void(int, int)> onSignal);
 
     int signalDescriptor_ = -1;
     int stopDescriptor_ = -1;
