@@ -64,6 +64,9 @@ struct TypingTerminal {
     TypingTerminal(testing::X11TestDisplay& display, const std::string& title) : display(display) {
         window = display.openTerminal({title, "TypingTerminal"}, {"sh", "-c", "cat > \"$0\"", typed.string()});
         display.activate(window);
+        // The window manager names the active window before the server has
+        // moved the input focus: keys typed in between would reach nobody.
+        display.waitUntil([&] { return display.inputFocusIsIn(window.id); });
     }
     ~TypingTerminal() { display.closeWindow(window); }
     std::string text() const {
@@ -134,10 +137,7 @@ TEST_F(X11InputBackend, aPostedChordReachesTheShortcutsAsATypedOneWould) {
 }
 
 TEST_F(X11InputBackend, theFocusedTerminalStillGetsTheKeysTheTapSees) {
-    testing::ScratchFolder folder;
-    const auto typed = folder / "typed";
-    windows.push_back(display.openTerminal({"typing", "TypingTerminal"}, {"sh", "-c", "cat > \"$0\"", typed.string()}));
-    display.activate(windows.back());
+    TypingTerminal terminal(display, "typing");
 
     std::mutex seenLock;
     std::vector<std::int64_t> tappedKeys;
@@ -152,13 +152,7 @@ TEST_F(X11InputBackend, theFocusedTerminalStillGetsTheKeysTheTapSees) {
 
     display.typeKey(inputXKey(kInputKeyA));
     display.typeKey(inputXKey(kInputReturn));
-    const auto fileText = [&] {
-        std::ifstream file(typed);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    EXPECT_TRUE(display.waitUntil([&] { return fileText() == "a\n"; })) << fileText();
+    EXPECT_TRUE(terminal.waitForText("a\n")) << terminal.text();
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard guard(seenLock);
         return tappedKeys == std::vector<std::int64_t>{kInputKeyA, kInputReturn};
