@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,39 @@ TEST(PlannedAutomaticUpdateStartup, AStartUpPassWithheldByAnActivationStillSettl
             EXPECT_EQ(framesBeforeTheFirstSafetyScan[index], workArea) << "window " << windows[index];
         }
     }
+}
+
+// Under load a window does not take the frames written at start in time:
+// the start-up pass's write and the start-up focus's after it are refused,
+// the start says its observation was withheld and the passes after it plan
+// nothing while the refusals hold the window back. Where the platform
+// reports every window change (X11), nothing would look again before the
+// periodic pass at 30 s; the window is written again when the second
+// refusal's 3 s back-off ends.
+TEST(PlannedAutomaticUpdateStartup, AWindowThatRefusedItsFramesAtTheStartIsWrittenAgainWhenItsBackOffEnds) {
+    StartupHarness app;
+    app.platform().reportsEveryWindowChange = true;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "REFUSING-DESKTOP"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    const WindowNumber refusing = app.world()->openWindow({.pid = notes, .title = "Slow", .frame = Rect(100, 100, 600, 500)});
+    // Two frame writes, each of a position and a size.
+    for (const char* attribute : {"AXPosition", "AXSize"}) {
+        app.world()->injectWindowFault(refusing, {.call = AXCall::write, .name = std::string(attribute), .remainingUses = 4});
+    }
+    const Rect workArea(8, 32, 1424, 860);
+    std::optional<double> writtenAt;
+    app.atFirst(0.1, 40, [&] { return app.world()->accessibilityFrame(refusing) == workArea; }, [&] { writtenAt = app.runtime().uptime(); });
+    app.quitAt(41);
+
+    app.run();
+
+    EXPECT_TRUE(anyLineContains(app.messages("app"), "Startup observation withheld; waiting for authoritative workspace state."))
+        << ::testing::PrintToString(app.allMessages());
+    EXPECT_EQ(app.traces("automatic-frame-rejection.recorded").size(), 2u) << ::testing::PrintToString(app.allMessages());
+    ASSERT_TRUE(writtenAt.has_value()) << ::testing::PrintToString(app.allMessages());
+    EXPECT_LT(*writtenAt, 4.0) << "the back-off ended at 3 s";
+    EXPECT_TRUE(anyLineContains(app.allMessages(), "Repaired frame drift for 1 window(s) on Desktop 1."));
 }
 
 // After a wake the user is shown where focus is: each wake update

@@ -370,6 +370,7 @@ private:
                                 const std::optional<std::string>& reason);
     void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
     void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
+    void traceRenewalDeclined(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const;
     void publish(const std::string& message);
     // A frame repair of one window: shown as any result, logged in the one
     // line of its burst (DriftRepairTally), kDriftRepairLineDelay later.

@@ -12,6 +12,13 @@ constexpr double kAttemptLaunchSessionAge = 3.0;
 // longer a new window's: the automatic pass decides for it.
 constexpr double kNewWindowCreationAge = 3.0;
 
+// The events that announce a new window: its creation, and the launch of
+// its process, which may be all a window shows of itself when it maps
+// before its process is observed.
+bool announcesNewWindow(ManagedWindowEventKind kind) {
+    return kind == ManagedWindowEventKind::windowCreated || kind == ManagedWindowEventKind::applicationLaunched;
+}
+
 // Adds an open wait behind a focus transition to the candidate's total.
 void closeFocusTransitionWait(AutoTileController::CandidateAttemptDiagnostics& diagnostics, double uptime) {
     if (!diagnostics.focusTransitionBlockedSinceUptime) return;
@@ -136,7 +143,7 @@ void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::
     traceDesktop("autotile.candidate.finished", std::move(details));
 
     if (outcome == AutomaticCandidateOutcome::superseded && reason == WindowCandidateScheduler::kLeaseInvalidatedReason &&
-        event.kind == ManagedWindowEventKind::windowCreated) {
+        announcesNewWindow(event.kind)) {
         std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
         queue_->async([weakSelf, attempt] {
             if (auto self = weakSelf.lock()) self->rebaseCreationCandidate(attempt);
@@ -159,8 +166,8 @@ void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::
     });
 }
 
-// A window creation whose leases went stale before it could be placed gets
-// one fresh chain under the generations now in force.
+// A new window's creation or launch whose leases went stale before it could
+// be placed gets one fresh chain under the generations now in force.
 void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt) {
     if (!isCurrentlyEnabled()) return;
     const WindowCandidateHint& hint = attempt.hint;
@@ -170,11 +177,13 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
     if (event.launchContext) {
         if (hint.spaceGeneration == layoutManager_->currentSpaceGeneration() &&
             hint.operationGeneration == layoutManager_->currentOperationGeneration()) {
+            traceRenewalDeclined(attempt, "generationsCurrent");
             return;
         }
         const std::optional<WorkAreaLaunchEventContext> context = layoutManager_->launchEventContext(event.observedAtUptime, kAttemptLaunchSessionAge);
         if (!context || context->sessionID != event.launchContext->sessionID ||
             context->destinationRevision != event.launchContext->destinationRevision) {
+            traceRenewalDeclined(attempt, "launchSessionEnded");
             return;
         }
         traceDesktop("workspace.logical-launch-handoff.creation-rebased", {{"sessionID", context->sessionID.uuidString()}, {"windowID", windowID}});
@@ -213,7 +222,9 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
 // creations of the windows mapped before it that are still waiting; an
 // explicit operation moves the operation generation on alike. Each is
 // submitted again, under the generations now in force, so that it is placed
-// on its own event rather than left to the next automatic pass. The
+// on its own event rather than left to the next automatic pass; so is the
+// launch of a process whose window mapped before the process was observed,
+// for which the launch is the only event the window has. The
 // window's age is taken when the superseded chain began: under load a young
 // window's retries can outlast the bound before a pass supersedes them, and
 // it still waits for its own event. A chain begun when the window was
@@ -229,19 +240,36 @@ void AutoTileController::resubmitSupersededCreation(const WindowCandidateSchedul
     std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
     const std::uint64_t operationGeneration = layoutManager_->currentOperationGeneration();
     const bool generationsMoved = spaceGeneration != hint.spaceGeneration || operationGeneration != hint.operationGeneration;
-    if (!generationsMoved || attempt.chainStartedAtUptime - hint.event.observedAtUptime > kNewWindowCreationAge) return;
+    if (!generationsMoved) {
+        traceRenewalDeclined(attempt, "generationsCurrent");
+        return;
+    }
+    if (attempt.chainStartedAtUptime - hint.event.observedAtUptime > kNewWindowCreationAge) {
+        traceRenewalDeclined(attempt, "windowNoLongerNew");
+        return;
+    }
     const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->captureAutomaticEnrollmentIntent(hint.event);
     if (intent) spaceGeneration = intent->spaceGeneration;
     const std::optional<Uuid> intentID = intent ? std::optional(intent->id) : std::nullopt;
     const std::optional<Uuid> attemptID =
         candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, operationGeneration, intentID});
     if (!attemptID) {
+        traceRenewalDeclined(attempt, "notAccepted");
         if (intentID) layoutManager_->removeProvisionalIntent(*intentID);
         return;
     }
     if (intentID && hint.enrollmentIntentID) layoutManager_->removeProvisionalIntent(*hint.enrollmentIntentID);
     traceDesktop("autotile.creation.resubmitted", {{"pid", std::to_string(hint.event.pid)}, {"attempt", attemptID->uuidString()}});
     registerCandidate(*attemptID, hint.event, layoutManager_->selectedSpaceID());
+}
+
+// Why a superseded new window is left to the automatic pass: without it a
+// window the pass takes in late shows no trace of where its own events ended.
+void AutoTileController::traceRenewalDeclined(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const {
+    traceDesktop("autotile.creation.renewal-declined", {{"attemptID", attempt.id.uuidString()},
+                                                        {"pid", std::to_string(attempt.hint.event.pid)},
+                                                        {"triggerKind", std::string(caseName(attempt.hint.event.kind))},
+                                                        {"cause", cause}});
 }
 
 void AutoTileController::publish(const std::string& message) {

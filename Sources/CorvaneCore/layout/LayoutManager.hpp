@@ -426,6 +426,7 @@ private:
 
     LeaseValidator defaultLeaseValidator(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
     void traceFrameRejection(const AutomaticFrameRejection& rejection) const;
+    void askForAutomaticUpdateWhenBackOffEnds(const AutomaticFrameRejection& rejection);
     void writeConstrainedFrame(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const std::optional<FocusTransitionID>& transactionID,
                                const WindowFrameEffectContext& context, const FrameEffectExecutor& executeEffect,
                                const std::optional<FocusTransitionOwnerMode>& focusEffectOwner, const std::set<std::string>& affectedProfileIDs);

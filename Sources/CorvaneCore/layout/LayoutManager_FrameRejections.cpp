@@ -96,7 +96,26 @@ bool LayoutManager::recordAutomaticFrameRejection(const std::shared_ptr<ManagedW
         return rejection;
     });
     traceFrameRejection(recorded);
+    askForAutomaticUpdateWhenBackOffEnds(recorded);
     return true;
+}
+
+// A refusal that is no confirmed constraint (a loaded machine's window that
+// did not take its frame in time, say) holds the window's automatic writes
+// back for its back-off only, and the writes it cut short were not made.
+// Nothing else brings the pass that makes them soon: the windows kept their
+// frames and report nothing, and where the platform reports every window
+// change the periodic pass runs only every 30 s while nothing changes. So a
+// pass is asked for a little after the back-off ends; a further refusal
+// backs off further, as the memory's table says.
+void LayoutManager::askForAutomaticUpdateWhenBackOffEnds(const AutomaticFrameRejection& rejection) {
+    if (rejection.isConfirmedConstraint) return;
+    constexpr double kPastTheBackOff = 0.02;
+    const double delay = std::max(0.0, rejection.retryAfterUptime - collaborators_.automaticFrameRetryUptimeProvider()) + kPastTheBackOff;
+    std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
+    collaborators_.runtime->queue()->asyncAfter(delay, [weakSelf] {
+        if (const auto self = weakSelf.lock()) self->requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+    });
 }
 
 void LayoutManager::traceFrameRejection(const AutomaticFrameRejection& rejection) const {

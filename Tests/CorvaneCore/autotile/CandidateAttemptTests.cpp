@@ -55,21 +55,29 @@ TEST(AutoTileCandidateAttempts, aCreationAnExplicitOperationSupersedesIsTakenUpA
     EXPECT_EQ(traceDetail(finished[0], "outcome"), "superseded");
 }
 
-// A pass moves the Space generation on under a creation still waiting,
+// A pass, or the window manager's activation of the next window of a burst,
+// moves the Space generation on under a new window's event still waiting,
 // whose retries a loaded machine stretched to a second each. The window's
 // age counts from when its chain began: one taken up at once keeps its own
 // event after the retries outlast the age bound; one taken up only after
-// the bound has passed is left to the pass.
-TEST(AutoTileCandidateAttempts, aSupersededCreationIsSubmittedAgainWhenItWasYoungAsItsChainBegan) {
+// the bound has passed is left to the pass, and says why. A process's launch
+// announces a new window as its creation does (a window that maps before
+// its process is observed has no other event); an activation does not.
+TEST(AutoTileCandidateAttempts, aSupersededNewWindowIsSubmittedAgainWhenItWasYoungAsItsChainBegan) {
     struct Case {
         const char* name;
+        Kind kind;
         double takenUpAt;
         double supersededAt;
         bool resubmitted;
+        const char* declinedBecause;
     };
     const Case cases[] = {
-        {"taken up at once, superseded after the age bound", 0.0, 3.5, true},
-        {"taken up after the age bound", 3.5, 4.0, false},
+        {"creation taken up at once, superseded after the age bound", Kind::windowCreated, 0.0, 3.5, true, nullptr},
+        {"creation taken up after the age bound", Kind::windowCreated, 3.5, 4.0, false, "windowNoLongerNew"},
+        {"launch taken up at once", Kind::applicationLaunched, 0.0, 0.5, true, nullptr},
+        {"launch taken up after the age bound", Kind::applicationLaunched, 3.5, 4.0, false, "windowNoLongerNew"},
+        {"activation", Kind::applicationActivated, 0.0, 0.5, false, nullptr},
     };
     for (const Case& c : cases) {
         AutoTileWorld world;
@@ -77,7 +85,7 @@ TEST(AutoTileCandidateAttempts, aSupersededCreationIsSubmittedAgainWhenItWasYoun
         world.coordinator->answer({Result::CandidateEligible{RestrictedWindowCandidate{{40, 8}}}});
         world.started();
         world.runtime.advance(c.takenUpAt);
-        world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+        world.submit(c.kind == Kind::windowCreated ? autoTileEvent(c.kind, 40, 0.0, 8) : autoTileEvent(c.kind, 40, 0.0));
         world.run(c.supersededAt - world.runtime.uptime());
         world.model->spaceGeneration = 2;
         world.run(1.5);
@@ -90,6 +98,13 @@ TEST(AutoTileCandidateAttempts, aSupersededCreationIsSubmittedAgainWhenItWasYoun
         const bool triedUnderNewGeneration =
             std::any_of(recorded.begin(), recorded.end(), [](const auto& record) { return record.hint.spaceGeneration == 2; });
         EXPECT_EQ(triedUnderNewGeneration, c.resubmitted) << c.name;
+        const auto declined = world.traces("autotile.creation.renewal-declined");
+        if (c.declinedBecause) {
+            ASSERT_EQ(declined.size(), 1u) << c.name;
+            EXPECT_EQ(traceDetail(declined[0], "cause"), c.declinedBecause) << c.name;
+        } else {
+            EXPECT_TRUE(declined.empty()) << c.name;
+        }
     }
 }
 
