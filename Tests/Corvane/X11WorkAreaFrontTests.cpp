@@ -151,11 +151,19 @@ std::string describeStacking(X11TestDisplay& display, const std::vector<Terminal
     return text;
 }
 
+// Which terminal the input focus is in, and the active window.
+std::string describeKeyboard(X11TestDisplay& display, const std::vector<Terminal>& terminals) {
+    const auto focused = std::ranges::find_if(terminals, [&](const Terminal& terminal) { return display.inputFocusIsIn(terminal.window.id); });
+    return "keyboard in " + (focused == terminals.end() ? std::string("no terminal") : focused->name) + ", active window " +
+           std::to_string(display.activeWindow());
+}
+
 // A program started on the settings a previous one left behind.
 std::unique_ptr<CorvaneProcess> startAgain(X11TestDisplay& display, const std::filesystem::path& settings) {
     return std::make_unique<CorvaneProcess>(
         std::vector<std::string>{},
         [&](const std::filesystem::path& home) {
+            stageTraceDumps(home);
             stageHalvesLayout(home);
             std::filesystem::copy(settings, home / "data" / "Corvane",
                                   std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
@@ -197,10 +205,13 @@ TEST(CorvaneOnX11, EachWorkAreaShowsItsSavedFrontAfterARestartWhateverTheStackin
     ASSERT_TRUE(display.waitUntil([&] { return activated(l2) && savedFronts(placements)[1] == l2.window.id; }, 15)) << readText(placements);
     const std::map<std::int64_t, std::int64_t> chosen{{1, l2.window.id}, {2, r2.window.id}};
     ASSERT_TRUE(display.waitUntil([&] { return activated(r2) && savedFronts(placements) == chosen; }, 15)) << readText(placements);
+    // The keyboard is on R2 when the program quits, not moved by its start.
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(r2.window.id); }, 10))
+        << describeKeyboard(display, terminals) << "\n" << corvane->errorText();
 
     const auto left = inHalf(terminals, reader, 1);
     const auto right = inHalf(terminals, reader, 2);
-    const auto showsSavedFronts = [&](const std::string& after) {
+    const auto showsSavedFronts = [&](const std::string& after, CorvaneProcess& started) {
         std::string seen;
         const bool shown = display.waitUntil(
             [&] {
@@ -213,7 +224,8 @@ TEST(CorvaneOnX11, EachWorkAreaShowsItsSavedFrontAfterARestartWhateverTheStackin
             15);
         EXPECT_TRUE(shown) << after << ": " << seen;
         // Nothing took the keyboard away from the window it was on.
-        EXPECT_TRUE(display.inputFocusIsIn(r2.window.id)) << after;
+        EXPECT_TRUE(display.inputFocusIsIn(r2.window.id)) << after << ": " << describeKeyboard(display, terminals) << "\n"
+                                                          << started.errorText() << freshTraceDump(started);
     };
 
     // Quit, then the stacking is shuffled behind the program's back.
@@ -229,7 +241,7 @@ TEST(CorvaneOnX11, EachWorkAreaShowsItsSavedFrontAfterARestartWhateverTheStackin
         const std::filesystem::path settings = corvane->settingsFolder();
         auto again = startAgain(display, settings);
         ASSERT_TRUE(again->waitForError("Corvane started.\n")) << again->errorText();
-        showsSavedFronts(after);
+        showsSavedFronts(after, *again);
         corvane = std::move(again);
     }
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";

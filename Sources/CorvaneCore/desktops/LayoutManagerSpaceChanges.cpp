@@ -158,12 +158,15 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
                 collaborators_.log.desktop().info("[desktop] " + result->message);
             } catch (const std::exception& error) {
                 // A visit a newer focus change overtook (an activation the user
-                // or a program asked for meanwhile, even one not yet taken in
-                // as a transition of its own, or the user's own click or key)
-                // was superseded, whatever its focus check found last; one the
-                // gate refused while another operation held it gave way to
-                // that operation.
-                const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) ||
+                // or a program asked for meanwhile, or a switch to another
+                // Desktop that the window manager already shows, even one not
+                // yet taken in as a transition of its own, or the user's own
+                // click or key) was superseded, whatever its focus check found
+                // last; one the gate refused while another operation held it
+                // gave way to that operation.
+                const auto shown = visiting->selectedSpace();
+                const bool anotherDesktopShown = (shown ? std::optional<std::string>(shown->key()) : std::nullopt) != destinationDescriptor;
+                const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) || anotherDesktopShown ||
                                        (requestedActivations && requestedActivations() != requestedBefore) ||
                                        (userInput && userInput() != inputBefore);
                 if (overtaken || isSupersededOperation(error) || isExpectedCommandRefusal(error)) {

@@ -230,10 +230,9 @@ TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
 }
 
 // A visit whose focus could not be confirmed is the user's to hear of as an
-// error, unless a newer focus change or the user's own click overtook it:
-// then it was superseded. A
-// visit the operation gate refused, while another operation held it, is an
-// expected refusal.
+// error, unless a newer focus change, the user's own click or a switch to
+// another Desktop overtook it: then it was superseded. A visit the operation
+// gate refused, while another operation held it, is an expected refusal.
 TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
     const std::string unconfirmed = "[desktop] Could not confirm focused-window and front-order convergence for XTerm - one.";
     struct Case {
@@ -251,6 +250,9 @@ TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
          false, true},
         {"another program asked for an activation not yet taken in", [](SpaceWorld& world) { ++world.requestedActivations; }, false, true},
         {"the user clicked a window, which the window manager focused", [](SpaceWorld& world) { ++world.userInput; }, false, true},
+        // The window manager switched on before the switch reached the model
+        // as a change of its own.
+        {"the window manager already shows another Desktop", [](SpaceWorld& world) { world.spaces->show(world.space); }, false, true},
         {"another operation held the gate", nullptr, true, true},
     };
     for (const auto& c : cases) {

@@ -83,12 +83,25 @@ TEST(StartupBootstrap, ASpaceSwitchDuringTheUpdateAsksForAWindowServerUpdateAndT
     EXPECT_EQ(world.enrollment.events.size(), 1u) << "no second initialisation";
 }
 
+// The platform's count of the activations other programs asked for (a
+// pager's, a script's), as the Space-change services hand it on.
+void countRequestedActivations(LayoutWorld& world, const std::uint64_t& requested) {
+    world.manager->setSpaceChangeServices({.navigation = nullptr,
+                                           .layerVisibility = nullptr,
+                                           .focusAdoption = nullptr,
+                                           .observedFocusPresentation = nullptr,
+                                           .scheduleTraceDump = nullptr,
+                                           .requestedActivationRevision = [&requested] { return requested; },
+                                           .userInputRevision = nullptr});
+}
+
 TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinceLaunch) {
     struct Case {
         const char* name;
         std::function<void(LayoutWorld&)> meanwhile;
         bool current;
     };
+    std::uint64_t requestedActivations = 0;
     const Case cases[] = {
         {"nothing happened", [](LayoutWorld&) {}, true},
         {"an explicit operation began",
@@ -104,10 +117,14 @@ TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinc
          }, false},
         {"the user pressed a key", [](LayoutWorld& world) { world.manager->mouseFocusIntent().mouseFocusIntentEvidence().noteKeyPress(world.now()); },
          false},
+        // Before the window manager moves focus for it.
+        {"another program asked for an activation", [&](LayoutWorld&) { ++requestedActivations; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LayoutWorld world;
+        requestedActivations = 0;
+        countRequestedActivations(world, requestedActivations);
         world.open("Editor", "Notes");
         world.open("Editor", "Draft");
         world.desktop.frontmost("Editor");
@@ -163,6 +180,25 @@ TEST(StartupFocusRestoration, AClickTheFocusStepWentOverNamesTheClickedProcess) 
         EXPECT_EQ(named.has_value(), c.named);
         if (named) EXPECT_EQ(*named, world.desktop.pid("Browser"));
     }
+}
+
+// A start-up focus that failed after another program asked for an
+// activation gave way to that program's choice; with nothing since, the
+// failure stands.
+TEST(StartupFocusRestoration, AFailureAfterAnotherProgramsActivationRequestWasTakenOver) {
+    LayoutWorld world;
+    std::uint64_t requestedActivations = 0;
+    countRequestedActivations(world, requestedActivations);
+    world.desktop.app("Corvane");
+    world.open("Editor", "Draft");
+    world.desktop.frontmost("Editor");
+    world.world().focusWindow(world.windowNumbers.at("Draft"));
+    const auto memento = world.manager->startupBootstrap().captureStartupFocusRestorationMemento();
+    ASSERT_TRUE(memento);
+    const ProcessID ownProcess = world.desktop.pid("Corvane");
+    EXPECT_FALSE(world.manager->startupBootstrap().startupFocusWasTakenOver(*memento, ownProcess));
+    ++requestedActivations;
+    EXPECT_TRUE(world.manager->startupBootstrap().startupFocusWasTakenOver(*memento, ownProcess));
 }
 
 TEST(StartupFocusRestoration, NoFocusedWindowAtLaunchAndNoneAfterIsCurrent) {

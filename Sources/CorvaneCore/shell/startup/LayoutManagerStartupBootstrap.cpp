@@ -7,6 +7,7 @@
 #include "CorvaneCore/layout/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -32,6 +33,13 @@ bool startupBootstrapSameFocusedWindow(const ManagedWindow& then, const ManagedW
     const auto nowIdentity = now.nativeWindowIdentity();
     if (thenIdentity && nowIdentity) return *thenIdentity == *nowIdentity;
     return then.hasCompatibleProcessEpoch(now) && then.element() == now.element();
+}
+
+// The activations other programs asked for so far; none where the platform
+// does not see such requests.
+std::optional<std::uint64_t> startupBootstrapRequestedActivations(const LayoutModelAccess& model) {
+    const auto requested = model.spaceChangeServices().requestedActivationRevision;
+    return requested ? std::optional<std::uint64_t>(requested()) : std::nullopt;
 }
 
 }  // namespace
@@ -60,6 +68,7 @@ std::optional<StartupFocusRestorationMemento> LayoutManagerStartupBootstrap::cap
         .workspaceOperationGeneration = collaborators_.operationControllers.operations->currentGeneration(),
         .focusedWindow = std::move(focused),
         .capturedAtUptime = collaborators_.dispatch.uptime(),
+        .requestedActivations = startupBootstrapRequestedActivations(model_),
     };
 }
 
@@ -117,13 +126,18 @@ bool LayoutManagerStartupBootstrap::userActedSince(const StartupFocusRestoration
     return (click && click->observedAtUptime >= memento.capturedAtUptime) || (key && *key >= memento.capturedAtUptime);
 }
 
+bool LayoutManagerStartupBootstrap::activationRequestedSince(const StartupFocusRestorationMemento& memento) const {
+    return memento.requestedActivations && startupBootstrapRequestedActivations(model_) != memento.requestedActivations;
+}
+
 bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento) {
     if (model_.currentSpaceKey() != memento.activeSpaceDescriptor) return false;
     if (collaborators_.spaceOwnership->currentGeneration() != memento.spaceGeneration) return false;
     if (collaborators_.operationControllers.operations->currentGeneration() != memento.workspaceOperationGeneration) return false;
-    // The user's click or key is a choice of focus even before the window
-    // manager has moved focus for it: the start-up's own focus yields to it.
-    if (userActedSince(memento)) return false;
+    // The user's click or key, or another program's activation request, is a
+    // choice of focus even before the window manager has moved focus for it:
+    // the start-up's own focus yields to it.
+    if (userActedSince(memento) || activationRequestedSince(memento)) return false;
     std::shared_ptr<ManagedWindow> focused;
     try {
         focused = focusedWindowOrNone();
@@ -135,7 +149,7 @@ bool LayoutManagerStartupBootstrap::startupFocusRestorationIsCurrent(const Start
 }
 
 bool LayoutManagerStartupBootstrap::startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess) {
-    if (userActedSince(memento)) return true;
+    if (userActedSince(memento) || activationRequestedSince(memento)) return true;
     try {
         const auto focused = focusedWindowOrNone();
         return focused && focused->pid() == ownProcess;

@@ -30,6 +30,9 @@ struct StartupFocusRestorationMemento {
     std::uint64_t workspaceOperationGeneration = 0;
     std::shared_ptr<ManagedWindow> focusedWindow;
     double capturedAtUptime = 0;
+    // The count of activations other programs had asked for; none where
+    // such requests are not seen.
+    std::optional<std::uint64_t> requestedActivations;
 };
 
 class LayoutManagerStartupBootstrap : public StartupWindowBootstrap {
@@ -45,13 +48,15 @@ public:
                                         const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
                                         const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) override;
     // Same Space, no Space change taken over, no explicit operation since,
-    // no click of the user's on a window since (its focus change may not
-    // show yet), and the same focused window (or none, as then).
+    // no click of the user's on a window and no activation another program
+    // asked for since (their focus change may not show yet), and the same
+    // focused window (or none, as then).
     bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
     // After the start-up's focus failed: whether the user took the focus
     // meanwhile, with a click or a key on a window or one of this program's own
-    // windows (the palette opened at once), or the focus can no longer be
-    // read at all (the display going away). Its failure is then no fault.
+    // windows (the palette opened at once), another program asked for an
+    // activation (a pager's, a script's), or the focus can no longer be read
+    // at all (the display going away). Its failure is then no fault.
     bool startupFocusWasTakenOver(const StartupFocusRestorationMemento& memento, ProcessID ownProcess);
     // After the start-up's focus step, once the input made meanwhile has
     // been seen: the process of the window the user clicked since the
@@ -72,6 +77,8 @@ public:
 private:
     // A click on a window, or a key, made since the memento was taken.
     bool userActedSince(const StartupFocusRestorationMemento& memento) const;
+    // An activation another program asked for since the memento was taken.
+    bool activationRequestedSince(const StartupFocusRestorationMemento& memento) const;
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) const;
 
