@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
@@ -115,6 +116,7 @@ void EmptyWorkAreaPanelView::activateIfStillCurrent(std::optional<std::uint32_t>
         // once the window manager has caught up with that window too. Its
         // own pick (a fallback) is no reason to give way: the panel then
         // asks for the keyboard as it does without a time.
+        log_.trace("workspace.empty-focus.keyboard-moved-since-decided", {}, {}, log_.desktop());
         lookingAgainAfterRefusal_ = true;
         pendingActivation_ = isCurrent;
         activateOnceCaughtUp();
