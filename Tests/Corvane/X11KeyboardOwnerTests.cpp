@@ -447,10 +447,13 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
 // A marker typed the moment the window manager has given a terminal just
 // mapped the keyboard, and what of it reached that terminal: the panel of
 // the empty WorkArea the terminal maps into may still be on its way to the
-// keyboard then, and must not take it from the terminal.
+// keyboard then, and must not take it from the terminal. Typed once the
+// terminal's command has opened the file: what a terminal gets before its
+// command runs, it may throw away as it sets the command up.
 std::string markerTypedAsSoonAsTheTerminalHasTheKeyboard(X11TestDisplay& display, const X11TestWindow& terminal, const std::filesystem::path& typed,
                                                          const std::string& marker) {
-    if (!display.waitUntil([&] { return keyboardIsWith(display, terminal); }, testDeadlineSeconds(10))) return "(the terminal never had the keyboard)";
+    const bool ready = display.waitUntil([&] { return std::filesystem::exists(typed) && keyboardIsWith(display, terminal); }, testDeadlineSeconds(10));
+    if (!ready) return "(the terminal never had the keyboard)";
     typeLine(display, marker);
     display.waitUntil([&] { return readText(typed).ends_with("\n"); }, testDeadlineSeconds(5));
     return readText(typed);
@@ -566,6 +569,8 @@ TEST(CorvaneKeyboardOwnerOnX11, AMarkerTypedAsSoonAsATerminalMapsRightAfterANewL
         const std::string reached = markerTypedAsSoonAsTheTerminalHasTheKeyboard(display, mapped.back(), newLayerTyped, markers[round]);
         EXPECT_EQ(reached, markers[round] + "\n") << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
                                                   << corvane.errorText() << freshTraceDump(corvane);
+        // The next layer is made once this one holds its terminal.
+        ASSERT_TRUE(corvane.waitForError(enrollmentOf(mapped.back()))) << corvane.errorText();
     }
     for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;
 
