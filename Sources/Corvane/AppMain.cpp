@@ -110,10 +110,12 @@ int runCorvane(const CommandLine& commandLine) {
         // The empty-WorkArea panel is a Qt window that takes the keyboard.
         // Whether the program is frontmost comes from the desktop where it
         // sees the panel take the keyboard; Qt's own state tells it later.
+        // It takes the keyboard only once the window manager has taken in
+        // the windows other programs showed before.
         std::shared_ptr<ApplicationWorkspace> panelWorkspace =
             services.platform.seesOwnWindowsTakeTheKeyboard ? services.platform.applications : nullptr;
-        services.makeEmptyWorkAreaPanelHost = [panelWorkspace](const AppLog& log, ProcessID ownProcess) {
-            return makeQtEmptyWorkAreaPanelHost(log, ownProcess, panelWorkspace);
+        services.makeEmptyWorkAreaPanelHost = [panelWorkspace, caughtUp = services.platform.afterWindowManagerCaughtUp](const AppLog& log, ProcessID ownProcess) {
+            return makeQtEmptyWorkAreaPanelHost(log, ownProcess, panelWorkspace, caughtUp);
         };
         // The command palette is a Qt panel; with the simulated desktop it
         // keeps that platform's dark appearance.

@@ -124,6 +124,16 @@ struct PlatformServices {
     // a new window the keyboard), which is that program's choice and no
     // fallback; absent where such requests are not seen.
     std::function<std::uint64_t()> requestedActivationRevision{};
+    // Where the window manager takes in the windows programs show only in
+    // its own time, calls its argument on the main thread once it has taken
+    // in what programs asked of it before the call and the platform has
+    // read what it did (`requestedActivationRevision` then counts the
+    // windows it took in), with the display server's time of the window
+    // manager's answer: a keyboard focus asked for at that time is refused
+    // by the server when anyone moved the focus since. After a short while
+    // without an answer, without a time. Absent where the platform is told
+    // of a window as it is shown.
+    std::function<void(std::function<void(std::optional<std::uint32_t>)>)> afterWindowManagerCaughtUp{};
     // The launchers this platform's users have.
     PlatformLaunchers launchers{};
 };

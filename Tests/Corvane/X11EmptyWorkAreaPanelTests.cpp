@@ -166,11 +166,14 @@ TEST_P(CorvaneEmptyWorkAreaPanel, IsNoTaskYetKeepsTheKeyboardWhenTheFocusDropsTo
             << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
         // The cycling's pick is the user's choice, which the program follows.
         ASSERT_TRUE(display.waitUntil([&] { return focusFollowedToTheLeftWorkArea(corvane); }, 10)) << corvane.errorText() << freshTraceDump(corvane);
-        // The panel asked for the keyboard once as it was shown and once as
-        // it took the keyboard back: a second request of one take reaches the
-        // window manager after the first gave the panel the keyboard, and
-        // takes it from the window the user cycled to meanwhile.
-        EXPECT_EQ(activationRequests.takeRequestsFor(panel), 2);
+        // The panel takes the keyboard as of the moment it decided to, which
+        // the server refuses once the user cycled on; it asks the window
+        // manager only where the server refused it before, at most once a
+        // take (as it was shown, as it took the keyboard back): a second
+        // request of one take reaches the window manager after the first
+        // gave the panel the keyboard, and takes it from the window the user
+        // cycled to meanwhile.
+        EXPECT_LE(activationRequests.takeRequestsFor(panel), 2);
     }
 
     corvane.signal(SIGTERM);

@@ -8,8 +8,10 @@
 // window and a desktop visit back to a selected empty WorkArea give the
 // keyboard to the selected empty WorkArea's panel, which keeps it through
 // a focus key that finds no WorkArea; a terminal that maps right after such
-// a start, or right after a new layer, has the keyboard, never nobody. A
-// marker typed afterwards reaches no terminal it was not meant for.
+// a start, or right after a new layer, has the keyboard, never nobody, and
+// keeps it from the panel that was on its way: a marker typed the moment
+// it has the keyboard lands in it whole. A marker typed afterwards reaches
+// no terminal it was not meant for.
 
 #include "X11ClosureScene.hpp"
 #include "X11PaletteDriver.hpp"
@@ -442,6 +444,49 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
 }
 
+// A marker typed the moment the window manager has given a terminal just
+// mapped the keyboard, and what of it reached that terminal: the panel of
+// the empty WorkArea the terminal maps into may still be on its way to the
+// keyboard then, and must not take it from the terminal. Typed once the
+// terminal's command has opened the file: what a terminal gets before its
+// command runs, it may throw away as it sets the command up.
+std::string markerTypedAsSoonAsTheTerminalHasTheKeyboard(X11TestDisplay& display, const X11TestWindow& terminal, const std::filesystem::path& typed,
+                                                         const std::string& marker) {
+    const bool ready = display.waitUntil([&] { return std::filesystem::exists(typed) && keyboardIsWith(display, terminal); }, testDeadlineSeconds(10));
+    if (!ready) return "(the terminal never had the keyboard)";
+    typeLine(display, marker);
+    display.waitUntil([&] { return readText(typed).ends_with("\n"); }, testDeadlineSeconds(5));
+    return readText(typed);
+}
+
+// Corvane starts on a desktop with no window, its panel on its way to the
+// keyboard, and a terminal maps meanwhile; the user types as soon as the
+// terminal has the keyboard. Round after round, as the terminal maps a
+// little sooner or later against the panel's activation, every key lands
+// in the terminal.
+TEST(CorvaneKeyboardOwnerOnX11, AMarkerTypedAsSoonAsATerminalMapsRightAtAStartWithNoWindowLandsInIt) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    const std::vector<std::string> markers{"earth", "hunter", "feather", "mane", "farm", "near"};
+    for (std::size_t round = 0; round < markers.size(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        display.showDesktop(0);
+        display.clearFocus();
+        ScratchFolder folder;
+        const auto typed = folder.path() / "mapped at once";
+        CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+        ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+        const X11TestWindow terminal = display.openTerminal(
+            {.title = "mapped at once", .className = "CorvaneKeyboardTypedAtOnce", .frame = Rect(80, 60, 420, 300)},
+            {"sh", "-c", "cat > \"$0\"", typed.string()});
+        const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
+        const std::string reached = markerTypedAsSoonAsTheTerminalHasTheKeyboard(display, terminal, typed, markers[round]);
+        EXPECT_EQ(reached, markers[round] + "\n") << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
+                                                  << corvane.errorText() << freshTraceDump(corvane);
+        corvane.signal(SIGTERM);
+        EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    }
+}
+
 // A new layer with two windows shown before it, and a terminal maps as soon
 // as the layer is made, into its empty WorkArea whose panel is on its way to
 // the keyboard: once it is taken in, the terminal has the keyboard, and the
@@ -482,6 +527,51 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboar
     typeLine(display, "hunter");
     EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(newLayerTyped) == "hunter"; }, testDeadlineSeconds(10)))
         << readText(newLayerTyped) << "\nactive 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+}
+
+// A new layer with two windows shown before it, its empty WorkArea's panel
+// on its way to the keyboard, and a terminal maps into that WorkArea
+// meanwhile; the user types as soon as the terminal has the keyboard: every
+// key lands in it, round after round, and the hidden terminals read none.
+TEST(CorvaneKeyboardOwnerOnX11, AMarkerTypedAsSoonAsATerminalMapsRightAfterANewLayerLandsInIt) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    std::vector<std::filesystem::path> typed;
+    std::vector<X11TestWindow> terminals;
+    for (int index = 0; index < 2; ++index) {
+        typed.push_back(folder.path() / ("main layer " + std::to_string(index + 1)));
+        terminals.push_back(display.openTerminal({.title = typed.back().filename().string(), .className = "CorvaneKeyboardMain",
+                                                  .frame = Rect(80 + 640 * index, 60, 420, 300)},
+                                                 {"sh", "-c", "cat > \"$0\"", typed.back().string()}));
+    }
+    std::vector<X11TestWindow> mapped;
+    const std::shared_ptr<void> closesTerminals(nullptr, [&](void*) {
+        display.closeWindows(mapped);
+        display.closeWindows(terminals);
+    });
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
+
+    const std::vector<std::string> markers{"earth", "hunter", "feather", "mane"};
+    for (std::size_t round = 0; round < markers.size(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        ASSERT_TRUE(paletteDriverCreateLayer(display, corvane)) << corvane.errorText();
+        const auto newLayerTyped = folder.path() / ("new layer " + std::to_string(round + 1));
+        mapped.push_back(display.openTerminal(
+            {.title = newLayerTyped.filename().string(), .className = "CorvaneKeyboardNewLayer", .frame = Rect(80, 60, 420, 300)},
+            {"sh", "-c", "cat > \"$0\"", newLayerTyped.string()}));
+        const std::string reached = markerTypedAsSoonAsTheTerminalHasTheKeyboard(display, mapped.back(), newLayerTyped, markers[round]);
+        EXPECT_EQ(reached, markers[round] + "\n") << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
+                                                  << corvane.errorText() << freshTraceDump(corvane);
+        // The next layer is made once this one holds its terminal.
+        ASSERT_TRUE(corvane.waitForError(enrollmentOf(mapped.back()))) << corvane.errorText();
+    }
     for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;
 
     corvane.signal(SIGTERM);

@@ -74,6 +74,13 @@ public:
     // keyboard as it comes: a pager's, a script's or another program's
     // choice, not the manager's own.
     std::uint64_t foreignActivationRevision() const { return foreignActivations_.load(); }
+    // Calls `then` on the main queue once the window manager has done with
+    // every message sent to it before this call (a program's request to show
+    // a window among them) and the event thread has read what it did, so
+    // that `foreignActivationRevision` counts the windows it took in, with
+    // the server's time of the window manager's answer; after a short while
+    // without an answer, all the same, without a time. Any thread.
+    void afterWindowManagerCaughtUp(std::function<void(std::optional<std::uint32_t>)> then);
 
     // The process owning a managed client window (0 for none); absent when the
     // window is not managed (any more).
@@ -374,9 +381,15 @@ private:
     // it before (X11Desktop_WindowManagerRoundTrip.cpp), or after `seconds`
     // with false.
     bool awaitWindowManager(double seconds);
+    // Sends one round trip's request; `onAnswered` runs on the event thread
+    // when its answer is read, with the server's time of the answer. The
+    // probe window it waits on, to be ended with
+    // `endWindowManagerRoundTripProbe`; none when nothing could be sent.
+    xcb_window_t sendWindowManagerRoundTrip(std::function<void(xcb_timestamp_t)> onAnswered);
+    void endWindowManagerRoundTripProbe(xcb_window_t probe);
     // On the event thread, for a window's written frame extents: whether the
     // window is one a round trip waits on, whose wait that ends.
-    bool endWindowManagerRoundTrip(xcb_window_t window);
+    bool endWindowManagerRoundTrip(xcb_window_t window, xcb_timestamp_t answeredAt);
 
     // Every notice (an Accessibility callback, a workspace or default
     // notification) goes out through `send`: at once, or, while an input

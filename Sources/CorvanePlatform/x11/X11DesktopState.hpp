@@ -443,8 +443,9 @@ struct X11DesktopState {
     // and only a window taken in hears the window manager's answer.
     std::map<xcb_window_t, std::shared_ptr<Semaphore>> framesAwaitingWindows;
     // The windows of this program's own whose frame extents the window
-    // manager is asked for, each to end the wait of one round trip.
-    std::map<xcb_window_t, std::shared_ptr<Semaphore>> windowManagerRoundTrips;
+    // manager is asked for, each to end one round trip: what is done once
+    // the answer is read, given the server's time of the answer.
+    std::map<xcb_window_t, std::function<void(xcb_timestamp_t)>> windowManagerRoundTrips;
     // The root properties read as damaged (more desktops or client windows
     // than a display holds), each logged once until it reads well again.
     std::set<xcb_atom_t> damagedRootProperties;

@@ -249,7 +249,7 @@ void X11Desktop::handleClientProperty(const xcb_property_notify_event_t& notify)
     // The decoration came or went (around full screen, say): the frame as
     // seen moved though no configure notice tells it.
     if (atom == ewmh._NET_FRAME_EXTENTS) {
-        if (!endWindowManagerRoundTrip(window)) takeInWindowFrame(window);
+        if (!endWindowManagerRoundTrip(window, notify.time)) takeInWindowFrame(window);
         return;
     }
     if (x11IsTitleProperty(connection(), atom)) takeInTitle(notify);

@@ -126,6 +126,9 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // back until the core asks for a focus, the user acts or the hold ends.
     services.mayLeaveTheFallbackAfterACloseUntold = true;
     services.requestedActivationRevision = [desktop] { return desktop->foreignActivationRevision(); };
+    services.afterWindowManagerCaughtUp = [desktop](std::function<void(std::optional<std::uint32_t>)> then) {
+        desktop->afterWindowManagerCaughtUp(std::move(then));
+    };
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     services.privateFolders = std::move(storage->privateFolders);

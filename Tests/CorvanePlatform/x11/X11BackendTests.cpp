@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -275,6 +277,60 @@ TEST_F(X11Backend, activationsAnotherProgramAsksForAreCountedButThoseOfOurOwnWin
     const auto launched = display.openTerminal({.title = "launched", .className = "Requested"});
     windows.push_back(launched);
     EXPECT_TRUE(display.waitUntil([&] { return services.requestedActivationRevision() > afterOther; })) << "another program's new window";
+}
+
+// Once the window manager has caught up, the window it took in for another
+// program just before is counted, even where the backend has not been heard
+// to take it in yet, and the answer's time is the server's: a focus asked
+// for as of it is granted while no one moved the focus since, and refused
+// once the window manager gave another window the keyboard after it. A
+// window manager that does not answer holds the caller up only a moment.
+TEST_F(X11Backend, aCatchUpWithTheWindowManagerCountsTheWindowsItTookInAndTellsTheServersTimeOfItsAnswer) {
+    ASSERT_TRUE(services.afterWindowManagerCaughtUp);
+    struct Answer {
+        std::optional<std::uint32_t> time;
+        std::uint64_t counted = 0;
+    };
+    const auto catchUp = [&]() -> std::optional<Answer> {
+        std::optional<Answer> answer;
+        services.afterWindowManagerCaughtUp([&](std::optional<std::uint32_t> time) { answer = Answer{time, services.requestedActivationRevision()}; });
+        if (!runtime.runMainLoopUntil([&] { return answer.has_value(); }, 10)) return std::nullopt;
+        return answer;
+    };
+    const auto own = open({.title = "own", .className = "CaughtUp"});
+    display.activate(own);
+    const auto before = services.requestedActivationRevision();
+    const auto launched = display.openTerminal({.title = "launched", .className = "CaughtUp"});
+    windows.push_back(launched);
+    const auto caughtUp = catchUp();
+    ASSERT_TRUE(caughtUp.has_value());
+    EXPECT_GT(caughtUp->counted, before) << "the window the window manager took in";
+    ASSERT_TRUE(caughtUp->time.has_value());
+
+    xcb_connection_t* connection = display.connection();
+    const auto focusAsOf = [&](std::uint32_t time) {
+        // The focus is read back on the same connection, after the request.
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, own.id, time);
+        return display.inputFocusIsIn(own.id);
+    };
+    const auto latest = catchUp();
+    ASSERT_TRUE(latest && latest->time);
+    EXPECT_TRUE(focusAsOf(*latest->time)) << "no one moved the focus since";
+    // The server counts whole milliseconds: a focus moved within the same
+    // one as the answer is no later.
+    ASSERT_TRUE(display.waitUntil([&] {
+        const auto later = catchUp();
+        return later && later->time && *later->time > *latest->time;
+    }));
+    display.activate(launched);
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(launched.id); }));
+    EXPECT_FALSE(focusAsOf(*latest->time)) << "the window manager moved the focus since";
+
+    display.pauseWindowManager();
+    const auto unanswered = catchUp();
+    display.resumeWindowManager();
+    ASSERT_TRUE(unanswered.has_value()) << "a window manager that does not answer";
+    EXPECT_FALSE(unanswered->time.has_value());
 }
 
 // A client that draws its own shadow inside its window (_GTK_FRAME_EXTENTS)

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -155,6 +160,38 @@ TEST_F(EmptyWorkAreaPanelViewTest, ThePanelChecksItsActivationWhenItsWindowIsSho
     made->orderOut();
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
+}
+
+// Where the window manager takes in other programs' windows in its own
+// time, the panel looks at its activation only once the window manager has
+// caught up, once for the panel and the program together: a window taken in
+// meanwhile has made the activation stale, and the panel asks for nothing.
+TEST_F(EmptyWorkAreaPanelViewTest, ThePanelLooksAtItsActivationOnlyOnceTheWindowManagerCaughtUp) {
+    std::vector<std::function<void(std::optional<std::uint32_t>)>> waiting;
+    QtEmptyWorkAreaPanelHost host(log, 4242, nullptr, [&](std::function<void(std::optional<std::uint32_t>)> then) { waiting.push_back(std::move(then)); });
+    const auto made = host.makePanel({100, 50, 400, 300}, [] {});
+    auto* view = dynamic_cast<EmptyWorkAreaPanelView*>(made.get());
+    ASSERT_NE(view, nullptr);
+    for (const bool stillCurrent : {false, true}) {
+        SCOPED_TRACE(stillCurrent ? "nothing changed meanwhile" : "a window was taken in meanwhile");
+        int asked = 0;
+        const auto isCurrent = [&] {
+            ++asked;
+            return stillCurrent;
+        };
+        made->orderFrontAndMakeKey(isCurrent);
+        host.activateIgnoringOtherApplications(isCurrent);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_EQ(asked, 0) << "asked before the window manager caught up";
+        ASSERT_EQ(waiting.size(), 1U);
+
+        std::exchange(waiting, {}).front()(std::nullopt);
+        EXPECT_EQ(asked, 1);
+        // The offscreen platform activates every window it shows: only a
+        // current activation is seen to take effect.
+        if (stillCurrent) EXPECT_TRUE(QTest::qWaitForWindowActive(view));
+        made->orderOut();
+    }
 }
 
 // Qt names the program active some time after another application took

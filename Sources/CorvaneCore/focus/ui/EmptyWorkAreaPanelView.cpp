@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <utility>
 
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
 #include "CorvaneCore/shell/ui/QtPlatformPixels.hpp"
@@ -26,11 +28,13 @@ QRect emptyPanelQtGeometry(const Rect& frame) { return qtGeometryFromPlatform(fr
 
 }  // namespace
 
-EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey)
+EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey,
+                                               AfterWindowManagerCaughtUp afterWindowManagerCaughtUp)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       log_(log),
       frame_(frame),
-      onResignKey_(std::move(onResignKey)) {
+      onResignKey_(std::move(onResignKey)),
+      afterWindowManagerCaughtUp_(std::move(afterWindowManagerCaughtUp)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -67,6 +71,7 @@ void EmptyWorkAreaPanelView::orderFrontAndMakeKey(const EmptyWorkAreaActivationI
 
 void EmptyWorkAreaPanelView::orderOut() {
     pendingActivation_ = {};
+    lookingAgainAfterRefusal_ = false;
     hide();
 }
 
@@ -74,12 +79,68 @@ void EmptyWorkAreaPanelView::orderOut() {
 // and apply it on showing, whatever happened meanwhile: it is asked for
 // only once the window is shown.
 void EmptyWorkAreaPanelView::activateWhenShown(const EmptyWorkAreaActivationIsCurrent& isCurrent) {
-    if (windowHandle()->isExposed()) {
+    if (!windowHandle()->isExposed()) {
+        pendingActivation_ = isCurrent;
+        return;
+    }
+    if (!afterWindowManagerCaughtUp_) {
         pendingActivation_ = {};
         activateNow();
         return;
     }
-    pendingActivation_ = isCurrent;
+    pendingActivation_ = isCurrent ? isCurrent : [] { return true; };
+    lookingAgainAfterRefusal_ = false;
+    activateOnceCaughtUp();
+}
+
+void EmptyWorkAreaPanelView::activateOnceCaughtUp() {
+    if (std::exchange(catchUpUnderWay_, true)) return;
+    afterWindowManagerCaughtUp_([panel = QPointer<EmptyWorkAreaPanelView>(this)](std::optional<std::uint32_t> caughtUpAt) {
+        if (!panel) return;
+        panel->catchUpUnderWay_ = false;
+        panel->activateIfStillCurrent(caughtUpAt);
+    });
+}
+
+// Hidden meanwhile, the panel has no activation to ask for; hidden and shown
+// again, it asks once it is shown.
+void EmptyWorkAreaPanelView::activateIfStillCurrent(std::optional<std::uint32_t> caughtUpAt) {
+    if (!pendingActivation_ || !windowHandle()->isExposed()) return;
+    const EmptyWorkAreaActivationIsCurrent isCurrent = std::exchange(pendingActivation_, {});
+    if (!isCurrent()) return;
+    const bool lookedAgain = std::exchange(lookingAgainAfterRefusal_, false);
+    if (caughtUpAt && !lookedAgain) {
+        if (takeKeyboardAsOf(*caughtUpAt)) return;
+        // Someone moved the keyboard since. A window the window manager
+        // took in just then keeps it: the activation is looked at again
+        // once the window manager has caught up with that window too. Its
+        // own pick (a fallback) is no reason to give way: the panel then
+        // asks for the keyboard as it does without a time.
+        log_.trace("workspace.empty-focus.keyboard-moved-since-decided", {}, {}, log_.desktop());
+        lookingAgainAfterRefusal_ = true;
+        pendingActivation_ = isCurrent;
+        activateOnceCaughtUp();
+        return;
+    }
+    activateNow();
+}
+
+// The keyboard as of the moment the activation was decided, which the
+// server refuses when anyone moved the focus since: the window manager's
+// focus of a window shown meanwhile stands, however close the two come. The
+// window manager follows a focus the server moved, as it does a click's.
+bool EmptyWorkAreaPanelView::takeKeyboardAsOf(std::uint32_t decidedAt) {
+    xcb_connection_t* connection = qtX11Connection();
+    if (!connection) return false;
+    const auto window = static_cast<xcb_window_t>(qtNativeWindowID(*this));
+    noteServerFocus();
+    resignationReported_ = false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, decidedAt);
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool taken = reply && reply->focus == window;
+    std::free(reply);
+    if (taken) setFocus(Qt::ActiveWindowFocusReason);
+    return taken;
 }
 
 void EmptyWorkAreaPanelView::activateNow() {
@@ -122,8 +183,11 @@ bool EmptyWorkAreaPanelView::nativeEvent(const QByteArray& eventType, void* mess
 bool EmptyWorkAreaPanelView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == windowHandle() && x11Keyboard_) reportResignation();
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && pendingActivation_) {
-        const EmptyWorkAreaActivationIsCurrent isCurrent = std::exchange(pendingActivation_, {});
-        if (isCurrent()) activateNow();
+        if (afterWindowManagerCaughtUp_) {
+            activateOnceCaughtUp();
+        } else {
+            activateIfStillCurrent(std::nullopt);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -159,7 +223,7 @@ void EmptyWorkAreaPanelView::reportResignation() {
 }
 
 std::shared_ptr<EmptyWorkAreaPanel> QtEmptyWorkAreaPanelHost::makePanel(const Rect& frame, std::function<void()> onResignKey) {
-    auto panel = std::make_shared<EmptyWorkAreaPanelView>(log_, frame, std::move(onResignKey));
+    auto panel = std::make_shared<EmptyWorkAreaPanelView>(log_, frame, std::move(onResignKey), afterWindowManagerCaughtUp_);
     panel_ = panel;
     return panel;
 }
@@ -188,8 +252,9 @@ void QtEmptyWorkAreaPanelHost::activateIgnoringOtherApplications(const EmptyWork
 }
 
 std::shared_ptr<EmptyWorkAreaPanelHost> makeQtEmptyWorkAreaPanelHost(const AppLog& log, ProcessID ownProcess,
-                                                                      std::shared_ptr<ApplicationWorkspace> workspace) {
-    return std::make_shared<QtEmptyWorkAreaPanelHost>(log, ownProcess, std::move(workspace));
+                                                                      std::shared_ptr<ApplicationWorkspace> workspace,
+                                                                      std::function<void(std::function<void(std::optional<std::uint32_t>)>)> afterWindowManagerCaughtUp) {
+    return std::make_shared<QtEmptyWorkAreaPanelHost>(log, ownProcess, std::move(workspace), std::move(afterWindowManagerCaughtUp));
 }
 
 }  // namespace corvane

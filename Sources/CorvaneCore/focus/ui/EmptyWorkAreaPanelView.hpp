@@ -11,7 +11,11 @@
 // The window server shows a window some time after it is asked to, and a
 // window that is not shown yet cannot take the keyboard: the panel asks for
 // no activation on showing and activates itself once shown, if the
-// activation still stands then.
+// activation still stands then. Where the window manager takes in the
+// windows other programs show in its own time, a window it is about to give
+// the keyboard may not be known yet: the activation is looked at again only
+// once the window manager has caught up, so that it does not take the
+// keyboard from a window just shown.
 //
 // On X11 whether the panel is key comes from the server's focus events
 // rather than from Qt's active window, which tells of a lost keyboard only
@@ -21,6 +25,7 @@
 // only for a loss the server told after the panel last asked.
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +41,13 @@ class ApplicationWorkspace;
 
 class EmptyWorkAreaPanelView final : public QWidget, public EmptyWorkAreaPanel {
 public:
-    EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey);
+    // Calls its argument once the window manager has caught up with what
+    // other programs asked of it (PlatformServices::afterWindowManagerCaughtUp).
+    // With the server's time it caught up at, when it answered.
+    using AfterWindowManagerCaughtUp = std::function<void(std::function<void(std::optional<std::uint32_t>)>)>;
+
+    EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey,
+                           AfterWindowManagerCaughtUp afterWindowManagerCaughtUp = {});
 
     std::optional<WindowNumber> windowNumber() const override;
     Rect frame() const override { return frame_; }
@@ -61,14 +72,25 @@ protected:
 
 private:
     void activateNow();
+    // The activation asked for once the window manager has caught up, unless
+    // a look for it is on its way already.
+    void activateOnceCaughtUp();
+    void activateIfStillCurrent(std::optional<std::uint32_t> caughtUpAt);
+    // Whether the server gave the panel the keyboard as of that time.
+    bool takeKeyboardAsOf(std::uint32_t decidedAt);
     void noteServerFocus();
     void reportResignation();
 
     const AppLog& log_;
     Rect frame_;
     std::function<void()> onResignKey_;
+    AfterWindowManagerCaughtUp afterWindowManagerCaughtUp_;
     EmptyWorkAreaActivationIsCurrent pendingActivation_;
     bool activationAskedThisTurn_ = false;
+    bool catchUpUnderWay_ = false;
+    // The server refused the keyboard as of the time decided, and the
+    // activation is being looked at again.
+    bool lookingAgainAfterRefusal_ = false;
     // Whether the loss the server told last was reported (X11 only).
     bool resignationReported_ = false;
     // Kept on X11 only.
@@ -79,12 +101,14 @@ private:
 // process is the frontmost application as `workspace` tells, where that
 // workspace sees the panel take the keyboard (X11: the server names the
 // active window as it changes, while Qt's application state follows later);
-// without one, as Qt's application state tells.
+// without one, as Qt's application state tells. Its panels activate once
+// the window manager caught up, where `afterWindowManagerCaughtUp` is given.
 class QtEmptyWorkAreaPanelHost final : public EmptyWorkAreaPanelHost {
 public:
-    QtEmptyWorkAreaPanelHost(const AppLog& log, std::int32_t processIdentifier, std::shared_ptr<ApplicationWorkspace> workspace = nullptr)
+    QtEmptyWorkAreaPanelHost(const AppLog& log, std::int32_t processIdentifier, std::shared_ptr<ApplicationWorkspace> workspace = nullptr,
+                             EmptyWorkAreaPanelView::AfterWindowManagerCaughtUp afterWindowManagerCaughtUp = {})
         : log_(log), processIdentifier_(processIdentifier), workspace_(std::move(workspace)),
-          shownKeyboardWindows_(std::make_unique<ShownKeyboardWindows>()) {}
+          afterWindowManagerCaughtUp_(std::move(afterWindowManagerCaughtUp)), shownKeyboardWindows_(std::make_unique<ShownKeyboardWindows>()) {}
 
     std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) override;
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const override;
@@ -97,6 +121,7 @@ private:
     const AppLog& log_;
     std::int32_t processIdentifier_;
     std::shared_ptr<ApplicationWorkspace> workspace_;
+    EmptyWorkAreaPanelView::AfterWindowManagerCaughtUp afterWindowManagerCaughtUp_;
     std::weak_ptr<EmptyWorkAreaPanelView> panel_;
     std::unique_ptr<ShownKeyboardWindows> shownKeyboardWindows_;
 };
