@@ -430,9 +430,10 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
     // would be the window manager's pick in the next case.
     const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
     // A terminal that maps before the start-up pass has read the desktop is
-    // that pass's to take in: it is the one window there, so the pass's
-    // repair of one window is the terminal's.
-    ASSERT_TRUE(corvane.waitForAnyErrorAfter(0, {enrollmentOf(terminal), "Repaired frame drift for 1 window(s) on Desktop 1."}))
+    // that pass's to take in, or the next automatic pass's: it is the one
+    // window there, so a pass's repair or enrollment of one window is the
+    // terminal's.
+    ASSERT_TRUE(corvane.waitForAnyErrorAfter(0, {enrollmentOf(terminal), "Repaired frame drift for 1 window(s) on Desktop 1.", ": 1 enrollment(s), "}))
         << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, terminal); }, testDeadlineSeconds(10)))
         << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
