@@ -96,8 +96,11 @@ public:
                                                  const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
                                                  const std::optional<std::uint64_t>& expectedKnownIntentRevision);
     // Puts every manageable visible window of the Desktop into a WorkArea,
-    // or tracks it unassigned; how many it handled.
-    int importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
+    // or tracks it unassigned; how many it handled. The windows are those of
+    // the automatic transaction in progress when `mayReadAutomaticTransactionRows`
+    // and it holds any, else those on screen now.
+    int importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
+                             bool mayReadAutomaticTransactionRows);
     // The Spaces holding a window-server window, or none when unknown.
     using SpaceMembership = std::function<std::optional<std::set<std::uint64_t>>(std::int64_t windowID)>;
     // Initialisation-recovery windows: the window-server windows that were

@@ -165,7 +165,10 @@ std::optional<int> LayoutManagerEnrollment::initializeProfileIfNeeded(const std:
         profile->restoreUnpublishedRevision(sourceRevision);
     };
     try {
-        const int count = importVisibleWindows(profile, transactionID);
+        // An explicit operation supersedes any automatic transaction still
+        // running: the rows that transaction read predate the operation, and
+        // may show another Desktop than the one the user has just shown.
+        const int count = importVisibleWindows(profile, transactionID, /*mayReadAutomaticTransactionRows=*/!authority.capability);
         underFirstModelTransition(transactionID, authority, profile->nativeSpaceID(), [&] { profile->setInitialized(true); });
 
         std::optional<FocusedWindowLocation> focused;
@@ -222,13 +225,15 @@ std::optional<int> LayoutManagerEnrollment::initializeProfileIfNeeded(const std:
     }
 }
 
-int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID) {
+int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
+                                                  bool mayReadAutomaticTransactionRows) {
     if (transactionID) model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
     const std::int64_t primaryID = profile->primaryWorkAreaID();
     if (!profile->workAreas().contains(primaryID)) throw WindowError::unknownWorkArea(primaryID);
     const auto firstSample = selectedSpaceKey(model_.spaceSnapshot());
 
-    auto contextRows = collaborators_.operationControllers.automatic->context().snapshots;
+    std::optional<Snapshots> contextRows;
+    if (mayReadAutomaticTransactionRows) contextRows = collaborators_.operationControllers.automatic->context().snapshots;
     const Snapshots rows = contextRows && !contextRows->empty() ? std::move(*contextRows) : model_.currentSnapshots();
     const auto windows = collaborators_.accessibility.visibleWindows(rows, false);
     if (transactionID) model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);

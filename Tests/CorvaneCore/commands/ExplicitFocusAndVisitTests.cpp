@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "ExplicitModelWorld.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/focus/RecordingFocusAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -165,6 +166,31 @@ TEST(ExplicitVisit, AFirstVisitInitialisesTheDesktopThenLaterVisitsOnlyRestoreFo
     EXPECT_TRUE(first.starts_with("Initialized Desktop ")) << first;
     EXPECT_TRUE(first.ends_with(" visible window(s). Focused Desktop 1, WorkArea 1: Mail - Inbox.")) << first;
     EXPECT_EQ(visit(world), "Visited Desktop 2; saved fronts restored. Focused Desktop 1, WorkArea 1: Mail - Inbox.");
+}
+
+// The user switches Desktops while the start-up's automatic pass still
+// holds the windows it read on the first Desktop: the visit builds the new
+// Desktop's model from what the new Desktop shows, each window where it
+// sits, and none of the first Desktop's windows.
+TEST(ExplicitVisit, AFirstVisitDuringTheStartUpPassTakesTheWindowsShownNotThoseThePassRead) {
+    ExplicitModelWorld world;
+    const auto destination = world.modelRuntime->components().profileStore->profile(world.hidden);
+    testing::shape(*destination, testing::halves());
+    world.automatic->scriptedContext = {.eventID = 1, .snapshots = world.manager->currentSnapshots(), .windowObservation = std::nullopt};
+    world.showTopology({world.hidden});
+    world.desktopTracking->activeNativeSpaceID = world.hidden.key();
+    world.world().showSpace(world.desktop.desktop(2));
+    world.open("Term", "Visited left", Rect(40, 60, 300, 200), 2);
+    world.open("Term", "Visited right", Rect(900, 60, 300, 200), 2);
+
+    const std::string message = visit(world);
+    EXPECT_TRUE(message.starts_with("Initialized Desktop " + std::to_string(destination->id()) + " with 2 visible window(s).")) << message;
+    std::map<std::string, std::optional<std::int64_t>> workAreaByTitle;
+    for (const auto& [id, window] : destination->activeLayer()->runtimeWindowRegistry()->windowsByID()) {
+        const auto placement = destination->activeLayer()->runtimeWindowRegistry()->placementsByID().at(id);
+        workAreaByTitle[window->title()] = placement.isAssigned() ? std::optional(placement.asAssigned()->workAreaID) : std::nullopt;
+    }
+    EXPECT_EQ(workAreaByTitle, (std::map<std::string, std::optional<std::int64_t>>{{"Visited left", 1}, {"Visited right", 2}}));
 }
 
 // A window mapped after the fronts were saved, focused and still waiting

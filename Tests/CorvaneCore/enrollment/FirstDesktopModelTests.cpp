@@ -9,6 +9,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
 #include "Support/restore/FakeRestartRestore.hpp"
 #include "Support/retirement/FakeWindowPlacementMemory.hpp"
@@ -173,6 +174,20 @@ TEST(FirstDesktopModel, RestartRestoreAndHiddenWindowsAndRecoveryWindows) {
     EXPECT_TRUE(world.manager->enrollment().isInitializationRecoveryWindow({pid("Mail"), world.windowNumbers.at("Inbox")}, *world.profile));
     EXPECT_FALSE(world.manager->enrollment().isInitializationRecoveryWindow({pid("Notes"), world.windowNumbers.at("List")}, *world.profile))
         << "a window of two Spaces is not recorded";
+}
+
+// Inside an automatic transaction the import reads the windows that
+// transaction saw, so its model and its proposal agree on them.
+TEST(FirstDesktopModel, AnAutomaticImportReadsTheWindowsOfTheTransactionInProgress) {
+    EnrollmentLayoutWorld world;
+    world.layout(halves());
+    world.open("Mail", "Inbox");
+    world.automatic->scriptedContext = {.eventID = 1, .snapshots = world.manager->currentSnapshots(), .windowObservation = std::nullopt};
+    world.open("Notes", "List", Rect(800, 200, 400, 300));
+
+    EXPECT_EQ(initializeAutomatically(world), 1);
+    EXPECT_TRUE(placementOf(*world.profile, "Inbox"));
+    EXPECT_FALSE(placementOf(*world.profile, "List"));
 }
 
 TEST(FirstDesktopModel, NoReconciliationWhenNoHiddenWindowReturned) {
