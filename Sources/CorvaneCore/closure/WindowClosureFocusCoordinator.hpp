@@ -995,6 +995,8 @@ private:
     // The live plan whose window was destroyed last; of equal times the
     // one armed first.
     static std::optional<Uuid> activePreflightPlanID(double now, const State& state);
+    // The plan owns the displacement of its closed window, onto that fallback.
+    static bool planHoldsFallback(const Uuid& planID, const NativeWindowIdentity& fallbackNativeIdentity, const State& state);
     bool installPreflightWithheldDisplacement(const PreflightFocusPlan& plan, const NativeWindowIdentity& fallbackNativeIdentity, double observedAtUptime,
                                               State& state);
     struct CallbackHandoffTransfer {
