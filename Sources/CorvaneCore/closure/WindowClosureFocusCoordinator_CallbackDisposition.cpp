@@ -211,10 +211,11 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
 
     // A callback that names no window while the system shows exactly the
     // fallback the plan already holds, focused and in front, brings nothing
-    // new: a focus change from before the close reported late, or one the
-    // platform could not name. The plan goes on correcting that fallback.
+    // new when nothing was pressed since the close: a focus change from
+    // before the close reported late, or one the platform could not name.
+    // The plan goes on correcting that fallback.
     if (!event && plan.focusProgress.phase != Phase::armed && fresh && callback.freshFrontmostPID == fresh->process.pid &&
-        planHoldsFallback(planID, *fresh, state)) {
+        planHoldsFallback(planID, *fresh, state) && userHasNotActedSinceClose(plan, userInput, state)) {
         return PreflightDisposition::ofPlan(PreflightDisposition::Kind::withhold, planID);
     }
 

@@ -85,7 +85,8 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
 
 // A focus callback that names no window (a change from before the close
 // reported late, or one the platform could not name) leaves a plan alone
-// only while the system shows exactly the fallback the plan holds.
+// only while the system shows exactly the fallback the plan holds and
+// nothing was pressed since the close.
 TEST(WindowClosurePreflightCallbackDisposition, aCallbackNamingNoWindowLeavesThePlanAloneOnlyWhileTheSystemShowsItsFallback) {
     struct Case {
         const char* name;
@@ -94,11 +95,13 @@ TEST(WindowClosurePreflightCallbackDisposition, aCallbackNamingNoWindowLeavesThe
         std::int32_t frontmostPID;
         double lag;
         PreflightKind expected;
+        bool pressedSinceTheClose = false;
     };
     const std::int32_t fallbackPID = window(kFallback).process.pid;
     const Case cases[] = {
         {"the plan's fallback shown, reported from before the close", true, kFallback, fallbackPID, -0.03, PreflightKind::withhold},
         {"the plan's fallback shown, reported after the close", true, kFallback, fallbackPID, 0.03, PreflightKind::withhold},
+        {"the plan's fallback shown after a click since the close", true, kFallback, fallbackPID, 0.03, PreflightKind::cancelAndReconcile, true},
         {"another window shown", true, kUnrelated, kUnrelatedPID, 0.03, PreflightKind::cancelAndReconcile},
         {"the fallback shown with another application in front", true, kFallback, kUnrelatedPID, 0.03, PreflightKind::cancelAndReconcile},
         {"a plan still waiting for its fallback", false, kFallback, fallbackPID, 0.03, PreflightKind::cancelAndReconcile},
@@ -108,6 +111,7 @@ TEST(WindowClosurePreflightCallbackDisposition, aCallbackNamingNoWindowLeavesThe
         ClosureFlowWorld world;
         const auto reservation = world.reserveWindow();
         const auto plan = c.fallbackTaken ? world.claimedPlan(reservation) : world.armedPlan(reservation);
+        if (c.pressedSinceTheClose) world.press(reservation.destructionObservedAtUptime + 0.2);
         auto callback = world.callbackFor(c.shown, reservation.destructionObservedAtUptime + c.lag, reservation);
         callback.eventNativeIdentity.reset();
         callback.freshFrontmostPID = c.frontmostPID;
