@@ -306,6 +306,7 @@ private:
                          const WindowClosureFocusAuthorization& authorization);
     bool destroyedWindowIsLiveAgain(const ManagedWindow& closing) const;
     bool keyboardIsWhereTheCloseLeftIt(const WindowClosurePreflightExecutionState& state) const;
+    bool awaitsFocusIdle(const Uuid& planID, const WindowClosurePreflightExecutionState& state);
     std::shared_ptr<ManagedWindow> provisionalSuccessor(const WindowClosurePreflightExecutionState& state, const DesktopProfile& profile) const;
     bool isFocusedAndFrontmost(const NativeWindowIdentity& identity) const;
     std::optional<WindowClosureFailureCode> provisionalFocusOnModelQueue(const Uuid& planID, FocusTransitionID transitionID,

@@ -16,7 +16,9 @@
 #include "CorvaneCore/focus/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -41,6 +43,18 @@ std::string provisionalMilliseconds(double seconds) { return AppLog::shortestDec
 
 std::string provisionalReadinessText(ClosureSuccessorReadinessProof proof) {
     return proof == ClosureSuccessorReadinessProof::exactWindowServerPresence ? "exactWindowServerPresence" : "singularActiveSpaceMembership";
+}
+
+// The transitions Corvane runs on its own: a Desktop visit (after a change
+// it made, such as a window leaving full screen, or one it saw), the model
+// catching up with focus the system moved, and closure focus. The user's
+// keys, clicks, activation requests, launches and commands begin
+// transitions of other causes. None current: focus is idle again.
+bool isCorvanesOwnTransition(const std::optional<FocusTransitionSnapshot>& current) {
+    using Kind = FocusTransitionCause::Kind;
+    if (!current) return true;
+    const Kind kind = current->cause.kind();
+    return kind == Kind::desktopNavigation || kind == Kind::systemReconciliation || kind == Kind::windowClosure;
 }
 
 }  // namespace
@@ -84,6 +98,31 @@ bool LayoutManagerWindowClosure::keyboardIsWhereTheCloseLeftIt(const WindowClosu
     return c_.closureFocus->isWindowManagersClosureFallback(*focused);
 }
 
+// Another focus transition is current when the plan needs its own. When it
+// is the user's, or the user did anything since the close, the keyboard is
+// theirs to place and the plan gives way. One of Corvane's own only delays
+// the successor: the plan is given back and tried again once focus is
+// idle, until its own deadline ends it.
+bool LayoutManagerWindowClosure::awaitsFocusIdle(const Uuid& planID, const WindowClosurePreflightExecutionState& state) {
+    const auto busy = c_.focusTransitions.currentSnapshot();
+    if (!isCorvanesOwnTransition(busy) || c_.operations->currentGeneration() != state.token.operationGeneration) return false;
+    if (!c_.closureFocus->releasePreflightFocusExecution(planID)) return false;
+    const FocusTransitionID blocking = busy ? busy->id : FocusTransitionID{};
+    TraceDetails details = preflightTraceDetails(state, FocusTransitionID{});
+    details["blockingTransitionID"] = blocking.traceText();
+    details["blockingTransitionCause"] = busy ? busy->cause.text() : "none";
+    c_.log.trace("workspace.window-closure.provisional-focus-awaiting-focus-idle", blocking.traceText(), details, c_.log.desktop());
+    // Runs inside the transition coordinator's critical section: it only
+    // hands the attempt to the closure coordinator's queue.
+    auto retry = [closure = c_.closureFocus, weak = weak_from_this(), planID] {
+        closure->schedule(0, [weak, planID] {
+            if (const auto self = weak.lock()) self->attemptWindowClosureProvisionalFocus(planID);
+        });
+    };
+    if (!c_.focusTransitions.registerIdleCallback(retry)) retry();
+    return true;
+}
+
 void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid& planID) {
     auto& closure = *c_.closureFocus;
     if (!closure.claimPreflightFocusExecution(planID)) return;
@@ -97,7 +136,10 @@ void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid
         const auto begun = c_.focusTransitions.beginIfIdle(
             FocusTransitionCause::windowClosure, state->token.profileID,
             FocusTransitionTarget{.pid = state->successorPID, .trackingID = state->successorTrackingID, .descriptor = "window-closure-provisional"});
-        if (!begun) return cancel(ProvisionalCode::focusTransitionBusy);
+        if (!begun) {
+            if (!awaitsFocusIdle(planID, *state)) cancel(ProvisionalCode::focusTransitionBusy);
+            return;
+        }
         transitionID = begun->id;
         if (!closure.bindPreflightFocusTransition(planID, transitionID)) {
             c_.layoutManager->modelFocusTransitions().finishFocusTransition(transitionID);

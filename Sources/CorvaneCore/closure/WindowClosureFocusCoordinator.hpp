@@ -460,6 +460,13 @@ public:
     // to be told. Refused once the user pressed anything since the close,
     // or when the plan has a fallback or no longer holds.
     bool claimPreflightFocusAtClose(const Uuid& planID);
+    // An attempt that claimed the execution finds a focus transition of
+    // Corvane's own still running: it gives the execution back, claimed
+    // again for the attempt after that transition, before the plan's
+    // deadline. Refused once the user pressed anything since the close, or
+    // when the plan no longer holds, is not executing or has bound its own
+    // transition already.
+    bool releasePreflightFocusExecution(const Uuid& planID);
     bool bindPreflightFocusTransition(const Uuid& planID, FocusTransitionID transitionID);
     std::optional<WindowClosurePreflightExecutionState> preflightExecutionState(const Uuid& planID) const;
     WindowClosureVerifiedCommitResult commitPreflightFocusIfCurrent(const Uuid& planID, FocusTransitionID transitionID, std::uint64_t operationGeneration,
@@ -988,6 +995,8 @@ private:
     // The live plan whose window was destroyed last; of equal times the
     // one armed first.
     static std::optional<Uuid> activePreflightPlanID(double now, const State& state);
+    // The plan owns the displacement of its closed window, onto that fallback.
+    static bool planHoldsFallback(const Uuid& planID, const NativeWindowIdentity& fallbackNativeIdentity, const State& state);
     bool installPreflightWithheldDisplacement(const PreflightFocusPlan& plan, const NativeWindowIdentity& fallbackNativeIdentity, double observedAtUptime,
                                               State& state);
     struct CallbackHandoffTransfer {
@@ -1013,6 +1022,9 @@ private:
     // No key or button pressed since a close observed at `closedAtUptime`,
     // when the count stood at `revisionAtClose`.
     bool userHasNotActedSince(std::optional<std::uint64_t> revisionAtClose, double closedAtUptime, const UserInputMark& userInput) const;
+    // The same for a plan, counted from its reservation; false once the
+    // reservation is gone.
+    bool userHasNotActedSinceClose(const PreflightFocusPlan& plan, const std::optional<UserInputMark>& userInput, const State& state) const;
     // Transactions, under the lock.
     static bool leaseIsHeld(const WindowClosureLease& lease, const State& state) {
         const auto held = state.leasesByScope.find(WindowClosureScope::of(lease));

@@ -209,6 +209,16 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
         return PreflightDisposition::ofPlan(PreflightDisposition::Kind::withhold, planID);
     }
 
+    // A callback that names no window while the system shows exactly the
+    // fallback the plan already holds, focused and in front, brings nothing
+    // new when nothing was pressed since the close: a focus change from
+    // before the close reported late, or one the platform could not name.
+    // The plan goes on correcting that fallback.
+    if (!event && plan.focusProgress.phase != Phase::armed && fresh && callback.freshFrontmostPID == fresh->process.pid &&
+        planHoldsFallback(planID, *fresh, state) && userHasNotActedSinceClose(plan, userInput, state)) {
+        return PreflightDisposition::ofPlan(PreflightDisposition::Kind::withhold, planID);
+    }
+
     const auto isAllowedFallback = [&](const NativeWindowIdentity& identity) {
         const auto entry = state.reservationsByIdentity.find(destroyed);
         const bool permitted = identity.process == destroyed.process ||
@@ -271,6 +281,14 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     if (plan.focusProgress.phase == Phase::armed) plan.focusProgress.phase = Phase::claimed;
     if (fallback == successor) return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
     return PreflightDisposition::correct(planID, fallback);
+}
+
+bool WindowClosureFocusCoordinator::planHoldsFallback(const Uuid& planID, const NativeWindowIdentity& fallbackNativeIdentity, const State& state) {
+    const auto plan = state.preflightPlansByID.find(planID);
+    if (plan == state.preflightPlansByID.end()) return false;
+    const auto held = state.displacementsByTrackingID.find(plan->second.token.destroyedTrackingID);
+    return held != state.displacementsByTrackingID.end() && held->second.owner == FocusDisplacementOwner::preflightPlan(planID) &&
+           held->second.fallbackNativeIdentity == fallbackNativeIdentity;
 }
 
 bool WindowClosureFocusCoordinator::installPreflightWithheldDisplacement(const PreflightFocusPlan& plan, const NativeWindowIdentity& fallbackNativeIdentity,

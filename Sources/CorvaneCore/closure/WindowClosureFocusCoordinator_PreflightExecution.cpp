@@ -37,12 +37,32 @@ bool WindowClosureFocusCoordinator::claimPreflightFocusAtClose(const Uuid& planI
             !std::holds_alternative<WindowClosureFallbackAccounting::None>(plan.fallbackAccounting.value)) {
             return false;
         }
-        const auto reservation = state.reservationsByIdentity.find(plan.token.destroyedNativeIdentity);
-        if (reservation == state.reservationsByIdentity.end() || reservation->second.token.id != plan.token.reservationID) return false;
-        if (userInput && !userHasNotActedSince(reservation->second.token.userInputRevision, plan.token.destructionObservedAtUptime, *userInput)) return false;
+        if (!userHasNotActedSinceClose(plan, userInput, state)) return false;
         plan.focusProgress.phase = Phase::claimed;
         return true;
     });
+}
+
+bool WindowClosureFocusCoordinator::releasePreflightFocusExecution(const Uuid& planID) {
+    const double now = clock_->uptime();
+    const std::optional<UserInputMark> userInput = currentUserInput();
+    return state_.withLock([&](State& state) {
+        if (state.isShuttingDown) return false;
+        const auto found = state.preflightPlansByID.find(planID);
+        if (found == state.preflightPlansByID.end() || !planIsLive(found->second, now, state)) return false;
+        PreflightFocusPlan& plan = found->second;
+        if (plan.focusProgress.phase != Phase::executing || plan.transitionID) return false;
+        if (!userHasNotActedSinceClose(plan, userInput, state)) return false;
+        plan.focusProgress.phase = Phase::claimed;
+        return true;
+    });
+}
+
+bool WindowClosureFocusCoordinator::userHasNotActedSinceClose(const PreflightFocusPlan& plan, const std::optional<UserInputMark>& userInput,
+                                                             const State& state) const {
+    const auto reservation = state.reservationsByIdentity.find(plan.token.destroyedNativeIdentity);
+    if (reservation == state.reservationsByIdentity.end() || reservation->second.token.id != plan.token.reservationID) return false;
+    return !userInput || userHasNotActedSince(reservation->second.token.userInputRevision, plan.token.destructionObservedAtUptime, *userInput);
 }
 
 bool WindowClosureFocusCoordinator::bindPreflightFocusTransition(const Uuid& planID, FocusTransitionID transitionID) {

@@ -83,6 +83,47 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
     }
 }
 
+// A focus callback that names no window (a change from before the close
+// reported late, or one the platform could not name) leaves a plan alone
+// only while the system shows exactly the fallback the plan holds and
+// nothing was pressed since the close.
+TEST(WindowClosurePreflightCallbackDisposition, aCallbackNamingNoWindowLeavesThePlanAloneOnlyWhileTheSystemShowsItsFallback) {
+    struct Case {
+        const char* name;
+        bool fallbackTaken;
+        std::int64_t shown;
+        std::int32_t frontmostPID;
+        double lag;
+        PreflightKind expected;
+        bool pressedSinceTheClose = false;
+    };
+    const std::int32_t fallbackPID = window(kFallback).process.pid;
+    const Case cases[] = {
+        {"the plan's fallback shown, reported from before the close", true, kFallback, fallbackPID, -0.03, PreflightKind::withhold},
+        {"the plan's fallback shown, reported after the close", true, kFallback, fallbackPID, 0.03, PreflightKind::withhold},
+        {"the plan's fallback shown after a click since the close", true, kFallback, fallbackPID, 0.03, PreflightKind::cancelAndReconcile, true},
+        {"another window shown", true, kUnrelated, kUnrelatedPID, 0.03, PreflightKind::cancelAndReconcile},
+        {"the fallback shown with another application in front", true, kFallback, kUnrelatedPID, 0.03, PreflightKind::cancelAndReconcile},
+        {"a plan still waiting for its fallback", false, kFallback, fallbackPID, 0.03, PreflightKind::cancelAndReconcile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        const auto reservation = world.reserveWindow();
+        const auto plan = c.fallbackTaken ? world.claimedPlan(reservation) : world.armedPlan(reservation);
+        if (c.pressedSinceTheClose) world.press(reservation.destructionObservedAtUptime + 0.2);
+        auto callback = world.callbackFor(c.shown, reservation.destructionObservedAtUptime + c.lag, reservation);
+        callback.eventNativeIdentity.reset();
+        callback.freshFrontmostPID = c.frontmostPID;
+        callback.fallbackIsEligible = false;
+
+        EXPECT_EQ(world.coordinator.preflightCallbackDisposition(callback).kind, c.expected);
+        const bool kept = c.expected == PreflightKind::withhold;
+        EXPECT_EQ(world.planTerminals.empty(), kept);
+        EXPECT_EQ(world.coordinator.activePreflightFocusPlanToken(reservation.id).has_value(), kept) << plan.id.uuidString();
+    }
+}
+
 TEST(WindowClosurePreflightCallbackDisposition, theReservationRecordsItsFallbackOnceAndAsksForOneArmReevaluation) {
     ClosureFlowWorld world;
     const auto reservation = world.reserveWindow();

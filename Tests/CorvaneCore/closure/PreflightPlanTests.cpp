@@ -277,6 +277,44 @@ TEST(WindowClosurePreflightExecution, aCorrectionIsClaimedAtTheCloseOnlyWithoutA
     }
 }
 
+// An attempt that finds a focus transition of Corvane's own running gives
+// its claimed execution back, to be claimed again once that transition
+// ends; never once the user pressed something since the close, once the
+// attempt bound its own transition, or past the plan's deadline.
+TEST(WindowClosurePreflightExecution, aClaimedExecutionIsGivenBackOnlyUnboundBeforeTheDeadlineWithNothingPressedSinceTheClose) {
+    struct Case {
+        const char* name;
+        std::function<void(ClosureFlowWorld&, const WindowClosurePreflightFocusPlanToken&)> meanwhile;
+        bool givenBack;
+    };
+    const auto nothing = [](ClosureFlowWorld&, const WindowClosurePreflightFocusPlanToken&) {};
+    const std::vector<Case> cases{
+        {"nothing pressed since the close", nothing, true},
+        {"the press that closed the window, taken in after its close",
+         [](ClosureFlowWorld& w, const WindowClosurePreflightFocusPlanToken& t) { w.press(t.destructionObservedAtUptime); }, true},
+        {"a key pressed after the close",
+         [](ClosureFlowWorld& w, const WindowClosurePreflightFocusPlanToken& t) { w.press(t.destructionObservedAtUptime + 0.2); }, false},
+        {"the attempt bound its own transition",
+         [](ClosureFlowWorld& w, const WindowClosurePreflightFocusPlanToken& t) {
+             ASSERT_TRUE(w.coordinator.bindPreflightFocusTransition(t.id, FocusTransitionID{5}));
+         },
+         false},
+        {"the plan's deadline passed",
+         [](ClosureFlowWorld& w, const WindowClosurePreflightFocusPlanToken& t) { w.runtime.advance(t.deadlineUptime - w.now()); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        const auto token = world.claimedPlan(world.reserveWindow());
+        EXPECT_FALSE(world.coordinator.releasePreflightFocusExecution(token.id)) << "nothing to give back before it is executing";
+        ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(token.id));
+        c.meanwhile(world, token);
+
+        EXPECT_EQ(world.coordinator.releasePreflightFocusExecution(token.id), c.givenBack);
+        EXPECT_EQ(world.coordinator.claimPreflightFocusExecution(token.id), c.givenBack) << "claimed again by the next attempt";
+    }
+}
+
 TEST(WindowClosurePreflightExecution, aCommitIsVerifiedOnlyWhenTheModelFocusedTheSuccessorAtTheNextRevision) {
     struct Case {
         const char* name;

@@ -18,6 +18,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/FocusTransitionCause.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -122,8 +123,16 @@ TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
         std::uint64_t transitionLeft;
     };
     const Case cases[] = {
+        // The focus key's transition is the user's: the plan gives way.
         {"another focus transition is running", [](ProvisionalFocusWorld& w) { static_cast<void>(w.makeFocusTransitionCurrent(5)); },
          WindowClosureFailureCode::focusTransitionBusy, false, 5},
+        {"a Desktop visit runs after an explicit command began since the plan",
+         [](ProvisionalFocusWorld& w) {
+             const auto command = w.operations.beginExplicitOperation();
+             w.operations.endExplicitOperation(*command);
+             static_cast<void>(w.focusTransitions.begin(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, {}, {}));
+         },
+         WindowClosureFailureCode::focusTransitionBusy, false, 1},
         {"the coordinator refuses to bind the plan's new transition",
          [](ProvisionalFocusWorld& w) {
              // A new intent as the transition begins leaves the plan stale.
@@ -267,6 +276,53 @@ TEST(ProvisionalFocus, APlanCarriedOutCommitsTheSuccessorOnlyWhileEverythingStil
         // that no closure work owns: this one belongs to the plan.
         EXPECT_EQ(heldBack, true);
         EXPECT_EQ(world.highlights.front().owner, VisibleTargetPresentationOwner(VisibleTargetPresentationOwner::ClosurePreflight{*planID}));
+    }
+}
+
+// A focus transition is still running when the plan needs its own. One of
+// Corvane's own (a Desktop visit, such as the one a window leaving full
+// screen starts; the model catching up with focus the system moved) only
+// delays the successor until it ends; an explicit command since the close
+// is the user's choice, and the plan's deadline still ends the plan.
+TEST(ProvisionalFocus, ATransitionOfCorvanesOwnDelaysTheSuccessorUntilItEnds) {
+    using World = CarriedOutProvisionalFocusWorld;
+    struct Case {
+        std::string name;
+        FocusTransitionCause running;
+        // What happens while it runs, after the attempt found it.
+        std::function<void(World&)> meanwhile;
+        std::vector<WindowClosureFailureCode> endings;
+    };
+    const auto nothing = [](World&) {};
+    const Case cases[] = {
+        {"a Desktop visit", FocusTransitionCause::desktopNavigation, nothing, {}},
+        {"the model catching up with the system's focus", FocusTransitionCause::systemReconciliation, nothing, {}},
+        {"a Desktop visit outlasting the plan's deadline", FocusTransitionCause::desktopNavigation,
+         [](World& w) { w.runtime.advance(w.closure.activePreflightFocusPlanToken(std::nullopt)->deadlineUptime - w.runtime.uptime()); },
+         {WindowClosureFailureCode::expired}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.closeAndFallBackOn("fallback");
+        const auto planID = world.claimedPlan();
+        ASSERT_TRUE(planID);
+        const auto visit = world.focusTransitions.begin(c.running, std::nullopt, std::nullopt, {}, {}).id;
+
+        world.attempt(*planID);
+        EXPECT_TRUE(world.planEndings.empty()) << "the plan waits for the running transition";
+        EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-started").empty());
+        EXPECT_EQ(world.focusTransitions.currentTransitionID(), visit) << "the running transition is untouched";
+        c.meanwhile(world);
+        world.endCurrentFocusTransition();
+        static_cast<void>(world.runtime.runUntilIdle(0));
+
+        EXPECT_EQ(world.planEndings, c.endings);
+        const bool committed = c.endings.empty();
+        EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-verified").size(), committed ? 1u : 0u);
+        EXPECT_EQ(world.successorIsCommitted(), committed);
+        EXPECT_EQ(world.windows.isExactWindowFocused(world.identity(world.successor)), committed);
+        EXPECT_EQ(world.claimWakes, committed ? 1 : 0);
     }
 }
 
