@@ -49,6 +49,7 @@ struct SteppedFileChanges {
     int exitStatus = 0;
 };
 SteppedFileChanges stopAfterEachFileChange(const std::string& programName, const std::filesystem::path& argument,
-                            const std::vector<std::filesystem::path>& watchedFolders, const std::function<void(int changes)>& whileStopped);
+                                           const std::vector<std::filesystem::path>& watchedFolders,
+                                           const std::function<void(int changes)>& whileStopped);
 
 }  // namespace corvane::testing
