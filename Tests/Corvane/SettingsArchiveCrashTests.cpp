@@ -27,6 +27,9 @@ namespace corvane::testing {
 namespace {
 
 constexpr const char* kArchiveCrashChild = "settings_archive_crash_child";
+// The child's exit when its import failed and it said why; it exits 0 when
+// it ran to its quit, and any other end is a crash or a sanitizer's finding.
+constexpr int kArchiveCrashChildImportFailed = 4;
 
 const std::string kArchiveCrashLayouts =
     R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [)"
@@ -196,14 +199,15 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
         const std::filesystem::path home = scratch.path();
         copySettled(settled.path(), home);
         writeFile(home / "mode", "import");
-        const int made = stopAfterEachFileChange(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, [&](int changes) {
+        const SteppedFileChanges run = stopAfterEachFileChange(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, [&](int changes) {
             ScratchFolder killed;
             copySettled(home, killed.path());
             checkNextStart(killed.path(), "after " + std::to_string(changes) + " changes");
         });
+        EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == kArchiveCrashChildImportFailed) << "the import ended with status " << run.exitStatus;
         const ImportedState after = checkNextStart(home, "after the whole import");
         // A run that never imported shows nothing of the import's changes.
-        if (failing || after == imported) total = made;
+        if (failing || after == imported) total = run.changes;
     }
     EXPECT_GT(total, 10);
 }

@@ -105,9 +105,14 @@ TEST(EarlyClicksOnX11, AClickRightAfterADesktopSwitchIsTheUsersAndNoError) {
         // window the visit brings the keyboard back to.
         const X11TestWindow& clicked = terminals[1 + visit % 2];
         display.showDesktop(1);
-        // The user clicks the terminal once the window manager shows it: a
-        // click before that lands on the bare root window.
-        ASSERT_TRUE(display.waitUntil([&] { return display.isViewable(clicked.id); }, 10)) << corvane.errorText();
+        // The user clicks the terminal once the window manager has switched.
+        // It shows the new desktop's windows before it hides the old one's,
+        // so for a moment the first desktop's terminal still lies over the
+        // visited left one: a click then is a click on that terminal, and
+        // the window manager follows it back to its desktop. Before the
+        // switch a click lands on the bare root window.
+        const auto switched = [&] { return display.isViewable(clicked.id) && !display.isViewable(terminals[0].id); };
+        ASSERT_TRUE(display.waitUntil(switched, 10)) << corvane.errorText();
         display.click(middleOf(display.clientArea(clicked.id)), 1);
         EXPECT_TRUE(hasTheKeyboard(clicked)) << "active " << display.activeWindow() << ", clicked " << clicked.id << "\n"
                                              << corvane.errorText() << freshTraceDump(corvane);

@@ -131,12 +131,14 @@ FileChangeKill killAfterFileChanges(const std::string& programName, const std::f
     return *end;
 }
 
-int stopAfterEachFileChange(const std::string& programName, const std::filesystem::path& argument,
-                            const std::vector<std::filesystem::path>& watchedFolders, const std::function<void(int changes)>& whileStopped) {
+SteppedFileChanges stopAfterEachFileChange(const std::string& programName, const std::filesystem::path& argument,
+                                           const std::vector<std::filesystem::path>& watchedFolders,
+                                           const std::function<void(int changes)>& whileStopped) {
     const int watcher = openWatcher(watchedFolders);
     int seen = 0;
+    int status = 0;
     try {
-        runStepThroughFileChanges(programName, argument, [&] {
+        status = runStepThroughFileChanges(programName, argument, [&] {
             const int changes = readChanges(watcher);
             if (changes == 0) return;
             seen += changes;
@@ -148,7 +150,7 @@ int stopAfterEachFileChange(const std::string& programName, const std::filesyste
     }
     seen += readChanges(watcher);
     ::close(watcher);
-    return seen;
+    return {.changes = seen, .exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
 }  // namespace corvane::testing

@@ -40,10 +40,16 @@ FileChangeKill killAfterFileChanges(const std::string& programName, const std::f
 // written, renamed in, removed or given new permissions) while it stands
 // still: its files are then what a kill (SIGKILL) right after that call
 // would leave. Its threads make such calls one at a time, so one run shows
-// every point a kill can fall on. Returns the changes it made in all; a
-// program that cannot start throws, as one whose `whileStopped` throws is
-// killed.
-int stopAfterEachFileChange(const std::string& programName, const std::filesystem::path& argument,
-                            const std::vector<std::filesystem::path>& watchedFolders, const std::function<void(int changes)>& whileStopped);
+// every point a kill can fall on. A program that cannot start throws, as one
+// whose `whileStopped` throws is killed.
+struct SteppedFileChanges {
+    // The changes it made in all.
+    int changes = 0;
+    // Its exit code, or 128 and the signal that ended it.
+    int exitStatus = 0;
+};
+SteppedFileChanges stopAfterEachFileChange(const std::string& programName, const std::filesystem::path& argument,
+                                           const std::vector<std::filesystem::path>& watchedFolders,
+                                           const std::function<void(int changes)>& whileStopped);
 
 }  // namespace corvane::testing

@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -63,19 +65,44 @@ bool mayChangeAFile(pid_t thread, const __ptrace_syscall_info& call) {
     return descriptor && namesARegularFile(thread, *descriptor);
 }
 
+// This process's environment for the traced program. LeakSanitizer stops a
+// process's threads with ptrace to look for leaks at its exit, which a
+// process that is already traced cannot have: it gives up and exits 1, which
+// would hide how the program ended. The leak check is left out there; every
+// other check of an AddressSanitizer build still runs.
+std::vector<std::string> tracedProgramEnvironment() {
+    constexpr std::string_view kAddressSanitizerOptions = "ASAN_OPTIONS=";
+    std::vector<std::string> environment;
+    bool optionsSeen = false;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+        if (!environment.back().starts_with(kAddressSanitizerOptions)) continue;
+        environment.back() += ":detect_leaks=0";
+        optionsSeen = true;
+    }
+    if (!optionsSeen) environment.push_back(std::string(kAddressSanitizerOptions) + "detect_leaks=0");
+    return environment;
+}
+
 class FileChangeStepper {
 public:
     FileChangeStepper(const std::string& programName, const std::filesystem::path& argument) {
         const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / programName).string();
         const std::string path = argument.string();
         char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+        // Built before the fork: the child of a threaded process may only
+        // make async-signal-safe calls until it executes the program.
+        std::vector<std::string> environment = tracedProgramEnvironment();
+        std::vector<char*> environmentEntries;
+        for (std::string& entry : environment) environmentEntries.push_back(entry.data());
+        environmentEntries.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
             // Its own process group, so that the tracer waits for its threads only.
             ::setpgid(0, 0);
             ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-            ::execve(program.c_str(), arguments, environ);
+            ::execve(program.c_str(), arguments, environmentEntries.data());
             ::_exit(127);
         }
         int status = 0;

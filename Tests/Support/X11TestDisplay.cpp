@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -57,6 +58,11 @@ const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8
   </mouse>
 </openbox_config>
 )";
+
+// A client message carries 32-bit words; a window manager reads a position
+// in one as signed, so a window placed above or left of the screen keeps its
+// sign (a negative double cast straight to an unsigned word is undefined).
+std::uint32_t signedMessageWord(double value) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(value))); }
 
 std::vector<std::uint32_t> readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
     X11Reply<xcb_get_property_reply_t> reply(
@@ -552,7 +558,7 @@ void X11TestDisplay::moveWindow(const X11TestWindow& window, Rect clientFrame) {
     // Static gravity: the position names the client area itself.
     const std::uint32_t flags = 10u | (0xFu << 8) | (2u << 12);
     sendRootMessage(window.id, "_NET_MOVERESIZE_WINDOW",
-                    {flags, static_cast<std::uint32_t>(clientFrame.minX()), static_cast<std::uint32_t>(clientFrame.minY()),
+                    {flags, signedMessageWord(clientFrame.minX()), signedMessageWord(clientFrame.minY()),
                      static_cast<std::uint32_t>(clientFrame.width()), static_cast<std::uint32_t>(clientFrame.height())});
 }
 

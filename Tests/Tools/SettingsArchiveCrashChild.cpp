@@ -49,7 +49,7 @@ int runSettingsArchiveChild(const std::filesystem::path& home) {
                 }
             } catch (...) {
             }
-            status = 4;
+            status = 4;  // the crash test tells this end from a crash by it
             std::fprintf(stderr, "settings_archive_crash_child: the import failed: %s\n", SettingsRollback::describe(error).c_str());
         });
     };
