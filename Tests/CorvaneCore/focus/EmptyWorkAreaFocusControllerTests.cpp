@@ -339,9 +339,10 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
 // out, loses the keyboard to the window manager's pick on arrival. The
 // visit's hold stands through both, so the pick is no choice of the user's
 // and is not followed; a press or an activation a program asked for after
-// the visit is.
+// the visit is, and so is the pick once the refresh for the visit's focus
+// finds a window taken into the WorkArea, with no panel to come.
 TEST(EmptyWorkAreaFocusController, ADesktopVisitsHoldOutlastsTheDismissalOfThePanelShownBeforeIt) {
-    enum class Interleaving { dismissed, dismissedThenKeyboardLost, keyboardLostWhileShown };
+    enum class Interleaving { dismissed, dismissedThenKeyboardLost, keyboardLostWhileShown, refreshFindsAWindow };
     enum class After { nothing, press, activationRequested };
     struct Case {
         const char* name;
@@ -355,6 +356,7 @@ TEST(EmptyWorkAreaFocusController, ADesktopVisitsHoldOutlastsTheDismissalOfThePa
         {"the panel still shown loses the keyboard to the pick", Interleaving::keyboardLostWhileShown, After::nothing, true},
         {"a press after the visit", Interleaving::dismissedThenKeyboardLost, After::press, false},
         {"an activation a program asked for after the visit", Interleaving::dismissedThenKeyboardLost, After::activationRequested, false},
+        {"the refresh for the visit's focus finds a window in the WorkArea", Interleaving::refreshFindsAWindow, After::nothing, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -368,8 +370,16 @@ TEST(EmptyWorkAreaFocusController, ADesktopVisitsHoldOutlastsTheDismissalOfThePa
         held.logicalFocus = arrival;
         held.hold->take(arrival);
         held.tapsCatchUp();
-        if (each.interleaving != Interleaving::keyboardLostWhileShown) held.controller->dismiss();
-        if (each.interleaving != Interleaving::dismissed) panel.resignKey();
+        if (each.interleaving == Interleaving::refreshFindsAWindow) {
+            held.world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& state) {
+                state.focus = arrival;
+                state.target.reset();
+            });
+            held.controller->refresh();
+        } else {
+            if (each.interleaving != Interleaving::keyboardLostWhileShown) held.controller->dismiss();
+            if (each.interleaving != Interleaving::dismissed) panel.resignKey();
+        }
         held.tapsCatchUp();
         held.world.settle();
 
