@@ -7,7 +7,8 @@
 // the keyboard, and a focus report from before Option+L does not take it
 // back. Where the user leaves the panel for a window, the next step starts
 // from that window's WorkArea; where a window is taken in behind the panel,
-// it gets the keyboard once the pass that took it in has committed.
+// it gets the keyboard once the pass that took it in has committed; after a
+// Desktop round trip the window manager's own pick does not take it.
 
 #include "StartupHarness.hpp"
 
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace corvane::testing {
@@ -41,6 +43,7 @@ constexpr std::uint32_t kFocusModifiers = 0x800;
 
 struct EmptyPanelRun {
     StartupHarness app;
+    std::shared_ptr<SimEmptyWorkAreaPanelHost> panelHost;
     ProcessID mail{};
     WindowNumber inbox{};
 
@@ -48,9 +51,10 @@ struct EmptyPanelRun {
     // panel's activation.
     // `opensInbox`: whether Mail's Inbox is open at the start.
     explicit EmptyPanelRun(double activationDelay = 0, bool opensInbox = true) {
-        app.services().makeEmptyWorkAreaPanelHost = [world = app.world(), screens = app.platform().screens, activationDelay](const AppLog&,
-                                                                                                                             ProcessID ownProcess) {
-            return std::make_shared<SimEmptyWorkAreaPanelHost>(world, ownProcess, firstScreenMaxYReader(screens), activationDelay);
+        app.services().makeEmptyWorkAreaPanelHost = [this, world = app.world(), screens = app.platform().screens, activationDelay](const AppLog&,
+                                                                                                                                   ProcessID ownProcess) {
+            panelHost = std::make_shared<SimEmptyWorkAreaPanelHost>(world, ownProcess, firstScreenMaxYReader(screens), activationDelay);
+            return panelHost;
         };
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000D0B2")});
@@ -384,6 +388,110 @@ TEST(EmptyWorkAreaFocusStartup, AWindowEnrolledBeforeThePanelIsShownGetsTheKeybo
     EXPECT_EQ(modelFront, shell) << "the selected WorkArea's front";
     EXPECT_EQ(frontmost, terminal);
     EXPECT_EQ(focusedTerminalWindow, shell);
+}
+
+// Where the window manager picks the keyboard's window on its own, the
+// panel of the empty right half has the keyboard and keys are typed into
+// it; the user goes to the second Desktop and straight back, and on the way
+// back the window manager gives the keyboard to Mail's Inbox on its own. Its
+// report is observed before the visit back has ended, and taken in only
+// after it (the listing of Mail's windows waits for its time-out), before
+// the panel is shown again; the panel dismissed on the way hears only after
+// the visit that it lost the keyboard. The visit chose the empty right half
+// again: its panel has the keyboard, and the Inbox is not adopted as the
+// user's choice. A click on the Inbox after the visit, or an activation
+// another program asked for, is followed.
+TEST(EmptyWorkAreaFocusStartup, TheWindowManagersPickOnTheWayBackFromADesktopLeavesTheKeyboardWithThePanel) {
+    enum class After { nothing, click, requestedActivation };
+    const struct {
+        const char* name;
+        After after;
+    } cases[] = {
+        {"the window manager's pick alone", After::nothing},
+        {"the Inbox clicked after the visit", After::click},
+        {"an activation another program asked for after the visit", After::requestedActivation},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EmptyPanelRun run;
+        run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+        auto requested = std::make_shared<std::atomic<std::uint64_t>>(0);
+        run.app.platform().requestedActivationRevision = [requested] { return requested->load(); };
+        const SimDisplay shown = run.app.world()->snapshot().displays.front();
+        const SpaceID first = shown.currentSpace;
+        const SpaceID second = run.app.world()->addSpace(shown.id, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000D0B3")});
+        const auto ownProcess = static_cast<ProcessID>(::getpid());
+        const auto givesInboxTheKeyboard = [&] {
+            run.app.world()->configure([&](SimDesktopState& state) {
+                for (auto& application : state.applications) {
+                    if (application.pid != run.mail) continue;
+                    application.focusedWindow = run.inbox;
+                    state.frontmostInstance = application.instance;
+                }
+            });
+        };
+        std::optional<LogicalWorkAreaFocus> presentedBeforeTheTrip;
+        std::optional<LogicalWorkAreaFocus> presentedAfterTheTrip;
+        std::optional<ProcessID> frontmost;
+        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+        run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+        run.app.at(2.5, [&] {
+            presentedBeforeTheTrip = run.panel().presentedFocus();
+            // Keys typed into the panel: the user's input, after its take.
+            run.app.input().keyDown(0, 0);
+            run.app.input().keyDown(1, 0);
+        });
+        const auto targets = run.app.holdableQueue(EmptyWorkAreaFocusController::kTargetQueueLabel);
+        run.app.at(3.5, [&] {
+            // The panel's refresh after the visit is slower than the report.
+            targets->hold();
+            // The visit to the second Desktop is overtaken by the one back.
+            run.app.world()->showSpace(second);
+            run.app.world()->showSpace(first);
+            givesInboxTheKeyboard();
+            auto& accessibility = *run.app.platform().accessibility;
+            const AXElement mailElement = accessibility.applicationElement(run.mail);
+            accessibility.setMessagingTimeout(mailElement, 0.5);
+            run.app.world()->injectApplicationFault(run.mail, {.name = std::string(ax_attribute::kWindows), .timesOut = true, .remainingUses = 1});
+            run.app.world()->deliverAXNotification(run.mail, mailElement, std::string(ax_notification::kFocusedWindowChanged),
+                                                   run.app.world()->element(run.inbox));
+        });
+        // The panel shown before the trip hears that it lost the keyboard
+        // once the visit back has chosen the empty right half again.
+        run.app.at(3.6, [&] { run.panelHost->tellPanelItResignedKey(); });
+        run.app.at(4.2, [&] { targets->release(); });
+        if (testCase.after == After::click) {
+            run.app.at(4.5, [&] {
+                run.app.input().click(Point(300, 300));
+                run.app.world()->focusWindow(run.inbox);
+            });
+        } else if (testCase.after == After::requestedActivation) {
+            run.app.at(4.5, [&] {
+                requested->fetch_add(1);
+                run.app.world()->focusWindow(run.inbox);
+            });
+        }
+        run.app.at(5.5, [&] {
+            presentedAfterTheTrip = run.panel().presentedFocus();
+            frontmost = run.app.world()->frontmostPID();
+        });
+        run.app.quitAt(6);
+        run.app.run();
+
+        ASSERT_TRUE(presentedBeforeTheTrip) << ::testing::PrintToString(run.app.allMessages());
+        const auto visits = run.app.messages("desktop");
+        EXPECT_NE(std::ranges::find(visits, "[desktop] Visited Desktop 1; saved fronts restored. Selected Desktop 1, empty WorkArea 2."), visits.end())
+            << ::testing::PrintToString(visits);
+        if (testCase.after == After::nothing) {
+            ASSERT_TRUE(presentedAfterTheTrip) << ::testing::PrintToString(run.app.allMessages());
+            EXPECT_EQ(presentedAfterTheTrip->workAreaID, 2);
+            EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
+            for (const auto& line : run.app.traces("model.focus.committed")) EXPECT_EQ(line.find("cause=observed-external-focus"), std::string::npos) << line;
+        } else {
+            EXPECT_FALSE(presentedAfterTheTrip);
+            EXPECT_EQ(frontmost, run.mail) << ::testing::PrintToString(run.app.allMessages());
+        }
+    }
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, 
     // that window's, as if the panel had been shown and the window taken in
     // behind it.
     const std::optional<LogicalWorkAreaFocus> meantFor = comingFor_ && isComingFor(*comingFor_) ? comingFor_ : std::nullopt;
+    // Nor is a hold a Desktop visit took for that focus left standing for a
+    // panel that will not come.
+    if (collaborators_.keyboardHold && comingFor_ && !provisionalOwnershipIsCurrent()) collaborators_.keyboardHold->release(*comingFor_);
     dismissUnlessProvisionallyOwned();
     comingFor_ = meantFor;
 }
@@ -282,13 +285,13 @@ void EmptyWorkAreaFocusController::noteLogicalFocusChanged() {
 
 void EmptyWorkAreaFocusController::dismiss() {
     ++requestGeneration_;
+    if (collaborators_.keyboardHold && presentedFocus_) collaborators_.keyboardHold->release(*presentedFocus_);
     presentedFocus_.reset();
     provisionalTarget_.reset();
     presentedActivationCheck_ = {};
     tookKeyboardBack_ = false;
     hiddenByChoiceAtGeneration_.reset();
     comingFor_.reset();
-    if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
     if (!panel_ || !panel_->isVisible()) return;
     if (panel_->isKeyWindow() && collaborators_.host->isActive()) {
         // Hiding the key panel at once would hand the keyboard to whatever
@@ -352,7 +355,7 @@ void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {
 }
 
 void EmptyWorkAreaFocusController::hideByUsersChoice() {
-    if (collaborators_.keyboardHold) collaborators_.keyboardHold->release();
+    if (collaborators_.keyboardHold && presentedFocus_) collaborators_.keyboardHold->release(*presentedFocus_);
     panel_->orderOut();
     if (presentedFocus_) hiddenByChoiceAtGeneration_ = collaborators_.model->logicalWorkAreaFocusGeneration();
 }

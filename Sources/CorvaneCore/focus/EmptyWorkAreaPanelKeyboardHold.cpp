@@ -26,8 +26,10 @@ void EmptyWorkAreaPanelKeyboardHold::settle(std::uint64_t generation) {
     });
 }
 
-void EmptyWorkAreaPanelKeyboardHold::release() {
-    state_.withLock([](State& state) { state.hold.reset(); });
+void EmptyWorkAreaPanelKeyboardHold::release(const LogicalWorkAreaFocus& focus) {
+    state_.withLock([&](State& state) {
+        if (state.hold && state.hold->focus == focus) state.hold.reset();
+    });
 }
 
 bool EmptyWorkAreaPanelKeyboardHold::keyboardLeftWithoutUserChoice() const {

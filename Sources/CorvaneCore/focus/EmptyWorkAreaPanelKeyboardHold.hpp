@@ -45,8 +45,12 @@ public:
 
     // The panel takes the keyboard for that focus.
     void take(const LogicalWorkAreaFocus& focus);
-    // The panel no longer stands for a focus.
-    void release();
+    // The panel no longer stands for that focus. A hold taken for another
+    // focus stays: a Desktop visit takes one for the empty WorkArea it
+    // chose before the panel is shown for it, and the panel's dismissal of
+    // the focus it showed before, or that panel's loss of the keyboard to
+    // the window manager's pick on arrival, must not end it.
+    void release(const LogicalWorkAreaFocus& focus);
     // Any thread: the keyboard left the panel for nobody or another window
     // without the user's asking.
     bool keyboardLeftWithoutUserChoice() const;

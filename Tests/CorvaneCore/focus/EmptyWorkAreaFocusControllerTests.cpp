@@ -331,6 +331,65 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
     }
 }
 
+// Keys were typed into the panel; the user goes to another Desktop and back,
+// and the visit back chooses the empty WorkArea again: it takes the
+// keyboard hold for its focus (a newer Space generation) before the panel
+// is shown for it. Meanwhile the panel's refresh of the Desktop left
+// dismisses what it showed, and that panel, still key until it is ordered
+// out, loses the keyboard to the window manager's pick on arrival. The
+// visit's hold stands through both, so the pick is no choice of the user's
+// and is not followed; a press or an activation a program asked for after
+// the visit is, and so is the pick once the refresh for the visit's focus
+// finds a window taken into the WorkArea, with no panel to come.
+TEST(EmptyWorkAreaFocusController, ADesktopVisitsHoldOutlastsTheDismissalOfThePanelShownBeforeIt) {
+    enum class Interleaving { dismissed, dismissedThenKeyboardLost, keyboardLostWhileShown, refreshFindsAWindow };
+    enum class After { nothing, press, activationRequested };
+    struct Case {
+        const char* name;
+        Interleaving interleaving;
+        After after;
+        bool heldBack;
+    };
+    const Case cases[] = {
+        {"a stale refresh dismisses the panel", Interleaving::dismissed, After::nothing, true},
+        {"dismissed, then the panel loses the keyboard to the pick", Interleaving::dismissedThenKeyboardLost, After::nothing, true},
+        {"the panel still shown loses the keyboard to the pick", Interleaving::keyboardLostWhileShown, After::nothing, true},
+        {"a press after the visit", Interleaving::dismissedThenKeyboardLost, After::press, false},
+        {"an activation a program asked for after the visit", Interleaving::dismissedThenKeyboardLost, After::activationRequested, false},
+        {"the refresh for the visit's focus finds a window in the WorkArea", Interleaving::refreshFindsAWindow, After::nothing, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HeldPanelWorld held;
+        auto& panel = held.present();
+        held.tapsCatchUp();
+        ++held.inputRevision;  // keys typed into the panel
+
+        LogicalWorkAreaFocus arrival = emptyTarget(3).focus;
+        ++arrival.spaceGeneration;
+        held.logicalFocus = arrival;
+        held.hold->take(arrival);
+        held.tapsCatchUp();
+        if (each.interleaving == Interleaving::refreshFindsAWindow) {
+            held.world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& state) {
+                state.focus = arrival;
+                state.target.reset();
+            });
+            held.controller->refresh();
+        } else {
+            if (each.interleaving != Interleaving::keyboardLostWhileShown) held.controller->dismiss();
+            if (each.interleaving != Interleaving::dismissed) panel.resignKey();
+        }
+        held.tapsCatchUp();
+        held.world.settle();
+
+        if (each.after == After::press) ++held.inputRevision;
+        if (each.after == After::activationRequested) ++held.requestedActivations;
+        EXPECT_EQ(held.hold->keyboardLeftWithoutUserChoice(), each.heldBack);
+        EXPECT_EQ(held.followed, 0);
+    }
+}
+
 // The user cycles to the very window the panel took the keyboard back from:
 // its program is the active one already and no change tells of it, so the
 // program follows it itself.

@@ -69,7 +69,8 @@ public:
                               double activationDelay = 0)
         : world_(std::move(world)), ownProcess_(ownProcess), firstScreenMaxY_(std::move(firstScreenMaxY)), activationDelay_(activationDelay) {}
 
-    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()>) override {
+    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) override {
+        onResignKey_ = std::move(onResignKey);
         if (!world_->runningApplication(ownProcess_)) {
             world_->launchApplication({.pid = ownProcess_, .bundleIdentifier = "com.halvorne.corvane", .name = "Corvane",
                                        .activationPolicy = ActivationPolicy::accessory});
@@ -95,11 +96,18 @@ public:
     }
     std::int32_t processIdentifier() const override { return ownProcess_; }
 
+    // The window server tells the panel it is no longer the key window (the
+    // simulated desktop does not tell it on its own). Main thread.
+    void tellPanelItResignedKey() const {
+        if (onResignKey_) onResignKey_();
+    }
+
 private:
     std::shared_ptr<SimDesktop> world_;
     ProcessID ownProcess_;
     std::function<double()> firstScreenMaxY_;
     double activationDelay_;
+    std::function<void()> onResignKey_;
 };
 
 }  // namespace corvane
