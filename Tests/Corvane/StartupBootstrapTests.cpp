@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <regex>
 
@@ -107,6 +108,30 @@ TEST(StartupBootstrap, ADesktopSwitchDuringTheBootstrapSupersedesTheFocusRestora
     EXPECT_EQ(run.app.traces("startup.focus-restoration.superseded").size(), 1u);
     const auto restored = std::ranges::find_if(run.messagesAtOneSecond, [](const std::string& line) { return line.starts_with("Focused Desktop 1,"); });
     EXPECT_EQ(restored, run.messagesAtOneSecond.end());
+    EXPECT_EQ(run.activations, 1);
+}
+
+// A pager activated the Draft while the bootstrap ran: the start's focus
+// gives way to it, and the model takes the Draft's WorkArea as focused, as
+// the window manager shows it, though its focus change came before
+// management was active.
+TEST(StartupBootstrap, AnActivationAnotherProgramAskedForDuringTheBootstrapIsTheFocusTheModelTakes) {
+    BootstrapRun run;
+    auto requested = std::make_shared<std::atomic<std::uint64_t>>(0);
+    run.app.platform().requestedActivationRevision = [requested] { return requested->load(); };
+    run.holdWorkspaceEventsFor(0.3);
+    run.app.at(0.1, [&] {
+        ++*requested;
+        run.app.world()->focusWindow(run.draft);
+    });
+
+    run.app.run();
+
+    EXPECT_EQ(run.app.traces("startup.focus-restoration.superseded").size(), 1u);
+    EXPECT_EQ(run.app.traces("startup.focus-restoration.adopts-activated-focus").size(), 1u);
+    EXPECT_FALSE(run.app.traces("model.focus.committed").empty()) << "the model never took a focus";
+    const auto restored = std::ranges::find_if(run.messagesAtOneSecond, [](const std::string& line) { return line.find("Mail - Notes") != std::string::npos; });
+    EXPECT_EQ(restored, run.messagesAtOneSecond.end()) << "the start's own focus went over the activation: " << *restored;
     EXPECT_EQ(run.activations, 1);
 }
 

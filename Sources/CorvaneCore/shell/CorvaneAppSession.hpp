@@ -553,6 +553,7 @@ private:
     void finishStartupBootstrap(bool succeeded, const std::optional<StartupFocusRestorationMemento>& memento);
     void giveTheKeyboardBackToALateSeenClick(const StartupFocusRestorationMemento& memento);
     void focusSelectedEmptyWorkAreaAtStart();
+    void adoptTheFocusAnActivationGave();
     // On the main thread: the focus below, once the automatic work queued so
     // far, the enrolling pass among it, has ended.
     void focusWindowEnrolledBehindEmptyPanelAfterItsPass(const LogicalWorkAreaFocus& focus);

@@ -78,6 +78,10 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
         if (!memento || !layoutManager.effectiveManagementAvailability().isAvailable() ||
             !layoutManager.startupBootstrap().startupFocusRestorationIsCurrent(*memento)) {
             log_.trace("startup.focus-restoration.superseded");
+            if (memento && layoutManager.startupBootstrap().activationRequestedSince(*memento)) {
+                adoptTheFocusAnActivationGave();
+                return;
+            }
         } else {
             try {
                 log_.app().info(layoutManager.startupBootstrap().restoreStartupFocus());
@@ -86,6 +90,10 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
                 const ProcessID ownProcess = services_.platform.processServices->currentProcessID();
                 if (layoutManager.startupBootstrap().startupFocusWasTakenOver(*memento, ownProcess)) {
                     log_.app().info("Startup focus restoration gave way to the user's own choice of focus.");
+                    if (layoutManager.startupBootstrap().activationRequestedSince(*memento)) {
+                        adoptTheFocusAnActivationGave();
+                        return;
+                    }
                 } else {
                     logSkippedStep(log_.app(), "Startup focus restoration", error, services_.platform.desktopSystemNames);
                 }
@@ -98,6 +106,17 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
         focusSelectedEmptyWorkAreaAtStart();
     }
     activateManagementAndShowLayout();
+}
+
+// Another program (a pager, a script) activated a window while the start
+// ran: its focus change may have come before management was active, so
+// nothing else takes it into the model. Once management is active, the
+// focused window is read and its WorkArea presented as focused.
+void CorvaneAppSession::adoptTheFocusAnActivationGave() {
+    activateManagement();
+    if (!components_.layoutManager->effectiveManagementAvailability().isAvailable()) return;
+    log_.trace("startup.focus-restoration.adopts-activated-focus");
+    if (components_.autoTile) components_.autoTile->restoreManagementPresentationAfterResume(nullptr);
 }
 
 // Where the window manager hands the keyboard around on its own, a start

@@ -74,11 +74,12 @@ public:
     // The focused window; none when no window has focus, throwing anything else.
     std::shared_ptr<ManagedWindow> focusedWindowOrNone() override;
 
+    // An activation another program asked for since the memento was taken.
+    bool activationRequestedSince(const StartupFocusRestorationMemento& memento) const;
+
 private:
     // A click on a window, or a key, made since the memento was taken.
     bool userActedSince(const StartupFocusRestorationMemento& memento) const;
-    // An activation another program asked for since the memento was taken.
-    bool activationRequestedSince(const StartupFocusRestorationMemento& memento) const;
     DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) const;
 
