@@ -303,6 +303,10 @@ void X11Desktop::takeInFullScreenAhead(const X11WindowSnapshot& shown) {
 }
 
 bool X11Desktop::holdFrameRequest(const X11WindowSnapshot& shown, const X11FrameRequest& request) {
+    // A window the event thread has not taken in yet has no state to hold
+    // it by: sent on, a request for one in full screen would go to a window
+    // manager that keeps it there.
+    awaitWindowTakenIn(shown.id);
     takeInFullScreenAhead(shown);
     return takeRequestAsPlacement(shown.id, request, [](const X11TrackedWindow& known) { return known.keepsFrameRequests(); }).has_value();
 }
