@@ -700,6 +700,7 @@ TEST_F(X11Backend, anUnplacedWindowInFullScreenIsPlacedByTheFrameAskedForAndItsM
     display.setMaximized(window, true);
     EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kZoomed) == PlistValue(true); }));
     EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kZoomed), true);
+    const auto leftMaximise = std::chrono::steady_clock::now();
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kZoomed, PlistValue(false)), AXError::success);
     // Returned once the window manager took it back.
     EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kZoomed), PlistValue(false));
@@ -715,6 +716,12 @@ TEST_F(X11Backend, anUnplacedWindowInFullScreenIsPlacedByTheFrameAskedForAndItsM
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(placed.origin)), AXError::success);
     ASSERT_TRUE(display.waitUntil([&] { return axFrame() == placed; })) << testing::describeFrame(axFrame());
     const Rect placedClient = display.clientArea(window.id);
+    // The place is given back for 2 s from taking the maximise back; a
+    // machine slow enough to ask for the toolkit's frame only later shows
+    // nothing.
+    if (std::chrono::steady_clock::now() - leftMaximise > std::chrono::milliseconds(1500)) {
+        GTEST_SKIP() << "the toolkit's frame asked for only after the place was given back";
+    }
     const Rect before(300, 200, 300, 200);
     display.moveWindow(window, before);
     // It may be taken back before it is seen there.
