@@ -121,7 +121,8 @@ public:
     // A frame request for a held window, or one in full screen not placed
     // yet, changes the frame it is held at, and nothing the window manager
     // shows: true when it was taken so. `shown` is the window as the
-    // request's sender read it.
+    // request's sender read it. A managed window the event thread has not
+    // taken in yet is waited for first, as by a request sent on.
     bool holdFrameRequest(const X11WindowSnapshot& shown, const X11FrameRequest& request);
     // A window just out of full screen or its maximise, which is being given
     // its placed frame back: the window manager may not have put its
