@@ -103,6 +103,28 @@ protected:
         windows.push_back(display.openWindow(spec));
         return windows.back();
     }
+    // Opens a window and returns once the backend took it in. A read of a
+    // window the event thread has not seen yet asks the server, so a title
+    // read tells nothing of that; a move or retitle made before it is
+    // taken in is part of the frame and title it starts from, and told to
+    // no one.
+    testing::X11TestWindow openTakenIn(const testing::X11TestWindowSpec& spec) {
+        const auto pid = static_cast<ProcessID>(::getpid());
+        testing::X11TestWindow opened{};
+        bool takenIn = false;
+        auto observer = services.accessibility->createObserver(pid, [&](AXObserver&, const AXElement& element, const std::string& name, std::uint64_t) {
+            if (name == ax_notification::kWindowCreated && element == AXElement::uiObject(opened.pid, opened.id)) takenIn = true;
+        });
+        EXPECT_TRUE(observer.has_value());
+        if (!observer) return open(spec);
+        (*observer)->attachToMainRunLoop();
+        EXPECT_EQ((*observer)->addNotification(AXElement::application(pid), ax_notification::kWindowCreated, 1), AXError::success);
+        // Told on the main run loop, which runs only once the window is known.
+        opened = open(spec);
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return takenIn; }, 10)) << "the backend did not take the window in";
+        (*observer)->invalidate();
+        return opened;
+    }
 
     testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
@@ -1017,7 +1039,7 @@ TEST_F(X11Backend, aBatchOfWindowReadsAnswersAsEachReadAloneAndAGoneWindowFailsA
 // and is not told, and once that name is deleted, WM_NAME is the title and
 // each change of it is told.
 TEST_F(X11Backend, aNewWMNameIsToldOnlyWhileTheTitleIsReadFromIt) {
-    auto window = open({"both names", "Names"});
+    auto window = openTakenIn({"both names", "Names"});
     const auto element = AXElement::uiObject(window.pid, window.id);
     auto& ax = *services.accessibility;
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("both names"); }, 10));
@@ -1048,7 +1070,7 @@ TEST_F(X11Backend, aNewWMNameIsToldOnlyWhileTheTitleIsReadFromIt) {
 // again, the next retitle is told. A move made after a title is heard after
 // it, so the title would have been told by then.
 TEST_F(X11Backend, aRetitleIsToldOnlyWhileTitleChangesAreWanted) {
-    auto window = open({"wanted 0", "Wanted"});
+    auto window = openTakenIn({"wanted 0", "Wanted"});
     const auto element = AXElement::uiObject(window.pid, window.id);
     auto& ax = *services.accessibility;
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("wanted 0"); }, 10));
@@ -1083,7 +1105,7 @@ TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
     for (const auto& row : {Case{"a program naming its window", {"_NET_WM_NAME"}},
                             Case{"a terminal", {"_NET_WM_NAME", "WM_NAME", "_NET_WM_ICON_NAME", "WM_ICON_NAME"}}}) {
         SCOPED_TRACE(row.writer);
-        auto window = open({"burst 0", "Burst"});
+        auto window = openTakenIn({"burst 0", "Burst"});
         const auto element = AXElement::uiObject(window.pid, window.id);
         auto& ax = *services.accessibility;
         ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
