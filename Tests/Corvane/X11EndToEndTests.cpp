@@ -490,9 +490,12 @@ TEST(CorvaneOnX11, TheFocusKeysMessageNamesTheTitleATkWindowTookAfterItWasTiled)
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10)) << corvane.errorText();
     display.typeKey(x11KeyCode(kVirtualKeyL).value(), {keyOption});
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == tk.id; }, 10)) << corvane.errorText();
-    // After the keys: the start's own focus line may already name the new title.
-    EXPECT_TRUE(corvane.waitForAnyErrorAfter(logBeforeKeys, {" - tk notes.txt."})) << corvane.errorText();
-    EXPECT_TRUE(hasLineWithAll(corvane.errorText(), {"[hotkey] Focused Desktop 1, WorkArea 2: ", " - tk notes.txt."})) << corvane.errorText();
+    // The start named the title already: only a line after the keys counts,
+    // and it may come a moment after the keyboard moved.
+    EXPECT_TRUE(display.waitUntil(
+        [&] { return hasLineWithAll(corvane.readAvailableError().substr(logBeforeKeys), {"[hotkey] Focused Desktop 1, WorkArea 2: ", " - tk notes.txt."}); },
+        10))
+        << corvane.errorText();
     EXPECT_EQ(corvane.errorText().find("tk draft.", logBeforeKeys), std::string::npos) << "no later line names the title it left\n" << corvane.errorText();
 
     corvane.signal(SIGTERM);

@@ -565,11 +565,15 @@ TEST_P(CorvaneSessionOnX11, AClickOnAChipGivesItsWindowTheKeyboardAndADragMovesI
         EXPECT_EQ(pixel(screen, corner), pixel(screen, beside)) << "corner " << corner.x << "," << corner.y << " " << describe(pixel(screen, corner))
                                                                << ", beside it " << describe(pixel(screen, beside));
     }
+    // What the drop meets, should it not land: the drop targets must be
+    // under the pointer by then.
+    const std::string underDrop = describeWindowsAt(to);
     display.releaseButton(1);
     EXPECT_TRUE(display.waitUntil([&] {
         const auto frame = reader->frame(dragged.window);
         return frame && frame->minX() >= kTestScreenWidth / 2 - 10;
-    }, 10)) << dragged.title << " stayed at " << describeArea(dragged.window.id) << "\n" << corvane->readAvailableError() << dumpOnce();
+    }, 10)) << dragged.title << " stayed at " << describeArea(dragged.window.id) << "\nunder the drop: " << underDrop << "\n"
+            << corvane->readAvailableError() << dumpOnce();
     expectNoErrorLogged();
 }
 

@@ -90,7 +90,9 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
 // it goes back to (X11DesktopState.hpp); any other window is given it, and
 // what the window manager answered is where it goes back to later. A window
 // just given its place back is given the request as it was placed, since
-// its decoration may not be back yet. A request that had to change the frame
+// its decoration may not be back yet, and a part of the request that names
+// a frame it passed through on the way back as its place: sent as asked, it
+// would move the window off its place until the give-back looks again. A request that had to change the frame
 // and got no answer could not be completed, as with a busy application: the
 // frame read back is the one from before, no refusal. While its place is
 // given back, the frame it shows is on its way and tells nothing certain,
@@ -98,15 +100,16 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
 AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, const X11FrameRequest& request) {
     if (desktop.holdFrameRequest(snapshot, request)) return AXError::success;
     const auto settling = desktop.settlingPlacement(snapshot.id, request);
-    const X11WindowSnapshot& placedAs = settling && *settling ? **settling : snapshot;
+    const X11WindowSnapshot& placedAs = settling && settling->placedAs ? *settling->placedAs : snapshot;
+    const X11FrameRequest& sent = settling ? settling->request : request;
     X11FrameAnswerWait wait = X11FrameAnswerWait::givingBack;
     if (!settling) {
         const bool changesFrame = x11FrameRequestChangesFrame(request, snapshot.outerFrame(), snapshot.clientFrame.size, snapshot.sizeHints);
         wait = changesFrame ? X11FrameAnswerWait::changesFrame : X11FrameAnswerWait::usual;
     }
     AXError result = AXError::success;
-    const auto fate = desktop.requestFrame(snapshot, request, wait, [&](const X11RequestIssued& issued) {
-        result = x11MoveResize(desktop.connection(), placedAs, request.position, request.size, issued);
+    const auto fate = desktop.requestFrame(snapshot, sent, wait, [&](const X11RequestIssued& issued) {
+        result = x11MoveResize(desktop.connection(), placedAs, sent.position, sent.size, issued);
         return result == AXError::success;
     });
     if (fate == X11FrameRequestFate::leftUnanswered) return AXError::cannotComplete;

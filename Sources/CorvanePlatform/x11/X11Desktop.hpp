@@ -36,6 +36,16 @@ namespace corvane {
 class DesktopEntryNames;
 class RunningApplication;
 
+// A frame request taken as where a window is placed: the window as it was
+// placed (or as it shows now, when it was placed while in full screen), and
+// the request as the place now stands. A part of the request that named a
+// frame the window showed meanwhile is the place's own, so that sending it
+// does not move the window off its place for a moment.
+struct X11PlacementRequest {
+    std::shared_ptr<const X11WindowSnapshot> placedAs;
+    X11FrameRequest request;
+};
+
 struct X11DesktopOptions {
     ProcessID ownPID = 0;
     std::shared_ptr<ProcessServices> processServices;
@@ -118,15 +128,17 @@ public:
     // A frame request for a held window, or one in full screen not placed
     // yet, changes the frame it is held at, and nothing the window manager
     // shows: true when it was taken so. `shown` is the window as the
-    // request's sender read it.
+    // request's sender read it. A managed window the event thread has not
+    // taken in yet is waited for first, as by a request sent on.
     bool holdFrameRequest(const X11WindowSnapshot& shown, const X11FrameRequest& request);
     // A window just out of full screen or its maximise, which is being given
     // its placed frame back: the window manager may not have put its
     // decoration back yet, so a frame request takes the window as it was
     // placed (its decoration then; none is known for a window placed while
     // it was in full screen, which is taken as it shows now), and the
-    // request is where it goes back to. Absent for any other window.
-    std::optional<std::shared_ptr<const X11WindowSnapshot>> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
+    // request is where it goes back to, unless it names a frame the window
+    // passed through meanwhile. Absent for any other window.
+    std::optional<X11PlacementRequest> settlingPlacement(xcb_window_t window, const X11FrameRequest& request);
     // Takes a window out of its maximise (`send` asks the window manager)
     // and returns once the window manager wrote the state, as a frame
     // request returns once it answered: a mover reads the state next, and a
@@ -337,11 +349,9 @@ private:
     // that keeps it in full screen.
     void takeInFullScreenAhead(const X11WindowSnapshot& shown);
     // A frame request for a window `applies` to changes where it is placed
-    // (X11TrackedWindow::takePlacementFrom); absent when it does not apply,
-    // else the window as it was placed, or as it shows now when it was
-    // placed while in full screen.
-    std::optional<std::shared_ptr<const X11WindowSnapshot>> takeRequestAsPlacement(xcb_window_t window, const X11FrameRequest& request,
-                                                                                   const std::function<bool(const X11TrackedWindow&)>& applies);
+    // (X11TrackedWindow::takePlacementFrom); absent when it does not apply.
+    std::optional<X11PlacementRequest> takeRequestAsPlacement(xcb_window_t window, const X11FrameRequest& request,
+                                                              const std::function<bool(const X11TrackedWindow&)>& applies);
     // Returns once a managed window the event thread has not read yet is
     // taken in, or after the wait for a frame answer; at once for any other.
     void awaitWindowTakenIn(xcb_window_t window);

@@ -264,8 +264,8 @@ std::optional<Rect> X11Desktop::heldFrame(xcb_window_t window) {
     });
 }
 
-std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::takeRequestAsPlacement(
-    xcb_window_t window, const X11FrameRequest& request, const std::function<bool(const X11TrackedWindow&)>& applies) {
+std::optional<X11PlacementRequest> X11Desktop::takeRequestAsPlacement(xcb_window_t window, const X11FrameRequest& request,
+                                                                     const std::function<bool(const X11TrackedWindow&)>& applies) {
     const auto appliesTo = [&](const X11DesktopState& state) {
         const auto found = state.windows.find(window);
         return found != state.windows.end() && applies(found->second);
@@ -274,12 +274,16 @@ std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::takeRequestA
     // As the window server's list shows it now, which the mover may have
     // read before this desktop's events told of it.
     const auto shown = readSharedWindow(window);
-    return state_.withLock([&](X11DesktopState& state) -> std::optional<std::shared_ptr<const X11WindowSnapshot>> {
+    return state_.withLock([&](X11DesktopState& state) -> std::optional<X11PlacementRequest> {
         if (!appliesTo(state)) return std::nullopt;
         auto& known = state.windows.find(window)->second;
         if (shown) known.noteShownWhileHeld(shown->outerFrame());
         known.takePlacementFrom(request);
-        return known.placedSnapshot ? known.placedSnapshot : shown;
+        X11PlacementRequest taken{.placedAs = known.placedSnapshot ? known.placedSnapshot : shown, .request = request};
+        if (!known.placedFrame) return taken;
+        if (request.position) taken.request.position = known.placedFrame->origin;
+        if (request.size) taken.request.size = known.placedFrame->size;
+        return taken;
     });
 }
 
@@ -299,11 +303,15 @@ void X11Desktop::takeInFullScreenAhead(const X11WindowSnapshot& shown) {
 }
 
 bool X11Desktop::holdFrameRequest(const X11WindowSnapshot& shown, const X11FrameRequest& request) {
+    // A window the event thread has not taken in yet has no state to hold
+    // it by: sent on, a request for one in full screen would go to a window
+    // manager that keeps it there.
+    awaitWindowTakenIn(shown.id);
     takeInFullScreenAhead(shown);
     return takeRequestAsPlacement(shown.id, request, [](const X11TrackedWindow& known) { return known.keepsFrameRequests(); }).has_value();
 }
 
-std::optional<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
+std::optional<X11PlacementRequest> X11Desktop::settlingPlacement(xcb_window_t window, const X11FrameRequest& request) {
     const double now = runtime_.uptime();
     return takeRequestAsPlacement(window, request, [now](const X11TrackedWindow& known) { return known.isGivingBack(now); });
 }
