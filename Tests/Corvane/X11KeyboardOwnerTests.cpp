@@ -488,6 +488,19 @@ TEST(CorvaneKeyboardOwnerOnX11, AMarkerTypedAsSoonAsATerminalMapsRightAtAStartWi
     }
 }
 
+// Two terminals of the Main layer side by side, each writing what is typed
+// into it to a file of its own in `folder` (their paths into `typed`).
+std::vector<X11TestWindow> openMainLayerTerminals(X11TestDisplay& display, const ScratchFolder& folder, std::vector<std::filesystem::path>& typed) {
+    std::vector<X11TestWindow> terminals;
+    for (int index = 0; index < 2; ++index) {
+        typed.push_back(folder.path() / ("main layer " + std::to_string(index + 1)));
+        terminals.push_back(display.openTerminal({.title = typed.back().filename().string(), .className = "CorvaneKeyboardMain",
+                                                  .frame = Rect(80 + 640 * index, 60, 420, 300)},
+                                                 {"sh", "-c", "cat > \"$0\"", typed.back().string()}));
+    }
+    return terminals;
+}
+
 // A new layer with two windows shown before it, and a terminal maps as soon
 // as the layer is made, into its empty WorkArea whose panel is on its way to
 // the keyboard: once it is taken in, the terminal has the keyboard, and the
@@ -497,13 +510,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboar
     display.showDesktop(0);
     ScratchFolder folder;
     std::vector<std::filesystem::path> typed;
-    std::vector<X11TestWindow> terminals;
-    for (int index = 0; index < 2; ++index) {
-        typed.push_back(folder.path() / ("main layer " + std::to_string(index + 1)));
-        terminals.push_back(display.openTerminal({.title = typed.back().filename().string(), .className = "CorvaneKeyboardMain",
-                                                  .frame = Rect(80 + 640 * index, 60, 420, 300)},
-                                                 {"sh", "-c", "cat > \"$0\"", typed.back().string()}));
-    }
+    std::vector<X11TestWindow> terminals = openMainLayerTerminals(display, folder, typed);
     std::optional<X11TestWindow> mappedAtEnd;
     // Closed however the test ends: a terminal left on the shared display
     // would be the window manager's pick in the next case.
@@ -543,13 +550,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AMarkerTypedAsSoonAsATerminalMapsRightAfterANewL
     display.showDesktop(0);
     ScratchFolder folder;
     std::vector<std::filesystem::path> typed;
-    std::vector<X11TestWindow> terminals;
-    for (int index = 0; index < 2; ++index) {
-        typed.push_back(folder.path() / ("main layer " + std::to_string(index + 1)));
-        terminals.push_back(display.openTerminal({.title = typed.back().filename().string(), .className = "CorvaneKeyboardMain",
-                                                  .frame = Rect(80 + 640 * index, 60, 420, 300)},
-                                                 {"sh", "-c", "cat > \"$0\"", typed.back().string()}));
-    }
+    std::vector<X11TestWindow> terminals = openMainLayerTerminals(display, folder, typed);
     std::vector<X11TestWindow> mapped;
     const std::shared_ptr<void> closesTerminals(nullptr, [&](void*) {
         display.closeWindows(mapped);

@@ -992,6 +992,12 @@ private:
     static bool planIsLive(const PreflightFocusPlan& plan, double now, const State& state) {
         return !plan.terminalSignaled && now < plan.token.deadlineUptime && plan.token.knownIntentRevision == state.knownIntentRevision;
     }
+    // The plan under `planID` while it is live, or null.
+    template <class PlanState>
+    static auto* livePlan(const Uuid& planID, double now, PlanState& state) {
+        const auto found = state.preflightPlansByID.find(planID);
+        return found == state.preflightPlansByID.end() || !planIsLive(found->second, now, state) ? nullptr : &found->second;
+    }
     // The live plan whose window was destroyed last; of equal times the
     // one armed first.
     static std::optional<Uuid> activePreflightPlanID(double now, const State& state);

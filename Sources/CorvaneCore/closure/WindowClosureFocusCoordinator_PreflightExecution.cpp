@@ -17,10 +17,9 @@ bool WindowClosureFocusCoordinator::claimPreflightFocusExecution(const Uuid& pla
     const double now = clock_->uptime();
     return state_.withLock([&](State& state) {
         if (state.isShuttingDown) return false;
-        const auto plan = state.preflightPlansByID.find(planID);
-        if (plan == state.preflightPlansByID.end() || !planIsLive(plan->second, now, state)) return false;
-        if (plan->second.focusProgress.phase != Phase::claimed) return false;
-        plan->second.focusProgress.phase = Phase::executing;
+        PreflightFocusPlan* const plan = livePlan(planID, now, state);
+        if (!plan || plan->focusProgress.phase != Phase::claimed) return false;
+        plan->focusProgress.phase = Phase::executing;
         return true;
     });
 }
@@ -30,9 +29,9 @@ bool WindowClosureFocusCoordinator::claimPreflightFocusAtClose(const Uuid& planI
     const std::optional<UserInputMark> userInput = currentUserInput();
     return state_.withLock([&](State& state) {
         if (state.isShuttingDown) return false;
-        const auto found = state.preflightPlansByID.find(planID);
-        if (found == state.preflightPlansByID.end() || !planIsLive(found->second, now, state)) return false;
-        PreflightFocusPlan& plan = found->second;
+        PreflightFocusPlan* const found = livePlan(planID, now, state);
+        if (!found) return false;
+        PreflightFocusPlan& plan = *found;
         if (plan.focusProgress.phase != Phase::armed || !std::holds_alternative<WindowClosureFocusAuthorizationBasis::CurrentlyFocused>(plan.authorizationBasis.value) ||
             !std::holds_alternative<WindowClosureFallbackAccounting::None>(plan.fallbackAccounting.value)) {
             return false;
@@ -48,12 +47,10 @@ bool WindowClosureFocusCoordinator::releasePreflightFocusExecution(const Uuid& p
     const std::optional<UserInputMark> userInput = currentUserInput();
     return state_.withLock([&](State& state) {
         if (state.isShuttingDown) return false;
-        const auto found = state.preflightPlansByID.find(planID);
-        if (found == state.preflightPlansByID.end() || !planIsLive(found->second, now, state)) return false;
-        PreflightFocusPlan& plan = found->second;
-        if (plan.focusProgress.phase != Phase::executing || plan.transitionID) return false;
-        if (!userHasNotActedSinceClose(plan, userInput, state)) return false;
-        plan.focusProgress.phase = Phase::claimed;
+        PreflightFocusPlan* const plan = livePlan(planID, now, state);
+        if (!plan || plan->focusProgress.phase != Phase::executing || plan->transitionID) return false;
+        if (!userHasNotActedSinceClose(*plan, userInput, state)) return false;
+        plan->focusProgress.phase = Phase::claimed;
         return true;
     });
 }
@@ -68,10 +65,9 @@ bool WindowClosureFocusCoordinator::userHasNotActedSinceClose(const PreflightFoc
 bool WindowClosureFocusCoordinator::bindPreflightFocusTransition(const Uuid& planID, FocusTransitionID transitionID) {
     const double now = clock_->uptime();
     return state_.withLock([&](State& state) {
-        const auto plan = state.preflightPlansByID.find(planID);
-        if (plan == state.preflightPlansByID.end() || !planIsLive(plan->second, now, state)) return false;
-        if (!isUnderWay(plan->second.focusProgress.phase) || plan->second.transitionID) return false;
-        plan->second.transitionID = transitionID;
+        PreflightFocusPlan* const plan = livePlan(planID, now, state);
+        if (!plan || !isUnderWay(plan->focusProgress.phase) || plan->transitionID) return false;
+        plan->transitionID = transitionID;
         return true;
     });
 }
@@ -79,9 +75,9 @@ bool WindowClosureFocusCoordinator::bindPreflightFocusTransition(const Uuid& pla
 std::optional<WindowClosurePreflightExecutionState> WindowClosureFocusCoordinator::preflightExecutionState(const Uuid& planID) const {
     const double now = clock_->uptime();
     return state_.withLock([&](const State& state) -> std::optional<WindowClosurePreflightExecutionState> {
-        const auto found = state.preflightPlansByID.find(planID);
-        if (found == state.preflightPlansByID.end() || !planIsLive(found->second, now, state)) return std::nullopt;
-        const PreflightFocusPlan& plan = found->second;
+        const PreflightFocusPlan* const found = livePlan(planID, now, state);
+        if (!found) return std::nullopt;
+        const PreflightFocusPlan& plan = *found;
         if (!plan.successorTrackingID || !plan.successorNativeIdentity || !plan.successorPID || !plan.readiness) return std::nullopt;
         WindowClosurePreflightExecutionState execution{.token = plan.token,
                                                        .currentProfileRevision = plan.currentProfileRevision,
