@@ -153,7 +153,7 @@ void EmptyWorkAreaFocusController::presentProvisional(const ProvisionalEmptyWork
     const EmptyWorkAreaActivationIsCurrent isCurrent = [weak, reservationID] {
         const auto self = weak.lock();
         return self && self->provisionalTarget_ && self->provisionalTarget_->lease.reservation.id == reservationID &&
-               self->provisionalOwnershipIsCurrent();
+               self->provisionalOwnershipIsCurrent() && !self->collaborators_.host->hasKeyWindowOtherThan(self->panel_.get());
     };
     // The coordinator runs this at most once per reservation, in its
     // explicit effect gate, while the reservation owns the empty focus.
@@ -234,11 +234,15 @@ EmptyWorkAreaActivationIsCurrent EmptyWorkAreaFocusController::activationCheck(c
 // presentation of another focus since then replaced it; a window launched
 // into the WorkArea, a move to another WorkArea or a focus change that ended
 // the logical focus leaves the model without this target, even while the
-// refresh that would dismiss the panel is still on its way.
+// refresh that would dismiss the panel is still on its way. The palette,
+// Find Window or Settings opened since has the keyboard the user asked
+// for, though the window manager may not have made it active yet.
 bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusTarget& target) {
     const char* dropped = nullptr;
     if (presentedFocus_ != target.focus) {
         dropped = "superseded";
+    } else if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) {
+        dropped = "own-window";
     } else if (activations_.snapshot().foreign != foreignActivationsAtPresentation_ ||
                requestedActivations() != requestedActivationsAtPresentation_) {
         // A window another program mapped since has the keyboard even while
@@ -332,8 +336,11 @@ void EmptyWorkAreaFocusController::windowDidResignKey() {
     }
 }
 
+// The palette, Find Window or Settings taking the keyboard from the panel
+// is the user's doing, however it reached them: the panel never takes it back.
 bool EmptyWorkAreaFocusController::keyboardLeftWithoutUserChoice() const {
-    return presentedFocus_ && presentedActivationCheck_ && collaborators_.keyboardHold && collaborators_.keyboardHold->keyboardLeftWithoutUserChoice();
+    return presentedFocus_ && presentedActivationCheck_ && collaborators_.keyboardHold && collaborators_.keyboardHold->keyboardLeftWithoutUserChoice() &&
+           !collaborators_.host->hasKeyWindowOtherThan(panel_.get());
 }
 
 void EmptyWorkAreaFocusController::takeKeyboardBackOrLetGo() {

@@ -2,6 +2,7 @@
 // model as the first workspace event, then focus goes back to where it was
 // at launch when nothing happened meanwhile, and management is activated.
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/autotile/AutomaticWorkRefusal.hpp"
 #include "CorvaneCore/autotile/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

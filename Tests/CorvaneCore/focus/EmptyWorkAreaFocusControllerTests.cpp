@@ -288,7 +288,16 @@ struct HeldPanelWorld {
 // leaves the panel nothing to hold; an activation another program asked for
 // is that program's choice.
 TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTheUsersChoiceIsFollowed) {
-    enum class Input { none, broughtThePanelSeenLate, beforeTheLoss, seenAfterTheLoss, focusMovedOn, windowFocusedMeanwhile, activationRequested };
+    enum class Input {
+        none,
+        broughtThePanelSeenLate,
+        beforeTheLoss,
+        seenAfterTheLoss,
+        focusMovedOn,
+        windowFocusedMeanwhile,
+        activationRequested,
+        ownWindowOpened
+    };
     struct Case {
         const char* name;
         Input input;
@@ -303,6 +312,8 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         {"the logical focus went elsewhere", Input::focusMovedOn, false, false},
         {"the model focused a window meanwhile (one enrolled there)", Input::windowFocusedMeanwhile, false, false},
         {"a program asked for the activation or mapped a new window (a pager, a script, a launch)", Input::activationRequested, false, false},
+        // Its chord's press may not be counted (a grab the taps do not see).
+        {"the palette took the keyboard", Input::ownWindowOpened, false, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -316,6 +327,7 @@ TEST(EmptyWorkAreaFocusController, AKeyboardLossWithoutUserInputIsTakenBackAndTh
         if (each.input == Input::focusMovedOn) held.logicalFocus = emptyTarget(4).focus;
         if (each.input == Input::windowFocusedMeanwhile) ++held.focusEpoch;
         if (each.input == Input::activationRequested) ++held.requestedActivations;
+        if (each.input == Input::ownWindowOpened) held.world.host->otherWindowIsKey = true;
         held.world.host->calls.clear();
         panel.resignKey();
         if (each.input == Input::seenAfterTheLoss) ++held.inputRevision;
@@ -604,6 +616,44 @@ TEST(EmptyWorkAreaFocusProvisional, thePanelGoesOnceTheReservationNoLongerOwnsTh
     world.settle();
     EXPECT_FALSE(world.controller->hasProvisionalTarget());
     EXPECT_FALSE(world.controller->presentedFocus());
+}
+
+// The panel decided to take the keyboard, and the window server applies its
+// activation only later; meanwhile the user opened the palette (or Find
+// Window, Settings), which the window manager has not made active yet. The
+// late activation is dropped, for a settled focus as for a closure's, so the
+// palette keeps the keyboard; with nothing opened the panel takes it.
+TEST(EmptyWorkAreaFocusProvisional, ThePaletteOpenedWhileThePanelIsOnItsWayKeepsTheKeyboard) {
+    struct Case {
+        const char* name;
+        bool provisional;
+        bool paletteOpened;
+    };
+    for (const Case& c : {Case{"settled, palette opened", false, true}, Case{"settled, nothing opened", false, false},
+                          Case{"closure's, palette opened", true, true}, Case{"closure's, nothing opened", true, false}}) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world;
+        world.host->showsLate = true;
+        if (c.provisional) {
+            world.controller->presentProvisional(provisionalTarget());
+        } else {
+            world.model->focusEmptyWorkArea(emptyTarget(3));
+        }
+        world.settle();
+        ASSERT_TRUE(world.host->panel);
+        ASSERT_FALSE(world.host->panel->isKeyWindow());
+
+        world.host->otherWindowIsKey = c.paletteOpened;
+        world.host->windowServerShowsPanel();
+        world.settle();
+        EXPECT_EQ(world.host->panel->isKeyWindow(), !c.paletteOpened);
+        EXPECT_EQ(world.host->active, !c.paletteOpened) << "the panel's activation takes the keyboard from the palette";
+        if (!c.provisional) {
+            const auto dropped = world.droppedTraces();
+            EXPECT_EQ(dropped.empty(), !c.paletteOpened);
+            for (const auto& line : dropped) EXPECT_EQ(line, "event=workspace.empty-focus.activation-dropped reason=own-window workAreaID=3");
+        }
+    }
 }
 
 TEST(EmptyWorkAreaFocusProvisional, nothingIsShownWithoutTheCoordinatorsAuthorityOrWhileTheSystemFocusesAnotherWindow) {
