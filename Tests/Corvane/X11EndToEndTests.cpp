@@ -642,7 +642,7 @@ TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsN
     std::filesystem::create_directories(typed.parent_path());
     std::filesystem::remove(typed);
     const X11TestWindow terminal =
-        display.openTerminal({.title = "edited", .className = "CorvaneEdited", .frame = Rect(80, 50, 360, 260)}, {"sh", "-c", "cat > \"$0\"", typed.string()});
+        display.openTerminal({.title = "edited", .className = "CorvaneEdited", .frame = Rect(80, 50, 360, 260)}, commandWritingTypedLinesTo(typed));
     CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - edited.")) << corvane.errorText();
@@ -759,7 +759,7 @@ TEST(CorvaneOnX11, ATerminalLaunchedOverTheEmptyWorkAreasPanelKeepsTheKeyboard) 
         },
         10));
     const X11TestWindow launched = display.openTerminal({.title = "launched", .className = "CorvaneLaunched", .frame = Rect(500, 60, 360, 260)},
-                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+                                                        commandWritingTypedLinesTo(typed));
     // Once the terminal is enrolled, the WorkArea is no longer empty and no
     // activation of its panel can stand any more. On a loaded machine the
     // automatic pass can take it in before its own enrollment does.

@@ -43,7 +43,7 @@ TEST_P(CorvaneExternalActivation, ClosesCorvanesWindowAndTheActivatedWindowKeeps
     const auto typed = folder.path() / "activated";
     const X11TestWindow left = display.openTerminal({.title = "left", .className = "CorvaneExternalLeft", .frame = Rect(80, 60, 420, 300)});
     const X11TestWindow activated = display.openTerminal({.title = "activated", .className = "CorvaneExternalActivated", .frame = Rect(760, 60, 420, 300)},
-                                                         {"sh", "-c", "cat > \"$0\"", typed.string()});
+                                                         commandWritingTypedLinesTo(typed));
     display.activate(left);
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();

@@ -102,7 +102,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColum
     ScratchFolder folder;
     const auto typed = folder.path() / "other column";
     const X11TestWindow other = display.openTerminal({.title = "other column", .className = "CorvaneKeyboardOther", .frame = Rect(760, 120, 420, 300)},
-                                                     {"sh", "-c", "cat > \"$0\"", typed.string()});
+                                                     commandWritingTypedLinesTo(typed));
     const TwoWindowProgram program = startTwoWindowProgram(display, folder.path());
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
@@ -153,9 +153,9 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithAllItsWindowsLeavesTheKeyboa
     const auto typedInOther = folder.path() / "other column";
     const auto typedInSuccessor = folder.path() / "successor";
     const X11TestWindow other = display.openTerminal({.title = "other column", .className = "CorvaneKeyboardOther", .frame = Rect(760, 120, 420, 300)},
-                                                     {"sh", "-c", "cat > \"$0\"", typedInOther.string()});
+                                                     commandWritingTypedLinesTo(typedInOther));
     const X11TestWindow successor = display.openTerminal({.title = "successor", .className = "CorvaneKeyboardSuccessor", .frame = Rect(60, 200, 360, 260)},
-                                                         {"sh", "-c", "cat > \"$0\"", typedInSuccessor.string()});
+                                                         commandWritingTypedLinesTo(typedInSuccessor));
     const TwoWindowProgram program = startTwoWindowProgram(display, folder.path());
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
@@ -203,7 +203,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ShowingADesktopWithNoWindowsGivesTheKeyboardToTh
     ScratchFolder folder;
     const auto typed = folder.path() / "first desktop";
     const X11TestWindow terminal = display.openTerminal({.title = "first desktop", .className = "CorvaneKeyboardFirst", .frame = Rect(80, 60, 420, 300)},
-                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+                                                        commandWritingTypedLinesTo(typed));
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - first desktop.")) << corvane.errorText();
@@ -248,7 +248,7 @@ TEST_P(CorvaneKeyboardOwnerNewLayer, GivesTheKeyboardToTheSelectedEmptyWorkAreas
     }
     std::vector<X11TestWindow> terminals;
     for (std::size_t index = 0; index < specs.size(); ++index) {
-        terminals.push_back(display.openTerminal(specs[index], {"sh", "-c", "cat > \"$0\"", typed[index].string()}));
+        terminals.push_back(display.openTerminal(specs[index], commandWritingTypedLinesTo(typed[index])));
     }
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
@@ -292,7 +292,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AStartWithNoWindowGivesTheKeyboardToTheSelectedE
     // On another desktop: a window the keyboard must not reach.
     const auto typed = folder.path() / "other desktop";
     const X11TestWindow other = display.openTerminal({.title = "other desktop", .className = "CorvaneKeyboardOtherDesktop", .frame = Rect(80, 60, 420, 300)},
-                                                     {"sh", "-c", "cat > \"$0\"", typed.string()});
+                                                     commandWritingTypedLinesTo(typed));
     display.sendToDesktop(other, 1);
     ASSERT_TRUE(display.waitUntil([&] { return !display.isViewable(other.id); }, 10));
     display.clearFocus();
@@ -324,7 +324,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ADesktopRoundTripGivesTheKeyboardBackToTheSelect
     ScratchFolder folder;
     const auto typed = folder.path() / "first column";
     const X11TestWindow terminal = display.openTerminal({.title = "first column", .className = "CorvaneKeyboardFirstColumn", .frame = Rect(80, 60, 420, 300)},
-                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+                                                        commandWritingTypedLinesTo(typed));
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - first column.")) << corvane.errorText();
@@ -364,7 +364,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AFocusKeyFollowedByADesktopRoundTripLeavesTheKey
     for (std::size_t index = 0; index < typed.size(); ++index) {
         terminals.push_back(display.openTerminal({.title = typed[index].filename().string(), .className = "CorvaneKeyboardColumns",
                                                   .frame = Rect(80 + 640 * static_cast<int>(index), 60, 420, 300)},
-                                                 {"sh", "-c", "cat > \"$0\"", typed[index].string()}));
+                                                 commandWritingTypedLinesTo(typed[index])));
     }
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
@@ -425,7 +425,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     const X11TestWindow terminal = display.openTerminal(
         {.title = "mapped at once", .className = "CorvaneKeyboardMappedAtStart", .frame = Rect(80, 60, 420, 300)},
-        {"sh", "-c", "cat > \"$0\"", typed.string()});
+        commandWritingTypedLinesTo(typed));
     // Closed however the test ends: a terminal left on the shared display
     // would be the window manager's pick in the next case.
     const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
@@ -478,7 +478,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AMarkerTypedAsSoonAsATerminalMapsRightAtAStartWi
         ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
         const X11TestWindow terminal = display.openTerminal(
             {.title = "mapped at once", .className = "CorvaneKeyboardTypedAtOnce", .frame = Rect(80, 60, 420, 300)},
-            {"sh", "-c", "cat > \"$0\"", typed.string()});
+            commandWritingTypedLinesTo(typed));
         const std::shared_ptr<void> closesTerminal(nullptr, [&](void*) { display.closeWindow(terminal); });
         const std::string reached = markerTypedAsSoonAsTheTerminalHasTheKeyboard(display, terminal, typed, markers[round]);
         EXPECT_EQ(reached, markers[round] + "\n") << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
@@ -496,7 +496,7 @@ std::vector<X11TestWindow> openMainLayerTerminals(X11TestDisplay& display, const
         typed.push_back(folder.path() / ("main layer " + std::to_string(index + 1)));
         terminals.push_back(display.openTerminal({.title = typed.back().filename().string(), .className = "CorvaneKeyboardMain",
                                                   .frame = Rect(80 + 640 * index, 60, 420, 300)},
-                                                 {"sh", "-c", "cat > \"$0\"", typed.back().string()}));
+                                                 commandWritingTypedLinesTo(typed.back())));
     }
     return terminals;
 }
@@ -526,7 +526,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboar
     const auto newLayerTyped = folder.path() / "new layer";
     const X11TestWindow mapped = display.openTerminal(
         {.title = "new layer", .className = "CorvaneKeyboardNewLayer", .frame = Rect(80, 60, 420, 300)},
-        {"sh", "-c", "cat > \"$0\"", newLayerTyped.string()});
+        commandWritingTypedLinesTo(newLayerTyped));
     mappedAtEnd = mapped;
     ASSERT_TRUE(corvane.waitForError(enrollmentOf(mapped))) << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_TRUE(display.waitUntil([&] {
@@ -567,7 +567,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AMarkerTypedAsSoonAsATerminalMapsRightAfterANewL
         const auto newLayerTyped = folder.path() / ("new layer " + std::to_string(round + 1));
         mapped.push_back(display.openTerminal(
             {.title = newLayerTyped.filename().string(), .className = "CorvaneKeyboardNewLayer", .frame = Rect(80, 60, 420, 300)},
-            {"sh", "-c", "cat > \"$0\"", newLayerTyped.string()}));
+            commandWritingTypedLinesTo(newLayerTyped)));
         const std::string reached = markerTypedAsSoonAsTheTerminalHasTheKeyboard(display, mapped.back(), newLayerTyped, markers[round]);
         EXPECT_EQ(reached, markers[round] + "\n") << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
                                                   << corvane.errorText() << freshTraceDump(corvane);

@@ -87,7 +87,7 @@ protected:
         const auto typed = typedFolder.path() / title;
         terminals.push_back({{}, title, typed});
         terminals.back().window =
-            display.openTerminal({.title = title, .className = "CorvaneLatest", .frame = frame}, {"sh", "-c", "cat > \"$0\"", typed.string()});
+            display.openTerminal({.title = title, .className = "CorvaneLatest", .frame = frame}, commandWritingTypedLinesTo(typed));
         if (desktop != 0) display.sendToDesktop(terminals.back().window, desktop);
         return terminals.back();
     }

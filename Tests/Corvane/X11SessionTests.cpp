@@ -84,7 +84,7 @@ protected:
         }
         // One at a time: each writes what it is typed to its own file.
         for (std::size_t index = 0; index < specs.size(); ++index) {
-            terminals[index].window = display.openTerminal(specs[index], {"sh", "-c", "cat > \"$0\"", terminals[index].typed.string()});
+            terminals[index].window = display.openTerminal(specs[index], commandWritingTypedLinesTo(terminals[index].typed));
         }
         corvane = std::make_unique<CorvaneProcess>(std::vector<std::string>{}, stageTwoLayouts, std::vector<std::string>{"DISPLAY=" + display.displayName()});
         ASSERT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->readAvailableError();

@@ -826,6 +826,8 @@ X11TestDisplay& sharedX11TestDisplay() {
     return *display;
 }
 
+std::vector<std::string> commandWritingTypedLinesTo(const std::filesystem::path& file) { return {"sh", "-c", "cat > \"$0\"", file.string()}; }
+
 std::string describeFrame(const Rect& frame) {
     return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
            std::to_string(frame.height());

@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ bool isWithin(const Rect& a, const Rect& b, double tolerance);
 
 // "x,y widthxheight", for failure messages.
 std::string describeFrame(const Rect& frame);
+
+// A terminal's command that writes each line typed into it to `file`.
+std::vector<std::string> commandWritingTypedLinesTo(const std::filesystem::path& file);
 
 // A property a test window carries from before it is mapped, as the
 // window manager first sees it.

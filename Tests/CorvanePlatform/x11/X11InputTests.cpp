@@ -62,7 +62,7 @@ protected:
 // A terminal that writes each line typed into it to a file, focused.
 struct TypingTerminal {
     TypingTerminal(testing::X11TestDisplay& display, const std::string& title) : display(display) {
-        window = display.openTerminal({title, "TypingTerminal"}, {"sh", "-c", "cat > \"$0\"", typed.string()});
+        window = display.openTerminal({title, "TypingTerminal"}, testing::commandWritingTypedLinesTo(typed));
         display.activate(window);
         // The window manager names the active window before the server has
         // moved the input focus: keys typed in between would reach nobody.
