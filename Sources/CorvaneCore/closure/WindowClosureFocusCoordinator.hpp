@@ -914,8 +914,9 @@ protected:
     // after unlocking.
     //
     // Ends a plan (its terminal, unless it had signalled one) and settles
-    // its reservation and displacement.
-    std::optional<PendingPreflightTerminal> removePreflightPlan(const Uuid& planID, WindowClosureFailureCode reason, State& state);
+    // its reservation and displacement. The id is a copy: callers may name
+    // it from the very records this erases.
+    std::optional<PendingPreflightTerminal> removePreflightPlan(Uuid planID, WindowClosureFailureCode reason, State& state);
     // Turns a displacement the reservation still owns into a terminal
     // reconciliation; none when it owns none or one cannot be made.
     std::optional<PendingTerminalReconciliationStart> terminalizeReservationDisplacement(const ReservationEntry& entry, State& state);

@@ -233,7 +233,7 @@ void WindowClosureFocusCoordinator::scheduleArmReevaluation(const Uuid& previous
 }
 
 std::optional<WindowClosureFocusCoordinator::PendingPreflightTerminal> WindowClosureFocusCoordinator::removePreflightPlan(
-    const Uuid& planID, WindowClosureFailureCode reason, State& state) {
+    Uuid planID, WindowClosureFailureCode reason, State& state) {
     const auto found = state.preflightPlansByID.find(planID);
     if (found == state.preflightPlansByID.end()) return std::nullopt;
     PreflightFocusPlan plan = std::move(found->second);
