@@ -13,6 +13,7 @@
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -66,6 +67,19 @@ struct EmptyPanelRun {
     }
     bool press(std::uint32_t key, std::uint32_t modifiers) { return std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(key, modifiers); }
     EmptyWorkAreaFocusController& panel() { return *app.session()->components().emptyWorkAreaFocus; }
+    // Another change of the focused Desktop's model lands (an enrollment
+    // elsewhere, a layout step): its revision moves on.
+    void publishAChangeOfTheFocusedDesktop() {
+        auto& components = app.session()->components();
+        const auto focus = components.logicalWorkAreaFocus->focus();
+        ASSERT_TRUE(focus);
+        components.modelRuntime->queue()->sync([&] {
+            const auto& profiles = components.profileStore->profilesBySpaceID();
+            const auto found = profiles.find(focus->nativeSpaceID);
+            ASSERT_NE(found, profiles.end());
+            found->second->publishSuccessfulMutation();
+        });
+    }
     // The panel's window as the simulated desktop lists it: owner, and
     // whether it is on screen.
     std::optional<std::pair<ProcessID, bool>> listedPanel() {
@@ -115,6 +129,39 @@ TEST(EmptyWorkAreaFocusStartup, TheEmptyRightHalfHoldsTheKeyboardUntilTheFocusGo
     EXPECT_FALSE(presentedAfterReturn);
     EXPECT_EQ(listedAfterReturn, (std::pair{ownProcess, false}));
     EXPECT_EQ(frontmostAfterReturn, run.mail);
+}
+
+// Option+L rests the focus on the empty right half, and the panel's refresh
+// has read the model when another change of the Desktop's model lands,
+// before the refresh's result is checked: the panel still takes the
+// keyboard.
+TEST(EmptyWorkAreaFocusStartup, AChangeOfTheModelBetweenThePanelsReadingAndItsCheckStillGivesThePanelTheKeyboard) {
+    EmptyPanelRun run;
+    const auto ownProcess = static_cast<ProcessID>(::getpid());
+    const auto targets = run.app.holdableQueue(EmptyWorkAreaFocusController::kTargetQueueLabel);
+    std::optional<LogicalWorkAreaFocus> presented;
+    std::optional<ProcessID> frontmost;
+    bool changedUnderTheRefresh = false;
+    run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+    run.app.at(1.9, [&] { targets->hold(); });
+    run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+    run.app.atFirst(2, 3, [&] { return targets->waiting() > 0; }, [&] {
+        targets->runWaitingHere();
+        run.publishAChangeOfTheFocusedDesktop();
+        changedUnderTheRefresh = true;
+    });
+    run.app.at(3.5, [&] {
+        presented = run.panel().presentedFocus();
+        frontmost = run.app.world()->frontmostPID();
+    });
+    run.app.quitAt(4);
+    run.app.run();
+
+    ASSERT_TRUE(changedUnderTheRefresh) << "the refresh was never parked";
+    ASSERT_TRUE(presented) << ::testing::PrintToString(run.app.allMessages());
+    EXPECT_EQ(presented->workAreaID, 2);
+    EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
+    EXPECT_EQ(run.app.traces("workspace.empty-focus.presented").size(), 1U);
 }
 
 TEST(EmptyWorkAreaFocusStartup, AWillSleepDismissesThePanel) {
@@ -399,15 +446,18 @@ TEST(EmptyWorkAreaFocusStartup, AWindowEnrolledBeforeThePanelIsShownGetsTheKeybo
 // the panel is shown again; the panel dismissed on the way hears only after
 // the visit that it lost the keyboard. The visit chose the empty right half
 // again: its panel has the keyboard, and the Inbox is not adopted as the
-// user's choice. A click on the Inbox after the visit, or an activation
-// another program asked for, is followed.
+// user's choice, also when another change of the Desktop's model lands
+// after the panel's refresh read the model and before its result is
+// checked. A click on the Inbox after the visit, or an activation another
+// program asked for, is followed.
 TEST(EmptyWorkAreaFocusStartup, TheWindowManagersPickOnTheWayBackFromADesktopLeavesTheKeyboardWithThePanel) {
-    enum class After { nothing, click, requestedActivation };
+    enum class After { nothing, modelChangedUnderTheRefresh, click, requestedActivation };
     const struct {
         const char* name;
         After after;
     } cases[] = {
         {"the window manager's pick alone", After::nothing},
+        {"the pick, and a change of the model under the panel's refresh", After::modelChangedUnderTheRefresh},
         {"the Inbox clicked after the visit", After::click},
         {"an activation another program asked for after the visit", After::requestedActivation},
     };
@@ -459,7 +509,14 @@ TEST(EmptyWorkAreaFocusStartup, TheWindowManagersPickOnTheWayBackFromADesktopLea
         // The panel shown before the trip hears that it lost the keyboard
         // once the visit back has chosen the empty right half again.
         run.app.at(3.6, [&] { run.panelHost->tellPanelItResignedKey(); });
-        run.app.at(4.2, [&] { targets->release(); });
+        run.app.at(4.2, [&] {
+            if (testCase.after != After::modelChangedUnderTheRefresh) {
+                targets->release();
+                return;
+            }
+            targets->runWaitingHere();
+            run.publishAChangeOfTheFocusedDesktop();
+        });
         if (testCase.after == After::click) {
             run.app.at(4.5, [&] {
                 run.app.input().click(Point(300, 300));
@@ -482,7 +539,7 @@ TEST(EmptyWorkAreaFocusStartup, TheWindowManagersPickOnTheWayBackFromADesktopLea
         const auto visits = run.app.messages("desktop");
         EXPECT_NE(std::ranges::find(visits, "[desktop] Visited Desktop 1; saved fronts restored. Selected Desktop 1, empty WorkArea 2."), visits.end())
             << ::testing::PrintToString(visits);
-        if (testCase.after == After::nothing) {
+        if (testCase.after == After::nothing || testCase.after == After::modelChangedUnderTheRefresh) {
             ASSERT_TRUE(presentedAfterTheTrip) << ::testing::PrintToString(run.app.allMessages());
             EXPECT_EQ(presentedAfterTheTrip->workAreaID, 2);
             EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());

@@ -25,6 +25,12 @@ bool emptyFocusStandsForSameWorkArea(const LogicalWorkAreaFocus& a, const Logica
            a.spaceGeneration == b.spaceGeneration && a.geometryGeneration == b.geometryGeneration;
 }
 
+// A target read again after one was rejected stands for the same focus at
+// a newer revision: the revision had moved, nothing else.
+bool emptyTargetMovedOn(const EmptyWorkAreaFocusTarget& target, const EmptyWorkAreaFocusTarget& rejected) {
+    return target.focus == rejected.focus && target.profileRevision != rejected.profileRevision;
+}
+
 }  // namespace
 
 void traceEmptyWorkAreaKeyReceived(const AppLog& log, double eventTimestamp) {
@@ -71,23 +77,32 @@ void EmptyWorkAreaFocusController::refresh() {
         return;
     }
     comingFor_ = focus;
+    computeTarget(generation, std::nullopt);
+}
+
+void EmptyWorkAreaFocusController::computeTarget(std::uint64_t generation, std::optional<EmptyWorkAreaFocusTarget> rejected) {
     std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
     std::weak_ptr<EmptyWorkAreaFocusModel> weakModel = collaborators_.model;
     auto mainQueue = collaborators_.runtime.mainQueue();
-    targetQueue_->async([weak, weakModel, mainQueue, generation] {
+    targetQueue_->async([weak, weakModel, mainQueue, generation, rejected = std::move(rejected)] {
         auto model = weakModel.lock();
         if (!model) return;
         auto target = model->emptyWorkAreaFocusTarget();
-        mainQueue->async([weak, generation, target = std::move(target)] {
-            if (auto self = weak.lock()) self->applyRefreshResult(generation, target);
+        mainQueue->async([weak, generation, target = std::move(target), rejected] {
+            if (auto self = weak.lock()) self->applyRefreshResult(generation, target, rejected);
         });
     });
 }
 
-void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target) {
+void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target,
+                                                      const std::optional<EmptyWorkAreaFocusTarget>& rejected) {
     if (generation != requestGeneration_) return;
-    if (target && collaborators_.model->emptyWorkAreaFocusTargetIsCurrent(*target)) {
-        present(*target);
+    if (target && (!rejected || emptyTargetMovedOn(*target, *rejected))) {
+        if (collaborators_.model->emptyWorkAreaFocusTargetIsCurrent(*target)) {
+            present(*target);
+            return;
+        }
+        lookAgain(generation, *target);
         return;
     }
     // A window taken into the WorkArea while this refresh was on its way
@@ -100,6 +115,21 @@ void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, 
     if (collaborators_.keyboardHold && comingFor_ && !provisionalOwnershipIsCurrent()) collaborators_.keyboardHold->release(*comingFor_);
     dismissUnlessProvisionallyOwned();
     comingFor_ = meantFor;
+}
+
+// Another change of the Desktop's model (an enrollment elsewhere, a layout
+// step, a Desktop visit's own follow-up) may have landed between the
+// target's reading and its check: the WorkArea may well still be empty and
+// the focus the same. The model is read again as it is now, while the
+// refresh still stands for that focus: its keyboard hold stays, so the
+// window manager's pick meanwhile is not taken for the user's choice. A
+// newer refresh or a dismissal ends it; so does a reading that finds the
+// WorkArea holding a window, another focus, or the very revision rejected.
+void EmptyWorkAreaFocusController::lookAgain(std::uint64_t generation, const EmptyWorkAreaFocusTarget& rejected) {
+    collaborators_.log.trace("workspace.empty-focus.refresh-retried", {},
+                             {{"workAreaID", std::to_string(rejected.focus.workAreaID)}, {"profileRevision", rejected.profileRevision.diagnosticValue()}},
+                             collaborators_.log.desktop());
+    computeTarget(generation, rejected);
 }
 
 void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& target) {

@@ -14,12 +14,14 @@
 // settles on the same WorkArea the presentation is adopted as it is.
 //
 // A request generation makes a later refresh or dismissal win over an
-// earlier refresh still in flight. An activation that the window server
-// applies only later is checked again then: it still stands only while the
-// panel shows the same focus and the model still names that WorkArea,
-// empty, as the focused one, and no other application was activated since
-// the focus came to it: a window the user launched meanwhile keeps the
-// keyboard even before the model has taken it into the WorkArea.
+// earlier refresh still in flight. A refresh whose target another change of
+// the model overtook before it was checked reads the model again. An
+// activation that the window server applies only later is checked again
+// then: it still stands only while the panel shows the same focus and the
+// model still names that WorkArea, empty, as the focused one, and no other
+// application was activated since the focus came to it: a window the user
+// launched meanwhile keeps the keyboard even before the model has taken it
+// into the WorkArea.
 
 #include <cstdint>
 #include <functional>
@@ -122,7 +124,13 @@ public:
 private:
     explicit EmptyWorkAreaFocusController(Collaborators collaborators);
 
-    void applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target);
+    // Reads the settled target off the main thread and applies it there;
+    // `rejected`: the target an earlier reading of this refresh found no
+    // longer current.
+    void computeTarget(std::uint64_t generation, std::optional<EmptyWorkAreaFocusTarget> rejected);
+    void applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target,
+                            const std::optional<EmptyWorkAreaFocusTarget>& rejected);
+    void lookAgain(std::uint64_t generation, const EmptyWorkAreaFocusTarget& rejected);
     // Shows the panel for that focus unless it already stands for it;
     // whether it was presented now.
     bool present(const LogicalWorkAreaFocus& focus, const Rect& frame, int displayNumber, const EmptyWorkAreaActivationIsCurrent& isCurrent);

@@ -446,6 +446,70 @@ TEST(EmptyWorkAreaFocusController, ALossBeforeTheTapsCaughtUpIsDecidedOnceTheyHa
     }
 }
 
+// A Desktop visit chose the empty WorkArea and took the keyboard hold for
+// it; another change of the Desktop's model (an enrollment elsewhere, a
+// layout step, the visit's own follow-up) lands between the refresh's
+// reading of its target and the check of it, once or on every look but the
+// last. The refresh looks again at the model as it is now and shows the
+// panel, the hold standing meanwhile so that the window manager's pick is
+// not taken for the user's choice. A window taken into the WorkArea, the
+// focus gone to another WorkArea or a dismissal before the next look ends
+// it.
+TEST(EmptyWorkAreaFocusController, ARefreshThatMeetsAMovedRevisionLooksAgainWhileItsFocusStillStands) {
+    enum class Meanwhile { nothing, windowTakenIn, focusMoved, dismissed };
+    struct Case {
+        const char* name;
+        int revisionMoves;
+        Meanwhile meanwhile;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"moved once", 1, Meanwhile::nothing, true},
+        {"moved on every look but the last", 4, Meanwhile::nothing, true},
+        {"the change took a window into the WorkArea", 1, Meanwhile::windowTakenIn, false},
+        {"the focus went to another WorkArea", 1, Meanwhile::focusMoved, false},
+        {"dismissed before the next look came back", 1, Meanwhile::dismissed, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HeldPanelWorld held;
+        const auto target = emptyTarget(3);
+        held.logicalFocus = target.focus;
+        held.hold->take(target.focus);
+        held.tapsCatchUp();
+        int moves = each.revisionMoves;
+        held.world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& s) {
+            s.afterComputation = [&moves, meanwhile = each.meanwhile](FakeEmptyWorkAreaFocusModel::State& state) {
+                if (moves == 0) return;
+                --moves;
+                ++state.revision.sequence;
+                if (meanwhile == Meanwhile::windowTakenIn) state.target.reset();
+                if (meanwhile == Meanwhile::focusMoved) {
+                    state.target = emptyTarget(4);
+                    state.focus = state.target->focus;
+                }
+            };
+        });
+        const auto computations = [&] {
+            return held.world.model->state.withLock([](const FakeEmptyWorkAreaFocusModel::State& s) { return s.targetComputations; });
+        };
+        held.world.model->focusEmptyWorkArea(target);
+
+        EXPECT_TRUE(held.world.runtime.runMainLoopUntil([&] { return computations() >= 2; }, 1.0)) << "the refresh looks again";
+        EXPECT_TRUE(held.hold->keyboardLeftWithoutUserChoice()) << "the window manager's pick meanwhile is no choice of the user's";
+        EXPECT_TRUE(held.controller->holdsKeyboardFor(target.focus));
+        if (each.meanwhile == Meanwhile::dismissed) held.controller->dismiss();
+        held.tapsCatchUp();
+        held.world.settle();
+
+        EXPECT_EQ(held.controller->presentedFocus() == target.focus, each.shown);
+        EXPECT_EQ(held.world.host->panel && held.world.host->panel->isKeyWindow(), each.shown);
+        EXPECT_EQ(held.world.presentedTraces().size(), each.shown ? 1U : 0U);
+        // A dismissal leaves a visit's hold to the focus that replaces it.
+        if (each.meanwhile != Meanwhile::dismissed) EXPECT_EQ(held.hold->keyboardLeftWithoutUserChoice(), each.shown);
+    }
+}
+
 TEST(EmptyWorkAreaFocusController, AnActivationTheWindowServerAppliesLateStillTakesTheKeyboardWhenNothingChanged) {
     PanelWorld world;
     world.host->showsLate = true;

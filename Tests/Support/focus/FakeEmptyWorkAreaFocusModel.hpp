@@ -1,13 +1,15 @@
 #pragma once
 
 // The model as the empty-WorkArea panel sees it, set by the test: the
-// logical focus, the target the next computation answers and whether a
-// target still holds. Thread-safe: targets are computed off the main thread.
+// logical focus, the target the next computation answers, the profile's
+// revision it carries and whether a target still holds. Thread-safe:
+// targets are computed off the main thread.
 
 #include <functional>
 #include <optional>
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusModel.hpp"
+#include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -21,6 +23,12 @@ public:
         std::optional<EmptyWorkAreaFocusTarget> target;
         bool targetIsCurrent = true;
         int targetComputations = 0;
+        // The profile's revision now: a computed target carries it, and one
+        // of another revision no longer holds.
+        WorkspaceProfileRevision revision;
+        // Runs under the lock after each computation: a change of the
+        // model that lands before its result is checked.
+        std::function<void(State&)> afterComputation;
         // A closure's empty focus.
         std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalTarget;
         std::uint64_t operationGeneration = 4;
@@ -42,11 +50,14 @@ public:
     std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget() override {
         return state.withLock([](State& s) {
             ++s.targetComputations;
-            return s.target;
+            auto computed = s.target;
+            if (computed) computed->profileRevision = s.revision;
+            if (s.afterComputation) s.afterComputation(s);
+            return computed;
         });
     }
-    bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget&) override {
-        return state.withLock([](const State& s) { return s.targetIsCurrent; });
+    bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) override {
+        return state.withLock([&](const State& s) { return s.targetIsCurrent && target.profileRevision == s.revision; });
     }
     void setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) override { changeHandler = std::move(handler); }
     std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease&) override {

@@ -57,6 +57,17 @@ public:
         }
         for (auto& block : waiting) inner_->async(std::move(block));
     }
+    // Runs the waiting blocks on the calling thread, in their order, and
+    // stops holding: the test knows they are done when this returns.
+    void runWaitingHere() {
+        std::vector<std::function<void()>> waiting;
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+            waiting.swap(waiting_);
+        }
+        for (auto& block : waiting) block();
+    }
     std::size_t waiting() const {
         std::lock_guard lock(mutex_);
         return waiting_.size();
