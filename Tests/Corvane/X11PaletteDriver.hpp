@@ -55,14 +55,35 @@ inline bool paletteDriverRunRow(X11TestDisplay& display, const CorvaneProcess& c
     return display.waitUntil([&] { return paletteDriverShownPalette(display, corvane) == 0; }, 10);
 }
 
+// Whether the palette shows a row selected, in its highlight: it has its
+// commands, and found one for what was typed. While it still gathers them
+// it lists none, and holds a Return back until it has them.
+inline bool paletteDriverShowsASelectedRow(X11TestDisplay& display, xcb_window_t palette) {
+    const Rect area = display.clientArea(palette);
+    if (area.width() < 40 || area.height() < 100) return false;
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    int highlighted = 0;
+    for (int y = static_cast<int>(area.minY()) + 60; y < static_cast<int>(area.maxY()) - 10; y += 2) {
+        for (int x = static_cast<int>(area.minX()) + 10; x < static_cast<int>(area.maxX()) - 10; x += 2) {
+            const X11Pixel pixel = screen.pixel(x, y);
+            if (pixel.blue > 150 && pixel.blue > pixel.red + 40) ++highlighted;
+        }
+    }
+    return highlighted > 500;
+}
+
 // Change Layout, then the layout that `typed` finds first among the
-// layouts it lists; true once the palette is gone. On a busy machine the
-// first Return can reach the palette before its list has found the row,
-// and the layout's name then lands in the search field: the palette stays
-// open, and is closed and asked for again, as a user would.
+// layouts it lists; true once the palette is gone. The first Return waits
+// for the palette to have found Change Layout, as a user looks before
+// pressing it: a Return it holds back while it gathers its commands would
+// run only after the layout's name had landed in the search field. Should
+// the palette stay open all the same, it is closed and asked for again, as
+// a user would.
 inline bool paletteDriverChangeLayout(X11TestDisplay& display, const CorvaneProcess& corvane, const std::string& typed) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!paletteDriverType(display, corvane, "change layout")) return false;
+        const xcb_window_t palette = paletteDriverShownPalette(display, corvane);
+        display.waitUntil([&] { return paletteDriverShowsASelectedRow(display, palette); }, 10);
         display.typeKey(settingsDriverKey(kVirtualKeyReturn));
         for (const char letter : typed) display.typeKey(paletteDriverLetterKey(letter));
         display.typeKey(settingsDriverKey(kVirtualKeyReturn));

@@ -257,7 +257,8 @@ public:
 
     // Gives the terminal the focus until its WorkArea's light bar and stack
     // bar lie under it and the light bar shows: right after start-up the window manager may still
-    // carry out the program's own earlier activation of another terminal.
+    // carry out the program's own earlier activation of another terminal,
+    // and the terminal is then asked for again as soon as it lost the focus.
     // The bars are taken once the stack bar has closed again (the focus
     // change reveals it opened until its collapse timer runs, which a busy
     // machine runs late) and they stay as they are for a moment: the bar's
@@ -270,6 +271,7 @@ public:
             std::vector<Rect> last;
             auto unchangedSince = std::chrono::steady_clock::now();
             const auto drawnUnder = [&] {
+                if (display_.activeWindow() != terminal.id) display_.activate(terminal);
                 shown = bars(corvane);
                 if (shown != last) {
                     last = shown;

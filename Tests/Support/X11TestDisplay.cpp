@@ -742,11 +742,16 @@ void X11TestDisplay::setKeyboardLayout(const std::string& layout, const std::str
 void X11TestDisplay::clearFocus() {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     sync();
-    // The window manager tells nobody active within moments. Corvane may
-    // give the keyboard straight back to its own panel, so that nobody is
-    // never read: the wait is short rather than a whole test's.
+    // The window manager tells nobody active within moments. It never says
+    // so when the window it names is already gone (openbox keeps naming the
+    // last window closed), and then there is nothing to wait for. Corvane
+    // may give the keyboard straight back to its own panel, so that nobody
+    // is never read: the wait is short rather than a whole test's.
     constexpr double kNobodyActiveWait = 2;
-    waitUntil([&] { return activeWindow() == XCB_NONE; }, kNobodyActiveWait);
+    waitUntil([&] {
+        const xcb_window_t active = activeWindow();
+        return active == XCB_NONE || !isViewable(active);
+    }, kNobodyActiveWait);
 }
 
 void X11TestDisplay::activate(const X11TestWindow& window) {

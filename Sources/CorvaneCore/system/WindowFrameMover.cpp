@@ -108,7 +108,7 @@ void WindowFrameMover::recoverFromFailure(const std::shared_ptr<ManagedWindow>& 
 
     if (configuration_.fitsConstrainedSizes) {
         // A fitted frame that fails too is rolled back below with the main write's error.
-        if (const auto fitted = fittedFrame(error, failedFrame, target); fitted && !performMove(*window, *fitted, std::nullopt, visibleFrameExisted)) {
+        if (const auto fitted = fittedFrame(error, before.observedFrame(), failedFrame, target); fitted && !performMove(*window, *fitted, std::nullopt, visibleFrameExisted)) {
             rememberFittedFrame(*fitted, window, target);
             return;
         }

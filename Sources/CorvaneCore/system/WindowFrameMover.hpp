@@ -96,7 +96,9 @@ private:
     std::optional<Rect> visibleFrame(const ManagedWindow& window) const;
 
     // Fitted frames.
-    std::optional<Rect> fittedFrame(const WindowError& error, const std::optional<Rect>& observedFrame, const Rect& target) const;
+    std::optional<Rect> fittedFrame(const WindowError& error, const std::optional<Rect>& frameBefore, const std::optional<Rect>& observedFrame,
+                                    const Rect& target) const;
+    static bool hasShownNoneOfTheWrites(const std::optional<Rect>& frameBefore, const Rect& observedFrame, const Rect& target);
     void rememberFittedFrame(const Rect& frame, const std::shared_ptr<ManagedWindow>& window, const Rect& target);
     void forgetFittedFrame(const ManagedWindow& window, const Rect& target);
 

@@ -349,6 +349,34 @@ TEST(WindowFrameMover, EveryWindowStillHeldKeepsItsFittedFrameBeyondTheBound) {
     EXPECT_EQ(world.mover().fittedFrame(*next, world.target), world.fitted);
 }
 
+// A terminal tiled while the window manager is busy (many windows starting
+// at once on a loaded machine) shows what was written only after the move
+// has given up: still at its old place and size, it has told nothing of a
+// size of its own. Its old size centred on the target would be kept there
+// for good; it is rolled back and its refusal retried instead, and a later
+// move takes it to the target.
+TEST(WindowFrameMover, AWindowThatShowsNoneOfTheWritesInTimeGetsNoFittedFrame) {
+    const Rect from{170, 500, 304, 199};
+    const Rect target{11, 29, 622, 758};
+    // Reads until a write shows: past the move's samples, yet soon enough
+    // that a fitted frame written after them would show in its own samples.
+    for (const int settleReads : {5, 6, 7}) {
+        SCOPED_TRACE("shows a write after " + std::to_string(settleReads) + " reads");
+        MoverWorld world;
+        const auto window = world.open(from, [&](SimWindow& simWindow) { simWindow.settleReads = settleReads; });
+
+        const auto diagnostics = world.failedMove(window, target);
+
+        EXPECT_EQ(diagnostics.failedObservedFrame, from);
+        EXPECT_EQ(world.frame(), from);
+        EXPECT_EQ(world.mover().fittedFrame(*window, target), std::nullopt);
+
+        world.world().configureWindow(world.windowNumber, [](SimWindow& simWindow) { simWindow.settleReads = 0; });
+        world.mover().move(window, target);
+        EXPECT_EQ(world.frame(), target);
+    }
+}
+
 TEST(WindowFrameMover, AccessibilityAtTheTargetWhileTheWindowServerShowsItElsewhereIsNotRolledBack) {
     MoverWorld world;
     // Accessibility reports the window 30 points right of where it shows.

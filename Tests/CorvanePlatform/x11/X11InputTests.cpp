@@ -66,7 +66,9 @@ struct TypingTerminal {
         display.activate(window);
         // The window manager names the active window before the server has
         // moved the input focus: keys typed in between would reach nobody.
-        display.waitUntil([&] { return display.inputFocusIsIn(window.id); });
+        // What the terminal gets before its command has opened the file, it
+        // may throw away as it sets the command up.
+        display.waitUntil([&] { return display.inputFocusIsIn(window.id) && std::filesystem::exists(typed); });
     }
     ~TypingTerminal() { display.closeWindow(window); }
     std::string text() const {
