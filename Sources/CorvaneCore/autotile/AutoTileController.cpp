@@ -132,6 +132,7 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.pendingFocusedWindowChange.reset();
         state.focusedWindowRetryScheduled = false;
         state.pendingLaunchPresentations.clear();
+        state.creationsAwaitingRenewal.clear();
         return std::exchange(state.managementResumeCompletion, nullptr);
     });
     if (completion) runtime_.mainQueue()->async([completion] { completion->run(); });

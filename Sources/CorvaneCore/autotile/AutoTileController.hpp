@@ -230,6 +230,11 @@ public:
         bool titleRefreshPending = false;
         // Windows whose new title waits to be read.
         std::unordered_set<WindowCandidateScopeKey> pendingTitleChanges;
+        // Superseded new windows waiting for the focus transitions to end
+        // before they are renewed, and whether the backstop that renews them
+        // all the same is armed.
+        std::vector<WindowCandidateScheduler::Attempt> creationsAwaitingRenewal;
+        bool creationRenewalBackstopArmed = false;
         // Launch presentations held back, one per launch session.
         std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
         // Fast enrollment after an activation.
@@ -368,7 +373,12 @@ private:
     void handleCandidateRejection(const WindowCandidateScheduler::Attempt& attempt, RestrictedCandidateRejection rejection);
     void recordCandidateOutcome(const WindowCandidateScheduler::Attempt& attempt, AutomaticCandidateOutcome outcome,
                                 const std::optional<std::string>& reason);
+
+    // Renewal of superseded new windows (AutoTileController_CreationRenewal.cpp).
     void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
+    void deferCreationRenewal(const WindowCandidateScheduler::Attempt& attempt);
+    void renewDeferredCreations();
+    void renewCreationWithoutLaunchContext(const WindowCandidateScheduler::Attempt& attempt);
     void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
     void traceRenewalDeclined(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const;
     void publish(const std::string& message);

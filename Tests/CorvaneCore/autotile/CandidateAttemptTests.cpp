@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,55 @@ TEST(AutoTileCandidateAttempts, aResubmittedCreationNamesAnIntentOfTheNewGenerat
     EXPECT_NE(namedByGeneration[2], namedByGeneration[1]);
     EXPECT_NE(namedByGeneration[3], namedByGeneration[2]);
     EXPECT_EQ(world.model->liveIntents, std::vector<Uuid>{*namedByGeneration[3]}) << "the superseded chains' intents are given up";
+}
+
+// A burst of new windows, each activated by the window manager as it maps:
+// every activation supersedes the creations still waiting behind the focus
+// transition, and a window renewed at once was superseded again by the next
+// activation, so that the renewals grew with the square of the burst. A
+// creation superseded while a transition runs is renewed once, when the
+// transitions end or, should no end be reported, after a backstop; under
+// the generation then in force.
+TEST(AutoTileCandidateAttempts, creationsSupersededDuringFocusTransitionsAreEachRenewedOnceAfterThem) {
+    constexpr int kBurst = 8;
+    struct Case {
+        const char* name;
+        bool endReported;
+        double renewedBy;
+    };
+    const Case cases[] = {
+        {"the transitions end", true, 0.3},
+        {"no end is reported", false, 1.2},
+    };
+    for (const Case& c : cases) {
+        AutoTileWorld world;
+        world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::focusTransition}});
+        world.started();
+        world.model->focusTransition = FocusTransitionSnapshot{};
+        for (int index = 0; index < kBurst; ++index) {
+            world.submit(autoTileEvent(Kind::windowCreated, 40 + index, world.runtime.uptime(), 8 + index));
+            world.run(0.01);
+            // The window manager activates the window it mapped.
+            world.model->spaceGeneration += 1;
+            world.controller->candidateScheduler().invalidate(world.model->spaceGeneration, std::nullopt);
+            world.run(0.01);
+        }
+        EXPECT_TRUE(world.traces("autotile.creation.resubmitted").empty()) << c.name << ": renewed while the transitions run";
+        EXPECT_EQ(world.traces("autotile.creation.renewal-deferred").size(), static_cast<std::size_t>(kBurst)) << c.name;
+        if (c.endReported) {
+            world.model->focusTransition.reset();
+            world.controller->noteFocusTransitionsBecameIdle();
+        }
+        world.run(c.renewedBy - world.runtime.uptime());
+
+        EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), static_cast<std::size_t>(kBurst)) << c.name;
+        std::set<std::int32_t> renewedUnderLatest;
+        for (const auto& record : world.coordinator->recorded()) {
+            if (record.hint.spaceGeneration == world.model->spaceGeneration) renewedUnderLatest.insert(record.hint.event.pid);
+        }
+        EXPECT_EQ(renewedUnderLatest.size(), static_cast<std::size_t>(kBurst)) << c.name << ": every window is tried again under the last activation";
+        EXPECT_TRUE(world.traces("autotile.creation.renewal-declined").empty()) << c.name;
+    }
 }
 
 TEST(AutoTileCandidateAttempts, anEligibleCandidateIsConfirmedAgainAndNothingIsPublished) {
