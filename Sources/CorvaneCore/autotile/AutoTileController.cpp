@@ -133,6 +133,8 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.focusedWindowRetryScheduled = false;
         state.pendingLaunchPresentations.clear();
         state.creationsAwaitingRenewal.clear();
+        state.creationRenewalWait.reset();
+        state.creationRenewals.clear();
         return std::exchange(state.managementResumeCompletion, nullptr);
     });
     if (completion) runtime_.mainQueue()->async([completion] { completion->run(); });

@@ -151,6 +151,13 @@ public:
         std::optional<double> attemptUptime{};
     };
 
+    // The wait of the superseded new windows whose renewal is deferred: when
+    // it began, and the Space and operation generations last seen.
+    struct CreationRenewalWait {
+        double sinceUptime = 0;
+        std::pair<std::uint64_t, std::uint64_t> generations{};
+    };
+
     // One focus change waiting for focus transitions to end: a focused-window
     // change an application reported, or a click on an exact window.
     struct PendingFocusedWindowSignal {
@@ -230,11 +237,12 @@ public:
         bool titleRefreshPending = false;
         // Windows whose new title waits to be read.
         std::unordered_set<WindowCandidateScopeKey> pendingTitleChanges;
-        // Superseded new windows waiting for the focus transitions to end
-        // before they are renewed, and whether the backstop that renews them
-        // all the same is armed.
+        // The chains that renew a superseded new window, while they run;
+        // the superseded windows whose renewal waits for the generations to
+        // settle, and since when and at which generations they wait.
+        std::unordered_set<Uuid> creationRenewals;
         std::vector<WindowCandidateScheduler::Attempt> creationsAwaitingRenewal;
-        bool creationRenewalBackstopArmed = false;
+        std::optional<CreationRenewalWait> creationRenewalWait;
         // Launch presentations held back, one per launch session.
         std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
         // Fast enrollment after an activation.
@@ -375,9 +383,11 @@ private:
                                 const std::optional<std::string>& reason);
 
     // Renewal of superseded new windows (AutoTileController_CreationRenewal.cpp).
-    void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
-    void deferCreationRenewal(const WindowCandidateScheduler::Attempt& attempt);
-    void renewDeferredCreations();
+    void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt, bool wasRenewal);
+    void deferCreationRenewal(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause);
+    void scheduleDeferredRenewalCheck();
+    void renewDeferredCreationsOnceSettled();
+    void noteCreationRenewal(const Uuid& attemptID);
     void renewCreationWithoutLaunchContext(const WindowCandidateScheduler::Attempt& attempt);
     void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
     void traceRenewalDeclined(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const;

@@ -138,11 +138,12 @@ void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::
     if (reason && restrictedCandidateRejection(*reason)) details["rejectionCode"] = *reason;
     traceDesktop("autotile.candidate.finished", std::move(details));
 
+    const bool wasRenewal = state_.withLock([&](State& state) { return state.creationRenewals.erase(attempt.id) > 0; });
     if (outcome == AutomaticCandidateOutcome::superseded && reason == WindowCandidateScheduler::kLeaseInvalidatedReason &&
         announcesNewWindow(event.kind)) {
         std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
-        queue_->async([weakSelf, attempt] {
-            if (auto self = weakSelf.lock()) self->rebaseCreationCandidate(attempt);
+        queue_->async([weakSelf, attempt, wasRenewal] {
+            if (auto self = weakSelf.lock()) self->rebaseCreationCandidate(attempt, wasRenewal);
         });
     }
     if (outcome == AutomaticCandidateOutcome::terminal && attempt.hint.enrollmentIntentID) {

@@ -11,9 +11,10 @@ constexpr double kAttemptLaunchSessionAge = 3.0;
 // A creation taken up later than this after its window appeared is no
 // longer a new window's: the automatic pass decides for it.
 constexpr double kNewWindowCreationAge = 3.0;
-// The longest a superseded new window waits for the focus transitions to end
-// before it is renewed all the same.
-constexpr double kDeferredCreationRenewalBackstop = 1.0;
+// How long the generations stand still before the windows whose renewal
+// waits are renewed, and the longest they wait should they never settle.
+constexpr double kCreationRenewalSettling = 0.1;
+constexpr double kCreationRenewalLongestWait = 1.0;
 
 // The window a creation names, as its traces give it: 0 for none.
 std::string windowIDOf(const ManagedWindowEvent& event) {
@@ -24,7 +25,7 @@ std::string windowIDOf(const ManagedWindowEvent& event) {
 
 // A new window's creation or launch whose leases went stale before it could
 // be placed gets one fresh chain under the generations now in force.
-void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt) {
+void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt, bool wasRenewal) {
     if (!isCurrentlyEnabled()) {
         traceRenewalDeclined(attempt, "autoTileStopped");
         return;
@@ -47,42 +48,63 @@ void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler:
         submitManagedWindowEvent(event);
         return;
     }
-    if (layoutManager_->currentFocusTransition()) {
-        deferCreationRenewal(attempt);
+    if (wasRenewal || layoutManager_->currentFocusTransition()) {
+        deferCreationRenewal(attempt, wasRenewal ? "renewedBefore" : "focusTransition");
         return;
     }
     renewCreationWithoutLaunchContext(attempt);
 }
 
-// Every activation of a burst supersedes the creations still waiting behind
-// the focus transition it ends; a renewal made now would wait behind the
-// next transition and be superseded by the next activation in turn, so that
-// each window of the burst was renewed once for every window after it. The
-// renewal waits instead until the focus transitions are over, and each
-// waiting window is renewed once, under the generations then in force. A
-// backstop bounds the wait should no end of the transitions be reported.
-void AutoTileController::deferCreationRenewal(const WindowCandidateScheduler::Attempt& attempt) {
-    const bool armBackstop = state_.withLock([&](State& state) {
+// Every activation of a burst supersedes the creations still waiting; a
+// window renewed at once each time was renewed once for every window after
+// it. A window is renewed at once the first time, unless a focus transition
+// runs, which its renewal would only wait behind; after that its renewal
+// waits until the generations have stood still for a moment, and every
+// window waiting then is renewed once, under the generations in force. The
+// wait ends after a bounded time all the same, should they never settle.
+void AutoTileController::deferCreationRenewal(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) {
+    const double uptime = now();
+    const std::pair generations{layoutManager_->currentSpaceGeneration(), layoutManager_->currentOperationGeneration()};
+    const bool arm = state_.withLock([&](State& state) {
         state.creationsAwaitingRenewal.push_back(attempt);
-        return !std::exchange(state.creationRenewalBackstopArmed, true);
+        if (state.creationRenewalWait) return false;
+        state.creationRenewalWait = CreationRenewalWait{uptime, generations};
+        return true;
     });
     traceDesktop("autotile.creation.renewal-deferred", {{"attemptID", attempt.id.uuidString()},
                                                         {"pid", std::to_string(attempt.hint.event.pid)},
                                                         {"triggerKind", std::string(caseName(attempt.hint.event.kind))},
-                                                        {"cause", "focusTransition"}});
-    if (!armBackstop) return;
+                                                        {"cause", cause}});
+    if (arm) scheduleDeferredRenewalCheck();
+}
+
+void AutoTileController::scheduleDeferredRenewalCheck() {
     std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
-    queue_->asyncAfter(kDeferredCreationRenewalBackstop, [weakSelf] {
-        if (const auto self = weakSelf.lock()) self->renewDeferredCreations();
+    queue_->asyncAfter(kCreationRenewalSettling, [weakSelf] {
+        if (const auto self = weakSelf.lock()) self->renewDeferredCreationsOnceSettled();
     });
 }
 
 // On the queue.
-void AutoTileController::renewDeferredCreations() {
-    const std::vector<WindowCandidateScheduler::Attempt> waiting = state_.withLock([](State& state) {
-        state.creationRenewalBackstopArmed = false;
-        return std::exchange(state.creationsAwaitingRenewal, {});
+void AutoTileController::renewDeferredCreationsOnceSettled() {
+    const double uptime = now();
+    const std::pair generations{layoutManager_->currentSpaceGeneration(), layoutManager_->currentOperationGeneration()};
+    std::vector<WindowCandidateScheduler::Attempt> waiting;
+    const bool waitLonger = state_.withLock([&](State& state) {
+        if (!state.creationRenewalWait) return false;
+        CreationRenewalWait& wait = *state.creationRenewalWait;
+        if (wait.generations != generations && uptime - wait.sinceUptime < kCreationRenewalLongestWait) {
+            wait.generations = generations;
+            return true;
+        }
+        state.creationRenewalWait.reset();
+        waiting = std::exchange(state.creationsAwaitingRenewal, {});
+        return false;
     });
+    if (waitLonger) {
+        scheduleDeferredRenewalCheck();
+        return;
+    }
     for (const WindowCandidateScheduler::Attempt& attempt : waiting) renewCreationWithoutLaunchContext(attempt);
 }
 
@@ -114,6 +136,7 @@ void AutoTileController::renewCreationWithoutLaunchContext(const WindowCandidate
         layoutManager_->removeProvisionalIntent(intent->id);
         return;
     }
+    noteCreationRenewal(*attemptID);
     registerCandidate(*attemptID, event, intent->activeSpaceID);
 }
 
@@ -159,8 +182,13 @@ void AutoTileController::resubmitSupersededCreation(const WindowCandidateSchedul
         return;
     }
     if (intentID && hint.enrollmentIntentID) layoutManager_->removeProvisionalIntent(*hint.enrollmentIntentID);
+    noteCreationRenewal(*attemptID);
     traceDesktop("autotile.creation.resubmitted", {{"pid", std::to_string(hint.event.pid)}, {"attempt", attemptID->uuidString()}});
     registerCandidate(*attemptID, hint.event, layoutManager_->selectedSpaceID());
+}
+
+void AutoTileController::noteCreationRenewal(const Uuid& attemptID) {
+    state_.withLock([&](State& state) { state.creationRenewals.insert(attemptID); });
 }
 
 // Why a superseded new window is left to the automatic pass: without it a

@@ -180,10 +180,6 @@ void AutoTileController::runBurstAction() {
 
 void AutoTileController::noteFocusTransitionReleased() {
     if (!configuration_.eventDrivenAutoTileEnabled) return;
-    std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
-    queue_->async([weakSelf] {
-        if (const auto self = weakSelf.lock()) self->renewDeferredCreations();
-    });
     candidateScheduler_->resumePendingAttempts("focusTransition");
     submitManagedWindowEvent(ManagedWindowEvent{ManagedWindowEventKind::windowVisibilityChanged, 0, now()});
     const bool resumePending = state_.withLock([](State& state) {
@@ -200,7 +196,6 @@ void AutoTileController::noteFocusTransitionsBecameIdle() {
     focusTransitionIdleScheduler_.schedule(0, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self || !self->isCurrentlyEnabled()) return;
-        self->renewDeferredCreations();
         self->candidateScheduler_->resumePendingAttempts("focusTransition");
         // Discovery put off behind the transition goes on now.
         self->rebaseSpaceTransferDiscoveryIfNeeded("focusTransitionsIdle");

@@ -134,50 +134,60 @@ TEST(AutoTileCandidateAttempts, aResubmittedCreationNamesAnIntentOfTheNewGenerat
 }
 
 // A burst of new windows, each activated by the window manager as it maps:
-// every activation supersedes the creations still waiting behind the focus
-// transition, and a window renewed at once was superseded again by the next
-// activation, so that the renewals grew with the square of the burst. A
-// creation superseded while a transition runs is renewed once, when the
-// transitions end or, should no end be reported, after a backstop; under
-// the generation then in force.
-TEST(AutoTileCandidateAttempts, creationsSupersededDuringFocusTransitionsAreEachRenewedOnceAfterThem) {
-    constexpr int kBurst = 8;
+// every activation supersedes the creations still waiting, and a window
+// renewed at once each time was renewed once for every window after it. A
+// window is renewed at once the first time (unless a focus transition runs,
+// which its renewal would only wait behind); after that its renewal waits
+// until the generations stand still, or for a bounded time should they never
+// settle, and every waiting window is then renewed once.
+TEST(AutoTileCandidateAttempts, aBurstOfNewWindowsCostsAFewRenewalsAWindowAndEachIsTriedUnderTheLastActivation) {
+    constexpr std::size_t kBurst = 8;
     struct Case {
         const char* name;
-        bool endReported;
+        bool focusTransition;
+        // Activations go on this long after the burst.
+        double activationsGoOnFor;
+        std::size_t renewedDuringBurst;
+        // Renewals by this long after the burst.
         double renewedBy;
+        std::size_t renewedInAll;
     };
     const Case cases[] = {
-        {"the transitions end", true, 0.3},
-        {"no end is reported", false, 1.2},
+        {"renewed at once the first time", false, 0, kBurst, 0.3, 2 * kBurst - 1},
+        {"a focus transition runs", true, 0, 0, 0.3, kBurst},
+        {"the activations never settle", false, 2.0, kBurst, 1.2, 2 * kBurst - 1},
     };
     for (const Case& c : cases) {
         AutoTileWorld world;
         world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::focusTransition}});
         world.started();
-        world.model->focusTransition = FocusTransitionSnapshot{};
-        for (int index = 0; index < kBurst; ++index) {
-            world.submit(autoTileEvent(Kind::windowCreated, 40 + index, world.runtime.uptime(), 8 + index));
-            world.run(0.01);
-            // The window manager activates the window it mapped.
+        if (c.focusTransition) world.model->focusTransition = FocusTransitionSnapshot{};
+        const auto activate = [&world] {
             world.model->spaceGeneration += 1;
             world.controller->candidateScheduler().invalidate(world.model->spaceGeneration, std::nullopt);
-            world.run(0.01);
+        };
+        for (std::size_t index = 0; index < kBurst; ++index) {
+            world.submit(autoTileEvent(Kind::windowCreated, 40 + static_cast<std::int32_t>(index), world.runtime.uptime(), 8 + index));
+            world.run(0.005);
+            activate();
+            world.run(0.005);
         }
-        EXPECT_TRUE(world.traces("autotile.creation.resubmitted").empty()) << c.name << ": renewed while the transitions run";
-        EXPECT_EQ(world.traces("autotile.creation.renewal-deferred").size(), static_cast<std::size_t>(kBurst)) << c.name;
-        if (c.endReported) {
-            world.model->focusTransition.reset();
-            world.controller->noteFocusTransitionsBecameIdle();
+        const double burstEnd = world.runtime.uptime();
+        EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), c.renewedDuringBurst) << c.name;
+        while (world.runtime.uptime() < burstEnd + c.renewedBy) {
+            world.run(0.02);
+            if (world.runtime.uptime() < burstEnd + c.activationsGoOnFor) activate();
         }
-        world.run(c.renewedBy - world.runtime.uptime());
 
-        EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), static_cast<std::size_t>(kBurst)) << c.name;
-        std::set<std::int32_t> renewedUnderLatest;
-        for (const auto& record : world.coordinator->recorded()) {
-            if (record.hint.spaceGeneration == world.model->spaceGeneration) renewedUnderLatest.insert(record.hint.event.pid);
+        EXPECT_GE(world.traces("autotile.creation.resubmitted").size(), c.renewedInAll) << c.name << ": every waiting window is renewed";
+        if (c.activationsGoOnFor == 0) {
+            EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), c.renewedInAll) << c.name;
+            std::set<std::int32_t> triedUnderLast;
+            for (const auto& record : world.coordinator->recorded()) {
+                if (record.hint.spaceGeneration == world.model->spaceGeneration) triedUnderLast.insert(record.hint.event.pid);
+            }
+            EXPECT_EQ(triedUnderLast.size(), kBurst) << c.name << ": every window is tried under the last activation";
         }
-        EXPECT_EQ(renewedUnderLatest.size(), static_cast<std::size_t>(kBurst)) << c.name << ": every window is tried again under the last activation";
         EXPECT_TRUE(world.traces("autotile.creation.renewal-declined").empty()) << c.name;
     }
 }
