@@ -135,6 +135,7 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.creationsAwaitingRenewal.clear();
         state.creationRenewalWait.reset();
         state.creationRenewals.clear();
+        state.creationsAwaitingWindowHolder.clear();
         return std::exchange(state.managementResumeCompletion, nullptr);
     });
     if (completion) runtime_.mainQueue()->async([completion] { completion->run(); });

@@ -241,6 +241,8 @@ public:
         // the superseded windows whose renewal waits for the generations to
         // settle, and since when and at which generations they wait.
         std::unordered_set<Uuid> creationRenewals;
+        // New windows' chains refused their window, by the chain holding it.
+        std::unordered_map<Uuid, std::vector<WindowCandidateScheduler::Attempt>> creationsAwaitingWindowHolder;
         std::vector<WindowCandidateScheduler::Attempt> creationsAwaitingRenewal;
         std::optional<CreationRenewalWait> creationRenewalWait;
         // Launch presentations held back, one per launch session.
@@ -387,9 +389,15 @@ private:
     void deferCreationRenewal(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause);
     void scheduleDeferredRenewalCheck();
     void renewDeferredCreationsOnceSettled();
-    void noteCreationRenewal(const Uuid& attemptID);
+    void awaitWindowHolder(const WindowCandidateScheduler::Attempt& creation, const AutomaticWindowKey& key,
+                           const std::optional<NativeWindowIdentity>& nativeIdentity);
+    std::vector<WindowCandidateScheduler::Attempt> takeCreationsAwaiting(const Uuid& holder);
+    void settleCreationsRefusedTheWindowOf(const WindowCandidateScheduler::Attempt& holder, AutomaticCandidateOutcome outcome);
+    void renewCreationRefusedItsWindow(const WindowCandidateScheduler::Attempt& creation);
     void renewCreationWithoutLaunchContext(const WindowCandidateScheduler::Attempt& attempt);
-    void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
+    void noteCreationRenewal(const Uuid& attemptID);
+    void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt, bool onlyUnderNewGenerations);
+    void traceRenewalDeferred(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const;
     void traceRenewalDeclined(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const;
     void publish(const std::string& message);
     // A frame repair of one window: shown as any result, logged in the one

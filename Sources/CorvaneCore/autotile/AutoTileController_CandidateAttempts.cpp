@@ -76,11 +76,14 @@ void AutoTileController::performCandidateAttempt(const WindowCandidateScheduler:
 bool AutoTileController::claimExactWindow(const WindowCandidateScheduler::Attempt& attempt, const AutomaticWindowKey& key,
                                           const std::optional<NativeWindowIdentity>& nativeIdentity) {
     const std::optional<AutomaticWindowKey> previous = candidateScheduler_->claimedWindowKey(attempt.id);
-    if (previous && (previous->pid != key.pid || !previous->windowID || !key.windowID || *previous->windowID != *key.windowID)) {
-        layoutManager_->forgetRestrictedCandidate(*previous);
-    }
+    const bool changesWindow = previous && (previous->pid != key.pid || !previous->windowID || !key.windowID || *previous->windowID != *key.windowID);
+    if (changesWindow) layoutManager_->forgetRestrictedCandidate(*previous);
     std::shared_ptr<AutoTileLayoutOperations> layoutManager = layoutManager_;
-    return candidateScheduler_->claim(attempt.id, key, nativeIdentity, [layoutManager, key] { layoutManager->forgetRestrictedCandidate(key); });
+    const bool allowed =
+        candidateScheduler_->claim(attempt.id, key, nativeIdentity, [layoutManager, key] { layoutManager->forgetRestrictedCandidate(key); });
+    // Refused a window it did not change for: another chain holds it.
+    if (!allowed && !changesWindow && announcesNewWindow(attempt.hint.event.kind)) awaitWindowHolder(attempt, key, nativeIdentity);
+    return allowed;
 }
 
 void AutoTileController::handleCandidateResult(const WindowCandidateScheduler::Attempt& attempt, const RestrictedCandidateExecutionResult& result) {
@@ -146,6 +149,7 @@ void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::
             if (auto self = weakSelf.lock()) self->rebaseCreationCandidate(attempt, wasRenewal);
         });
     }
+    settleCreationsRefusedTheWindowOf(attempt, outcome);
     if (outcome == AutomaticCandidateOutcome::terminal && attempt.hint.enrollmentIntentID) {
         layoutManager_->removeProvisionalIntent(*attempt.hint.enrollmentIntentID);
     }

@@ -71,10 +71,7 @@ void AutoTileController::deferCreationRenewal(const WindowCandidateScheduler::At
         state.creationRenewalWait = CreationRenewalWait{uptime, generations};
         return true;
     });
-    traceDesktop("autotile.creation.renewal-deferred", {{"attemptID", attempt.id.uuidString()},
-                                                        {"pid", std::to_string(attempt.hint.event.pid)},
-                                                        {"triggerKind", std::string(caseName(attempt.hint.event.kind))},
-                                                        {"cause", cause}});
+    traceRenewalDeferred(attempt, cause);
     if (arm) scheduleDeferredRenewalCheck();
 }
 
@@ -108,6 +105,67 @@ void AutoTileController::renewDeferredCreationsOnceSettled() {
     for (const WindowCandidateScheduler::Attempt& attempt : waiting) renewCreationWithoutLaunchContext(attempt);
 }
 
+// The window manager's focus change can name a new window before the
+// window's creation is taken up, under an older generation: the focus
+// change's chain then holds the window and the creation's claim is refused.
+// Should that chain end without placing the window (a focus change is not
+// renewed when its generation goes stale), the window would wait for the
+// next automatic pass; the creation is renewed instead, once the chain that
+// held the window has ended.
+void AutoTileController::awaitWindowHolder(const WindowCandidateScheduler::Attempt& creation, const AutomaticWindowKey& key,
+                                           const std::optional<NativeWindowIdentity>& nativeIdentity) {
+    const std::optional<Uuid> holder = candidateScheduler_->windowHolder(key, nativeIdentity);
+    if (holder) {
+        state_.withLock([&](State& state) { state.creationsAwaitingWindowHolder[*holder].push_back(creation); });
+        // A holder still holding it now reports its end later, and that
+        // settles the creation; one that ended meanwhile may have missed it.
+        if (candidateScheduler_->windowHolder(key, nativeIdentity) == holder) {
+            traceRenewalDeferred(creation, "windowClaimed");
+            return;
+        }
+        if (!takeCreationsAwaiting(*holder).empty()) renewCreationRefusedItsWindow(creation);
+        return;
+    }
+    renewCreationRefusedItsWindow(creation);
+}
+
+std::vector<WindowCandidateScheduler::Attempt> AutoTileController::takeCreationsAwaiting(const Uuid& holder) {
+    return state_.withLock([&](State& state) {
+        std::vector<WindowCandidateScheduler::Attempt> waiting;
+        if (const auto found = state.creationsAwaitingWindowHolder.find(holder); found != state.creationsAwaitingWindowHolder.end()) {
+            waiting = std::move(found->second);
+            state.creationsAwaitingWindowHolder.erase(found);
+        }
+        return waiting;
+    });
+}
+
+// Any thread: the end of a chain reported by the scheduler.
+void AutoTileController::settleCreationsRefusedTheWindowOf(const WindowCandidateScheduler::Attempt& holder, AutomaticCandidateOutcome outcome) {
+    for (const WindowCandidateScheduler::Attempt& creation : takeCreationsAwaiting(holder.id)) {
+        if (outcome == AutomaticCandidateOutcome::committed) {
+            traceRenewalDeclined(creation, "placedByAnotherChain");
+        } else {
+            renewCreationRefusedItsWindow(creation);
+        }
+    }
+}
+
+// Under the generations now in force, which may be the refused chain's own:
+// the renewal then replaces a weaker chain of the same window.
+void AutoTileController::renewCreationRefusedItsWindow(const WindowCandidateScheduler::Attempt& creation) {
+    std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
+    queue_->async([weakSelf, creation] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        if (!self->configuration_.eventDrivenAutoTileEnabled || !self->isCurrentlyEnabled()) {
+            self->traceRenewalDeclined(creation, "autoTileStopped");
+            return;
+        }
+        self->resubmitSupersededCreation(creation, false);
+    });
+}
+
 void AutoTileController::renewCreationWithoutLaunchContext(const WindowCandidateScheduler::Attempt& attempt) {
     const WindowCandidateHint& hint = attempt.hint;
     const ManagedWindowEvent& event = hint.event;
@@ -120,12 +178,12 @@ void AutoTileController::renewCreationWithoutLaunchContext(const WindowCandidate
     // in afresh, under the operation now in force: the activation it was
     // mapped with belongs to the generation that operation ended.
     if (hint.operationGeneration != layoutManager_->currentOperationGeneration()) {
-        resubmitSupersededCreation(attempt);
+        resubmitSupersededCreation(attempt, true);
         return;
     }
     const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->rebaseFocusedWindowCreationIntent(hint);
     if (!intent) {
-        resubmitSupersededCreation(attempt);
+        resubmitSupersededCreation(attempt, true);
         return;
     }
     traceDesktop("autotile.creation.activation-rebased", {{"pid", std::to_string(event.pid)}, {"windowID", windowIDOf(event)}});
@@ -158,12 +216,12 @@ void AutoTileController::renewCreationWithoutLaunchContext(const WindowCandidate
 // left from the superseded generations, which the next attempt drops as
 // stale: each sighting would name a different intent, and the candidate
 // would never be seen the same twice.
-void AutoTileController::resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt) {
+void AutoTileController::resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt, bool onlyUnderNewGenerations) {
     const WindowCandidateHint& hint = attempt.hint;
     std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
     const std::uint64_t operationGeneration = layoutManager_->currentOperationGeneration();
     const bool generationsMoved = spaceGeneration != hint.spaceGeneration || operationGeneration != hint.operationGeneration;
-    if (!generationsMoved) {
+    if (onlyUnderNewGenerations && !generationsMoved) {
         traceRenewalDeclined(attempt, "generationsCurrent");
         return;
     }
@@ -189,6 +247,13 @@ void AutoTileController::resubmitSupersededCreation(const WindowCandidateSchedul
 
 void AutoTileController::noteCreationRenewal(const Uuid& attemptID) {
     state_.withLock([&](State& state) { state.creationRenewals.insert(attemptID); });
+}
+
+void AutoTileController::traceRenewalDeferred(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const {
+    traceDesktop("autotile.creation.renewal-deferred", {{"attemptID", attempt.id.uuidString()},
+                                                        {"pid", std::to_string(attempt.hint.event.pid)},
+                                                        {"triggerKind", std::string(caseName(attempt.hint.event.kind))},
+                                                        {"cause", cause}});
 }
 
 // Why a superseded new window is left to the automatic pass: without it a

@@ -192,6 +192,37 @@ TEST(AutoTileCandidateAttempts, aBurstOfNewWindowsCostsAFewRenewalsAWindowAndEac
     }
 }
 
+// The window manager's focus change names the new window before its
+// creation is taken up, under an older generation: the focus change's chain
+// holds the window, so the creation's claim is refused and its chain ends;
+// the focus change's chain is then superseded by the generation that moved
+// on and, not being a new window's, is not renewed. The creation is renewed
+// once that chain has ended, and the window is placed on its own event
+// rather than left to the next automatic pass.
+TEST(AutoTileCandidateAttempts, aCreationRefusedItsWindowByAFocusChangeIsRenewedOnceThatChainEnds) {
+    AutoTileWorld world;
+    world.coordinator->setScript([](const WindowCandidateHint& hint, const ClaimExactWindow& claim) -> Result {
+        const RestrictedWindowCandidate candidate{{40, 8}};
+        if (!claim({40, 8}, hint.event.routingHint->nativeIdentity())) return {Result::Superseded{}};
+        if (hint.event.kind == Kind::windowCreated) return {Result::Committed{candidate, "Enrolled window 8."}};
+        return {Result::CandidateEligible{candidate}};
+    });
+    world.started();
+    world.submit(autoTileEvent(Kind::focusedWindowChanged, 40, 0.0, 8));
+    world.run(0.005);
+    world.model->spaceGeneration = 2;
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(1);
+
+    const auto committed = world.traces("autotile.candidate.committed");
+    ASSERT_EQ(committed.size(), 1u) << "the window is left to the next automatic pass";
+    EXPECT_EQ(traceDetail(committed[0], "triggerKind"), "windowCreated");
+    EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), 1u);
+    const auto deferred = world.traces("autotile.creation.renewal-deferred");
+    ASSERT_EQ(deferred.size(), 1u);
+    EXPECT_EQ(traceDetail(deferred[0], "cause"), "windowClaimed");
+}
+
 TEST(AutoTileCandidateAttempts, anEligibleCandidateIsConfirmedAgainAndNothingIsPublished) {
     AutoTileWorld world;
     world.coordinator->answer({Result::CandidateEligible{RestrictedWindowCandidate{{40, 8}}}});
