@@ -13,7 +13,7 @@ constexpr double kAttemptLaunchSessionAge = 3.0;
 constexpr double kNewWindowCreationAge = 3.0;
 // How long the generations stand still before the windows whose renewal
 // waits are renewed, and the longest they wait should they never settle.
-constexpr double kCreationRenewalSettling = 0.1;
+constexpr double kCreationRenewalSettling = 0.03;
 constexpr double kCreationRenewalLongestWait = 1.0;
 
 // The window a creation names, as its traces give it: 0 for none.
@@ -123,7 +123,7 @@ void AutoTileController::awaitWindowHolder(const WindowCandidateScheduler::Attem
             traceRenewalDeferred(creation, "windowClaimed");
             return;
         }
-        if (!takeCreationsAwaiting(*holder).empty()) renewCreationRefusedItsWindow(creation);
+        for (const WindowCandidateScheduler::Attempt& waiting : takeCreationsAwaiting(*holder)) renewCreationRefusedItsWindow(waiting);
         return;
     }
     renewCreationRefusedItsWindow(creation);
