@@ -241,10 +241,10 @@ public:
         // the superseded windows whose renewal waits for the generations to
         // settle, and since when and at which generations they wait.
         std::unordered_set<Uuid> creationRenewals;
-        // New windows' chains refused their window, by the chain holding it.
-        std::unordered_map<Uuid, std::vector<WindowCandidateScheduler::Attempt>> creationsAwaitingWindowHolder;
         std::vector<WindowCandidateScheduler::Attempt> creationsAwaitingRenewal;
         std::optional<CreationRenewalWait> creationRenewalWait;
+        // New windows' chains refused their window, by the chain holding it.
+        std::unordered_map<Uuid, std::vector<WindowCandidateScheduler::Attempt>> creationsAwaitingWindowHolder;
         // Launch presentations held back, one per launch session.
         std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
         // Fast enrollment after an activation.
