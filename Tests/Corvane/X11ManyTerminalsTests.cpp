@@ -15,11 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace corvane::testing {
@@ -139,6 +145,49 @@ std::vector<xcb_window_t> terminalsOutsideAfter(const X11TestDisplay& display, c
 // manager and the test's own connection.
 const std::vector<std::string> kCrowdServerArguments{"-maxclients", "1024"};
 
+// The renewals of superseded new windows while a burst is handled, read
+// from trace dumps taken every tenth of a second: one dump holds only the
+// latest traces. A renewal that came and went between two dumps is missed,
+// so the count is a lower bound.
+class RenewalTally {
+public:
+    explicit RenewalTally(CorvaneProcess& corvane) : sampler_([this, &corvane] { sample(corvane); }) {}
+    ~RenewalTally() { stop(); }
+
+    std::size_t stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (sampler_.joinable()) sampler_.join();
+        return renewals_.size();
+    }
+
+private:
+    void sample(CorvaneProcess& corvane) {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            lock.unlock();
+            std::istringstream lines(freshTraceDump(corvane));
+            lock.lock();
+            for (std::string line; std::getline(lines, line);) {
+                for (const char* event : {"autotile.creation.resubmitted", "autotile.creation.activation-rebased",
+                                          "workspace.logical-launch-handoff.creation-rebased"}) {
+                    if (line.find(std::string(" event=") + event + " ") != std::string::npos) renewals_.insert(line);
+                }
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::unordered_set<std::string> renewals_;
+    std::thread sampler_;
+};
+
 TEST(TerminalCrowdOnX11, TwoHundredOpenAtStartAreAllInTheirWorkAreaWithinFifteenSeconds) {
     constexpr int kCrowd = 200;
     // On an idle machine, for a debug build; an optimised build takes about
@@ -178,8 +227,10 @@ TEST(TerminalCrowdOnX11, FortyLaunchedAtOnceAreEachEnrolledOnTheEventOfTheirOwnW
         << corvane.errorText();
     const std::size_t launched = corvane.readAvailableError().size();
 
+    RenewalTally renewals(corvane);
     const std::vector<X11TestWindow> terminals = display.openTerminals(crowdSpecs(kBurst));
     const auto outside = terminalsOutsideAfter(display, terminals, kBurstTilingDeadlineSeconds);
+    std::cout << "Renewals of superseded new windows for " << kBurst << " terminals: at least " << renewals.stop() << "\n";
     EXPECT_TRUE(outside.empty()) << outside.size() << " of " << kBurst << " terminals not in the WorkArea, e.g. window " << outside.front() << " at "
                                  << describeFrame(display.clientArea(outside.front())) << "\n"
                                  << corvane.errorText() << (outside.empty() ? std::string() : freshTraceDump(corvane));

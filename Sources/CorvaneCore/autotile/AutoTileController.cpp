@@ -132,6 +132,10 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.pendingFocusedWindowChange.reset();
         state.focusedWindowRetryScheduled = false;
         state.pendingLaunchPresentations.clear();
+        state.creationsAwaitingRenewal.clear();
+        state.creationRenewalWait.reset();
+        state.creationRenewals.clear();
+        state.creationsAwaitingWindowHolder.clear();
         return std::exchange(state.managementResumeCompletion, nullptr);
     });
     if (completion) runtime_.mainQueue()->async([completion] { completion->run(); });

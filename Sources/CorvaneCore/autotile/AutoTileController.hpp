@@ -151,6 +151,13 @@ public:
         std::optional<double> attemptUptime{};
     };
 
+    // The wait of the superseded new windows whose renewal is deferred: when
+    // it began, and the Space and operation generations last seen.
+    struct CreationRenewalWait {
+        double sinceUptime = 0;
+        std::pair<std::uint64_t, std::uint64_t> generations{};
+    };
+
     // One focus change waiting for focus transitions to end: a focused-window
     // change an application reported, or a click on an exact window.
     struct PendingFocusedWindowSignal {
@@ -230,6 +237,14 @@ public:
         bool titleRefreshPending = false;
         // Windows whose new title waits to be read.
         std::unordered_set<WindowCandidateScopeKey> pendingTitleChanges;
+        // The chains that renew a superseded new window, while they run;
+        // the superseded windows whose renewal waits for the generations to
+        // settle, and since when and at which generations they wait.
+        std::unordered_set<Uuid> creationRenewals;
+        std::vector<WindowCandidateScheduler::Attempt> creationsAwaitingRenewal;
+        std::optional<CreationRenewalWait> creationRenewalWait;
+        // New windows' chains refused their window, by the chain holding it.
+        std::unordered_map<Uuid, std::vector<WindowCandidateScheduler::Attempt>> creationsAwaitingWindowHolder;
         // Launch presentations held back, one per launch session.
         std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
         // Fast enrollment after an activation.
@@ -368,8 +383,21 @@ private:
     void handleCandidateRejection(const WindowCandidateScheduler::Attempt& attempt, RestrictedCandidateRejection rejection);
     void recordCandidateOutcome(const WindowCandidateScheduler::Attempt& attempt, AutomaticCandidateOutcome outcome,
                                 const std::optional<std::string>& reason);
-    void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
-    void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt);
+
+    // Renewal of superseded new windows (AutoTileController_CreationRenewal.cpp).
+    void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt, bool wasRenewal);
+    void deferCreationRenewal(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause);
+    void scheduleDeferredRenewalCheck();
+    void renewDeferredCreationsOnceSettled();
+    void awaitWindowHolder(const WindowCandidateScheduler::Attempt& creation, const AutomaticWindowKey& key,
+                           const std::optional<NativeWindowIdentity>& nativeIdentity);
+    std::vector<WindowCandidateScheduler::Attempt> takeCreationsAwaiting(const Uuid& holder);
+    void settleCreationsRefusedTheWindowOf(const WindowCandidateScheduler::Attempt& holder, AutomaticCandidateOutcome outcome);
+    void renewCreationRefusedItsWindow(const WindowCandidateScheduler::Attempt& creation);
+    void renewCreationWithoutLaunchContext(const WindowCandidateScheduler::Attempt& attempt);
+    void noteCreationRenewal(const Uuid& attemptID);
+    void resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt, bool onlyUnderNewGenerations);
+    void traceRenewalDeferred(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const;
     void traceRenewalDeclined(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const;
     void publish(const std::string& message);
     // A frame repair of one window: shown as any result, logged in the one

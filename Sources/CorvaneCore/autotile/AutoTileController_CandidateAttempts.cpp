@@ -7,10 +7,6 @@ namespace corvane {
 
 namespace {
 constexpr const char* kAttemptEventDrivenStopped = "event-driven mode stopped";
-constexpr double kAttemptLaunchSessionAge = 3.0;
-// A creation taken up later than this after its window appeared is no
-// longer a new window's: the automatic pass decides for it.
-constexpr double kNewWindowCreationAge = 3.0;
 
 // The events that announce a new window: its creation, and the launch of
 // its process, which may be all a window shows of itself when it maps
@@ -80,11 +76,14 @@ void AutoTileController::performCandidateAttempt(const WindowCandidateScheduler:
 bool AutoTileController::claimExactWindow(const WindowCandidateScheduler::Attempt& attempt, const AutomaticWindowKey& key,
                                           const std::optional<NativeWindowIdentity>& nativeIdentity) {
     const std::optional<AutomaticWindowKey> previous = candidateScheduler_->claimedWindowKey(attempt.id);
-    if (previous && (previous->pid != key.pid || !previous->windowID || !key.windowID || *previous->windowID != *key.windowID)) {
-        layoutManager_->forgetRestrictedCandidate(*previous);
-    }
+    const bool changesWindow = previous && (previous->pid != key.pid || !previous->windowID || !key.windowID || *previous->windowID != *key.windowID);
+    if (changesWindow) layoutManager_->forgetRestrictedCandidate(*previous);
     std::shared_ptr<AutoTileLayoutOperations> layoutManager = layoutManager_;
-    return candidateScheduler_->claim(attempt.id, key, nativeIdentity, [layoutManager, key] { layoutManager->forgetRestrictedCandidate(key); });
+    const bool allowed =
+        candidateScheduler_->claim(attempt.id, key, nativeIdentity, [layoutManager, key] { layoutManager->forgetRestrictedCandidate(key); });
+    // Refused a window it did not change for: another chain holds it.
+    if (!allowed && !changesWindow && announcesNewWindow(attempt.hint.event.kind)) awaitWindowHolder(attempt, key, nativeIdentity);
+    return allowed;
 }
 
 void AutoTileController::handleCandidateResult(const WindowCandidateScheduler::Attempt& attempt, const RestrictedCandidateExecutionResult& result) {
@@ -142,13 +141,15 @@ void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::
     if (reason && restrictedCandidateRejection(*reason)) details["rejectionCode"] = *reason;
     traceDesktop("autotile.candidate.finished", std::move(details));
 
+    const bool wasRenewal = state_.withLock([&](State& state) { return state.creationRenewals.erase(attempt.id) > 0; });
     if (outcome == AutomaticCandidateOutcome::superseded && reason == WindowCandidateScheduler::kLeaseInvalidatedReason &&
         announcesNewWindow(event.kind)) {
         std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
-        queue_->async([weakSelf, attempt] {
-            if (auto self = weakSelf.lock()) self->rebaseCreationCandidate(attempt);
+        queue_->async([weakSelf, attempt, wasRenewal] {
+            if (auto self = weakSelf.lock()) self->rebaseCreationCandidate(attempt, wasRenewal);
         });
     }
+    settleCreationsRefusedTheWindowOf(attempt, outcome);
     if (outcome == AutomaticCandidateOutcome::terminal && attempt.hint.enrollmentIntentID) {
         layoutManager_->removeProvisionalIntent(*attempt.hint.enrollmentIntentID);
     }
@@ -164,112 +165,6 @@ void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::
         diagnostics.attemptNumber = attempt.attemptNumber;
         diagnostics.attemptUptime = attempt.scheduledAtUptime;
     });
-}
-
-// A new window's creation or launch whose leases went stale before it could
-// be placed gets one fresh chain under the generations now in force.
-void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt) {
-    if (!isCurrentlyEnabled()) return;
-    const WindowCandidateHint& hint = attempt.hint;
-    const ManagedWindowEvent& event = hint.event;
-    const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
-    const std::string windowID = std::to_string(identity ? identity->windowID : 0);
-    if (event.launchContext) {
-        if (hint.spaceGeneration == layoutManager_->currentSpaceGeneration() &&
-            hint.operationGeneration == layoutManager_->currentOperationGeneration()) {
-            traceRenewalDeclined(attempt, "generationsCurrent");
-            return;
-        }
-        const std::optional<WorkAreaLaunchEventContext> context = layoutManager_->launchEventContext(event.observedAtUptime, kAttemptLaunchSessionAge);
-        if (!context || context->sessionID != event.launchContext->sessionID ||
-            context->destinationRevision != event.launchContext->destinationRevision) {
-            traceRenewalDeclined(attempt, "launchSessionEnded");
-            return;
-        }
-        traceDesktop("workspace.logical-launch-handoff.creation-rebased", {{"sessionID", context->sessionID.uuidString()}, {"windowID", windowID}});
-        submitManagedWindowEvent(event);
-        return;
-    }
-    // An explicit operation since then (New Layer, the selection of the new
-    // layer's empty WorkArea that follows it) leaves the window to be taken
-    // in afresh, under the operation now in force: the activation it was
-    // mapped with belongs to the generation that operation ended.
-    if (hint.operationGeneration != layoutManager_->currentOperationGeneration()) {
-        resubmitSupersededCreation(attempt);
-        return;
-    }
-    const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->rebaseFocusedWindowCreationIntent(hint);
-    if (!intent) {
-        resubmitSupersededCreation(attempt);
-        return;
-    }
-    traceDesktop("autotile.creation.activation-rebased", {{"pid", std::to_string(event.pid)}, {"windowID", windowID}});
-    if (!configuration_.eventDrivenAutoTileEnabled || !isCurrentlyEnabled()) {
-        layoutManager_->removeProvisionalIntent(intent->id);
-        return;
-    }
-    const std::optional<Uuid> attemptID =
-        candidateScheduler_->submit(WindowCandidateHint{event, std::nullopt, intent->spaceGeneration, hint.operationGeneration, intent->id});
-    if (!attemptID) {
-        layoutManager_->removeProvisionalIntent(intent->id);
-        return;
-    }
-    registerCandidate(*attemptID, event, intent->activeSpaceID);
-}
-
-// In a burst of new windows the window manager activates each as it maps
-// it, and every activation moves the Space generation on, superseding the
-// creations of the windows mapped before it that are still waiting; an
-// explicit operation moves the operation generation on alike. Each is
-// submitted again, under the generations now in force, so that it is placed
-// on its own event rather than left to the next automatic pass; so is the
-// launch of a process whose window mapped before the process was observed,
-// for which the launch is the only event the window has. The
-// window's age is taken when the superseded chain began: under load a young
-// window's retries can outlast the bound before a pass supersedes them, and
-// it still waits for its own event. A chain begun when the window was
-// already old is not renewed, so the renewals end soon after it appeared.
-//
-// The renewed chain names an intent captured under the new generation.
-// Without one every attempt would promote another of the process's intents
-// left from the superseded generations, which the next attempt drops as
-// stale: each sighting would name a different intent, and the candidate
-// would never be seen the same twice.
-void AutoTileController::resubmitSupersededCreation(const WindowCandidateScheduler::Attempt& attempt) {
-    const WindowCandidateHint& hint = attempt.hint;
-    std::uint64_t spaceGeneration = layoutManager_->currentSpaceGeneration();
-    const std::uint64_t operationGeneration = layoutManager_->currentOperationGeneration();
-    const bool generationsMoved = spaceGeneration != hint.spaceGeneration || operationGeneration != hint.operationGeneration;
-    if (!generationsMoved) {
-        traceRenewalDeclined(attempt, "generationsCurrent");
-        return;
-    }
-    if (attempt.chainStartedAtUptime - hint.event.observedAtUptime > kNewWindowCreationAge) {
-        traceRenewalDeclined(attempt, "windowNoLongerNew");
-        return;
-    }
-    const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->captureAutomaticEnrollmentIntent(hint.event);
-    if (intent) spaceGeneration = intent->spaceGeneration;
-    const std::optional<Uuid> intentID = intent ? std::optional(intent->id) : std::nullopt;
-    const std::optional<Uuid> attemptID =
-        candidateScheduler_->submit(WindowCandidateHint{hint.event, hint.key, spaceGeneration, operationGeneration, intentID});
-    if (!attemptID) {
-        traceRenewalDeclined(attempt, "notAccepted");
-        if (intentID) layoutManager_->removeProvisionalIntent(*intentID);
-        return;
-    }
-    if (intentID && hint.enrollmentIntentID) layoutManager_->removeProvisionalIntent(*hint.enrollmentIntentID);
-    traceDesktop("autotile.creation.resubmitted", {{"pid", std::to_string(hint.event.pid)}, {"attempt", attemptID->uuidString()}});
-    registerCandidate(*attemptID, hint.event, layoutManager_->selectedSpaceID());
-}
-
-// Why a superseded new window is left to the automatic pass: without it a
-// window the pass takes in late shows no trace of where its own events ended.
-void AutoTileController::traceRenewalDeclined(const WindowCandidateScheduler::Attempt& attempt, const std::string& cause) const {
-    traceDesktop("autotile.creation.renewal-declined", {{"attemptID", attempt.id.uuidString()},
-                                                        {"pid", std::to_string(attempt.hint.event.pid)},
-                                                        {"triggerKind", std::string(caseName(attempt.hint.event.kind))},
-                                                        {"cause", cause}});
 }
 
 void AutoTileController::publish(const std::string& message) {

@@ -80,6 +80,8 @@ public:
     bool claim(const Uuid& attemptID, const AutomaticWindowKey& windowKey, const std::optional<NativeWindowIdentity>& nativeIdentity,
                const std::function<void()>& onReplacingClaim);
     std::optional<AutomaticWindowKey> claimedWindowKey(const Uuid& attemptID) const;
+    // The attempt whose claim holds this window, if one does.
+    std::optional<Uuid> windowHolder(const AutomaticWindowKey& windowKey, const std::optional<NativeWindowIdentity>& nativeIdentity) const;
     void complete(const Uuid& attemptID, AutomaticCandidateOutcome outcome, const std::optional<std::string>& reason);
     // Fires at once every waiting retry that waits for this reason.
     std::int64_t resumePendingAttempts(const std::string& rejectedFor);

@@ -31,6 +31,12 @@ std::optional<AutomaticWindowKey> WindowCandidateScheduler::claimedWindowKey(con
     });
 }
 
+std::optional<Uuid> WindowCandidateScheduler::windowHolder(const AutomaticWindowKey& windowKey,
+                                                           const std::optional<NativeWindowIdentity>& nativeIdentity) const {
+    const RestrictedCandidateClaimKey key = claimKeyFor(windowKey, nativeIdentity);
+    return state_.withLock([&](const State& state) { return claimHolder(state, key); });
+}
+
 bool WindowCandidateScheduler::claim(const Uuid& attemptID, const AutomaticWindowKey& windowKey,
                                      const std::optional<NativeWindowIdentity>& nativeIdentity, const std::function<void()>& onReplacingClaim) {
     const RestrictedCandidateClaimKey key = claimKeyFor(windowKey, nativeIdentity);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,96 @@ TEST(AutoTileCandidateAttempts, aResubmittedCreationNamesAnIntentOfTheNewGenerat
     EXPECT_NE(namedByGeneration[2], namedByGeneration[1]);
     EXPECT_NE(namedByGeneration[3], namedByGeneration[2]);
     EXPECT_EQ(world.model->liveIntents, std::vector<Uuid>{*namedByGeneration[3]}) << "the superseded chains' intents are given up";
+}
+
+// A burst of new windows, each activated by the window manager as it maps:
+// every activation supersedes the creations still waiting, and a window
+// renewed at once each time was renewed once for every window after it. A
+// window is renewed at once the first time (unless a focus transition runs,
+// which its renewal would only wait behind); after that its renewal waits
+// until the generations stand still, or for a bounded time should they never
+// settle, and every waiting window is then renewed once.
+TEST(AutoTileCandidateAttempts, aBurstOfNewWindowsCostsAFewRenewalsAWindowAndEachIsTriedUnderTheLastActivation) {
+    constexpr std::size_t kBurst = 8;
+    struct Case {
+        const char* name;
+        bool focusTransition;
+        // Activations go on this long after the burst.
+        double activationsGoOnFor;
+        std::size_t renewedDuringBurst;
+        // Renewals by this long after the burst.
+        double renewedBy;
+        std::size_t renewedInAll;
+    };
+    const Case cases[] = {
+        {"renewed at once the first time", false, 0, kBurst, 0.3, 2 * kBurst - 1},
+        {"a focus transition runs", true, 0, 0, 0.3, kBurst},
+        {"the activations never settle", false, 2.0, kBurst, 1.2, 2 * kBurst - 1},
+    };
+    for (const Case& c : cases) {
+        AutoTileWorld world;
+        world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::focusTransition}});
+        world.started();
+        if (c.focusTransition) world.model->focusTransition = FocusTransitionSnapshot{};
+        const auto activate = [&world] {
+            world.model->spaceGeneration += 1;
+            world.controller->candidateScheduler().invalidate(world.model->spaceGeneration, std::nullopt);
+        };
+        for (std::size_t index = 0; index < kBurst; ++index) {
+            world.submit(autoTileEvent(Kind::windowCreated, 40 + static_cast<std::int32_t>(index), world.runtime.uptime(), 8 + index));
+            world.run(0.005);
+            activate();
+            world.run(0.005);
+        }
+        const double burstEnd = world.runtime.uptime();
+        EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), c.renewedDuringBurst) << c.name;
+        while (world.runtime.uptime() < burstEnd + c.renewedBy) {
+            world.run(0.02);
+            if (world.runtime.uptime() < burstEnd + c.activationsGoOnFor) activate();
+        }
+
+        EXPECT_GE(world.traces("autotile.creation.resubmitted").size(), c.renewedInAll) << c.name << ": every waiting window is renewed";
+        if (c.activationsGoOnFor == 0) {
+            EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), c.renewedInAll) << c.name;
+            std::set<std::int32_t> triedUnderLast;
+            for (const auto& record : world.coordinator->recorded()) {
+                if (record.hint.spaceGeneration == world.model->spaceGeneration) triedUnderLast.insert(record.hint.event.pid);
+            }
+            EXPECT_EQ(triedUnderLast.size(), kBurst) << c.name << ": every window is tried under the last activation";
+        }
+        EXPECT_TRUE(world.traces("autotile.creation.renewal-declined").empty()) << c.name;
+    }
+}
+
+// The window manager's focus change names the new window before its
+// creation is taken up, under an older generation: the focus change's chain
+// holds the window, so the creation's claim is refused and its chain ends;
+// the focus change's chain is then superseded by the generation that moved
+// on and, not being a new window's, is not renewed. The creation is renewed
+// once that chain has ended, and the window is placed on its own event
+// rather than left to the next automatic pass.
+TEST(AutoTileCandidateAttempts, aCreationRefusedItsWindowByAFocusChangeIsRenewedOnceThatChainEnds) {
+    AutoTileWorld world;
+    world.coordinator->setScript([](const WindowCandidateHint& hint, const ClaimExactWindow& claim) -> Result {
+        const RestrictedWindowCandidate candidate{{40, 8}};
+        if (!claim({40, 8}, hint.event.routingHint->nativeIdentity())) return {Result::Superseded{}};
+        if (hint.event.kind == Kind::windowCreated) return {Result::Committed{candidate, "Enrolled window 8."}};
+        return {Result::CandidateEligible{candidate}};
+    });
+    world.started();
+    world.submit(autoTileEvent(Kind::focusedWindowChanged, 40, 0.0, 8));
+    world.run(0.005);
+    world.model->spaceGeneration = 2;
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(1);
+
+    const auto committed = world.traces("autotile.candidate.committed");
+    ASSERT_EQ(committed.size(), 1u) << "the window is left to the next automatic pass";
+    EXPECT_EQ(traceDetail(committed[0], "triggerKind"), "windowCreated");
+    EXPECT_EQ(world.traces("autotile.creation.resubmitted").size(), 1u);
+    const auto deferred = world.traces("autotile.creation.renewal-deferred");
+    ASSERT_EQ(deferred.size(), 1u);
+    EXPECT_EQ(traceDetail(deferred[0], "cause"), "windowClaimed");
 }
 
 TEST(AutoTileCandidateAttempts, anEligibleCandidateIsConfirmedAgainAndNothingIsPublished) {
