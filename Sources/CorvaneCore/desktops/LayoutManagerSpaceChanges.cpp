@@ -164,32 +164,32 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
             const auto visiting = weakModel.lock();
             if (!visiting) return;
             std::optional<ExplicitLayoutController::VisitResult> result;
-            // Nothing is reconciled when it gives way, as when a visit is overtaken.
-            if (!visitGivesWayToClosure(transition, externalIntent, destinationDescriptor, staysOnDesktop)) {
-                try {
+            try {
+                // Nothing is reconciled when it gives way, as when a visit is overtaken.
+                if (!visitGivesWayToClosure(transition, externalIntent, destinationDescriptor, staysOnDesktop)) {
                     result = collaborators_.operationControllers.explicitController->visitActiveDesktopProfile(externalIntent, transition,
                                                                                                               visiting->explicitLayoutModel());
                     collaborators_.log.desktop().info("[desktop] " + result->message);
-                } catch (const std::exception& error) {
-                    // A visit a newer focus change overtook (an activation the user
-                    // or a program asked for meanwhile, or a switch to another
-                    // Desktop that the window manager already shows, even one not
-                    // yet taken in as a transition of its own, or the user's own
-                    // click or key) was superseded, whatever its focus check found
-                    // last; one the gate refused while another operation held it
-                    // gave way to that operation.
-                    const auto shown = visiting->selectedSpace();
-                    const bool anotherDesktopShown = (shown ? std::optional<std::string>(shown->key()) : std::nullopt) != destinationDescriptor;
-                    const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) || anotherDesktopShown ||
-                                           (requestedActivations && requestedActivations() != requestedBefore) ||
-                                           (userInput && userInput() != inputBefore);
-                    if (overtaken || isSupersededOperation(error) || isExpectedCommandRefusal(error)) {
-                        collaborators_.log.desktop().info("[desktop] " + describeForUser(error, collaborators_.desktopWords));
-                    } else {
-                        collaborators_.log.desktop().error("[desktop] " + describeForUser(error, collaborators_.desktopWords));
-                    }
-                    result.reset();
                 }
+            } catch (const std::exception& error) {
+                // A visit a newer focus change overtook (an activation the user
+                // or a program asked for meanwhile, or a switch to another
+                // Desktop that the window manager already shows, even one not
+                // yet taken in as a transition of its own, or the user's own
+                // click or key) was superseded, whatever its focus check found
+                // last; one the gate refused while another operation held it
+                // gave way to that operation.
+                const auto shown = visiting->selectedSpace();
+                const bool anotherDesktopShown = (shown ? std::optional<std::string>(shown->key()) : std::nullopt) != destinationDescriptor;
+                const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) || anotherDesktopShown ||
+                                       (requestedActivations && requestedActivations() != requestedBefore) ||
+                                       (userInput && userInput() != inputBefore);
+                if (overtaken || isSupersededOperation(error) || isExpectedCommandRefusal(error)) {
+                    collaborators_.log.desktop().info("[desktop] " + describeForUser(error, collaborators_.desktopWords));
+                } else {
+                    collaborators_.log.desktop().error("[desktop] " + describeForUser(error, collaborators_.desktopWords));
+                }
+                result.reset();
             }
             main->async([weakModel, transition, destinationDescriptor, result, onReconciled = std::move(onReconciled), onCompleted = std::move(onCompleted)] {
                 const auto finishing = weakModel.lock();

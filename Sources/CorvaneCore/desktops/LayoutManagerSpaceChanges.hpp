@@ -86,8 +86,8 @@ private:
     // True when the full-screen return took the change over.
     bool offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
                                FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
-    // `staysOnDesktop`: the change left the Desktop that was shown (a
-    // window entered, left or closed in full screen).
+    // `staysOnDesktop`: the Desktop shown before the change is still the one
+    // shown (a window entered, left or closed in full screen).
     void visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
                                const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop, SpaceChangeCallback onReconciled,
                                SpaceChangeCallback onCompleted);
