@@ -20,6 +20,7 @@
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
 #include "CorvaneCore/layout/ModelFocusTransitions.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/model/CommandFailureLog.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ExpectedCommandRefusal.hpp"
@@ -112,7 +113,8 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
                              collaborators_.log.desktop());
     if (!externalIntent && destination && offerFullScreenReturn(previous.info, destination, transition, onReconciled, onCompleted)) return;
 
-    visitAfterSpaceChange(transition, externalIntent, destinationDescriptor, std::move(onReconciled), std::move(onCompleted));
+    const bool staysOnDesktop = destinationDescriptor && previous.descriptor == destinationDescriptor;
+    visitAfterSpaceChange(transition, externalIntent, destinationDescriptor, staysOnDesktop, std::move(onReconciled), std::move(onCompleted));
 }
 
 void LayoutManagerSpaceChanges::runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
@@ -134,28 +136,41 @@ bool LayoutManagerSpaceChanges::offerFullScreenReturn(const std::optional<Native
     return destination && model_.fullScreenFocusReturn().beginReturn(previous, *destination, transition, onReconciled, onCompleted);
 }
 
+bool LayoutManagerSpaceChanges::visitGivesWayToClosure(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
+                                                       const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop) const {
+    if (externalIntent || !staysOnDesktop || !destinationDescriptor || !collaborators_.closureFocus->hasActiveFocusOwner(*destinationDescriptor)) {
+        return false;
+    }
+    collaborators_.log.trace("space.visit.closure-owns-focus", transition.rawValue, {{"profileID", *destinationDescriptor}}, collaborators_.log.desktop());
+    return true;
+}
+
 void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
-                                          const std::optional<std::string>& destinationDescriptor, SpaceChangeCallback onReconciled,
-                                          SpaceChangeCallback onCompleted) {
+                                          const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop,
+                                          SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted) {
     const std::weak_ptr<LayoutModelAccess> weakModel = model_.weakModelAccess();
     const std::shared_ptr<DispatchQueue> main = collaborators_.dispatch.mainQueue();
     const auto requestedActivations = model_.spaceChangeServices().requestedActivationRevision;
     const std::uint64_t requestedBefore = requestedActivations ? requestedActivations() : 0;
     const auto userInput = model_.spaceChangeServices().userInputRevision;
     const std::uint64_t inputBefore = userInput ? userInput() : 0;
-    main->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
+    main->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, staysOnDesktop, onReconciled = std::move(onReconciled),
                  onCompleted = std::move(onCompleted), requestedActivations, requestedBefore, userInput, inputBefore]() mutable {
         const auto model = weakModel.lock();
         if (!model || !model->modelFocusTransitions().isCurrentFocusTransition(transition)) return;
-        spaceVisitQueue_->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
-                                 onCompleted = std::move(onCompleted), requestedActivations, requestedBefore, userInput, inputBefore]() mutable {
+        spaceVisitQueue_->async([this, weakModel, main, transition, externalIntent, destinationDescriptor, staysOnDesktop,
+                                 onReconciled = std::move(onReconciled), onCompleted = std::move(onCompleted), requestedActivations, requestedBefore,
+                                 userInput, inputBefore]() mutable {
             const auto visiting = weakModel.lock();
             if (!visiting) return;
             std::optional<ExplicitLayoutController::VisitResult> result;
             try {
-                result = collaborators_.operationControllers.explicitController->visitActiveDesktopProfile(externalIntent, transition,
-                                                                                                          visiting->explicitLayoutModel());
-                collaborators_.log.desktop().info("[desktop] " + result->message);
+                // Nothing is reconciled when it gives way, as when a visit is overtaken.
+                if (!visitGivesWayToClosure(transition, externalIntent, destinationDescriptor, staysOnDesktop)) {
+                    result = collaborators_.operationControllers.explicitController->visitActiveDesktopProfile(externalIntent, transition,
+                                                                                                              visiting->explicitLayoutModel());
+                    collaborators_.log.desktop().info("[desktop] " + result->message);
+                }
             } catch (const std::exception& error) {
                 // A visit a newer focus change overtook (an activation the user
                 // or a program asked for meanwhile, or a switch to another

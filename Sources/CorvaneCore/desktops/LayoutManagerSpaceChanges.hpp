@@ -86,8 +86,17 @@ private:
     // True when the full-screen return took the change over.
     bool offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
                                FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
+    // `staysOnDesktop`: the Desktop shown before the change is still the one
+    // shown (a window entered, left or closed in full screen).
     void visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
-                               const std::optional<std::string>& destinationDescriptor, SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted);
+                               const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop, SpaceChangeCallback onReconciled,
+                               SpaceChangeCallback onCompleted);
+    // A visit of the Desktop that stayed shown, while closure work owns its
+    // focus, is not run: the closure gives the keyboard to the closed
+    // window's successor, and the visit, an explicit operation, would end
+    // that closure work before it could.
+    bool visitGivesWayToClosure(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
+                                const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop) const;
     void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
 
     LayoutModelAccess& model_;

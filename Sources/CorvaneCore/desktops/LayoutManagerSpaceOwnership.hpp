@@ -85,7 +85,8 @@ public:
     // Reactions.
     // `spaceStayed`: the change announced leaves the Space that was shown
     // (a window entered or left full screen); the focus its Desktop
-    // accepted still holds, and closure work on it goes on.
+    // accepted still holds, closure work on it goes on, and the route
+    // generation stays.
     void noteAutomaticActiveSpaceDidChange(bool spaceStayed = false);
     void noteAutomaticConfiguredDesktopRouteSpaceDidConverge();
     void noteAutomaticSelectedDesktopDidChange();
@@ -109,8 +110,9 @@ public:
 private:
     // Keeps or clears the launch destination or the logical focus after the
     // active Space changed.
-    void reconcileDirectionalIntentWithActiveSpace(const NativeSpaceSnapshot& snapshot);
+    void reconcileDirectionalIntentWithActiveSpace(const NativeSpaceSnapshot& snapshot, bool spaceStayed);
     void clearDirectionalIntentAndAdvanceRoute(const std::string& reason);
+    void clearDirectionalIntent(const std::string& reason);
     // Notes the selected Space with the ownership coordinator, drops older
     // intents, and answers the new ownership generation.
     std::uint64_t noteActiveSpaceAndDropIntents(const NativeSpaceSnapshot& snapshot);

@@ -63,11 +63,11 @@ LayoutManagerSpaceOwnership::LayoutManagerSpaceOwnership(Collaborators collabora
 void LayoutManagerSpaceOwnership::noteAutomaticActiveSpaceDidChange(bool spaceStayed) {
     if (!spaceStayed) c_.closureFocus->invalidateForTopologyOrManagementChange();
     const NativeSpaceSnapshot snapshot = c_.spaces->spaceSnapshot();
-    reconcileDirectionalIntentWithActiveSpace(snapshot);
+    reconcileDirectionalIntentWithActiveSpace(snapshot, spaceStayed);
     noteActiveSpaceAndDropIntents(snapshot);
 }
 
-void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(const NativeSpaceSnapshot& snapshot) {
+void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(const NativeSpaceSnapshot& snapshot, bool spaceStayed) {
     const std::string selectedDisplay = spaceOwnershipSelectedDisplay(snapshot);
     const std::string selectedSpace = spaceOwnershipSelectedSpace(snapshot);
     if (const auto destination = c_.launchArbiter->currentDestination()) {
@@ -105,6 +105,13 @@ void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(cons
         return;
     }
     const auto focus = c_.logicalWorkAreaFocus->focus();
+    if (!focus && spaceStayed) {
+        // The Space shown is the one routes were planned for, so they stay
+        // current, and so does what was proved shown before: the Desktop a
+        // window closing right now had the keyboard on among them.
+        clearDirectionalIntent("active-space-change");
+        return;
+    }
     if (!focus) {
         clearDirectionalIntentAndAdvanceRoute("active-space-change");
         return;
@@ -139,8 +146,12 @@ void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(cons
 // The route generation moves whatever the clear answered: routes planned
 // before the change may aim at a Desktop that is no longer where it was.
 void LayoutManagerSpaceOwnership::clearDirectionalIntentAndAdvanceRoute(const std::string& reason) {
-    if (const auto intent = c_.directionalIntent ? c_.directionalIntent() : nullptr) intent->clearAllDirectionalIntent(reason);
+    clearDirectionalIntent(reason);
     c_.desktopShortcutAuthority->advance();
+}
+
+void LayoutManagerSpaceOwnership::clearDirectionalIntent(const std::string& reason) {
+    if (const auto intent = c_.directionalIntent ? c_.directionalIntent() : nullptr) intent->clearAllDirectionalIntent(reason);
 }
 
 std::uint64_t LayoutManagerSpaceOwnership::noteActiveSpaceAndDropIntents(const NativeSpaceSnapshot& snapshot) {

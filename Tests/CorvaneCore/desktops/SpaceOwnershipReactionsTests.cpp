@@ -105,17 +105,22 @@ TEST(SpaceOwnershipReactions, AnActiveSpaceChangeWithoutIntentClearsItAndAdvance
 
 // A window entering or leaving full screen is announced as a Space change
 // that leaves the same Space shown: the closure focus keeps what it knows of
-// the window with the keyboard, so that window's closure right after still
-// gives the keyboard to its WorkArea's successor.
+// the window with the keyboard, and the route generation stays, so the
+// proof that its Desktop is shown still holds: that window's closure right
+// after still gives the keyboard to its WorkArea's successor. With no
+// logical focus to keep, a real change would advance the generation.
 TEST(SpaceOwnershipReactions, AChangeThatLeavesTheSameSpaceShownKeepsTheClosureFocus) {
     SpaceOwnershipWorld world;
+    ASSERT_FALSE(world.logicalFocus->focus());
 
     world.reactions.noteAutomaticActiveSpaceDidChange(true);
     EXPECT_EQ(world.closureInvalidations(), 0);
+    EXPECT_EQ(world.routes->generation(), 0u);
 
     world.spaces->show(world.behind);
     world.reactions.noteAutomaticActiveSpaceDidChange(false);
     EXPECT_EQ(world.closureInvalidations(), 1);
+    EXPECT_EQ(world.routes->generation(), 1u);
 }
 
 TEST(SpaceOwnershipReactions, ALaunchDestinationStillShownSurvivesWithItsAge) {

@@ -195,6 +195,41 @@ TEST(SpaceChange, AFullScreenReturnOwnsTheChangeAndNoVisitRuns) {
     EXPECT_FALSE(world.focusTransitions.currentTransitionID());
 }
 
+// A window entering, leaving or closing in full screen is announced as a
+// Space change that leaves the same Desktop shown. While closure work owns
+// that Desktop's focus (a window just closed there), its visit, an explicit
+// operation that would end the closure's reservation, is not run: the
+// closure gives the keyboard to the successor. Another Desktop's closure
+// work, or a change to another Desktop, does not hold the visit back.
+TEST(SpaceChange, AVisitOfTheSameDesktopGivesWayToClosureWorkThere) {
+    struct Case {
+        const char* name;
+        bool toSecondDesktop;
+        bool closureOwnsShownDesktop;
+        bool closureOwnsSecondDesktop;
+        bool visits;
+    };
+    const std::vector<Case> cases{
+        {"same Desktop, closure work on it", false, true, false, false},
+        {"same Desktop, no closure work", false, false, false, true},
+        {"same Desktop, closure work on another", false, false, true, true},
+        {"another Desktop, closure work on the one left", true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpaceWorld world;
+        world.closure.setFocusOwner(world.space.key(), c.closureOwnsShownDesktop);
+        world.closure.setFocusOwner(world.second.key(), c.closureOwnsSecondDesktop);
+        if (c.toSecondDesktop) world.showSecondDesktop();
+        world.change("change");
+        world.runtime.runUntilIdle();
+        EXPECT_EQ(world.visits().size(), c.visits ? 1u : 0u);
+        EXPECT_EQ(world.traces("space.visit.closure-owns-focus").size(), c.visits ? 0u : 1u);
+        if (!c.visits) EXPECT_EQ(world.reports, (std::vector<std::string>{"change reconciled false", "change completed false"}));
+        EXPECT_FALSE(world.focusTransitions.currentTransitionID());
+    }
+}
+
 TEST(SpaceChange, LayerHidingWaitsLongerWhileABackLayerIsArriving) {
     SpaceWorld world;
     world.navigation->pendingArrivals.insert(world.second.key());
