@@ -122,11 +122,13 @@ QtMainLoop::~QtMainLoop() {
     void* const leftOpen = displayGuard_ ? displayGuard_->displayQtLeavesOpen() : nullptr;
     displayGuard_.reset();
     turnReceiver_.reset();
-    application_.reset();
+    closeApplication();
     QtDisplayConnectionGuard::closeBrokenDisplay(leftOpen);
     qInstallMessageHandler(nullptr);
     qtMessageLogger = nullptr;
 }
+
+void QtMainLoop::closeApplication() { application_.reset(); }
 
 void QtMainLoop::requestTurn() {
     auto* turn = new QEvent(kMainQueueTurnEvent);

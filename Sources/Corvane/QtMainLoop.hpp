@@ -61,6 +61,10 @@ public:
 
 private:
     void displayConnectionBroke();
+    // Ends the application object, and with it Qt's connection to the
+    // display. Its own function, so that the thread sanitizer's suppressions
+    // can name the close alone (see scripts/tsan-suppressions.txt).
+    void closeApplication();
 
     ProductionRuntime& runtime_;
     std::unique_ptr<Logger> logger_;
