@@ -128,11 +128,12 @@ TEST(CorvaneOnX11, ClosingTheFocusedWindowOfAColumnWhoseApplicationKeepsRunningF
             return sampled && closureLineHasAll(line, verifiedParts);
         },
         15, closedAfter);
-    ASSERT_TRUE(verified) << corvane.errorText();
+    ASSERT_TRUE(verified) << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_NE(verified->find(" successorPID=" + std::to_string(kept.pid) + " "), std::string::npos) << *verified;
     EXPECT_FALSE(fallbackClosureModelCommitted(fallbackClosureDumpLines(corvane, closedAfter), fallback.pid)) << "no commit names C";
 
-    EXPECT_EQ(display.activeWindow(), kept.id) << "_NET_ACTIVE_WINDOW names B, not the fallback C (" << fallback.id << ")";
+    EXPECT_EQ(display.activeWindow(), kept.id) << "_NET_ACTIVE_WINDOW names B, not the fallback C (" << fallback.id << ")\n"
+                                                << freshTraceDump(corvane);
     EXPECT_TRUE(display.inputFocusIsIn(kept.id));
     // Where the user looks: B fills the first column.
     const X11ScreenImage screen = readX11Screen(display.connection(), display.root());

@@ -182,21 +182,23 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     if (observed < destroyedAt - kCallbackLead) return PreflightDisposition::ordinary();
     if (callback.operationGeneration && *callback.operationGeneration != plan.token.operationGeneration) return cancel();
     if (plan.token.deadlineUptime <= now) return cancel();
+    const bool successorIsFocusedAndFront = successor && fresh == successor && callback.freshFrontmostPID == plan.successorPID;
+    // The successor reporting the focus the plan itself is giving it is no
+    // first fallback, however long after the close it comes: Corvane's own
+    // focus work under way at the close holds the plan's focus back.
+    if (successorIsFocusedAndFront && callback.eventProcessIdentity == successor->process &&
+        (plan.focusProgress.phase == Phase::executing || plan.focusProgress.phase == Phase::verified)) {
+        return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
+    }
     const bool accountsNothing = std::holds_alternative<WindowClosureFallbackAccounting::None>(plan.fallbackAccounting.value);
     if (accountsNothing && observed > destroyedAt + kFirstFallbackCallbackWindow) return cancel();
 
-    if (successor && fresh == successor && callback.freshFrontmostPID == plan.successorPID) {
-        if (event == successor && callback.fallbackIsEligible) {
-            if (plan.focusProgress.phase != Phase::armed) return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
-            if (!installPreflightWithheldDisplacement(plan, *successor, observed, state)) return cancel();
-            plan.fallbackAccounting.value = WindowClosureFallbackAccounting::WithheldByPreflightPlan{planID, *successor, observed};
-            plan.focusProgress.phase = Phase::claimed;
-            return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
-        }
-        if (callback.eventProcessIdentity == successor->process &&
-            (plan.focusProgress.phase == Phase::executing || plan.focusProgress.phase == Phase::verified)) {
-            return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
-        }
+    if (successorIsFocusedAndFront && event == successor && callback.fallbackIsEligible) {
+        if (plan.focusProgress.phase != Phase::armed) return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
+        if (!installPreflightWithheldDisplacement(plan, *successor, observed, state)) return cancel();
+        plan.fallbackAccounting.value = WindowClosureFallbackAccounting::WithheldByPreflightPlan{planID, *successor, observed};
+        plan.focusProgress.phase = Phase::claimed;
+        return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
     }
     // The plan already took its fallback and moves focus to the successor,
     // yet a callback names the window the window manager fell back to while

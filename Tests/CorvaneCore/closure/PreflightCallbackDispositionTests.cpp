@@ -9,9 +9,12 @@ namespace {
 
 using PreflightKind = WindowClosurePreflightCallbackDisposition::Kind;
 
-// Claims the plan's correction again and commits its focus once more.
+// Claims the plan's correction again, unless its focus is already under
+// way, and commits its focus once more.
 void verifyAgain(ClosureFlowWorld& world, const WindowClosurePreflightFocusPlanToken& token) {
-    ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(token.id));
+    if (world.snapshot().preflightPlansByID.at(token.id).focusProgress.phase != WindowClosureFocusProgress::Phase::executing) {
+        ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(token.id));
+    }
     const auto plan = world.snapshot().preflightPlansByID.at(token.id);
     if (!plan.transitionID) {
         ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(token.id, FocusTransitionID{77}));
@@ -24,7 +27,9 @@ void verifyAgain(ClosureFlowWorld& world, const WindowClosurePreflightFocusPlanT
 }
 
 TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedHandedOverOrLeftAloneByWhatTheClosureHolds) {
-    enum class Stage { reservation, shutDown, armedPlan, claimedPlan };
+    // A plan claimed at the close, with no fallback reported, whose focus
+    // is under way (its execution claimed and bound to a transition).
+    enum class Stage { reservation, shutDown, armedPlan, claimedPlan, executingAtClose };
     // A report of a window's focus at `lag` seconds after the destruction;
     // window 0 instead verifies the plan's focus then.
     struct Step {
@@ -57,6 +62,9 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
           {kFallback, 0.1, PreflightKind::correct},
           {kVerify, 0.15, PreflightKind::ordinary},
           {kFallback, 0.2, PreflightKind::cancelAndReconcile}}},
+        {"the successor's echo of a focus held back past the first-callback window", Stage::executingAtClose,
+         {{kSuccessor, 0.2, PreflightKind::successorEvidence}, {kVerify, 0.25, PreflightKind::ordinary}, {kSuccessor, 0.3, PreflightKind::successorEvidence}}},
+        {"a first fallback later than 0.1 s while the focus is under way", Stage::executingAtClose, {{kFallback, 0.2, PreflightKind::cancelAndReconcile}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -67,6 +75,12 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
         if (row.stage == Stage::shutDown) world.coordinator.shutdown();
         if (row.stage == Stage::armedPlan) plan = world.armedPlan(reservation);
         if (row.stage == Stage::claimedPlan) plan = world.claimedPlan(reservation);
+        if (row.stage == Stage::executingAtClose) {
+            plan = world.armedPlan(reservation);
+            ASSERT_TRUE(world.coordinator.claimPreflightFocusAtClose(plan->id));
+            ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(plan->id));
+            ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(plan->id, FocusTransitionID{77}));
+        }
         for (std::size_t index = 0; index < row.steps.size(); ++index) {
             const Step& step = row.steps[index];
             const double at = destroyedAt + step.lag;
