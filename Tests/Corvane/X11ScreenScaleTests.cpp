@@ -508,7 +508,10 @@ TEST_P(CorvaneOnTwoScales, EachMonitorTilesIntoItsOwnWorkAreasWithItsOverlaysOve
         {.title = "Second left", .className = "CorvaneScaleSecondLeft", .frame = Rect(860, 60, 300, 260)},
         {.title = "Second right", .className = "CorvaneScaleSecondRight", .frame = Rect(1260, 80, 300, 260)},
     });
-    CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName(), std::string("QT_SCREEN_SCALE_FACTORS=") + GetParam().factors});
+    CorvaneProcess corvane({}, [](const std::filesystem::path& home) {
+        stageHalvesLayout(home);
+        stageTraceDumps(home);
+    }, {"DISPLAY=" + display.displayName(), std::string("QT_SCREEN_SCALE_FACTORS=") + GetParam().factors});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     // A monitor's terminals tile once the keyboard is on it, as the program
     // arranges the Desktop the keyboard is on.
@@ -540,7 +543,7 @@ TEST_P(CorvaneOnTwoScales, EachMonitorTilesIntoItsOwnWorkAreasWithItsOverlaysOve
         display.typeKey(key(keyCode), {key(kVirtualKeyOption)});
         EXPECT_TRUE(display.waitUntil([&] {
             return display.activeWindow() == terminals[reached].id && ScreenScale::liesUnder(bars = session.bars(corvane), workAreas[reached]);
-        }, 15)) << "to terminal " << reached + 1 << ": " << describeFrames(bars) << "\n" << corvane.errorText();
+        }, 15)) << "to terminal " << reached + 1 << ": " << describeFrames(bars) << "\n" << corvane.errorText() << freshTraceDump(corvane);
     }
 
     corvane.signal(SIGTERM);
