@@ -15,6 +15,7 @@
 
 #include "X11ClosureScene.hpp"
 #include "X11PaletteDriver.hpp"
+#include "X11SettingsWindowDriver.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
@@ -61,12 +62,15 @@ std::string lastLineOf(const std::filesystem::path& file) {
     return last;
 }
 
-// Whether the keyboard is with one of Corvane's own windows: the window
+// Whether the keyboard is with Corvane's panel of an empty WorkArea
+// ("WorkArea 2 · empty"), not with another of its windows: the window
 // manager names it active and the server's input focus is in it.
-bool keyboardIsWithCorvane(const X11TestDisplay& display, const CorvaneProcess& corvane) {
+bool keyboardIsWithTheEmptyPanel(const X11TestDisplay& display, const CorvaneProcess& corvane) {
     const auto own = display.clientsOfProcess(corvane.pid());
     const auto active = display.activeWindow();
-    return std::ranges::find(own, active) != own.end() && display.inputFocusIsIn(active);
+    if (std::ranges::find(own, active) == own.end() || !display.inputFocusIsIn(active)) return false;
+    const std::string title = settingsDriverWindowTitle(display.connection(), active);
+    return title.starts_with("WorkArea ") && title.ends_with(" · empty");
 }
 
 // The uptime of the program's newest trace line.
@@ -127,12 +131,12 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColum
 
     display.typeKey(keyOf(kVirtualKeyQ));
     ASSERT_TRUE(display.waitUntil([&] { return display.clientList().size() == 1 + display.clientsOfProcess(corvane.pid()).size(); }, 15));
-    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10))
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
         << "active " << display.activeWindow() << ", other column " << other.id << "\n" << corvane.errorText() << freshTraceDump(corvane);
     // Held a moment later too: the window manager's fallback does not come back.
     typeLine(display, "after");
     typeLine(display, "earth");
-    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow();
+    EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow();
     EXPECT_EQ(readText(typed), "") << "the other column's terminal read what was typed";
 
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
@@ -210,10 +214,10 @@ TEST(CorvaneKeyboardOwnerOnX11, ShowingADesktopWithNoWindowsGivesTheKeyboardToTh
 
     display.showDesktop(1);
     ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
-    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10))
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
         << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     typeLine(display, "after");
-    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow();
+    EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow();
 
     // Back on the first desktop, the terminal has the keyboard again, and
     // nothing typed on the empty desktop reached it.
@@ -261,10 +265,10 @@ TEST_P(CorvaneKeyboardOwnerNewLayer, GivesTheKeyboardToTheSelectedEmptyWorkAreas
     // Until the layer has hidden the terminals, the window manager may hand
     // one of them the keyboard as the dialog goes.
     EXPECT_TRUE(display.waitUntil([&] {
-        return terminalsHidden() && keyboardIsWithCorvane(display, corvane) && settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0;
+        return terminalsHidden() && keyboardIsWithTheEmptyPanel(display, corvane) && settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0;
     }, 15)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     typeLine(display, "after");
-    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;
 
     corvane.signal(SIGTERM);
@@ -298,15 +302,15 @@ TEST(CorvaneKeyboardOwnerOnX11, AStartWithNoWindowGivesTheKeyboardToTheSelectedE
     display.clearFocus();
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 15))
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 15))
         << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
 
     ASSERT_TRUE(focusRightAnswered(display, corvane, {"Selected Desktop 1, empty WorkArea 2."})) << corvane.errorText();
-    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10))
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
         << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     ASSERT_TRUE(focusRightAnswered(display, corvane, {"No visible WorkArea right of Desktop 1, WorkArea 2."})) << corvane.errorText();
     typeLine(display, "after");
-    EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
@@ -329,7 +333,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ADesktopRoundTripGivesTheKeyboardBackToTheSelect
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - first column.")) << corvane.errorText();
     ASSERT_TRUE(focusRightAnswered(display, corvane, {"Selected Desktop 1, empty WorkArea 2."})) << corvane.errorText();
-    ASSERT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10)) << corvane.errorText() << freshTraceDump(corvane);
+    ASSERT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10)) << corvane.errorText() << freshTraceDump(corvane);
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -337,11 +341,11 @@ TEST(CorvaneKeyboardOwnerOnX11, ADesktopRoundTripGivesTheKeyboardBackToTheSelect
         ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
         display.showDesktop(0);
         ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 0u && display.isViewable(terminal.id); }, 10));
-        EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithCorvane(display, corvane); }, 10))
+        EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
             << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
         ASSERT_TRUE(focusRightAnswered(display, corvane, {"No visible WorkArea right of Desktop 1, WorkArea 2."})) << corvane.errorText();
         typeLine(display, "after");
-        EXPECT_TRUE(keyboardIsWithCorvane(display, corvane)) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
+        EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
                                                              << corvane.errorText() << freshTraceDump(corvane);
     }
     EXPECT_EQ(readText(typed), "") << "the other WorkArea's terminal read what was typed";

@@ -59,21 +59,34 @@ struct Round {
     double seconds;
 };
 
+// How long a round keeps the window maximised: a glance, a while, long
+// enough for every periodic pass of corvane's to come by.
+const std::vector<double> kHolds{1, 4, 10};
+
 struct QtProgram {
     const char* name;
     std::vector<std::string> command;
-    // Each toggle and each hold at least once; the ten-second holds cost most.
-    std::vector<Round> rounds;
+    // The ways this program can be maximised; FeatherPad has no hook of its
+    // own for a test to call its showMaximized().
+    std::vector<const Toggle*> toggles;
+
+    // Every way with every hold, the holds growing so that a long one
+    // follows short ones.
+    std::vector<Round> rounds() const {
+        std::vector<Round> all;
+        for (const double seconds : kHolds) {
+            for (const Toggle* toggle : toggles) all.push_back({toggle, seconds});
+        }
+        return all;
+    }
 };
 
 std::vector<QtProgram> programs() {
     return {
-        {"featherpad",
-         {"featherpad", "--standalone"},
-         {{&kByRequest, 1}, {&kByTitleBar, 4}, {&kByRequest, 10}, {&kByTitleBar, 1}, {&kByRequest, 1}}},
+        {"featherpad", {"featherpad", "--standalone"}, {&kByRequest, &kByTitleBar}},
         {"a PyQt6 window",
          {"/usr/bin/python3", (corvaneProgram().parent_path() / "pyqt_window.py").string(), "PyQt6 window"},
-         {{&kByRequest, 1}, {&kByTitleBar, 1}, {&kByProgram, 4}, {&kByProgram, 10}, {&kByTitleBar, 1}}},
+         {&kByRequest, &kByTitleBar, &kByProgram}},
     };
 }
 
@@ -115,8 +128,9 @@ TEST(CorvaneOnX11, AQtWindowMaximisedAndRestoredIsBackInItsWorkAreaInFrontOfItsS
             << describeFrame(frame) << "\n" << corvane.errorText();
         ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(terminals[0].id).maxX() <= kTestScreenWidth / 2; }, 10));
 
-        for (std::size_t index = 0; index < program.rounds.size(); ++index) {
-            const Round& round = program.rounds[index];
+        const std::vector<Round> rounds = program.rounds();
+        for (std::size_t index = 0; index < rounds.size(); ++index) {
+            const Round& round = rounds[index];
             SCOPED_TRACE("round " + std::to_string(index + 1) + ": " + round.toggle->name + ", maximised " + std::to_string(round.seconds) + " s");
             ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == qt.id; }, 10)) << corvane.errorText();
             round.toggle->toggle(display, qt, true);
