@@ -208,7 +208,7 @@ void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
 
 void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
     while (!waitingCommands_.empty()) {
-        if (checksLeft > 0 && (workspace_->isFocusSettling() || followsACommandJustEnded())) {
+        if (checksLeft > 0 && workspace_->isFocusSettling()) {
             if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
             return;
         }
@@ -219,13 +219,8 @@ void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
             continue;
         }
         runCommand(next.command);
-        lastCommandEnd_ = runtime_.uptime();
         checksLeft = kFocusSettlingChecks;
     }
-}
-
-bool GlobalHotKeyManager::followsACommandJustEnded() const {
-    return lastCommandEnd_ && runtime_.uptime() < *lastCommandEnd_ + kFocusSettlingInterval;
 }
 
 void GlobalHotKeyManager::runCommand(HotKeyCommand command) {

@@ -184,15 +184,10 @@ private:
     // made meanwhile wait behind it, in order. Each waits
     // `kFocusSettlingChecks` intervals at most and runs only on the Desktop
     // it was pressed on. A command that ran never runs again: it may have
-    // moved windows before a newer focus superseded its own. The focus a
-    // command moved to another monitor is taken in as a visit of that
-    // monitor's Desktop once the command has returned: the next command
-    // waits one interval after it, so that visit starts before it and it
-    // waits for the visit instead of being superseded by it.
+    // moved windows before a newer focus superseded its own.
     void handleCommand(HotKeyCommand command);
     void checkFocusSettledLater(int checksLeft);
     void runCommandsOnceFocusSettled(int checksLeft);
-    bool followsACommandJustEnded() const;
     void runCommand(HotKeyCommand command);
     static constexpr int kFocusSettlingChecks = 30;
     static constexpr double kFocusSettlingInterval = 0.1;
@@ -203,7 +198,6 @@ private:
     // Only touched on the command queue.
     std::deque<WaitingCommand> waitingCommands_;
     bool focusCheckScheduled_ = false;
-    std::optional<double> lastCommandEnd_;
     std::string execute(HotKeyCommand command);
     void handleLayout(const std::string& layoutID);
 

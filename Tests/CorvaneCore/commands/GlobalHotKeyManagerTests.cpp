@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -185,32 +184,6 @@ TEST_F(HotKeyPressTest, PressesMadeWhileFocusSettlesRunInOrderOnceItHasSettled) 
     world.runtime.runUntilIdle(5);
     EXPECT_EQ(world.workspace->model().operations(), (std::vector<std::string>{"assign right", "focusWorkArea left", "focusWorkArea right"}));
     EXPECT_EQ(world.tracesNamed("hotkey.command-start"), 3u);
-}
-
-// A focus key that moves the keyboard to another monitor sets off a visit of
-// that monitor's Desktop, taken in only after the command returned. The key
-// pressed next waits for that visit and acts after it: run in the moment
-// between, the visit would supersede it and the press would be lost.
-TEST_F(HotKeyPressTest, APressRightAfterACommandWaitsForTheVisitThatCommandSetOff) {
-    bool visitTakenIn = false;
-    std::optional<bool> visitTakenInWhenTheNextRan;
-    world.workspace->model().onCall = [&](const std::string& operation) {
-        if (operation != "focusWorkArea right") {
-            visitTakenInWhenTheNextRan = visitTakenIn;
-            return;
-        }
-        // The window manager's word of the other Desktop comes a moment later.
-        world.runtime.mainQueue()->asyncAfter(0.01, [&] { world.workspace->focusSettling = true; });
-        world.runtime.mainQueue()->asyncAfter(0.05, [&] {
-            world.workspace->focusSettling = false;
-            visitTakenIn = true;
-        });
-    };
-    world.manager->handle(hotKeyCommandID(HotKeyCommand::focusWorkAreaRight));
-    world.manager->handle(hotKeyCommandID(HotKeyCommand::focusWorkAreaLeft));
-    world.runtime.runUntilIdle(5);
-    EXPECT_EQ(world.workspace->model().operations(), (std::vector<std::string>{"focusWorkArea right", "focusWorkArea left"}));
-    EXPECT_EQ(visitTakenInWhenTheNextRan, true);
 }
 
 // A focus that never settles holds a press back for three seconds at most;

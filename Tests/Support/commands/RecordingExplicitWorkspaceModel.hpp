@@ -1,11 +1,9 @@
 #pragma once
 
 // Model operations of user commands that record each call with the
-// capability it carried, tell `onCall` of it, and answer with `message`, or
-// throw `error`.
+// capability it carried and answer with `message`, or throw `error`.
 
 #include <exception>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,7 +86,6 @@ public:
     std::string message = "Done.";
     std::exception_ptr error;
     std::vector<Call> calls;
-    std::function<void(const std::string& operation)> onCall;
     ExplicitWorkAreaResizeMemento memento;
     std::optional<WorkAreaResizePreview> preview;
     std::optional<DesktopWorkAreaConfiguration> handedConfiguration;
@@ -113,8 +110,7 @@ private:
         return "?";
     }
     std::string answer(std::string operation, const Capability& capability) {
-        calls.push_back({operation, capability});
-        if (onCall) onCall(operation);
+        calls.push_back({std::move(operation), capability});
         if (error) std::rethrow_exception(error);
         return message;
     }
