@@ -45,16 +45,28 @@ std::string externalActivationPIDText(const std::optional<std::int32_t>& pid) { 
 
 }  // namespace
 
+// The window manager's activation of the process a closure is focusing (its
+// fallback pick, or the echo of the closure's own request) is the closure's
+// focus change: a transition of its own would replace the closure's, which
+// then could commit nothing and leave the model on the closed window.
+bool LayoutManagerSpaceChanges::withholdClosureOwnedEcho(const ExternalActivationIntent& intent) const {
+    const auto current = model_.modelFocusTransitions().currentFocusTransition();
+    if (!current || current->cause != FocusTransitionCause::windowClosure || !intent.targetProcessIdentifier ||
+        current->target.pid != intent.targetProcessIdentifier) {
+        return false;
+    }
+    collaborators_.log.trace("external-activation.closure-owned-echo-withheld", current->id.rawValue,
+                             {{"targetPID", externalActivationPIDText(intent.targetProcessIdentifier)}}, collaborators_.log.desktop());
+    return true;
+}
+
 void LayoutManagerSpaceChanges::handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
     if (collaborators_.runtime->isShuttingDown()) return;
-    const auto current = model_.modelFocusTransitions().currentFocusTransition();
-    if (current && current->cause == FocusTransitionCause::windowClosure && intent.targetProcessIdentifier &&
-        current->target.pid == intent.targetProcessIdentifier) {
-        collaborators_.log.trace("external-activation.closure-owned-echo-withheld", current->id.rawValue,
-                                 {{"targetPID", externalActivationPIDText(intent.targetProcessIdentifier)}}, collaborators_.log.desktop());
+    if (withholdClosureOwnedEcho(intent)) {
         if (onReconciled) onReconciled(false);
         return;
     }
+    const auto current = model_.modelFocusTransitions().currentFocusTransition();
     collaborators_.closureFocus->invalidateForKnownIntent(std::nullopt);
     const ManagementStateController& management = *collaborators_.managementState;
     if (management.isUserPaused() || management.hasSafetyPause()) {
@@ -125,6 +137,9 @@ void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID tra
 }
 
 FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent) {
+    // No wait of its own: the route handler finds the returned id never
+    // current and drops the wait when its grace ends.
+    if (withholdClosureOwnedEcho(intent)) return FocusTransitionID{};
     const auto currentKey = model_.currentSpaceKey();
     const FocusTransitionID transition =
         model_.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;
