@@ -50,7 +50,7 @@ public:
     void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
     // Returns the wait's transition; none (id 0) when the activation is the
     // echo of a closure's focus change of the same process, which the
-    // closure's transition carries.
+    // closure's own focus work carries.
     FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
     void finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id);
     FocusTransitionID beginDeferredExternalActivationSpaceChange();
@@ -100,8 +100,8 @@ private:
     // that closure work before it could.
     bool visitGivesWayToClosure(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
                                 const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop) const;
-    // True (and traced) when the activation is the echo of the closure
-    // transition running now for the same process.
+    // True (and traced) when the activation is the echo of closure focus
+    // work of the same process: its transition running now, or its plan.
     bool withholdClosureOwnedEcho(const ExternalActivationIntent& intent) const;
     void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
 
