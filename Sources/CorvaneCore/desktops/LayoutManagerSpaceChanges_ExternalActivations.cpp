@@ -59,7 +59,7 @@ bool LayoutManagerSpaceChanges::withholdClosureOwnedEcho(const ExternalActivatio
     const auto current = model_.modelFocusTransitions().currentFocusTransition();
     const bool closureTransitionFocuses = current && current->cause == FocusTransitionCause::windowClosure && current->target.pid == pid;
     if (!closureTransitionFocuses && !collaborators_.closureFocus->preflightPlanFocusesProcess(pid)) return false;
-    const TraceTransactionID transaction = current ? TraceTransactionID(current->id.rawValue) : TraceTransactionID{};
+    const TraceTransactionID transaction = closureTransitionFocuses ? TraceTransactionID(current->id.rawValue) : TraceTransactionID{};
     collaborators_.log.trace("external-activation.closure-owned-echo-withheld", transaction, {{"targetPID", std::to_string(pid)}},
                              collaborators_.log.desktop());
     return true;
