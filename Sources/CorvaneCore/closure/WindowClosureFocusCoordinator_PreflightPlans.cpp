@@ -207,6 +207,15 @@ std::optional<WindowClosurePreflightFocusPlanToken> WindowClosureFocusCoordinato
     });
 }
 
+bool WindowClosureFocusCoordinator::preflightPlanFocusesProcess(std::int32_t pid) const {
+    const double now = clock_->uptime();
+    return state_.withLock([&](const State& state) {
+        if (state.isShuttingDown) return false;
+        return std::any_of(state.preflightPlansByID.begin(), state.preflightPlansByID.end(),
+                           [&](const auto& each) { return each.second.successorPID == pid && planIsLive(each.second, now, state); });
+    });
+}
+
 std::optional<WindowClosurePreflightTerminalOutcome> WindowClosureFocusCoordinator::cancelPreflightFocusPlan(const Uuid& planID,
                                                                                                              WindowClosureFailureCode reason) {
     const auto terminal = state_.withLock([&](State& state) { return removePreflightPlan(planID, reason, state); });

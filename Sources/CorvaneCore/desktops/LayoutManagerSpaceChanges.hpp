@@ -48,6 +48,9 @@ public:
     std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
     // Outside activations.
     void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
+    // Returns the wait's transition; none (id 0) when the activation is the
+    // echo of a closure's focus change of the same process, which the
+    // closure's own focus work carries.
     FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
     void finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id);
     FocusTransitionID beginDeferredExternalActivationSpaceChange();
@@ -97,6 +100,9 @@ private:
     // that closure work before it could.
     bool visitGivesWayToClosure(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
                                 const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop) const;
+    // True (and traced) when the activation is the echo of closure focus
+    // work of the same process: its transition running now, or its plan.
+    bool withholdClosureOwnedEcho(const ExternalActivationIntent& intent) const;
     void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
 
     LayoutModelAccess& model_;

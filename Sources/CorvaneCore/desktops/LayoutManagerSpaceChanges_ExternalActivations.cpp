@@ -6,6 +6,8 @@
 
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
+#include <cstdint>
+
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/layout/FocusTransitionOwnerMode.hpp"
@@ -20,6 +22,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/StaleDesktopObservation.hpp"
 #include "CorvaneCore/model/SupersededOperation.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -45,16 +48,30 @@ std::string externalActivationPIDText(const std::optional<std::int32_t>& pid) { 
 
 }  // namespace
 
+// The window manager's activation of the process a closure is focusing or
+// is about to focus (its fallback pick, or the echo of the closure's own
+// request) is the closure's focus change: a transition of its own would
+// replace the closure's, or its known intent would cancel the closure's
+// plan, and the model would stay on the closed window.
+bool LayoutManagerSpaceChanges::withholdClosureOwnedEcho(const ExternalActivationIntent& intent) const {
+    if (!intent.targetProcessIdentifier) return false;
+    const std::int32_t pid = *intent.targetProcessIdentifier;
+    const auto current = model_.modelFocusTransitions().currentFocusTransition();
+    const bool closureTransitionFocuses = current && current->cause == FocusTransitionCause::windowClosure && current->target.pid == pid;
+    if (!closureTransitionFocuses && !collaborators_.closureFocus->preflightPlanFocusesProcess(pid)) return false;
+    const TraceTransactionID transaction = closureTransitionFocuses ? TraceTransactionID(current->id.rawValue) : TraceTransactionID{};
+    collaborators_.log.trace("external-activation.closure-owned-echo-withheld", transaction, {{"targetPID", std::to_string(pid)}},
+                             collaborators_.log.desktop());
+    return true;
+}
+
 void LayoutManagerSpaceChanges::handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
     if (collaborators_.runtime->isShuttingDown()) return;
-    const auto current = model_.modelFocusTransitions().currentFocusTransition();
-    if (current && current->cause == FocusTransitionCause::windowClosure && intent.targetProcessIdentifier &&
-        current->target.pid == intent.targetProcessIdentifier) {
-        collaborators_.log.trace("external-activation.closure-owned-echo-withheld", current->id.rawValue,
-                                 {{"targetPID", externalActivationPIDText(intent.targetProcessIdentifier)}}, collaborators_.log.desktop());
+    if (withholdClosureOwnedEcho(intent)) {
         if (onReconciled) onReconciled(false);
         return;
     }
+    const auto current = model_.modelFocusTransitions().currentFocusTransition();
     collaborators_.closureFocus->invalidateForKnownIntent(std::nullopt);
     const ManagementStateController& management = *collaborators_.managementState;
     if (management.isUserPaused() || management.hasSafetyPause()) {
@@ -125,6 +142,9 @@ void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID tra
 }
 
 FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent) {
+    // No wait of its own: the route handler finds the returned id never
+    // current and drops the wait when its grace ends.
+    if (withholdClosureOwnedEcho(intent)) return FocusTransitionID{};
     const auto currentKey = model_.currentSpaceKey();
     const FocusTransitionID transition =
         model_.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;

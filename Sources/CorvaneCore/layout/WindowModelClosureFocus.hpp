@@ -102,6 +102,10 @@ public:
     // The window's destruction reservation is live at `now` and of the
     // current intent.
     virtual bool hasLiveReservation(const NativeWindowIdentity& nativeIdentity, double now) const = 0;
+    // A live preflight focus plan will give the keyboard to a window of
+    // that process (its successor), whether or not its focus transition
+    // has begun; false while shutting down.
+    virtual bool preflightPlanFocusesProcess(std::int32_t pid) const = 0;
 
     // Quit applications and removals that touch no Desktop.
     //

@@ -184,6 +184,35 @@ TEST(WindowClosurePreflightArming, ofPlansDestroyedAtTheSameTimeTheOneArmedFirst
     }
 }
 
+// An outside activation of the successor's process is the plan's own while
+// the plan lives, before and after it binds its transition; not once a
+// known intent, the deadline or a cancel ended it.
+TEST(WindowClosurePreflightArming, aLivePlanFocusesItsSuccessorsProcessOnly) {
+    const std::int32_t successor = ClosureFlowWorld::identity(kSuccessor).process.pid;
+    struct Ending {
+        const char* name;
+        std::function<void(ClosureFlowWorld&, const WindowClosurePreflightFocusPlanToken&)> end;
+    };
+    const Ending endings[] = {
+        {"a known intent", [](ClosureFlowWorld& w, const auto&) { w.coordinator.invalidateForKnownIntent(std::nullopt); }},
+        {"the deadline", [](ClosureFlowWorld& w, const auto& token) { w.runtime.advance(token.deadlineUptime - w.now()); }},
+        {"a cancel", [](ClosureFlowWorld& w, const auto& token) { w.coordinator.cancelPreflightFocusPlan(token.id, WindowClosureFailureCode::superseded); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        ClosureFlowWorld world;
+        EXPECT_FALSE(world.coordinator.preflightPlanFocusesProcess(successor)) << "no plan yet";
+        const auto token = world.claimedPlan(world.reserveWindow());
+        EXPECT_TRUE(world.coordinator.preflightPlanFocusesProcess(successor));
+        EXPECT_FALSE(world.coordinator.preflightPlanFocusesProcess(kUnrelatedPID));
+        ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(token.id));
+        ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(token.id, FocusTransitionID{5}));
+        EXPECT_TRUE(world.coordinator.preflightPlanFocusesProcess(successor)) << "bound to its transition";
+        ending.end(world, token);
+        EXPECT_FALSE(world.coordinator.preflightPlanFocusesProcess(successor));
+    }
+}
+
 TEST(WindowClosurePreflightArming, theExpiryCancelsAnUnpromotedPlanAtItsDeadlineAndLeavesAPromotedOneAlone) {
     for (const bool promoted : {false, true}) {
         SCOPED_TRACE(promoted ? "promoted" : "armed");

@@ -309,14 +309,56 @@ TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
     }
 }
 
-TEST(ExternalActivation, TheEchoOfAClosuresOwnFocusChangeIsWithheldAndNothingElseHappens) {
+// The activation of the process a closure is focusing or about to focus
+// (the window manager's fallback onto the successor, or the echo of the
+// closure's own request) neither adopts it nor waits for a Space change in
+// a transition of its own: either would replace the closure's transition or
+// cancel its plan, and the model would stay on the closed window.
+TEST(ExternalActivation, TheEchoOfAClosuresOwnFocusChangeIsWithheldAndTheClosureKeepsItsFocusWork) {
+    struct Arrival {
+        const char* name;
+        std::function<void(SpaceWorld&)> deliver;
+        std::vector<std::string> reports;
+    };
+    const Arrival arrivals[] = {
+        {"as a same-Desktop activation",
+         [](SpaceWorld& w) { w.manager->spaceChanges().handleExternalActivationIntent(w.intent(42), w.reconciled("echo")); },
+         {"echo reconciled false"}},
+        {"before a possible Space change",
+         [](SpaceWorld& w) { EXPECT_EQ(w.manager->spaceChanges().beginDeferredExternalActivationPossibleSpaceChange(w.intent(42)), FocusTransitionID{}); },
+         {}},
+    };
+    for (const bool transitionBegun : {true, false}) {
+        for (const Arrival& arrival : arrivals) {
+            SCOPED_TRACE(std::string(arrival.name) + (transitionBegun ? ", the closure's transition running" : ", the closure's plan not begun"));
+            SpaceWorld world;
+            std::optional<FocusTransitionID> closure;
+            if (transitionBegun) {
+                closure = world.focusTransitions.begin(FocusTransitionCause::windowClosure, std::nullopt, std::nullopt, FocusTransitionTarget::process(42), {}).id;
+            } else {
+                world.closure.setPlannedSuccessorProcesses({42});
+            }
+            arrival.deliver(world);
+            world.runtime.runUntilIdle();
+            EXPECT_EQ(world.focusTransitions.currentTransitionID(), closure);
+            EXPECT_EQ(world.reports, arrival.reports);
+            EXPECT_EQ(world.traceNames(), std::vector<std::string>{"external-activation.closure-owned-echo-withheld"});
+            EXPECT_TRUE(world.dumps.empty());
+            const auto calls = world.closure.predicateCalls();
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "invalidateForKnownIntent"), 0);
+        }
+    }
+}
+
+// Another process activated while a closure focuses its successor is the
+// user's choice and waits for its Space change as usual.
+TEST(ExternalActivation, AnotherProcessActivatedDuringAClosureWaitsForItsSpaceChange) {
     SpaceWorld world;
+    world.closure.setPlannedSuccessorProcesses({42});
     world.focusTransitions.begin(FocusTransitionCause::windowClosure, std::nullopt, std::nullopt, FocusTransitionTarget::process(42), {});
-    world.manager->spaceChanges().handleExternalActivationIntent(world.intent(42), world.reconciled("echo"));
-    EXPECT_EQ(world.reports, std::vector<std::string>{"echo reconciled false"});
-    EXPECT_EQ(world.traceNames(), std::vector<std::string>{"external-activation.closure-owned-echo-withheld"});
-    const auto calls = world.closure.predicateCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "invalidateForKnownIntent"), 0);
+    const FocusTransitionID waiting = world.manager->spaceChanges().beginDeferredExternalActivationPossibleSpaceChange(world.intent(7));
+    EXPECT_EQ(world.focusTransitions.currentTransitionID(), waiting);
+    EXPECT_EQ(world.traces("external-activation.awaiting-possible-space-change").size(), 1u);
 }
 
 TEST(ExternalActivation, APauseEndsAPendingExternalTransition) {

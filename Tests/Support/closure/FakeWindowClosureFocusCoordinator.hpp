@@ -7,6 +7,7 @@
 // recorded by name.
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -71,6 +72,14 @@ public:
     // Runs inside each retirement check, under the state lock (a test's
     // probe of what happens between a check and the commit).
     std::function<void()> onRetirementCheck;
+    // Processes whose windows a closure's plan is about to focus.
+    void setPlannedSuccessorProcesses(std::set<std::int32_t> pids) {
+        plannedSuccessors_.withLock([&](std::set<std::int32_t>& current) { current = std::move(pids); });
+    }
+    bool preflightPlanFocusesProcess(std::int32_t pid) const override {
+        record("preflightPlanFocusesProcess");
+        return plannedSuccessors_.withLock([&](const std::set<std::int32_t>& pids) { return pids.contains(pid); });
+    }
     // Windows the window manager activated on its own during a closure.
     void setWindowManagersFallbacks(std::vector<NativeWindowIdentity> identities) {
         windowManagersFallbacks_.withLock([&](std::vector<NativeWindowIdentity>& current) { current = std::move(identities); });
@@ -346,6 +355,7 @@ private:
     StateLocked<std::set<Uuid>> closureAuthorityIDs_{{}, "fake-closure-authorities"};
     StateLocked<std::vector<NativeWindowIdentity>> suppressions_{{}, "fake-closure-suppressions"};
     StateLocked<std::vector<NativeWindowIdentity>> windowManagersFallbacks_{{}, "fake-closure-window-managers-fallbacks"};
+    StateLocked<std::set<std::int32_t>> plannedSuccessors_{{}, "fake-closure-planned-successors"};
     StateLocked<std::vector<ClosureTransactionRecord>> transactions_{{}, "fake-closure-transactions"};
     StateLocked<std::vector<PreflightPlanRecord>> plans_{{}, "fake-closure-preflight-plans"};
     StateLocked<bool> closurePresentationIsCurrent_{false, "fake-closure-presentation"};
