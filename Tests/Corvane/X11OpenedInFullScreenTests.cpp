@@ -100,19 +100,22 @@ void pressFocusKey(X11TestDisplay& display, CorvaneProcess& corvane, std::uint32
 }
 
 // Rounds of a terminal opened in full screen from the right WorkArea and the
-// left one in turn, three from each side, with and without a compositing
-// manager; the two tests together make twelve rounds of each layout in each
-// mode (each round costs some five seconds, and CI runs the live tests on
-// two cores): it keeps the keyboard, the focus keys leave it and reach it,
-// and closed it leaves the keyboard to the WorkArea's old front. With
-// `leavingFullScreen`, before it is closed it leaves full screen and takes
-// its WorkArea's frame as its front.
+// left one in turn, without and then with a compositing manager; the two
+// tests together make ten rounds of each layout in each mode (each round
+// costs some five seconds, and CI runs the live tests on two cores): it
+// keeps the keyboard, the focus keys leave it and reach it, and closed it
+// leaves the keyboard to the WorkArea's old front. An odd count of rounds
+// opens the first one with the compositing manager in the WorkArea whose
+// terminal was closed last, no focus key pressed in between: the new window
+// keeps the keyboard from the close's successor. With `leavingFullScreen`,
+// before it is closed it leaves full screen and takes its WorkArea's frame
+// as its front.
 void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
-    constexpr int kRounds = 6;
+    constexpr int kRounds = 5;
     // The user types this long after the window mapped: the Desktop visit
     // its full screen sets off has long been taken in.
     constexpr double kTypedAfterMap = 1.5;

@@ -546,6 +546,9 @@ public:
     std::optional<WindowClosureFinishOutcome> finish(const Uuid& transactionID, bool positivelyReconciledProvisionalEffects);
     // The lease deadline: ends the transaction unless it already ended.
     void signalWatchdog(const Uuid& transactionID);
+    // Ends the transaction for `reason` (as the watchdog judges it when
+    // none) unless it already ended.
+    void signalTerminal(const Uuid& transactionID, std::optional<WindowClosureTerminalReason> reason);
 
     // Runs the block on the arbiter's queue after the delay; the work must
     // check for itself that it is still wanted.

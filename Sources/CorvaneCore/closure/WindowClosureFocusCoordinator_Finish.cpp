@@ -9,6 +9,17 @@ namespace {
 
 using LateDisposition = WindowClosureFocusCallbackDisposition;
 
+// The system shows a window focused and in front that Corvane did not track
+// when the close was seen: a window mapped since, the user's latest action,
+// and no fallback for the closure to take back.
+bool focusesAWindowMappedAfterTheClose(const WindowClosureLease& lease, const NativeWindowIdentity& event,
+                                       const std::optional<NativeWindowIdentity>& freshGlobal, std::optional<std::int32_t> freshFrontmostPID) {
+    const auto& known = lease.windowsAtClose;
+    // A baseline that does not even hold the closed window tells nothing.
+    if (!known || !known->contains(lease.destroyedNativeIdentity)) return false;
+    return freshGlobal == event && freshFrontmostPID == event.process.pid && event != lease.destroyedNativeIdentity && !known->contains(event);
+}
+
 }  // namespace
 
 WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDisposition(
@@ -16,7 +27,8 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDis
     std::optional<std::int32_t> freshFrontmostPID, std::optional<std::uint64_t> operationGeneration, double observedAtUptime,
     std::optional<double> now, double minimumCorrectionBudget) {
     const double at = now.value_or(clock_->uptime());
-    return state_.withLock([&](State& state) {
+    std::optional<Uuid> superseded;
+    const LateDisposition disposition = state_.withLock([&](State& state) {
         // The live transaction that started last decides; of equal starts
         // the first in the map's order.
         TransactionRecord* decider = nullptr;
@@ -34,6 +46,10 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDis
         if (!eventNativeIdentity) {
             transaction.requiresBroadReconciliation = true;
             return LateDisposition::of(LateDisposition::Kind::withheld);
+        }
+        if (focusesAWindowMappedAfterTheClose(transaction.lease, *eventNativeIdentity, freshGlobalNativeIdentity, freshFrontmostPID)) {
+            superseded = transaction.lease.transactionID;
+            return LateDisposition::ordinary();
         }
         const auto& successor = transaction.successorNativeIdentity;
         if (!transaction.verifiedAtUptime) {
@@ -63,6 +79,14 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDis
         transaction.requiresBroadReconciliation = true;
         return LateDisposition::of(LateDisposition::Kind::withheld);
     });
+    // Ended as the watchdog ends one, off the caller's path: the callback
+    // itself is reconciled ordinarily.
+    if (superseded) {
+        scheduleChecked(*watchdogScheduler_, 0, [id = *superseded](WindowClosureFocusCoordinator& coordinator) {
+            coordinator.signalTerminal(id, WindowClosureTerminalReason::superseded);
+        });
+    }
+    return disposition;
 }
 
 std::optional<WindowClosureFinishOutcome> WindowClosureFocusCoordinator::finish(const Uuid& transactionID, bool positivelyReconciledProvisionalEffects) {
@@ -104,7 +128,9 @@ std::optional<WindowClosureFinishOutcome> WindowClosureFocusCoordinator::finish(
     });
 }
 
-void WindowClosureFocusCoordinator::signalWatchdog(const Uuid& transactionID) {
+void WindowClosureFocusCoordinator::signalWatchdog(const Uuid& transactionID) { signalTerminal(transactionID, std::nullopt); }
+
+void WindowClosureFocusCoordinator::signalTerminal(const Uuid& transactionID, std::optional<WindowClosureTerminalReason> given) {
     std::function<void(WindowClosureTerminalReason)> handler;
     WindowClosureTerminalReason reason = WindowClosureTerminalReason::expired;
     state_.withLock([&](State& state) {
@@ -112,7 +138,7 @@ void WindowClosureFocusCoordinator::signalWatchdog(const Uuid& transactionID) {
         if (found == state.transactionsByID.end() || found->second.terminalSignaled) return;
         TransactionRecord& record = found->second;
         const bool settled = record.verifiedAtUptime && !record.correctionInFlight && !record.awaitingVerifiedPresentationAcknowledgement;
-        reason = settled ? WindowClosureTerminalReason::drainCompleted : WindowClosureTerminalReason::expired;
+        reason = given.value_or(settled ? WindowClosureTerminalReason::drainCompleted : WindowClosureTerminalReason::expired);
         record.terminalSignaled = true;
         if (leaseIsHeld(record.lease, state)) state.leasesByScope.erase(WindowClosureScope::of(record.lease));
         handler = record.onTerminal;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_set>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 
@@ -13,6 +14,12 @@ using Phase = WindowClosureFocusProgress::Phase;
 // window before it.
 constexpr double kReconciledDisplacementLag = 0.05;
 constexpr double kReconciledDisplacementLead = 0.1;
+
+// The windows the reservation's baseline knew, on every Desktop.
+std::optional<std::unordered_set<NativeWindowIdentity>> windowsAtClose(const WindowClosurePreflightReservation& reservation) {
+    if (!reservation.baseline) return std::nullopt;
+    return reservation.baseline->knownCanonicalNativeIdentities;
+}
 
 // The displacement a claim takes over for the accounting, or an answer that
 // the authorisation no longer holds (the outer optional empty).
@@ -158,7 +165,8 @@ std::optional<WindowClosureLease> WindowClosureFocusCoordinator::claimLeaseInter
                                    .visibleTarget = request.visibleTarget,
                                    .preservesLogicalEmptyFocus = request.preservesLogicalEmptyFocus,
                                    .provisionalEmptySourceEvidence = entry ? entry->emptyFocusSourceEvidence : std::nullopt,
-                                   .userInputRevisionAtClose = entry ? entry->token.userInputRevision : std::nullopt};
+                                   .userInputRevisionAtClose = entry ? entry->token.userInputRevision : std::nullopt,
+                                   .windowsAtClose = entry ? windowsAtClose(entry->token) : std::nullopt};
         superseded = holdLease(claimed, state);
         if (taken) {
             const auto displacement = state.displacementsByTrackingID.find(request.destroyedTrackingID);
@@ -210,7 +218,8 @@ std::optional<WindowClosurePreflightPromotionResult> WindowClosureFocusCoordinat
                                  .deadlineUptime = start + kClosureLeaseLifetime,
                                  .visibleTarget = token.visibleTarget,
                                  .preservesLogicalEmptyFocus = token.preservesLogicalEmptyFocus,
-                                 .userInputRevisionAtClose = entry->second.token.userInputRevision};
+                                 .userInputRevisionAtClose = entry->second.token.userInputRevision,
+                                 .windowsAtClose = windowsAtClose(entry->second.token)};
         superseded = holdLease(lease, state);
         const auto displacement = state.displacementsByTrackingID.find(token.destroyedTrackingID);
         if (displacement != state.displacementsByTrackingID.end() && displacement->second.owner == FocusDisplacementOwner::preflightPlan(token.id)) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct WindowClosureLease {
     // The user's input count when the closed window's destruction was
     // observed (from its reservation); none without one.
     std::optional<std::uint64_t> userInputRevisionAtClose{};
+    // Every window Corvane tracked when the close was seen (from its
+    // reservation's baseline); none without one. A window focused later that
+    // is none of them was mapped after the close.
+    std::optional<std::unordered_set<NativeWindowIdentity>> windowsAtClose{};
 
     friend bool operator==(const WindowClosureLease&, const WindowClosureLease&) = default;
 };

@@ -55,6 +55,56 @@ TEST(WindowClosureLateCallback, aVerifiedTransactionCorrectsALostFocusOnceWhenTi
     EXPECT_TRUE(world.record().requiresBroadReconciliation);
 }
 
+// A window mapped and activated after the close (the user opened it) is the
+// user's latest action: the closure leaves it the keyboard and ends
+// superseded, whether its successor was verified yet or not, where a window
+// tracked at the close is still taken back. A closure with no record of the
+// windows at its close corrects as before.
+TEST(WindowClosureLateCallback, aWindowMappedAfterTheCloseSupersedesTheClosureInsteadOfBeingTakenBack) {
+    struct Case {
+        const char* name;
+        bool reserved;
+        bool verified;
+        NativeWindowIdentity focused;
+        LateKind expected;
+        bool superseded;
+    };
+    const NativeWindowIdentity mappedSince = window(31, 888);
+    const Case cases[] = {
+        {"the window manager's fallback, tracked at the close", true, true, window(kFallback), LateKind::correctiveFocus, false},
+        {"a window mapped since, successor verified", true, true, mappedSince, LateKind::ordinary, true},
+        {"a window mapped since, successor not yet verified", true, false, mappedSince, LateKind::ordinary, true},
+        {"no record of the windows at the close", false, true, mappedSince, LateKind::correctiveFocus, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        std::optional<WindowClosureLease> lease;
+        if (c.reserved) {
+            const auto reservation = world.reserveWindow();
+            ASSERT_EQ(world.report(kFallback, world.now() + 0.02, reservation).kind, WindowClosurePreflightCallbackDisposition::Kind::withholdReservation);
+            lease = world.coordinator.claimLeaseInternal(world.leaseRequest(reservation, world.authorize(reservation)));
+            ASSERT_TRUE(lease);
+            ASSERT_TRUE(world.coordinator.registerTransaction(*lease, FocusTransitionID{4}, world.recordTerminal("t")));
+        } else {
+            lease = world.transaction("t");
+        }
+        world.coordinator.setSuccessor(lease->transactionID, tracking(kSuccessor), window(kSuccessor), 501, kReady);
+        world.coordinator.noteFocusAttempt(lease->transactionID);
+        world.runtime.advance(0.1);
+        if (c.verified) {
+            ASSERT_EQ(world.coordinator.commitVerifiedIfCurrent(*lease, 4, kReady, std::nullopt, world.plainCommit()),
+                      WindowClosureVerifiedCommitResult::committed());
+        }
+        const double at = world.now();
+        EXPECT_EQ(world.coordinator.callbackDisposition(c.focused, c.focused, c.focused.process.pid, 4, at, at, 0.55).kind, c.expected);
+        // Short of the lease's watchdog.
+        static_cast<void>(world.runtime.runUntilIdle(0.05));
+        const std::vector<std::pair<std::string, Reason>> superseded{{"t", Reason::superseded}};
+        EXPECT_EQ(world.transactionTerminals == superseded, c.superseded);
+    }
+}
+
 TEST(WindowClosureLateCallback, tooLittleTimeForACorrectionHoldsTheDrainUntilTheWatchdogExpiresTheTransaction) {
     VerifiedTransactionWorld world(0.6);
     const double at = world.lease.deadlineUptime - 0.5;
