@@ -179,7 +179,9 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalTher
     };
     ASSERT_TRUE(display.waitUntil(
         [&] { return inColumn(terminals.kept, 1) && inColumn(terminals.closing, 1) && inColumn(terminals.fallback, 2); }, 30))
-        << corvane.errorText();
+        << describeFrame(display.clientArea(terminals.kept.id)) << ", " << describeFrame(display.clientArea(terminals.closing.id)) << ", "
+        << describeFrame(display.clientArea(terminals.fallback.id)) << "\n"
+        << corvane.errorText() << freshTraceDump(corvane);
     // The program's own first focus may land after the user's clicks:
     // focus B, C, A until A keeps it and the model has followed.
     bool focusedA = false;
