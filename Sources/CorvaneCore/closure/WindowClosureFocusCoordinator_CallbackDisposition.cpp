@@ -186,8 +186,13 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     // The successor reporting the focus the plan itself is giving it is no
     // first fallback, however long after the close it comes: Corvane's own
     // focus work under way at the close holds the plan's focus back.
-    if (successorIsFocusedAndFront && callback.eventProcessIdentity == successor->process &&
-        (plan.focusProgress.phase == Phase::executing || plan.focusProgress.phase == Phase::verified)) {
+    // Nor is a report of the closed window's own focus while the successor
+    // stands focused and in front: the closed window cannot have the focus
+    // any more, so it is the focus it had before the close, reported late
+    // (named, or by its process alone when seen no later than the close).
+    const bool focusingSuccessor = plan.focusProgress.phase == Phase::executing || plan.focusProgress.phase == Phase::verified;
+    const bool closedWindowsOwnFocus = event == destroyed || (!event && callback.eventProcessIdentity == destroyed.process && observed <= destroyedAt);
+    if (successorIsFocusedAndFront && focusingSuccessor && (callback.eventProcessIdentity == successor->process || closedWindowsOwnFocus)) {
         return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
     }
     const bool accountsNothing = std::holds_alternative<WindowClosureFallbackAccounting::None>(plan.fallbackAccounting.value);

@@ -97,6 +97,58 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
     }
 }
 
+// The closed window's own focus, reported late (behind Corvane's own
+// focus work under way at the close), while the plan's focus has given the
+// successor of another application the keyboard: the closed window cannot
+// be focused any more, so the report is old news and the plan goes on. Its
+// process alone, seen after the close, may be the window manager's pick of
+// another of its windows, and still cancels.
+TEST(WindowClosurePreflightCallbackDisposition, aLateReportOfTheClosedWindowsOwnFocusLeavesThePlanFocusingItsSuccessor) {
+    struct Case {
+        const char* name;
+        bool verified;
+        bool named;
+        std::int64_t shown;
+        double lag;
+        PreflightKind expected;
+    };
+    const Case cases[] = {
+        {"named, while the focus is under way", false, true, kUnrelated, 0.2, PreflightKind::successorEvidence},
+        {"named, once the focus is verified", true, true, kUnrelated, 0.2, PreflightKind::successorEvidence},
+        {"by its process, seen just before the close", false, false, kUnrelated, -0.03, PreflightKind::successorEvidence},
+        {"by its process, seen after the close", false, false, kUnrelated, 0.03, PreflightKind::cancelAndReconcile},
+        {"named, with another window shown", false, true, kFallback, 0.2, PreflightKind::cancelAndReconcile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        const double destroyedAt = world.now();
+        const auto reservation = world.reserveWindow();
+        const auto armed = world.arm(reservation, kUnrelated);
+        ASSERT_EQ(armed.kind, WindowClosurePreflightArmResult::Kind::waitingForFallback);
+        const auto plan = *armed.token;
+        ASSERT_TRUE(world.coordinator.claimPreflightFocusAtClose(plan.id));
+        ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(plan.id));
+        ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(plan.id, FocusTransitionID{77}));
+        if (c.verified) {
+            const auto source = world.snapshot().preflightPlansByID.at(plan.id).currentProfileRevision;
+            ASSERT_EQ(world.coordinator.commitPreflightFocusIfCurrent(plan.id, FocusTransitionID{77}, 4,
+                                                                      ClosureSuccessorReadinessProof::exactWindowServerPresence, std::nullopt,
+                                                                      world.focusCommit(source, {source.incarnation, source.sequence + 1}, kUnrelated)),
+                      WindowClosureVerifiedCommitResult::committed());
+        }
+        const double at = destroyedAt + c.lag;
+        if (at > world.now()) world.runtime.advance(at - world.now());
+        auto callback = world.callbackFor(c.shown, at, reservation);
+        callback.eventNativeIdentity = c.named ? std::optional(window(kClosed)) : std::nullopt;
+        callback.eventProcessIdentity = window(kClosed).process;
+
+        EXPECT_EQ(world.coordinator.preflightCallbackDisposition(callback).kind, c.expected);
+        const bool kept = c.expected == PreflightKind::successorEvidence;
+        EXPECT_EQ(world.coordinator.activePreflightFocusPlanToken(reservation.id).has_value(), kept);
+    }
+}
+
 // A focus callback that names no window (a change from before the close
 // reported late, or one the platform could not name) leaves a plan alone
 // only while the system shows exactly the fallback the plan holds and
