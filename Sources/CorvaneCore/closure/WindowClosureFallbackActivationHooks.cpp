@@ -57,6 +57,18 @@ bool WindowClosureFallbackActivationHooks::withholdsWindowManagersFallback(const
     return true;
 }
 
+bool WindowClosureFallbackActivationHooks::shouldWithholdActivationHeardBeforeWindowClosure(const ProcessInstanceIdentity& processIdentity,
+                                                                                           double heardAtUptime,
+                                                                                           const std::optional<NativeWindowIdentity>& clicked) const {
+    const auto closed = c_.closureFocus->focusedWindowClosedAfter(processIdentity.pid, heardAtUptime);
+    if (!closed || closed->process != processIdentity || (clicked && *clicked != *closed)) return false;
+    const auto transition = closureTransition();
+    const TraceTransactionID transactionID = transition ? TraceTransactionID(transition->id.traceText()) : TraceTransactionID{};
+    c_.log.trace("workspace.window-closure.earlier-activation-withheld", transactionID,
+                 {{"pid", std::to_string(processIdentity.pid)}, {"windowID", std::to_string(closed->windowID)}}, c_.log.desktop());
+    return true;
+}
+
 std::optional<FocusTransitionID> WindowClosureFallbackActivationHooks::preserveLaunchDestinationForOwnedWindowClosureFocusActivation(
     const ProcessInstanceIdentity& processIdentity) {
     const auto transition = closureTransition();

@@ -9,6 +9,9 @@
 //   (then it takes no directional action and begins no focus change)?
 // - did the closure's own focus work activate this process (then the
 //   logical WorkArea focus goes, the launch destination stays)?
+// - was this activation heard before the focused window of its process
+//   closed, and taken in only after (then it named the closed window, and
+//   the close is the later action: it is withheld as a fallback is)?
 //
 // Main thread. No state; locks are taken one at a time. The focus
 // transition is read again after the coordinator answered: an answer about
@@ -49,6 +52,11 @@ public:
     // The closure focus transition that owns this activation, or none. The
     // logical WorkArea focus may be cleared even when none comes back.
     std::optional<FocusTransitionID> preserveLaunchDestinationForOwnedWindowClosureFocusActivation(const ProcessInstanceIdentity& processIdentity);
+    // True: the activation, heard at `heardAtUptime`, came before the close
+    // of its process's focused window; a click on another window of the
+    // process is the user's choice all the same.
+    bool shouldWithholdActivationHeardBeforeWindowClosure(const ProcessInstanceIdentity& processIdentity, double heardAtUptime,
+                                                          const std::optional<NativeWindowIdentity>& clicked) const;
 
 private:
     std::optional<FocusTransitionSnapshot> closureTransition() const;

@@ -873,6 +873,7 @@ public:
     // current intent; plans play no part.
     bool hasLiveReservation(const NativeWindowIdentity& nativeIdentity, double now) const override;
     bool preflightPlanFocusesProcess(std::int32_t pid) const override;
+    std::optional<NativeWindowIdentity> focusedWindowClosedAfter(std::int32_t pid, double activatedAtUptime) const override;
     // Runs the action after the delay while the reservation is still live.
     void scheduleReservationRetry(const WindowClosurePreflightReservation& reservation, double delaySeconds, std::function<void()> action);
     // The process of a reserved window ended: its end is the evidence a

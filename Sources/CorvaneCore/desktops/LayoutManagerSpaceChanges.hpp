@@ -103,6 +103,11 @@ private:
     // True (and traced) when the activation is the echo of closure focus
     // work of the same process: its transition running now, or its plan.
     bool withholdClosureOwnedEcho(const ExternalActivationIntent& intent) const;
+    // True (and traced) when the activation was routed before the focused
+    // window of its process closed, which closure work now handles.
+    bool withholdActivationOlderThanClosure(const ExternalActivationIntent& intent) const;
+    // Either of the two above.
+    bool withholdForClosure(const ExternalActivationIntent& intent) const;
     void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
 
     LayoutModelAccess& model_;

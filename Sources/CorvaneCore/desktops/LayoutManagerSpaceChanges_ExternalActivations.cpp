@@ -65,9 +65,26 @@ bool LayoutManagerSpaceChanges::withholdClosureOwnedEcho(const ExternalActivatio
     return true;
 }
 
+// An activation routed before the focused window of its process closed,
+// and handled only after the close, named the window that is gone: the close
+// came later, and the closure's successor is what the user expects.
+bool LayoutManagerSpaceChanges::withholdActivationOlderThanClosure(const ExternalActivationIntent& intent) const {
+    if (!intent.targetProcessIdentifier) return false;
+    const std::int32_t pid = *intent.targetProcessIdentifier;
+    const auto closed = collaborators_.closureFocus->focusedWindowClosedAfter(pid, intent.createdAtUptime);
+    if (!closed) return false;
+    collaborators_.log.trace("external-activation.older-than-closure-withheld", {},
+                             {{"destroyedWindowID", std::to_string(closed->windowID)}, {"targetPID", std::to_string(pid)}}, collaborators_.log.desktop());
+    return true;
+}
+
+bool LayoutManagerSpaceChanges::withholdForClosure(const ExternalActivationIntent& intent) const {
+    return withholdClosureOwnedEcho(intent) || withholdActivationOlderThanClosure(intent);
+}
+
 void LayoutManagerSpaceChanges::handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled) {
     if (collaborators_.runtime->isShuttingDown()) return;
-    if (withholdClosureOwnedEcho(intent)) {
+    if (withholdForClosure(intent)) {
         if (onReconciled) onReconciled(false);
         return;
     }
@@ -144,7 +161,7 @@ void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID tra
 FocusTransitionID LayoutManagerSpaceChanges::beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent) {
     // No wait of its own: the route handler finds the returned id never
     // current and drops the wait when its grace ends.
-    if (withholdClosureOwnedEcho(intent)) return FocusTransitionID{};
+    if (withholdForClosure(intent)) return FocusTransitionID{};
     const auto currentKey = model_.currentSpaceKey();
     const FocusTransitionID transition =
         model_.modelFocusTransitions().beginFocusTransition(FocusTransitionCause::externalActivation, currentKey, currentKey, intent.targetProcessIdentifier).id;

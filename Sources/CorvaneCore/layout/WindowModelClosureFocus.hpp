@@ -106,6 +106,10 @@ public:
     // that process (its successor), whether or not its focus transition
     // has begun; false while shutting down.
     virtual bool preflightPlanFocusesProcess(std::int32_t pid) const = 0;
+    // The focused window of that process whose close, observed after
+    // `activatedAtUptime`, live closure work is handling (its reservation
+    // or its transaction); none while shutting down.
+    virtual std::optional<NativeWindowIdentity> focusedWindowClosedAfter(std::int32_t pid, double activatedAtUptime) const = 0;
 
     // Quit applications and removals that touch no Desktop.
     //

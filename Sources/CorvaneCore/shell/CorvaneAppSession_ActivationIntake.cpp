@@ -153,6 +153,12 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
         const auto live = hooks.lock();
         return live && live->shouldWithholdWindowClosureFallbackActivation(process);
     };
+    routing.withholdActivationBeforeWindowClosure = [hooks = std::weak_ptr(c.windowClosureActivationHooks)](
+                                                        const ProcessInstanceIdentity& process, double heardAtUptime,
+                                                        const std::optional<NativeWindowIdentity>& clicked) {
+        const auto live = hooks.lock();
+        return live && live->shouldWithholdActivationHeardBeforeWindowClosure(process, heardAtUptime, clicked);
+    };
     routing.withholdEmptyPanelFallback = [keepsKeyboard = emptyPanelKeepsKeyboard()](const ProcessInstanceIdentity& process) {
         return keepsKeyboard(process.pid);
     };

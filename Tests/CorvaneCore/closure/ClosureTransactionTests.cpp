@@ -230,3 +230,51 @@ TEST(WindowClosureTransaction, aRegisteredLeaseIsNotReleasedAndAClaimedOneGivesI
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// An activation heard before the focused window closed, and taken in only
+// after, is about that closed window while closure work for it is live
+// (its reservation, then its transaction); not about a window that closed
+// without the focus, nor once a newer intent ended the closure's claim.
+TEST(WindowClosureEarlierActivation, anActivationHeardBeforeTheFocusedWindowClosedIsAboutThatWindowWhileTheClosureLasts) {
+    enum class Stage { reserved, transaction, backgroundWindowClosed, newerIntent };
+    struct Case {
+        const char* name;
+        Stage stage;
+        double heardBeforeClose;
+        std::int32_t pid;
+        bool aboutTheClosedWindow;
+    };
+    const std::int32_t closedPID = window(kClosed).process.pid;
+    const Case cases[] = {
+        {"heard before the close", Stage::reserved, 0.03, closedPID, true},
+        {"heard after the close", Stage::reserved, -0.03, closedPID, false},
+        {"of another process", Stage::reserved, 0.03, kUnrelatedPID, false},
+        {"heard before the close, the transaction running", Stage::transaction, 0.03, closedPID, true},
+        {"a window without the focus closed", Stage::backgroundWindowClosed, 0.03, closedPID, false},
+        {"a newer intent since the close", Stage::newerIntent, 0.03, closedPID, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        const double closedAt = world.now();
+        const auto reservation = world.reserveWindow(c.stage == Stage::backgroundWindowClosed ? kFallback : kClosed);
+        if (c.stage == Stage::transaction) {
+            const auto promoted = world.coordinator.promotePreflightFocusPlan(world.armedPlan(reservation), reservation, 4, {});
+            ASSERT_TRUE(promoted);
+            ASSERT_TRUE(world.coordinator.registerTransaction(promoted->lease, FocusTransitionID{91}, world.recordTerminal("closure")));
+            world.coordinator.resolveReservation(reservation, WindowClosureReservationResolution::claimed);
+            ASSERT_FALSE(world.snapshot().reservationsByIdentity.contains(window(kClosed))) << "the transaction alone holds the closure";
+        }
+        if (c.stage == Stage::newerIntent) world.coordinator.invalidateForKnownIntent(std::nullopt);
+        world.runtime.advance(0.2);
+
+        const auto closed = world.coordinator.focusedWindowClosedAfter(c.pid, closedAt - c.heardBeforeClose);
+        EXPECT_EQ(closed, c.aboutTheClosedWindow ? std::optional(window(kClosed)) : std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing

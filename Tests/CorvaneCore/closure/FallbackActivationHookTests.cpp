@@ -1,4 +1,4 @@
-// The activation intake's two closure checks: the system's fallback
+// The activation intake's closure checks: the system's fallback
 // activation that a closing window's transaction withholds, and the
 // closure's own activation of its successor, which clears the logical
 // WorkArea focus but keeps the launch destination.
@@ -36,8 +36,15 @@ public:
         return activated && *activated == process && ownedTransition == transitionID;
     }
 
+    std::optional<NativeWindowIdentity> focusedWindowClosedAfter(std::int32_t pid, double activatedAtUptime) const override {
+        if (closedFocused && closedFocused->process.pid == pid && activatedAtUptime < closedAt) return closedFocused;
+        return std::nullopt;
+    }
+
     std::optional<NativeWindowIdentity> fallback;
     std::optional<ProcessInstanceIdentity> activated;
+    std::optional<NativeWindowIdentity> closedFocused;
+    double closedAt = 0;
     FocusTransitionID ownedTransition{7};
     std::uint64_t ownedGeneration = 0;
     std::function<void()> onAsked;
@@ -248,6 +255,33 @@ TEST(FallbackActivationHooks, TheWindowManagersActivationDuringAClosureIsWithhel
         const std::string transaction = c.duringTransaction ? " transaction=7" : "";
         EXPECT_THAT(traced, ElementsAre("event=workspace.window-closure.fallback-activation-withheld" + transaction +
                                         " pid=501 reason=no-user-input-since-close windowID=10"));
+    }
+}
+
+// An activation heard before its process's focused window closed is the
+// closure's, clicked or not; a click on another window of that process
+// since is the user's choice all the same.
+TEST(FallbackActivationHooks, AnActivationHeardBeforeItsFocusedWindowClosedIsWithheldUnlessAnotherWindowWasClicked) {
+    struct Case {
+        const char* name;
+        double heardAt;
+        std::optional<NativeWindowIdentity> clicked;
+        bool withheld;
+    };
+    const Case cases[] = {
+        {"heard before the close", 4.0, std::nullopt, true},
+        {"a click on the closed window before the close", 4.0, window(8), true},
+        {"a click on another window of its process", 4.0, window(9), false},
+        {"heard after the close", 6.0, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookWorld world;
+        world.owning->closedFocused = window(8);
+        world.owning->closedAt = 5.0;
+
+        EXPECT_EQ(world.hooks.shouldWithholdActivationHeardBeforeWindowClosure(window(8).process, c.heardAt, c.clicked), c.withheld);
+        EXPECT_EQ(world.traces("workspace.window-closure.earlier-activation-withheld").size(), c.withheld ? 1u : 0u);
     }
 }
 

@@ -350,6 +350,31 @@ TEST(ExternalActivation, TheEchoOfAClosuresOwnFocusChangeIsWithheldAndTheClosure
     }
 }
 
+// An activation routed before the focused window of its process closed,
+// and handled once closure work holds that close, named the window that is
+// gone: it is withheld and ends no closure work; one routed after the close
+// is the user's as usual.
+TEST(ExternalActivation, AnActivationRoutedBeforeItsProcessesFocusedWindowClosedIsWithheldWhileTheClosureHandlesIt) {
+    for (const bool closedAfterRouting : {true, false}) {
+        SCOPED_TRACE(closedAfterRouting ? "closed after it was routed" : "closed before it was routed");
+        SpaceWorld world;
+        world.runtime.advance(10);
+        ExternalActivationIntent intent = world.intent(42);
+        intent.createdAtUptime = world.runtime.uptime();
+        NativeWindowIdentity closed;
+        closed.process.pid = 42;
+        closed.windowID = 5;
+        world.closure.setClosedFocusedWindows({{closed, intent.createdAtUptime + (closedAfterRouting ? 0.03 : -0.03)}});
+
+        world.manager->spaceChanges().handleExternalActivationIntent(intent, world.reconciled("late"));
+        world.runtime.runUntilIdle();
+        const auto calls = world.closure.predicateCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "invalidateForKnownIntent"), closedAfterRouting ? 0 : 1);
+        EXPECT_EQ(world.traces("external-activation.older-than-closure-withheld").size(), closedAfterRouting ? 1u : 0u);
+        if (closedAfterRouting) EXPECT_EQ(world.reports, std::vector<std::string>{"late reconciled false"});
+    }
+}
+
 // Another process activated while a closure focuses its successor is the
 // user's choice and waits for its Space change as usual.
 TEST(ExternalActivation, AnotherProcessActivatedDuringAClosureWaitsForItsSpaceChange) {

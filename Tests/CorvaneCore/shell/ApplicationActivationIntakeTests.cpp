@@ -266,7 +266,7 @@ protected:
             .intents = tracker,
             .isLauncher = [](const std::string&, const std::string&) { return false; },
             .captureTrackedWindows = [this](std::function<void(std::unordered_set<NativeWindowIdentity>)> onCaptured) {
-                runtime.mainQueue()->async([onCaptured = std::move(onCaptured)] { onCaptured({}); });
+                runtime.mainQueue()->asyncAfter(captureDelay, [onCaptured = std::move(onCaptured)] { onCaptured({}); });
             },
             .desktopShortcutOwnsActivation = [this](const std::optional<ActiveDesktopSelection>&) { return shortcutOwns; },
             .currentSelections = [] { return std::vector{ActiveDesktopSelection{"space-1", "display-1"}}; },
@@ -282,6 +282,11 @@ protected:
                 return [this, display = selection.displayIdentifier](bool reconciled) { relocations.emplace_back(display, reconciled); };
             },
             .withholdWindowClosureFallback = [this](const ProcessInstanceIdentity&) { return closureWithholds; },
+            .withholdActivationBeforeWindowClosure =
+                [this](const ProcessInstanceIdentity&, double heardAtUptime, const std::optional<NativeWindowIdentity>&) {
+                    heardAtAsked.push_back(heardAtUptime);
+                    return focusedWindowClosedSinceHeard;
+                },
             .ownedWindowClosureFocusActivation = [this](const ProcessInstanceIdentity&) { return closureOwns; }};
         install(std::move(services));
     }
@@ -306,6 +311,11 @@ protected:
     DirectionalStateAction directional = DirectionalStateAction::preserveLaunchAuthority();
     int directionalClears = 0;
     bool closureWithholds = false;
+    // How long the tracked windows take to read: the model queue may be
+    // busy with an earlier focus change.
+    double captureDelay = 0;
+    bool focusedWindowClosedSinceHeard = false;
+    std::vector<double> heardAtAsked;
     std::optional<FocusTransitionID> closureOwns;
     bool shortcutOwns = false;
     std::vector<WorkspaceFocusRoute> policyRoutes;
@@ -416,6 +426,27 @@ TEST_F(ApplicationActivationRoutingTest, ClosureActivationsKeepTheDirectionalInt
     runtime.runMainLoopFor(0.6);
     EXPECT_EQ(directionalClears, 1);
     EXPECT_FALSE(layout->calls.empty()) << "the closure's own activation is still routed";
+}
+
+// An activation routed late, behind an earlier focus change, is judged by
+// when it was heard: once the focused window of its process closed after
+// that, it is discarded as the closure's and keeps the directional intent.
+TEST_F(ApplicationActivationRoutingTest, AnActivationHeardBeforeItsFocusedWindowClosedIsDiscardedWhenRoutedAfterTheClose) {
+    directional = DirectionalStateAction::clearAll(std::nullopt, 0);
+    captureDelay = 0.25;
+    for (const bool closedSinceHeard : {true, false}) {
+        SCOPED_TRACE(closedSinceHeard ? "the focused window closed since" : "nothing closed");
+        focusedWindowClosedSinceHeard = closedSinceHeard;
+        heardAtAsked.clear();
+        layout->calls.clear();
+        const double heard = runtime.uptime();
+        activate("Editor");
+        runtime.runMainLoopFor(0.6);
+        ASSERT_EQ(heardAtAsked.size(), 1u);
+        EXPECT_LT(heardAtAsked[0] - heard, captureDelay / 2) << "asked with when it was heard, not when it was routed";
+        EXPECT_EQ(layout->calls.empty(), closedSinceHeard);
+        EXPECT_EQ(directionalClears, closedSinceHeard ? 0 : 1);
+    }
 }
 
 // A keyboard Desktop switch (Control held) onto another display's Desktop

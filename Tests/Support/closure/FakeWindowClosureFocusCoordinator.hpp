@@ -80,6 +80,19 @@ public:
         record("preflightPlanFocusesProcess");
         return plannedSuccessors_.withLock([&](const std::set<std::int32_t>& pids) { return pids.contains(pid); });
     }
+    // Focused windows the test closed, with when each close was observed.
+    void setClosedFocusedWindows(std::vector<std::pair<NativeWindowIdentity, double>> closes) {
+        closedFocusedWindows_.withLock([&](std::vector<std::pair<NativeWindowIdentity, double>>& current) { current = std::move(closes); });
+    }
+    std::optional<NativeWindowIdentity> focusedWindowClosedAfter(std::int32_t pid, double activatedAtUptime) const override {
+        record("focusedWindowClosedAfter");
+        return closedFocusedWindows_.withLock([&](const std::vector<std::pair<NativeWindowIdentity, double>>& closes) -> std::optional<NativeWindowIdentity> {
+            for (const auto& [identity, closedAt] : closes) {
+                if (identity.process.pid == pid && closedAt > activatedAtUptime) return identity;
+            }
+            return std::nullopt;
+        });
+    }
     // Windows the window manager activated on its own during a closure.
     void setWindowManagersFallbacks(std::vector<NativeWindowIdentity> identities) {
         windowManagersFallbacks_.withLock([&](std::vector<NativeWindowIdentity>& current) { current = std::move(identities); });
@@ -356,6 +369,7 @@ private:
     StateLocked<std::vector<NativeWindowIdentity>> suppressions_{{}, "fake-closure-suppressions"};
     StateLocked<std::vector<NativeWindowIdentity>> windowManagersFallbacks_{{}, "fake-closure-window-managers-fallbacks"};
     StateLocked<std::set<std::int32_t>> plannedSuccessors_{{}, "fake-closure-planned-successors"};
+    StateLocked<std::vector<std::pair<NativeWindowIdentity, double>>> closedFocusedWindows_{{}, "fake-closure-closed-focused-windows"};
     StateLocked<std::vector<ClosureTransactionRecord>> transactions_{{}, "fake-closure-transactions"};
     StateLocked<std::vector<PreflightPlanRecord>> plans_{{}, "fake-closure-preflight-plans"};
     StateLocked<bool> closurePresentationIsCurrent_{false, "fake-closure-presentation"};

@@ -39,7 +39,7 @@ void ApplicationActivationIntake::handle(const std::shared_ptr<RunningApplicatio
 
     Activation activation{application, pid, ProcessInstanceIdentity::current(pid, collaborators_.processes),
                           (collaborators_.input.modifierFlags() & modifier_flag::kControl) != 0, collaborators_.processor.generation(),
-                          application->bundleIdentifier().value_or(""), application->localizedName().value_or(""), false, std::nullopt};
+                          application->bundleIdentifier().value_or(""), application->localizedName().value_or(""), false, std::nullopt, uptime()};
     const Routing& routing = services_.routing;
     activation.isLauncher = routing.isLauncher && routing.isLauncher(activation.bundleIdentifier, activation.appName);
     if (activation.controlHeld && routing.cursorContext) activation.cursor = routing.cursorContext();

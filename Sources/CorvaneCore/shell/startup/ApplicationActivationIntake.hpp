@@ -101,6 +101,8 @@ public:
         // window's transaction withholds, and the closure's own activation of
         // its successor, which keeps the launch destination.
         std::function<bool(const ProcessInstanceIdentity& process)> withholdWindowClosureFallback;
+        std::function<bool(const ProcessInstanceIdentity& process, double heardAtUptime, const std::optional<NativeWindowIdentity>& clicked)>
+            withholdActivationBeforeWindowClosure;
         // The window manager's pick while the empty-WorkArea panel held the
         // keyboard, which the panel takes back.
         std::function<bool(const ProcessInstanceIdentity& process)> withholdEmptyPanelFallback;
@@ -155,6 +157,9 @@ private:
         std::string appName;
         bool isLauncher = false;
         std::optional<CursorDisplayContext> cursor;
+        // When the intake heard it: it may be routed much later, behind a
+        // focus change under way.
+        double heardAtUptime = 0;
     };
 
     ApplicationActivationIntake(Collaborators collaborators, Services services);
@@ -181,6 +186,8 @@ private:
     // Steps 19 and 20 of the decision: the directional action that is left
     // once closure work had its say; none when it withholds the activation.
     bool preserveDirectionalStateForOwnedClosureFocus(const Activation& activation);
+    // Heard before the focused window of its process closed: see the hook.
+    bool withholdActivationBeforeWindowClosure(const Activation& activation, const std::optional<MouseFocusIntentEvidence>& click) const;
     void synchronizeWithActiveApplication(bool controlHeld);
     void trace(std::string_view event, std::map<std::string, std::string> details) const;
     double uptime() const;

@@ -99,7 +99,8 @@ void ApplicationActivationIntake::routeActivation(const Activation& activation, 
         std::holds_alternative<RouteAction::HandleGenerically>(policy.routeAction.value) && click && services_.reconcileClick && services_.reconcileClick(*click);
     // The system's fallback after a managed window closed is no choice of the user's.
     const bool closureFallbackWithheld =
-        !click && activation.process && routing.withholdWindowClosureFallback && routing.withholdWindowClosureFallback(*activation.process);
+        (!click && activation.process && routing.withholdWindowClosureFallback && routing.withholdWindowClosureFallback(*activation.process)) ||
+        withholdActivationBeforeWindowClosure(activation, click);
     const bool panelFallbackWithheld = !click && !closureFallbackWithheld && activation.process && routing.withholdEmptyPanelFallback &&
                                        routing.withholdEmptyPanelFallback(*activation.process);
     const bool fallbackWithheld = closureFallbackWithheld || panelFallbackWithheld;
@@ -119,6 +120,14 @@ void ApplicationActivationIntake::routeActivation(const Activation& activation, 
         return;
     }
     if (routing.handler) routing.handler->handle(route, pointerRelocationAfterRouting(activation, selection));
+}
+
+bool ApplicationActivationIntake::withholdActivationBeforeWindowClosure(const Activation& activation,
+                                                                        const std::optional<MouseFocusIntentEvidence>& click) const {
+    const Routing& routing = services_.routing;
+    if (!activation.process || !routing.withholdActivationBeforeWindowClosure) return false;
+    const std::optional<NativeWindowIdentity> clicked = click ? std::optional(click->clickedNativeIdentity) : std::nullopt;
+    return routing.withholdActivationBeforeWindowClosure(*activation.process, activation.heardAtUptime, clicked);
 }
 
 // The closure's own focus work activated this process: the logical WorkArea
