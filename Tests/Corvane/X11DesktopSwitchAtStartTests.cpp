@@ -66,8 +66,9 @@ public:
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
-        const auto name = std::string("_NET_MOVERESIZE_WINDOW");
-        const auto reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+        const std::string name = "_NET_MOVERESIZE_WINDOW";
+        const auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+        auto* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
         moveResize_ = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
         std::free(reply);
     }
@@ -119,8 +120,7 @@ protected:
                 {"sh", "-c", "printf '\\033]11;" + terminal.colourText + "\\007'; exec cat > \"$0\"", terminal.typed.string()});
             display.sendToDesktop(terminal.window, 1);
         }
-        ASSERT_TRUE(display.waitUntil([&] { return std::ranges::none_of(terminals, [&](const auto& each) { return display.isViewable(each.window.id); }); },
-                                      10));
+        ASSERT_TRUE(display.waitUntil([&] { return allTerminalsViewableAre(false); }, 10));
     }
 
     // As a user does with a pager or a key of the window manager. A busy
@@ -138,14 +138,16 @@ protected:
         // Busy until Corvane has set the desktop up: it asks for the
         // terminals' frames, or says it found none.
         const std::set<xcb_window_t> waiting{terminals[0].window.id, terminals[1].window.id, terminals[2].window.id};
-        display.waitUntil(
-            [&] {
-                return moveRequests.askedToMoveAnyOf(waiting) || corvane->readAvailableError().find("Initialized Desktop 2 with ") != std::string::npos;
-            },
-            10);
+        const auto setUp = [&] {
+            return moveRequests.askedToMoveAnyOf(waiting) || corvane->readAvailableError().find("Initialized Desktop 2 with ") != std::string::npos;
+        };
+        display.waitUntil(setUp, 10);
         display.resumeWindowManager();
-        ASSERT_TRUE(display.waitUntil([&] { return std::ranges::all_of(terminals, [&](const auto& each) { return display.isViewable(each.window.id); }); },
-                                      10));
+        ASSERT_TRUE(display.waitUntil([&] { return allTerminalsViewableAre(true); }, 10));
+    }
+
+    bool allTerminalsViewableAre(bool viewable) const {
+        return std::ranges::all_of(terminals, [&](const auto& each) { return display.isViewable(each.window.id) == viewable; });
     }
 
     int halfOf(const PaintedTerminal& terminal) {
