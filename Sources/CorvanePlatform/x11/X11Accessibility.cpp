@@ -24,8 +24,6 @@ constexpr std::array<std::string_view, 9> kX11KnownNotifications{
 constexpr std::array<std::string_view, 4> kX11ApplicationAttributes{ax_attribute::kWindows, ax_attribute::kFocusedWindow, ax_attribute::kTitle,
                                                                     ax_attribute::kRole};
 
-constexpr std::uint32_t kX11IconicState = 3;
-
 // The constant among `names` equal to `name`: what is kept of a name asked
 // for is the constant, which lives as long as the program, not a copy.
 template <std::size_t N>

@@ -20,6 +20,7 @@ struct X11WindowCookies {
     xcb_get_property_cookie_t clientShadow;
     xcb_get_property_cookie_t transientFor;
     xcb_get_property_cookie_t sizeHints;
+    xcb_get_property_cookie_t wmState;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
     xcb_get_window_attributes_cookie_t attributes;
@@ -40,6 +41,7 @@ X11WindowCookies x11RequestWindow(X11Connection& connection, xcb_window_t window
         x11RequestProperty(raw, window, connection.atoms().gtkFrameExtents),
         x11RequestProperty(raw, window, XCB_ATOM_WM_TRANSIENT_FOR),
         x11RequestProperty(raw, window, XCB_ATOM_WM_NORMAL_HINTS),
+        x11RequestProperty(raw, window, connection.atoms().wmState),
         xcb_get_geometry(raw, window),
         xcb_translate_coordinates(raw, window, connection.root(), 0, 0),
         xcb_get_window_attributes(raw, window),
@@ -81,6 +83,7 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
     auto clientShadow = x11PropertyReply(connection, cookies.clientShadow);
     auto transientFor = x11PropertyReply(connection, cookies.transientFor);
     auto sizeHints = x11PropertyReply(connection, cookies.sizeHints);
+    auto wmState = x11PropertyReply(connection, cookies.wmState);
     auto geometry = connection.reply(xcb_get_geometry_reply, cookies.geometry);
     auto origin = connection.reply(xcb_translate_coordinates_reply, cookies.origin);
     auto attributes = connection.reply(xcb_get_window_attributes_reply, cookies.attributes);
@@ -99,6 +102,7 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
     // Transient for nothing or for the root: a window of no other window.
     if (snapshot.transientFor == XCB_WINDOW_NONE || snapshot.transientFor == connection.root()) snapshot.transientFor.reset();
     snapshot.sizeHints = x11SizeHints(sizeHints.get());
+    snapshot.isIconic = x11FirstItem32(wmState.get(), connection.atoms().wmState) == kX11IconicState;
     snapshot.clientFrame = Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     snapshot.clientShadow = x11ClientShadow(clientShadow.get(), snapshot.clientFrame.size);
     snapshot.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -130,9 +134,9 @@ bool x11IsTitleProperty(X11Connection& connection, xcb_atom_t atom) { return ato
 
 bool x11SnapshotReadsProperty(X11Connection& connection, xcb_atom_t atom) {
     auto& ewmh = connection.ewmh();
-    const std::array<xcb_atom_t, 10> read{ewmh._NET_WM_NAME,      XCB_ATOM_WM_NAME,          ewmh._NET_WM_WINDOW_TYPE,           ewmh._NET_WM_STATE,
+    const std::array<xcb_atom_t, 11> read{ewmh._NET_WM_NAME,      XCB_ATOM_WM_NAME,          ewmh._NET_WM_WINDOW_TYPE,           ewmh._NET_WM_STATE,
                                           ewmh._NET_WM_DESKTOP,   ewmh._NET_FRAME_EXTENTS,   XCB_ATOM_WM_CLASS,                  connection.atoms().gtkFrameExtents,
-                                          XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WM_NORMAL_HINTS};
+                                          XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WM_NORMAL_HINTS, connection.atoms().wmState};
     return std::ranges::find(read, atom) != read.end();
 }
 

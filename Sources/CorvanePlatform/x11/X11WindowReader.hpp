@@ -28,6 +28,9 @@ struct X11FrameExtents {
 };
 
 inline constexpr std::uint32_t kX11AllDesktops = 0xFFFFFFFF;
+// WM_STATE of a window the window manager keeps out of sight: minimised,
+// or on a desktop not shown.
+inline constexpr std::uint32_t kX11IconicState = 3;
 
 struct X11WindowSnapshot {
     xcb_window_t id = XCB_WINDOW_NONE;
@@ -48,6 +51,8 @@ struct X11WindowSnapshot {
     std::optional<xcb_window_t> transientFor;
     X11SizeHints sizeHints;
     bool isViewable = false;
+    // WM_STATE is IconicState.
+    bool isIconic = false;
     // Placed by its own client, not by the window manager: a menu, a
     // tooltip or a launcher's panel.
     bool overrideRedirect = false;

@@ -22,13 +22,21 @@ namespace corvane {
 
 namespace {
 
+// A window manager names the desktop it switches to current first and maps
+// that desktop's windows after: until then they are still iconic, as it kept
+// them while their desktop was hidden, but they are the desktop the user now
+// sees. A minimised window is iconic too, and hidden as well.
+bool x11ShownWithItsDesktop(const X11WindowSnapshot& snapshot, const xcb_ewmh_connection_t& ewmh, std::uint32_t currentDesktop) {
+    return snapshot.isIconic && snapshot.desktop == currentDesktop && !snapshot.hasState(ewmh._NET_WM_STATE_HIDDEN);
+}
+
 // Whether a managed window is on screen, or absent when a list asked with
 // `options` leaves it out: the one test of the whole list and of one row.
 std::optional<bool> x11ListedOnScreen(const X11WindowSnapshot& snapshot, const xcb_ewmh_connection_t& ewmh, std::uint32_t options,
                                       std::uint32_t currentDesktop) {
     if (snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DESKTOP) && (options & window_list_option::kExcludeDesktopElements) != 0) return std::nullopt;
     const bool onCurrentDesktop = !snapshot.desktop || *snapshot.desktop == kX11AllDesktops || *snapshot.desktop == currentDesktop;
-    const bool onScreen = snapshot.isViewable && onCurrentDesktop;
+    const bool onScreen = onCurrentDesktop && (snapshot.isViewable || x11ShownWithItsDesktop(snapshot, ewmh, currentDesktop));
     if ((options & window_list_option::kOnScreenOnly) != 0 && !onScreen) return std::nullopt;
     return onScreen;
 }

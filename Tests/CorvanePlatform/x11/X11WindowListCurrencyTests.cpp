@@ -327,6 +327,42 @@ TEST_F(X11WindowListCurrency, aPropertyNoSnapshotHoldsKeepsTheWindowsSnapshotAnd
     display.closeWindows({window, witness});
 }
 
+// A window manager names the desktop it switches to shown before it maps
+// that desktop's windows. A list read between the two already holds them,
+// on screen, where they stand: a desktop set up from it is set up with the
+// windows it has. A minimised window of that desktop stays off screen.
+TEST_F(X11WindowListCurrency, theWindowsOfADesktopJustShownAreOnScreenBeforeTheWindowManagerMapsThem) {
+    X11WindowServer windowServer(desktop);
+    display.showDesktop(0);
+    const auto waiting = display.openWindow({.title = "waiting", .className = "CorvaneShownDesktop", .frame = Rect(100, 100, 400, 300)});
+    const auto minimised = display.openWindow({.title = "minimised", .className = "CorvaneShownDesktop", .frame = Rect(600, 100, 300, 200)});
+    display.sendRootMessage(minimised.id, "WM_CHANGE_STATE", {3});
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return !display.isViewable(minimised.id); }, 10));
+    display.sendToDesktop(waiting, 1);
+    display.sendToDesktop(minimised, 1);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return !display.isViewable(waiting.id) && !listedRow(windowServer, waiting.id); }, 10));
+    const auto everyWindow = windowServer.copyWindowList(window_list_option::kAll);
+    const PlistMap* hiddenRow = rowIn(everyWindow, waiting.id);
+    ASSERT_NE(hiddenRow, nullptr);
+    const PlistValue standing = hiddenRow->at(std::string(window_list_key::kBounds));
+
+    // The window manager's first step of a switch to the second desktop, and it is busy before the next.
+    display.pauseWindowManager();
+    const std::uint32_t second = 1;
+    display.setRawProperty(display.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, 32, &second, 1);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return listedRow(windowServer, waiting.id).has_value(); }, 10)) << "the waiting window is listed";
+    const auto row = listedRow(windowServer, waiting.id);
+    EXPECT_TRUE(row && row->contains(std::string(window_list_key::kIsOnscreen)));
+    EXPECT_TRUE(row && row->at(std::string(window_list_key::kBounds)) == standing) << "where it stands";
+    EXPECT_FALSE(display.isViewable(waiting.id)) << "the window manager has not mapped it yet";
+    EXPECT_FALSE(listedRow(windowServer, minimised.id).has_value()) << "a minimised window stays off screen";
+
+    const std::uint32_t first = 0;
+    display.setRawProperty(display.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, 32, &first, 1);
+    display.resumeWindowManager();
+    display.closeWindows({waiting, minimised});
+}
+
 }  // namespace
 
 }  // namespace corvane
