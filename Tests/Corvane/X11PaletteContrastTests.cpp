@@ -159,9 +159,11 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
         ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(terminals.back().id).width() > 1200; }, 10)) << corvane.errorText();
         // Find Window lists the windows the model holds, and the frame is
         // written before the enrollment commits: by the window's own event,
-        // or by a pass over the whole desktop.
-        ASSERT_TRUE(corvane.waitForAnyErrorAfter(
-            logBefore, {"Committed event-driven enrollment for window " + std::to_string(terminals.back().id) + " ", " enrollment(s)"}))
+        // by a pass over the whole desktop, or, for a window that maps while
+        // the start-up still waits for a settled desktop, by the start-up,
+        // which then focuses it.
+        ASSERT_TRUE(corvane.waitForAnyErrorAfter(logBefore, {"Committed event-driven enrollment for window " + std::to_string(terminals.back().id) + " ",
+                                                             " enrollment(s)", std::string("WorkArea 1: XTerm - backdrop ") + colour + "."}))
             << corvane.errorText();
 
         struct Level {
