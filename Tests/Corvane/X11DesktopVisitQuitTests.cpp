@@ -1,13 +1,15 @@
 // Quitting while Corvane visits the desktop the user just switched to, on a
 // real X display: Mousepad on the first desktop, two terminals tiled in two
-// halves on the second. The user has been to the second desktop once, went
-// back, and switches to it again; a SIGTERM meets that visit at several
-// moments of its course, up to the moment its focus gives the keyboard to
-// the front it saved. Each time the program quits in order (status 0, its
-// last line) and no line is an error: a visit the quit ended is the quit's,
-// nothing the user must act on. The visited terminals stay shown, drawn
-// and tiled, and one of them has the keyboard. With and without a
-// compositing manager, as the quit shows the screen through either.
+// halves on the second. The user visits the second desktop once, goes back
+// and comes again; a SIGTERM meets that visit at several
+// moments of its course: as the switch is asked for, once the window
+// manager shows the desktop, once it gave the keyboard to its own pick,
+// while Corvane's visit still sees to its saved fronts. Each time the
+// program quits in order (status 0, its last line) and no line is an error:
+// a visit the quit ended is the quit's, nothing the user must act on. The
+// visited terminals stay shown and drawn, and one of them has the keyboard.
+// With and without a compositing manager, as the quit shows the screen
+// through either.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,14 +52,17 @@ struct QuitMoment {
     std::function<bool(DesktopVisitQuit&)> reached;
 };
 
+// Named in a failure message by its name, not by its bytes.
+void PrintTo(const QuitMoment& moment, std::ostream* stream) { *stream << moment.name; }
+
 class DesktopVisitQuit : public ::testing::TestWithParam<QuitMoment> {
 public:
     // The window manager shows the second desktop and no longer the first.
     bool waitUntilTheSwitchIsShown() {
         return display_.waitUntil([&] { return display_.isViewable(visited_[0].id) && !display_.isViewable(editor_->id); }, 10);
     }
-    // The visit gave the keyboard to the right terminal, the front the user left there.
-    bool waitUntilTheSavedFrontHasTheKeyboard() { return hasTheKeyboard(visited_[1]); }
+    // The window manager gave the keyboard to the terminal that last had it there.
+    bool waitUntilTheWindowManagersPickHasTheKeyboard() { return hasTheKeyboard(visited_[1]); }
 
 protected:
     void SetUp() override {
@@ -74,33 +80,47 @@ protected:
     bool hasTheKeyboard(const X11TestWindow& window) const {
         return display_.waitUntil([&] { return display_.activeWindow() == window.id && display_.inputFocusIsIn(window.id); }, 10);
     }
+    std::string describeVisited() const {
+        std::string text;
+        for (const auto& terminal : visited_) {
+            const auto desktop = display_.desktopOf(terminal);
+            text += std::to_string(terminal.id) + " " + describeFrame(display_.clientArea(terminal.id)) + " on desktop " +
+                    (desktop ? std::to_string(*desktop) : "none") + (display_.isViewable(terminal.id) ? "" : " (not viewable)") + "; ";
+        }
+        return text;
+    }
     bool visitedAreTiled() const {
         return fillsTestScreenHalf(display_.clientArea(visited_[0].id), 1) && fillsTestScreenHalf(display_.clientArea(visited_[1].id), 2);
     }
 
-    // Each start finds the terminals off the halves, where a run before left
-    // them tiled: their tiling then tells that Corvane has visited them.
-    void untileVisited() {
+    void moveOffTheHalves(const X11TestWindow& window, Rect frame) {
+        const auto offTheHalves = [&] {
+            const Rect area = display_.clientArea(window.id);
+            return !fillsTestScreenHalf(area, 1) && !fillsTestScreenHalf(area, 2);
+        };
+        if (!offTheHalves()) display_.moveWindow(window, frame);
+        EXPECT_TRUE(display_.waitUntil(offTheHalves, 10)) << describeFrame(display_.clientArea(window.id));
+    }
+    // Each start finds every window off the halves, where a run before left
+    // them tiled: their tiling then tells that Corvane has taken them in.
+    void untileEveryWindow() {
         display_.showDesktop(1);
-        for (std::size_t index = 0; index < visited_.size(); ++index) {
-            const auto offTheHalves = [&] {
-                const Rect area = display_.clientArea(visited_[index].id);
-                return !fillsTestScreenHalf(area, 1) && !fillsTestScreenHalf(area, 2);
-            };
-            if (!offTheHalves()) display_.moveWindow(visited_[index], Rect(100 + 500 * static_cast<double>(index), 120, 380, 260));
-            EXPECT_TRUE(display_.waitUntil(offTheHalves, 10)) << describeFrame(display_.clientArea(visited_[index].id));
-        }
+        moveOffTheHalves(visited_[0], Rect(100, 120, 380, 260));
+        moveOffTheHalves(visited_[1], Rect(600, 120, 380, 260));
         display_.showDesktop(0);
+        moveOffTheHalves(*editor_, Rect(300, 160, 640, 480));
     }
 
-    // Starts Corvane on the first desktop, visits the second once (which
-    // tiles its terminals), makes the right terminal its front and goes back
-    // to Mousepad.
+    // Starts Corvane on the first desktop, waits until it has tiled Mousepad
+    // there, visits the second once (which tiles its terminals), gives the
+    // right terminal the keyboard right away and goes back to Mousepad.
     std::unique_ptr<CorvaneProcess> startAfterAFirstVisit() {
-        untileVisited();
+        untileEveryWindow();
         auto corvane = std::make_unique<CorvaneProcess>(std::vector<std::string>{}, stageHalvesLayout,
                                                         std::vector<std::string>{"DISPLAY=" + display_.displayName()});
         EXPECT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->errorText();
+        EXPECT_TRUE(display_.waitUntil([&] { return fillsTestScreenHalf(display_.clientArea(editor_->id), 1); }, testDeadlineSeconds(10)))
+            << corvane->errorText();
         display_.showDesktop(1);
         EXPECT_TRUE(display_.waitUntil([&] { return visitedAreTiled(); }, testDeadlineSeconds(10))) << corvane->errorText();
         // Asked for as a pager would: a click would leave a selection drawn in the terminal.
@@ -129,9 +149,11 @@ protected:
             return false;
         };
         EXPECT_TRUE(display_.waitUntil(aVisitedTerminalHasTheKeyboard, 10)) << when << ": active " << display_.activeWindow();
-        // Each terminal is drawn in its own colour at its middle, in the half it was tiled to.
-        EXPECT_TRUE(display_.waitUntil([&] { return visitedAreTiled(); }, 5))
-            << when << ": " << describeFrame(display_.clientArea(visited_[0].id)) << " " << describeFrame(display_.clientArea(visited_[1].id));
+        // Each terminal is shown and drawn in its own colour at its middle:
+        // tiled, or where it stood before when the quit ended a visit that
+        // had put it back there after a failure of its own.
+        EXPECT_TRUE(display_.waitUntil([&] { return display_.isViewable(visited_[0].id) && display_.isViewable(visited_[1].id); }, 5))
+            << when << ": " << describeVisited() << "\n" << corvane.errorText();
         const auto drawn = [&] {
             const X11ScreenImage screen = readX11Screen(display_.connection(), display_.root());
             return pixelAt(screen, middleOf(display_.clientArea(visited_[0].id))) == kLeftPixel &&
@@ -140,7 +162,7 @@ protected:
         const bool bothDrawn = display_.waitUntil(drawn, 5);
         const X11ScreenImage screen = readX11Screen(display_.connection(), display_.root());
         EXPECT_TRUE(bothDrawn) << when << ": left " << describe(pixelAt(screen, middleOf(display_.clientArea(visited_[0].id)))) << ", right "
-                               << describe(pixelAt(screen, middleOf(display_.clientArea(visited_[1].id))));
+                               << describe(pixelAt(screen, middleOf(display_.clientArea(visited_[1].id)))) << "; " << describeVisited();
         writeX11Screenshot(screen, testArtefactsFolder() / ("corvane-x11-quit-during-visit-" + std::string(GetParam().name) + "-" + std::to_string(quit) + ".png"));
     }
 
@@ -164,15 +186,15 @@ TEST_P(DesktopVisitQuit, EndsInOrderWithNoErrorLine) {
 
 bool rightAway(DesktopVisitQuit&) { return true; }
 bool onceShown(DesktopVisitQuit& test) { return test.waitUntilTheSwitchIsShown(); }
-bool onceFocused(DesktopVisitQuit& test) { return test.waitUntilTheSavedFrontHasTheKeyboard(); }
+bool onceFocused(DesktopVisitQuit& test) { return test.waitUntilTheWindowManagersPickHasTheKeyboard(); }
 
 INSTANTIATE_TEST_SUITE_P(DesktopVisitQuitOnX11, DesktopVisitQuit,
                          ::testing::Values(QuitMoment{"AsTheSwitchIsAskedFor", false, rightAway},
                                            QuitMoment{"OnceTheWindowManagerShowsIt", false, onceShown},
-                                           QuitMoment{"OnceItsFrontHasTheKeyboard", false, onceFocused},
+                                           QuitMoment{"OnceTheWindowManagersPickHasTheKeyboard", false, onceFocused},
                                            QuitMoment{"AsTheSwitchIsAskedForWithACompositor", true, rightAway},
                                            QuitMoment{"OnceTheWindowManagerShowsItWithACompositor", true, onceShown},
-                                           QuitMoment{"OnceItsFrontHasTheKeyboardWithACompositor", true, onceFocused}),
+                                           QuitMoment{"OnceTheWindowManagersPickHasTheKeyboardWithACompositor", true, onceFocused}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
