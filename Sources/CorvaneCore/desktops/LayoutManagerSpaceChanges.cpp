@@ -136,6 +136,11 @@ bool LayoutManagerSpaceChanges::offerFullScreenReturn(const std::optional<Native
     return destination && model_.fullScreenFocusReturn().beginReturn(previous, *destination, transition, onReconciled, onCompleted);
 }
 
+bool LayoutManagerSpaceChanges::quitHasBegun() const {
+    const auto quitting = model_.spaceChangeServices().quitHasBegun;
+    return (quitting && quitting()) || collaborators_.runtime->isShuttingDown();
+}
+
 bool LayoutManagerSpaceChanges::visitGivesWayToClosure(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
                                                        const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop) const {
     if (externalIntent || !staysOnDesktop || !destinationDescriptor || !collaborators_.closureFocus->hasActiveFocusOwner(*destinationDescriptor)) {
@@ -178,13 +183,14 @@ void LayoutManagerSpaceChanges::visitAfterSpaceChange(FocusTransitionID transiti
                 // yet taken in as a transition of its own, or the user's own
                 // click or key) was superseded, whatever its focus check found
                 // last; one the gate refused while another operation held it
-                // gave way to that operation.
+                // gave way to that operation. One the quit met was ended by
+                // the quit, which takes the windows from under it.
                 const auto shown = visiting->selectedSpace();
                 const bool anotherDesktopShown = (shown ? std::optional<std::string>(shown->key()) : std::nullopt) != destinationDescriptor;
                 const bool overtaken = !visiting->modelFocusTransitions().isCurrentFocusTransition(transition) || anotherDesktopShown ||
                                        (requestedActivations && requestedActivations() != requestedBefore) ||
                                        (userInput && userInput() != inputBefore);
-                if (overtaken || isSupersededOperation(error) || isExpectedCommandRefusal(error)) {
+                if (overtaken || quitHasBegun() || isSupersededOperation(error) || isExpectedCommandRefusal(error)) {
                     collaborators_.log.desktop().info("[desktop] " + describeForUser(error, collaborators_.desktopWords));
                 } else {
                     collaborators_.log.desktop().error("[desktop] " + describeForUser(error, collaborators_.desktopWords));

@@ -94,6 +94,9 @@ private:
     void visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
                                const std::optional<std::string>& destinationDescriptor, bool staysOnDesktop, SpaceChangeCallback onReconciled,
                                SpaceChangeCallback onCompleted);
+    // The quit or the model's own shutdown has begun (any thread): work it
+    // ends meanwhile failed through no fault of the user's.
+    bool quitHasBegun() const;
     // A visit of the Desktop that stayed shown, while closure work owns its
     // focus, is not run: the closure gives the keyboard to the closed
     // window's successor, and the visit, an explicit operation, would end

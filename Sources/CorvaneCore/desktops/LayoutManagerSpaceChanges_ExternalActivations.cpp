@@ -141,9 +141,10 @@ void LayoutManagerSpaceChanges::adoptSameDesktopActivation(FocusTransitionID tra
             });
         } catch (const std::exception& error) {
             const std::string message = std::string("[focus] Same-desktop external activation was not adopted: ") + error.what();
-            // Overtaken by newer focus, or by the display going (whose own
-            // line is the one the user acts on): nothing to act on here.
-            if (isSupersededOperation(error) || isStaleDesktopObservation(error) || collaborators_.runtime->isShuttingDown()) {
+            // Overtaken by newer focus, or ended by the quit or by the
+            // display going (whose own line is the one the user acts on):
+            // nothing to act on here.
+            if (isSupersededOperation(error) || isStaleDesktopObservation(error) || quitHasBegun()) {
                 collaborators_.log.desktop().info(message);
             } else {
                 collaborators_.log.desktop().error(message);

@@ -79,6 +79,11 @@ struct LayoutManagerSpaceChangeServices {
     // is the user's newer choice too, though the window manager focuses the
     // clicked window without asking anyone. Absent where input is not seen.
     std::function<std::uint64_t()> userInputRevision{};
+    // Whether the quit has begun (any thread): it shows hidden windows and
+    // saves while a visit may still run, then stops the model under it, so
+    // a visit that fails meanwhile was ended by the quit, not by a fault.
+    // Absent: only the model's own shutdown counts.
+    std::function<bool()> quitHasBegun{};
 };
 
 // The focus model's: without a presentation publisher nothing is presented

@@ -676,7 +676,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              },
                                              .requestedActivationRevision = services_.platform.requestedActivationRevision,
-                                             .userInputRevision = [this] { return userInputRevision_.current(); }});
+                                             .userInputRevision = [this] { return userInputRevision_.current(); },
+                                             .quitHasBegun = [this] { return quitHasBegun(); }});
     // Exact focus proof: WorkArea navigation's visible-topology test.
     c.layoutManager->exactFocusProof().setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
     // Explicit model operations: user commands act on the layout manager from

@@ -9,6 +9,7 @@
 // Main thread only. Blocks queued elsewhere hold its components weakly, so
 // once the session is gone nothing of it is left to run.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -603,6 +604,11 @@ private:
     // whether a closure's Desktop is still on screen; set once at start-up.
     std::shared_ptr<std::weak_ptr<LayoutManagerWindowClosure>> windowClosureFacet_ = std::make_shared<std::weak_ptr<LayoutManagerWindowClosure>>();
     bool terminated_ = false;
+    // Set as the orderly shutdown starts; read by work on other queues.
+    std::atomic<bool> shutdownHasBegun_ = false;
+    // The orderly shutdown has begun, or a termination signal that asks
+    // for it came (any thread).
+    bool quitHasBegun() const;
     bool hasNoticedDisplayLoss_ = false;
     bool hasLostDisplay_ = false;
     Components components_;

@@ -43,7 +43,8 @@ struct SpaceWorld : LayoutWorld {
                                              dumps.push_back(std::string(label) + " " + std::to_string(after));
                                          },
                                          .requestedActivationRevision = [this] { return requestedActivations; },
-                                         .userInputRevision = [this] { return userInput; }});
+                                         .userInputRevision = [this] { return userInput; },
+                                         .quitHasBegun = [this] { return quitHasBegun; }});
         LayoutManager::EnrollmentServices enrollmentServices;
         enrollmentServices.layers = layers;
         manager->setEnrollmentServices(std::move(enrollmentServices));
@@ -98,6 +99,8 @@ struct SpaceWorld : LayoutWorld {
     std::uint64_t requestedActivations = 0;
     // The user's presses, as the input monitors count them.
     std::uint64_t userInput = 0;
+    // Whether the program's quit has begun, as the session tells it.
+    bool quitHasBegun = false;
 };
 
 TEST(SpaceChange, VisitsTheNewDesktopAndReportsOnceTheTransitionFinishes) {
@@ -267,8 +270,10 @@ TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
 // A visit whose focus could not be confirmed is the user's to hear of as an
 // error, unless a newer focus change, the user's own click or a switch to
 // another Desktop overtook it: then it was superseded. A visit the operation
-// gate refused, while another operation held it, is an expected refusal.
-TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
+// gate refused, while another operation held it, is an expected refusal. A
+// visit the quit met (which shows hidden windows and stops the model under
+// it) was ended by the quit.
+TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeOrEndedByTheQuitIsNoError) {
     const std::string unconfirmed = "[desktop] Could not confirm focused-window and front-order convergence for XTerm - one.";
     struct Case {
         const char* what;
@@ -289,6 +294,7 @@ TEST(SpaceChange, AVisitOvertakenByANewerFocusChangeIsNoError) {
         // as a change of its own.
         {"the window manager already shows another Desktop", [](SpaceWorld& world) { world.spaces->show(world.space); }, false, true},
         {"another operation held the gate", nullptr, true, true},
+        {"the quit began while its focus ran", [](SpaceWorld& world) { world.quitHasBegun = true; }, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -442,23 +448,27 @@ TEST(ExternalActivation, ASameDesktopActivationIsAdoptedOnItsDesktop) {
 }
 
 // An activation that could not be adopted because the shown Desktop could
-// not be read (as when the display goes, whose own line the user acts on)
-// or a newer focus took over is nothing to act on; any other failure is.
-TEST(ExternalActivation, AnAdoptionTheDisplayOrANewerFocusOvertookIsNoError) {
+// not be read (as when the display goes, whose own line the user acts on),
+// a newer focus took over or the quit had begun is nothing to act on; any
+// other failure is.
+TEST(ExternalActivation, AnAdoptionTheDisplayANewerFocusOrTheQuitOvertookIsNoError) {
     struct Case {
         const char* name;
         std::exception_ptr error;
+        bool quitHasBegun;
         LogLevel level;
     };
     const Case cases[] = {
-        {"the shown Desktop could not be read", std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0)), LogLevel::info},
-        {"a newer focus took over", std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded()), LogLevel::info},
-        {"anything else", std::make_exception_ptr(std::runtime_error("no focus")), LogLevel::error},
+        {"the shown Desktop could not be read", std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0)), false, LogLevel::info},
+        {"a newer focus took over", std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded()), false, LogLevel::info},
+        {"the quit had begun", std::make_exception_ptr(std::runtime_error("no focus")), true, LogLevel::info},
+        {"anything else", std::make_exception_ptr(std::runtime_error("no focus")), false, LogLevel::error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SpaceWorld world;
         world.adoption->error = c.error;
+        world.quitHasBegun = c.quitHasBegun;
         world.manager->spaceChanges().handleExternalActivationIntent(world.intent(7), world.reconciled("same"));
         world.runtime.runUntilIdle();
         std::vector<LogLevel> levels;
