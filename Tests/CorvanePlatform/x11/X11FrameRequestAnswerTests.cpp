@@ -3,8 +3,10 @@
 // before it, which a busy event thread takes in only while the request
 // waits (the window manager's placement of a window just mapped, an earlier
 // request's answer), tells the frame from before the request: ended by it,
-// the write is read back as the old frame. A window manager too busy to
-// answer a move in time leaves it incomplete, not refused.
+// the write is read back as the old frame. Nor does a notice the window
+// manager makes for an earlier message while it catches up. A window
+// manager too busy to answer a move in time leaves it incomplete, not
+// refused.
 
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Geometry.hpp"
