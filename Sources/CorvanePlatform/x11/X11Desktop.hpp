@@ -387,10 +387,18 @@ private:
     bool windowManagerIsRunning();
     void reportWindowManagerAtStart();
     void refreshWindowManager();
+    // Whether the window manager lists the request a round trip asks it
+    // (_NET_REQUEST_FRAME_EXTENTS in _NET_SUPPORTED): only one that does
+    // answers it, so only its answer is waited for.
+    bool windowManagerAnswersRoundTrips();
     // Returns once the window manager has done with every message sent to
     // it before (X11Desktop_WindowManagerRoundTrip.cpp), or after `seconds`
     // with false.
     bool awaitWindowManager(double seconds);
+    // Whether the window manager has done with a frame request that its
+    // notice answered, waited for as long as `wait` says
+    // (X11Desktop_FrameRequests.cpp).
+    bool windowManagerHasTakenIn(X11FrameAnswerWait wait);
     // Sends one round trip's request; `onAnswered` runs on the event thread
     // when its answer is read, with the server's time of the answer. The
     // probe window it waits on, to be ended with
@@ -432,6 +440,7 @@ private:
     bool hasUserInputEvents_ = false;
     X11CompositingManagerWatch compositingWatch_;
     std::atomic<bool> windowManagerRuns_ = false;
+    std::atomic<bool> windowManagerAnswersRoundTrips_ = false;
     std::atomic<std::uint64_t> foreignActivations_ = 0;
     mutable StateLocked<X11DesktopState> state_;
     std::shared_ptr<Thread> eventThread_;

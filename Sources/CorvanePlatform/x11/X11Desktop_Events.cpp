@@ -191,7 +191,7 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
         refreshCurrentDesktop();
     } else if (atom == ewmh._NET_WORKAREA) {
         refreshWorkAreas();
-    } else if (atom == ewmh._NET_SUPPORTING_WM_CHECK) {
+    } else if (atom == ewmh._NET_SUPPORTING_WM_CHECK || atom == ewmh._NET_SUPPORTED) {
         refreshWindowManager();
     }
 }

@@ -61,12 +61,27 @@ X11FrameRequestFate X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, 
     // it runs on. An answer was read from the server by the event thread, so
     // only an unanswered request leaves the window to be read anew.
     const bool changesFrame = wait == X11FrameAnswerWait::changesFrame;
-    const bool answered = answer->waitGivingUpAfter(wait == X11FrameAnswerWait::givingBack ? kX11GivingBackCheckInterval : kX11FrameAnswerWait) ||
-                          (changesFrame && answer->waitGivingUpAfter(kX11FrameChangeAnswerWait - kX11FrameAnswerWait));
+    const bool noticed = answer->waitGivingUpAfter(wait == X11FrameAnswerWait::givingBack ? kX11GivingBackCheckInterval : kX11FrameAnswerWait) ||
+                         (changesFrame && answer->waitGivingUpAfter(kX11FrameChangeAnswerWait - kX11FrameAnswerWait));
+    const bool answered = noticed && (wait == X11FrameAnswerWait::givingBack || windowManagerHasTakenIn(wait));
     if (!answered) invalidateWindow(snapshot.id);
     settle(readSharedWindow(snapshot.id));
     if (answered) return X11FrameRequestFate::answered;
     return changesFrame ? X11FrameRequestFate::leftUnanswered : X11FrameRequestFate::keptAsItWas;
+}
+
+// A busy window manager works through the messages sent to it one after
+// the other, and a notice made while it catches up may be its answer to an
+// earlier one: to the position written just before the size, or to a
+// request it left unanswered for a while and has now taken in. Such a
+// notice shows a frame on the way, and a mover that reads the frame then
+// would take the window's old size for one it keeps to. So the request is
+// answered only once the window manager has also done with it, which a
+// round trip sent after it tells; a manager that does not answer round
+// trips is taken at its notice.
+bool X11Desktop::windowManagerHasTakenIn(X11FrameAnswerWait wait) {
+    if (!windowManagerAnswersRoundTrips_) return true;
+    return awaitWindowManager(wait == X11FrameAnswerWait::changesFrame ? kX11FrameChangeAnswerWait : kX11FrameAnswerWait);
 }
 
 AXError X11Desktop::leaveMaximized(xcb_window_t window, const std::function<bool()>& send) {

@@ -10,6 +10,8 @@
 
 #include "CorvanePlatform/x11/X11Properties.hpp"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -25,15 +27,23 @@ bool X11Desktop::windowManagerIsRunning() {
     return check.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
 }
 
+bool X11Desktop::windowManagerAnswersRoundTrips() {
+    const auto& ewmh = connection().ewmh();
+    const auto supported = x11Items32(rootProperty(ewmh._NET_SUPPORTED).get(), XCB_ATOM_ATOM);
+    return supported && std::ranges::find(*supported, ewmh._NET_REQUEST_FRAME_EXTENTS) != supported->end();
+}
+
 void X11Desktop::reportWindowManagerAtStart() {
     const bool running = windowManagerIsRunning();
     windowManagerRuns_ = running;
+    windowManagerAnswersRoundTrips_ = running && windowManagerAnswersRoundTrips();
     if (!running) Logger(runtime_, "x11").notice(std::string(kNoWindowManager));
 }
 
 // On the event thread.
 void X11Desktop::refreshWindowManager() {
     const bool running = windowManagerIsRunning();
+    windowManagerAnswersRoundTrips_ = running && windowManagerAnswersRoundTrips();
     if (windowManagerRuns_.exchange(running) == running) return;
     if (running) {
         Logger(runtime_, "x11").info("An EWMH window manager started on this X11 display; Corvane manages its windows.");

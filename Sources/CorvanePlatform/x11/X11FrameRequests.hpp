@@ -5,7 +5,9 @@
 // read the frame straight after writing it, as they do where a window's
 // frame is written directly, so a write waits a short while for the window
 // manager's answer: the window's first configure notice made after the
-// request (one made before it may still be on its way). No notice comes for
+// request (one made before it may still be on its way), and, from a window
+// manager that answers round trips, the round trip's answer after it (a
+// busy one may make that notice for an earlier message). No notice comes for
 // a request the window already satisfies, nor, again, for one the manager
 // already answered by keeping the window where it is (a window that keeps
 // its size to whole character cells): neither waits. A window the window

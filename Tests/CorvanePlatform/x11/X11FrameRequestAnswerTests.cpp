@@ -3,8 +3,10 @@
 // before it, which a busy event thread takes in only while the request
 // waits (the window manager's placement of a window just mapped, an earlier
 // request's answer), tells the frame from before the request: ended by it,
-// the write is read back as the old frame. A window manager too busy to
-// answer a move in time leaves it incomplete, not refused.
+// the write is read back as the old frame. Nor does a notice the window
+// manager makes for an earlier message while it catches up. A window
+// manager too busy to answer a move in time leaves it incomplete, not
+// refused.
 
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -168,6 +170,37 @@ TEST_F(X11FrameRequestAnswer, aConfigureNoticeMadeBeforeTheRequestAndTakenInDuri
     display.pauseWindowManager();
     hold->holdFrom(window.id, [this] { display.resumeWindowManager(); });
     sendConfigureNotice(window);
+    ASSERT_EQ(ax->setAttributeValue(element, ax_attribute::kSize, PlistValue(written)), AXError::success);
+    const auto readBack = size();
+    ASSERT_TRUE(readBack.has_value());
+    EXPECT_EQ(*readBack, written) << "read back " << readBack->width << "x" << readBack->height;
+}
+
+// A busy window manager still works through messages sent before the
+// request when it resumes: each of its notices meanwhile is made after the
+// request, yet answers an earlier message and shows the frame without the
+// request. The write returns once the window manager has taken the request
+// in too, and reads back what it asked for.
+TEST_F(X11FrameRequestAnswer, aNoticeTheWindowManagerMakesWhileItCatchesUpOnEarlierMessagesDoesNotEndTheRequest) {
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    const auto size = [&]() -> std::optional<Size> {
+        const auto value = ax->copyAttributeValue(element, ax_attribute::kSize);
+        return value ? value->sizeValue() : std::nullopt;
+    };
+    const Size written{540, 380};
+    ASSERT_TRUE(size().has_value());
+    ASSERT_NE(*size(), written);
+    display.pauseWindowManager();
+    // Moves another program asked for while the window manager was busy,
+    // North-west gravity with x and y given, from a pager.
+    constexpr std::uint32_t kMoveFlags = 1 | (1 << 8) | (1 << 9) | (2 << 12);
+    for (std::uint32_t move = 0; move < 40; ++move) {
+        display.sendRootMessage(window.id, "_NET_MOVERESIZE_WINDOW", {kMoveFlags, 60 + 4 * (move % 2), 70, 0, 0});
+    }
+    std::jthread resume([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        display.resumeWindowManager();
+    });
     ASSERT_EQ(ax->setAttributeValue(element, ax_attribute::kSize, PlistValue(written)), AXError::success);
     const auto readBack = size();
     ASSERT_TRUE(readBack.has_value());
