@@ -112,6 +112,10 @@ private:
     // active Space changed.
     void reconcileDirectionalIntentWithActiveSpace(const NativeSpaceSnapshot& snapshot, bool spaceStayed);
     void clearDirectionalIntentAndAdvanceRoute(const std::string& reason);
+    // The Space selected now is the one the running focus transition's route
+    // carries the keyboard to: the change is that step's own arrival (on
+    // another monitor, say), which leaves its route aimed where it was.
+    bool isArrivalOfRunningRoute(const NativeSpaceSnapshot& snapshot) const;
     void clearDirectionalIntent(const std::string& reason);
     // Notes the selected Space with the ownership coordinator, drops older
     // intents, and answers the new ownership generation.

@@ -12,6 +12,8 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/desktops/DirectionalIntentClearing.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
@@ -112,6 +114,10 @@ void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(cons
         clearDirectionalIntent("active-space-change");
         return;
     }
+    if (!focus && isArrivalOfRunningRoute(snapshot)) {
+        clearDirectionalIntent("active-space-change");
+        return;
+    }
     if (!focus) {
         clearDirectionalIntentAndAdvanceRoute("active-space-change");
         return;
@@ -141,6 +147,12 @@ void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(cons
                       {"visibleSpacesOnDestinationDisplay", spaceOwnershipKeysText(shown)}},
                      c_.log.desktop());
     }
+}
+
+bool LayoutManagerSpaceOwnership::isArrivalOfRunningRoute(const NativeSpaceSnapshot& snapshot) const {
+    const auto transition = c_.focusTransitions.currentTransitionID();
+    const auto route = transition && c_.desktopShortcutTransactions ? c_.desktopShortcutTransactions->lease(*transition) : std::nullopt;
+    return route && snapshot.selectedSpace && *snapshot.selectedSpace == route->plan.targetSpace;
 }
 
 // The route generation moves whatever the clear answered: routes planned
