@@ -106,6 +106,7 @@ public:
     bool activeSpaceMatches(const DesktopProfile& profile) override;
     void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override;
     bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) override;
+    bool isArrivalOfRunningStep(const NativeSpaceInfo& space) const override;
 
 private:
     // Keeps or clears the launch destination or the logical focus after the

@@ -63,8 +63,10 @@ std::string spaceOwnershipKeysText(const std::vector<NativeSpaceInfo>& spaces) {
 LayoutManagerSpaceOwnership::LayoutManagerSpaceOwnership(Collaborators collaborators) : c_(std::move(collaborators)) {}
 
 void LayoutManagerSpaceOwnership::noteAutomaticActiveSpaceDidChange(bool spaceStayed) {
-    if (!spaceStayed) c_.closureFocus->invalidateForTopologyOrManagementChange();
     const NativeSpaceSnapshot snapshot = c_.spaces->spaceSnapshot();
+    // A step's own arrival on the other monitor's Desktop changes which of
+    // the shown Desktops has the keyboard, not what is shown.
+    if (!spaceStayed && !isArrivalOfRunningRoute(snapshot)) c_.closureFocus->invalidateForTopologyOrManagementChange();
     reconcileDirectionalIntentWithActiveSpace(snapshot, spaceStayed);
     noteActiveSpaceAndDropIntents(snapshot);
 }
@@ -153,6 +155,13 @@ bool LayoutManagerSpaceOwnership::isArrivalOfRunningRoute(const NativeSpaceSnaps
     const auto transition = c_.focusTransitions.currentTransitionID();
     const auto route = transition && c_.desktopShortcutTransactions ? c_.desktopShortcutTransactions->lease(*transition) : std::nullopt;
     return route && snapshot.selectedSpace && *snapshot.selectedSpace == route->plan.targetSpace;
+}
+
+bool LayoutManagerSpaceOwnership::isArrivalOfRunningStep(const NativeSpaceInfo& space) const {
+    const auto transition = c_.focusTransitions.currentTransitionID();
+    const auto route = transition && c_.desktopShortcutTransactions ? c_.desktopShortcutTransactions->lease(*transition) : std::nullopt;
+    return route && route->plan.intent.configurationSource == DesktopShortcutConfigurationSource::directionalWorkAreaNavigation &&
+           route->plan.targetSpace == space;
 }
 
 // The route generation moves whatever the clear answered: routes planned

@@ -125,15 +125,17 @@ TEST(SpaceOwnershipReactions, AChangeThatLeavesTheSameSpaceShownKeepsTheClosureF
 
 // A focus step onto another monitor's Desktop carries the keyboard there,
 // which the system tells as a change of the active Space while the step
-// still runs: that arrival is the step's own, and its route stays current.
+// still runs: that arrival is the step's own, its route stays current and
+// the closure focus keeps what it knows, as both Desktops are still shown.
 // Any other Space shown meanwhile still advances the route generation.
 TEST(SpaceOwnershipReactions, TheArrivalARunningStepRoutedTheKeyboardToKeepsItsRoute) {
     struct Case {
         const char* name;
         bool showsTheRoutesTarget;
         std::uint64_t routeGeneration;
+        int closureInvalidations;
     };
-    for (const Case& c : {Case{"the route's target", true, 0}, Case{"another Space", false, 1}}) {
+    for (const Case& c : {Case{"the route's target", true, 0, 0}, Case{"another Space", false, 1, 1}}) {
         SCOPED_TRACE(c.name);
         SpaceOwnershipWorld world;
         const NativeSpaceInfo other = nativeSpace(3, "SPACE-3", world.displayIdentifier);
@@ -145,6 +147,7 @@ TEST(SpaceOwnershipReactions, TheArrivalARunningStepRoutedTheKeyboardToKeepsItsR
         world.reactions.noteAutomaticActiveSpaceDidChange(false);
 
         EXPECT_EQ(world.routes->generation(), c.routeGeneration);
+        EXPECT_EQ(world.closureInvalidations(), c.closureInvalidations);
     }
 }
 
