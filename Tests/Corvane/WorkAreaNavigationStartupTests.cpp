@@ -155,5 +155,42 @@ TEST(WorkAreaNavigationStartup, theFocusHotKeysWalkAcrossDisplaysThroughEmptyWor
     EXPECT_NE(completed[0].find("cursorMoved=false"), std::string::npos) << completed[0];
 }
 
+// As on a desktop of several monitors, the keyboard's move to the other
+// display makes its Desktop the active one, told at once (while the step
+// that moved it still runs) or a moment later. Option+H pressed while
+// Option+L is still crossing waits until the Desktop it reached has been
+// taken in and brings the keyboard back from there; each step is answered
+// with the window it focused, not superseded by its own arrival.
+TEST(WorkAreaNavigationStartup, aKeyPressedWhileTheKeyboardCrossesDisplaysIsServedOnTheDesktopItReached) {
+    for (const double noticeDelay : {0.0, 0.03}) {
+        SCOPED_TRACE("active-Space change told after " + std::to_string(noticeDelay) + " s");
+        StartupHarness app;
+        const WindowNumber draft = stageTwoDisplays(app, Rect(760, 60, 600, 700));
+        const ProcessID viewer = app.world()->launchApplication({.bundleIdentifier = "com.example.viewer", .name = "Viewer"});
+        app.world()->openWindow({.pid = viewer, .title = "Notes", .frame = Rect(1480, 60, 600, 700)});
+        for (const ProcessID pid : {viewer, app.world()->frontmostPID().value()}) {
+            app.world()->configureApplication(pid, [](SimApplication& activating) { activating.activationDelay = 0.05; });
+        }
+        app.world()->configure([&](SimDesktopState& state) { state.activeDisplayFollowsKeyboardNoticeDelay = noticeDelay; });
+        auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+        std::optional<WindowNumber> keyboard;
+        app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kNavigateRightKey, kNavigateModifier)); });
+        app.at(1.01, [&] { EXPECT_TRUE(hotKeys->press(kNavigateLeftKey, kNavigateModifier)); });
+        app.at(3, [&] {
+            const auto frontmost = app.world()->frontmostPID();
+            if (frontmost) keyboard = app.world()->focusedWindow(*frontmost);
+        });
+        app.quitAt(4);
+        app.run();
+
+        EXPECT_EQ(hotKeySteps(app), (std::vector<std::string>{
+                             "[hotkey] Focused Desktop 2, WorkArea 1: Viewer - Notes.",
+                             "[hotkey] Focused Desktop 1, WorkArea 2: Editor - Draft.",
+                         }))
+            << ::testing::PrintToString(app.messages("desktop"));
+        EXPECT_EQ(keyboard, std::optional<WindowNumber>(draft));
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

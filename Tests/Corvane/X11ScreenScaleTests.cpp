@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -545,6 +546,23 @@ TEST_P(CorvaneOnTwoScales, EachMonitorTilesIntoItsOwnWorkAreasWithItsOverlaysOve
             return display.activeWindow() == terminals[reached].id && ScreenScale::liesUnder(bars = session.bars(corvane), workAreas[reached]);
         }, 15)) << "to terminal " << reached + 1 << ": " << describeFrames(bars) << "\n" << corvane.errorText() << freshTraceDump(corvane);
     }
+    // Both keys typed at once: the second is served from the monitor the
+    // first reached, once its arrival there is taken in, and brings the
+    // keyboard back; it is neither dropped nor overtaken by that visit.
+    const std::size_t typedAt = corvane.readAvailableError().size();
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
+    const auto servedBack = [&] {
+        std::istringstream lines(corvane.readAvailableError().substr(typedAt));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("[hotkey] Focused Desktop ") != std::string::npos && line.ends_with(", WorkArea 2: XTerm - Right.")) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(display.waitUntil([&] {
+        return servedBack() && display.activeWindow() == terminals[1].id && ScreenScale::liesUnder(bars = session.bars(corvane), workAreas[1]);
+    }, 15)) << "back to terminal 2: " << describeFrames(bars) << "\n" << corvane.errorText() << freshTraceDump(corvane);
+    session.screenshot("both-keys-at-once");
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

@@ -171,9 +171,18 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
         const auto manager = weakManager.lock();
         if (!manager) return;
         // A press made on another Desktop, or before its lease moved, is dropped silently.
-        if (!authorization.isCurrent(*manager->workspace_, manager->workspace_->activeDesktopManagementKey())) return;
+        if (!manager->pressIsCurrent(authorization)) return;
         work(*manager);
     });
+}
+
+bool GlobalHotKeyManager::pressIsCurrent(const HotKeyDeliveryAuthorization& authorization) {
+    const auto active = workspace_->activeDesktopManagementKey();
+    if (authorization.isCurrent(*workspace_, active)) return true;
+    if (!crossing_ || authorization.nativeSpaceID != crossing_->from || active != crossing_->to) return false;
+    const EffectiveManagementAvailability availability = workspace_->effectiveManagementAvailability();
+    const auto* available = std::get_if<EffectiveManagementAvailability::Available>(&availability.value);
+    return available && available->info.desktopManagementKey() == active;
 }
 
 void GlobalHotKeyManager::recordPress(std::uint32_t commandID) {
@@ -208,18 +217,34 @@ void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
 
 void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
     while (!waitingCommands_.empty()) {
-        if (checksLeft > 0 && workspace_->isFocusSettling()) {
+        if (checksLeft > 0 && mustWaitForFocus()) {
             if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
             return;
         }
         const WaitingCommand next = waitingCommands_.front();
         waitingCommands_.pop_front();
-        if (workspace_->activeDesktopManagementKey() != next.desktopKey) {
+        const auto before = workspace_->activeDesktopManagementKey();
+        if (before != next.desktopKey) {
             log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
             continue;
         }
+        crossing_.reset();
         runCommand(next.command);
+        noteDesktopCrossing(before);
         checksLeft = kFocusSettlingChecks;
+    }
+}
+
+bool GlobalHotKeyManager::mustWaitForFocus() {
+    return workspace_->isFocusSettling() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+}
+
+void GlobalHotKeyManager::noteDesktopCrossing(const std::optional<std::string>& before) {
+    const auto after = workspace_->activeDesktopManagementKey();
+    if (!before || !after || before == after) return;
+    crossing_ = DesktopCrossing{*before, *after};
+    for (WaitingCommand& waiting : waitingCommands_) {
+        if (waiting.desktopKey == before) waiting.desktopKey = after;
     }
 }
 

@@ -178,26 +178,45 @@ private:
 
     // The command queue.
     void enqueue(HotKeyDeliveryAuthorization authorization, std::function<void(GlobalHotKeyManager&)> work);
+    // Whether a press may run: the lease of its Desktop still holds, or the
+    // command before it carried the keyboard from that Desktop to the one
+    // active now, which is available: the user pressed it after that key,
+    // to act where that key went.
+    bool pressIsCurrent(const HotKeyDeliveryAuthorization& authorization);
     // A command pressed while focus is settling (the activation of a window
     // the user chose just before the press is still being taken in) waits
     // until it has settled and acts on the window focused then; presses
     // made meanwhile wait behind it, in order. Each waits
     // `kFocusSettlingChecks` intervals at most and runs only on the Desktop
-    // it was pressed on. A command that ran never runs again: it may have
-    // moved windows before a newer focus superseded its own.
+    // it was pressed on, or the one the command before it carried the
+    // keyboard to. A command that ran never runs again: it may have moved
+    // windows before a newer focus superseded its own.
     void handleCommand(HotKeyCommand command);
     void checkFocusSettledLater(int checksLeft);
     void runCommandsOnceFocusSettled(int checksLeft);
+    bool mustWaitForFocus();
     void runCommand(HotKeyCommand command);
-    static constexpr int kFocusSettlingChecks = 30;
-    static constexpr double kFocusSettlingInterval = 0.1;
+    // After a command that carried the keyboard to another Desktop (onto
+    // another monitor), the change of the active Desktop it set off is
+    // still to be taken in, and the visit of that Desktop would supersede
+    // the next command: the next one waits for it, and the presses made
+    // on the Desktop left follow the keyboard.
+    void noteDesktopCrossing(const std::optional<std::string>& before);
+    static constexpr int kFocusSettlingChecks = 150;
+    static constexpr double kFocusSettlingInterval = 0.02;
     struct WaitingCommand {
         HotKeyCommand command;
         std::optional<std::string> desktopKey;
     };
+    struct DesktopCrossing {
+        std::string from;
+        std::string to;
+    };
     // Only touched on the command queue.
     std::deque<WaitingCommand> waitingCommands_;
     bool focusCheckScheduled_ = false;
+    // The Desktops the command that ran last carried the keyboard between.
+    std::optional<DesktopCrossing> crossing_;
     std::string execute(HotKeyCommand command);
     void handleLayout(const std::string& layoutID);
 

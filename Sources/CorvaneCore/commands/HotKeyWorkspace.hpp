@@ -30,6 +30,10 @@ public:
     // activation's adoption, say) is under way, or an activation has been
     // seen that will begin one.
     virtual bool isFocusSettling() { return false; }
+    // Whether the Desktop shown now is not yet the one the model took in:
+    // the change of the active Desktop is still to be handled and its
+    // Desktop visited.
+    virtual bool isDesktopChangeAwaitingVisit() { return false; }
 
     virtual ExplicitLayoutController& explicitController() = 0;
     virtual ExplicitWorkspaceModelAdapter& explicitModel() = 0;

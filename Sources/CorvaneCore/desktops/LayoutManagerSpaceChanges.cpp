@@ -10,6 +10,7 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
+#include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/events/ExternalActivationIntent.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
@@ -68,6 +69,15 @@ void LayoutManagerSpaceChanges::replaceLastObservedSpace(const std::optional<Nat
 
 void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
                                                SpaceChangeCallback onCompleted) {
+    if (!collaborators_.runtime->isShuttingDown() && !externalIntent &&
+        deferBehindArrivingStep(model_.selectedSpace(), onReconciled, onCompleted, kArrivingStepChecks)) {
+        return;
+    }
+    takeInActiveSpaceChange(externalIntent, std::move(onReconciled), std::move(onCompleted));
+}
+
+void LayoutManagerSpaceChanges::takeInActiveSpaceChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
+                                                        SpaceChangeCallback onCompleted) {
     if (collaborators_.runtime->isShuttingDown()) {
         spaceChangeReport(onCompleted, false);
         return;
@@ -115,6 +125,28 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
 
     const bool staysOnDesktop = destinationDescriptor && previous.descriptor == destinationDescriptor;
     visitAfterSpaceChange(transition, externalIntent, destinationDescriptor, staysOnDesktop, std::move(onReconciled), std::move(onCompleted));
+}
+
+bool LayoutManagerSpaceChanges::deferBehindArrivingStep(const std::optional<NativeSpaceInfo>& destination, SpaceChangeCallback& onReconciled,
+                                                        SpaceChangeCallback& onCompleted, int checksLeft) {
+    const auto step = collaborators_.focusTransitions.currentTransitionID();
+    if (checksLeft <= 0 || !step || !destination || !collaborators_.desktopTracking.isArrivalOfRunningStep(*destination)) return false;
+    if (checksLeft == kArrivingStepChecks) {
+        collaborators_.log.trace("space.did-change.deferred-behind-step", step->rawValue, {{"destinationSpace", destination->key()}},
+                                 collaborators_.log.desktop());
+    }
+    const std::weak_ptr<LayoutModelAccess> weakModel = model_.weakModelAccess();
+    collaborators_.dispatch.mainQueue()->asyncAfter(
+        kArrivingStepCheckInterval, [this, weakModel, onReconciled = std::move(onReconciled), onCompleted = std::move(onCompleted), checksLeft]() mutable {
+            if (!weakModel.lock()) return;
+            handleActiveSpaceDidChangeAfterStep(std::move(onReconciled), std::move(onCompleted), checksLeft - 1);
+        });
+    return true;
+}
+
+void LayoutManagerSpaceChanges::handleActiveSpaceDidChangeAfterStep(SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted, int checksLeft) {
+    if (!collaborators_.runtime->isShuttingDown() && deferBehindArrivingStep(model_.selectedSpace(), onReconciled, onCompleted, checksLeft)) return;
+    takeInActiveSpaceChange(std::nullopt, std::move(onReconciled), std::move(onCompleted));
 }
 
 void LayoutManagerSpaceChanges::runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,

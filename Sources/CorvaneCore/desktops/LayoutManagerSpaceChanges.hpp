@@ -84,6 +84,19 @@ public:
 
 private:
     void replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space);
+    void takeInActiveSpaceChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
+                                 SpaceChangeCallback onCompleted);
+    // A change that is the arrival of the user's running WorkArea step on
+    // the Desktop it carries the keyboard to (another monitor's) is taken
+    // in once that step has ended: the step focuses and commits the window
+    // it reached, and the visit then finds it as that Desktop's front,
+    // instead of superseding the step. After `kArrivingStepChecks` checks
+    // the change is taken in whatever the step does. True when deferred.
+    bool deferBehindArrivingStep(const std::optional<NativeSpaceInfo>& destination, SpaceChangeCallback& onReconciled,
+                                 SpaceChangeCallback& onCompleted, int checksLeft);
+    void handleActiveSpaceDidChangeAfterStep(SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted, int checksLeft);
+    static constexpr int kArrivingStepChecks = 50;
+    static constexpr double kArrivingStepCheckInterval = 0.02;
     void runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
                                  const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
     // True when the full-screen return took the change over.

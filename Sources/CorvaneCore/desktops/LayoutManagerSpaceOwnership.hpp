@@ -106,12 +106,17 @@ public:
     bool activeSpaceMatches(const DesktopProfile& profile) override;
     void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override;
     bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) override;
+    bool isArrivalOfRunningStep(const NativeSpaceInfo& space) const override;
 
 private:
     // Keeps or clears the launch destination or the logical focus after the
     // active Space changed.
     void reconcileDirectionalIntentWithActiveSpace(const NativeSpaceSnapshot& snapshot, bool spaceStayed);
     void clearDirectionalIntentAndAdvanceRoute(const std::string& reason);
+    // The Space selected now is the one the running focus transition's route
+    // carries the keyboard to: the change is that step's own arrival (on
+    // another monitor, say), which leaves its route aimed where it was.
+    bool isArrivalOfRunningRoute(const NativeSpaceSnapshot& snapshot) const;
     void clearDirectionalIntent(const std::string& reason);
     // Notes the selected Space with the ownership coordinator, drops older
     // intents, and answers the new ownership generation.

@@ -12,6 +12,8 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/layout/WindowEnrollmentController.hpp"
 #include "CorvaneCore/desktops/DirectionalIntentClearing.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/presentation/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/ModelLaunchArbitration.hpp"
@@ -61,8 +63,10 @@ std::string spaceOwnershipKeysText(const std::vector<NativeSpaceInfo>& spaces) {
 LayoutManagerSpaceOwnership::LayoutManagerSpaceOwnership(Collaborators collaborators) : c_(std::move(collaborators)) {}
 
 void LayoutManagerSpaceOwnership::noteAutomaticActiveSpaceDidChange(bool spaceStayed) {
-    if (!spaceStayed) c_.closureFocus->invalidateForTopologyOrManagementChange();
     const NativeSpaceSnapshot snapshot = c_.spaces->spaceSnapshot();
+    // A step's own arrival on the other monitor's Desktop changes which of
+    // the shown Desktops has the keyboard, not what is shown.
+    if (!spaceStayed && !isArrivalOfRunningRoute(snapshot)) c_.closureFocus->invalidateForTopologyOrManagementChange();
     reconcileDirectionalIntentWithActiveSpace(snapshot, spaceStayed);
     noteActiveSpaceAndDropIntents(snapshot);
 }
@@ -112,6 +116,10 @@ void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(cons
         clearDirectionalIntent("active-space-change");
         return;
     }
+    if (!focus && isArrivalOfRunningRoute(snapshot)) {
+        clearDirectionalIntent("active-space-change");
+        return;
+    }
     if (!focus) {
         clearDirectionalIntentAndAdvanceRoute("active-space-change");
         return;
@@ -141,6 +149,19 @@ void LayoutManagerSpaceOwnership::reconcileDirectionalIntentWithActiveSpace(cons
                       {"visibleSpacesOnDestinationDisplay", spaceOwnershipKeysText(shown)}},
                      c_.log.desktop());
     }
+}
+
+bool LayoutManagerSpaceOwnership::isArrivalOfRunningRoute(const NativeSpaceSnapshot& snapshot) const {
+    const auto transition = c_.focusTransitions.currentTransitionID();
+    const auto route = transition && c_.desktopShortcutTransactions ? c_.desktopShortcutTransactions->lease(*transition) : std::nullopt;
+    return route && snapshot.selectedSpace && *snapshot.selectedSpace == route->plan.targetSpace;
+}
+
+bool LayoutManagerSpaceOwnership::isArrivalOfRunningStep(const NativeSpaceInfo& space) const {
+    const auto transition = c_.focusTransitions.currentTransitionID();
+    const auto route = transition && c_.desktopShortcutTransactions ? c_.desktopShortcutTransactions->lease(*transition) : std::nullopt;
+    return route && route->plan.intent.configurationSource == DesktopShortcutConfigurationSource::directionalWorkAreaNavigation &&
+           route->plan.targetSpace == space;
 }
 
 // The route generation moves whatever the clear answered: routes planned

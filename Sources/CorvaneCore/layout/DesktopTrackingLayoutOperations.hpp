@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/system/FocusTransitionID.hpp"
 
 namespace corvane {
@@ -31,6 +32,14 @@ public:
     virtual bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) {
         static_cast<void>(transactionID);
         return activeSpaceMatches(profile);
+    }
+    // The running focus transition is a WorkArea step onto another visible
+    // Desktop (another monitor's) and `space` is where its route carries
+    // the keyboard: the change of the active Space to it is the step's own
+    // arrival.
+    virtual bool isArrivalOfRunningStep(const NativeSpaceInfo& space) const {
+        static_cast<void>(space);
+        return false;
     }
     // An activation is settling, a stable observation is still owed, the
     // geometry authority is latched or retirement asks for another pass:

@@ -215,6 +215,12 @@ void SimDesktop::setActiveDisplay(DisplayID displayID) {
     });
 }
 
+void SimDesktop::announceActiveSpaceChange() {
+    mutate([&](SimDesktopState&, SimPendingEffects& effects, double) {
+        sim::postWorkspaceNotification(effects, workspace_notification::kActiveSpaceDidChange, nullptr);
+    });
+}
+
 void SimDesktop::setDisplayFrames(DisplayID displayID, Rect bounds, Rect visibleFrame) {
     mutate([&](SimDesktopState& state, SimPendingEffects& effects, double) {
         auto* display = sim::display(state, displayID);

@@ -109,6 +109,9 @@ public:
     // The user switches to the Space: its display shows it and becomes active.
     void showSpace(SpaceID space);
     void setActiveDisplay(DisplayID display);
+    // The active-Space change told for a change of the active display made
+    // earlier (SimDesktopState::activeDisplayFollowsKeyboardNoticeDelay).
+    void announceActiveSpaceChange();
     // A key-down typed or posted where hardware events enter the session:
     // when its key and modifiers are an enabled "Switch to Desktop N"
     // shortcut of the preferences' symbolic hot keys, Desktop N (counted

@@ -373,6 +373,11 @@ struct SimDesktopState {
     std::vector<SimDisplay> displays;
     std::map<SpaceID, SimSpace> spaces;
     std::optional<DisplayID> activeDisplay;
+    // When set, the display of the window the keyboard moves to becomes the
+    // active one at once, as on a desktop of several monitors whose active
+    // Space is the keyboard's; the active-Space change is told this many
+    // seconds later. Absent: activations leave the active display alone.
+    std::optional<double> activeDisplayFollowsKeyboardNoticeDelay;
     std::optional<WindowServerError> activeDisplayListError;
     Point cursor;
     bool cursorUnavailable = false;

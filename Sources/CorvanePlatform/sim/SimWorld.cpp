@@ -1,5 +1,7 @@
 #include "CorvanePlatform/sim/SimWorld.hpp"
 
+#include "CorvanePlatform/sim/SimDesktop.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -361,6 +363,16 @@ const SimDisplay* displayHoldingCentre(const SimDesktopState& state, const Rect&
     return nullptr;
 }
 
+// The keyboard's move onto a window of another display makes that
+// display the active one; its Space change is told after the delay.
+void followKeyboardToItsDisplay(SimDesktopState& state, SimPendingEffects& effects, const SimApplication& app) {
+    if (!state.activeDisplayFollowsKeyboardNoticeDelay || !app.focusedWindow) return;
+    const SimDisplay* display = displayHoldingCentre(state, state.windows.at(*app.focusedWindow).frame);
+    if (!display || state.activeDisplay == display->id) return;
+    state.activeDisplay = display->id;
+    effects.scheduledTasks.push_back({*state.activeDisplayFollowsKeyboardNoticeDelay, [](SimDesktop& desktop) { desktop.announceActiveSpaceChange(); }});
+}
+
 }  // namespace
 
 void writeAXFrame(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, Rect requested) {
@@ -421,6 +433,7 @@ void activateNow(SimDesktopState& state, SimPendingEffects& effects, SimApplicat
         if (state.windows.at(*pending).presence == SimWindowPresence::live) setFocusedWindow(state, effects, app, pending);
     }
     if (app.focusedWindow) bringToFront(state, *app.focusedWindow);
+    followKeyboardToItsDisplay(state, effects, app);
     if (state.frontmostInstance == app.instance) return;
     state.frontmostInstance = app.instance;
     postWorkspaceNotification(effects, workspace_notification::kApplicationDidActivate, &app);

@@ -204,6 +204,45 @@ TEST_F(HotKeyPressTest, APressWaitsForSettlingFocusThreeSecondsAtMostAndOnlyOnIt
     EXPECT_EQ(hotkeyLines().back(), "[hotkey] Ignored because the Desktop changed.");
 }
 
+// A focus key that carries the keyboard onto another monitor's Desktop
+// makes that Desktop the active one and sets off its visit. The keys
+// pressed after it on the Desktop it left, queued behind it or waiting for
+// focus to settle, follow it there and wait for the visit; a key that does
+// not follow such a step is not held back by a Desktop change.
+TEST_F(HotKeyPressTest, KeysPressedAfterOneThatCrossedToAnotherDesktopWaitForItsVisitAndRunThere) {
+    const std::uint32_t right = hotKeyCommandID(HotKeyCommand::focusWorkAreaRight);
+    const std::uint32_t left = hotKeyCommandID(HotKeyCommand::focusWorkAreaLeft);
+    const std::uint32_t down = hotKeyCommandID(HotKeyCommand::focusWorkAreaDown);
+    world.workspace->model().whileRunning = [this](const std::string& operation) {
+        if (operation != "focusWorkArea right") return;
+        world.workspace->showDesktop("U2", true);
+        world.workspace->desktopChangeAwaitingVisit = true;
+    };
+    for (const bool settlingAtThePresses : {false, true}) {
+        SCOPED_TRACE(settlingAtThePresses ? "waiting for focus to settle" : "queued behind");
+        world.workspace->model().calls.clear();
+        world.workspace->showDesktop("U1", true);
+        world.workspace->focusSettling = settlingAtThePresses;
+        world.manager->handle(right);
+        world.manager->handle(left);
+        world.manager->handle(down);
+        world.runtime.runUntilIdle(0.1);
+        world.workspace->focusSettling = false;
+        world.runtime.runUntilIdle(0.5);
+        EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea right"});
+
+        world.workspace->desktopChangeAwaitingVisit = false;
+        world.runtime.runUntilIdle(0.05);
+        EXPECT_EQ(world.workspace->model().operations(), (std::vector<std::string>{"focusWorkArea right", "focusWorkArea left", "focusWorkArea down"}));
+    }
+
+    world.workspace->model().calls.clear();
+    world.workspace->desktopChangeAwaitingVisit = true;
+    world.manager->handle(left);
+    world.runtime.runUntilIdle(0);
+    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea left"});
+}
+
 // A command a newer focus superseded may already have moved its window:
 // running it again would move another one. It is answered once, as information.
 TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {

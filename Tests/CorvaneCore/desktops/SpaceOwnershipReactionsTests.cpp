@@ -123,6 +123,34 @@ TEST(SpaceOwnershipReactions, AChangeThatLeavesTheSameSpaceShownKeepsTheClosureF
     EXPECT_EQ(world.routes->generation(), 1u);
 }
 
+// A focus step onto another monitor's Desktop carries the keyboard there,
+// which the system tells as a change of the active Space while the step
+// still runs: that arrival is the step's own, its route stays current and
+// the closure focus keeps what it knows, as both Desktops are still shown.
+// Any other Space shown meanwhile still advances the route generation.
+TEST(SpaceOwnershipReactions, TheArrivalARunningStepRoutedTheKeyboardToKeepsItsRoute) {
+    struct Case {
+        const char* name;
+        bool showsTheRoutesTarget;
+        std::uint64_t routeGeneration;
+        int closureInvalidations;
+    };
+    for (const Case& c : {Case{"the route's target", true, 0, 0}, Case{"another Space", false, 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        SpaceOwnershipWorld world;
+        const NativeSpaceInfo other = nativeSpace(3, "SPACE-3", world.displayIdentifier);
+        world.spaces->setSnapshot({.allSpaces = {world.space, world.behind, other}, .currentSpaces = {world.space}, .selectedSpace = world.space});
+        const FocusTransitionID step = world.makeFocusTransitionCurrent(7);
+        world.routeLeases->set({.plan = {.targetSpace = world.behind}, .managementLease = {}}, step);
+
+        world.spaces->show(c.showsTheRoutesTarget ? world.behind : other);
+        world.reactions.noteAutomaticActiveSpaceDidChange(false);
+
+        EXPECT_EQ(world.routes->generation(), c.routeGeneration);
+        EXPECT_EQ(world.closureInvalidations(), c.closureInvalidations);
+    }
+}
+
 TEST(SpaceOwnershipReactions, ALaunchDestinationStillShownSurvivesWithItsAge) {
     SpaceOwnershipWorld world;
     // The display named in other letter case is the same display.

@@ -52,6 +52,7 @@ public:
     }
     std::vector<LayoutDefinition> layoutDefinitions() override { return layouts; }
     bool isFocusSettling() override { return focusSettling; }
+    bool isDesktopChangeAwaitingVisit() override { return desktopChangeAwaitingVisit; }
 
     ExplicitLayoutController& explicitController() override { return gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
@@ -74,6 +75,8 @@ public:
     std::exception_ptr error;
     // An activation still being taken in, as the test says.
     std::atomic<bool> focusSettling = false;
+    // The shown Desktop's change not yet taken in, as the test says.
+    std::atomic<bool> desktopChangeAwaitingVisit = false;
 
 private:
     struct State {

@@ -4,6 +4,7 @@
 // capability it carried and answer with `message`, or throw `error`.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
 
     std::string message = "Done.";
     std::exception_ptr error;
+    // Called with each operation's name while it runs.
+    std::function<void(const std::string& operation)> whileRunning;
     std::vector<Call> calls;
     ExplicitWorkAreaResizeMemento memento;
     std::optional<WorkAreaResizePreview> preview;
@@ -110,7 +113,8 @@ private:
         return "?";
     }
     std::string answer(std::string operation, const Capability& capability) {
-        calls.push_back({std::move(operation), capability});
+        calls.push_back({operation, capability});
+        if (whileRunning) whileRunning(operation);
         if (error) std::rethrow_exception(error);
         return message;
     }

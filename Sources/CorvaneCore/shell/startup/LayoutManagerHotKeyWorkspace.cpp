@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -44,6 +45,11 @@ std::vector<LayoutDefinition> LayoutManagerHotKeyWorkspace::layoutDefinitions() 
 bool LayoutManagerHotKeyWorkspace::isFocusSettling() {
     return layoutManager_->presentationCurrency().currentFocusTransitionTraceID().has_value() ||
            (activationsBeingTakenIn_ && activationsBeingTakenIn_->isTakingIn());
+}
+
+bool LayoutManagerHotKeyWorkspace::isDesktopChangeAwaitingVisit() {
+    const auto shown = layoutManager_->selectedSpace();
+    return shown && layoutManager_->spaceChanges().lastObservedSpaceDescriptor() != shown->key();
 }
 
 std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {
