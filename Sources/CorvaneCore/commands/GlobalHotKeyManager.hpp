@@ -184,17 +184,26 @@ private:
     // made meanwhile wait behind it, in order. Each waits
     // `kFocusSettlingChecks` intervals at most and runs only on the Desktop
     // it was pressed on. A command that ran never runs again: it may have
-    // moved windows before a newer focus superseded its own.
+    // moved windows before a newer focus superseded its own, except a
+    // focus key that closure work took its Desktop's focus from: the key
+    // is the user's latest action, so it waits for the closure's focus and
+    // is served once more (see `givesWayToClosure`).
     void handleCommand(HotKeyCommand command);
     void checkFocusSettledLater(int checksLeft);
     void runCommandsOnceFocusSettled(int checksLeft);
-    void runCommand(HotKeyCommand command);
-    static constexpr int kFocusSettlingChecks = 30;
-    static constexpr double kFocusSettlingInterval = 0.1;
     struct WaitingCommand {
         HotKeyCommand command;
         std::optional<std::string> desktopKey;
+        // Refused once by closure work that began after it: it waits for
+        // that closure to end and is not served a third time.
+        bool afterClosure = false;
     };
+    // Whether the command is to be served again once the closure ended.
+    bool runCommand(const WaitingCommand& waiting);
+    bool waitsForClosure(const WaitingCommand& waiting);
+    bool givesWayToClosure(const WaitingCommand& waiting, const std::exception& error);
+    static constexpr int kFocusSettlingChecks = 30;
+    static constexpr double kFocusSettlingInterval = 0.1;
     // Only touched on the command queue.
     std::deque<WaitingCommand> waitingCommands_;
     bool focusCheckScheduled_ = false;

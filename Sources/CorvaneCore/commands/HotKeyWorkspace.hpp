@@ -30,6 +30,10 @@ public:
     // activation's adoption, say) is under way, or an activation has been
     // seen that will begin one.
     virtual bool isFocusSettling() { return false; }
+    // Whether closure work owns the focus of the Desktop with that
+    // management key: one of its windows closed and the successor in its
+    // WorkArea is being given the keyboard.
+    virtual bool closureOwnsFocus(const std::string& /*desktopKey*/) { return false; }
 
     virtual ExplicitLayoutController& explicitController() = 0;
     virtual ExplicitWorkspaceModelAdapter& explicitModel() = 0;

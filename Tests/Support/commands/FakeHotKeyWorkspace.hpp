@@ -52,6 +52,7 @@ public:
     }
     std::vector<LayoutDefinition> layoutDefinitions() override { return layouts; }
     bool isFocusSettling() override { return focusSettling; }
+    bool closureOwnsFocus(const std::string&) override { return closureOwnsDesktopFocus; }
 
     ExplicitLayoutController& explicitController() override { return gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
@@ -74,6 +75,8 @@ public:
     std::exception_ptr error;
     // An activation still being taken in, as the test says.
     std::atomic<bool> focusSettling = false;
+    // Closure work owning the active Desktop's focus, as the test says.
+    std::atomic<bool> closureOwnsDesktopFocus = false;
 
 private:
     struct State {

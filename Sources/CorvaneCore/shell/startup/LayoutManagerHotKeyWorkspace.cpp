@@ -4,6 +4,8 @@
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
@@ -44,6 +46,11 @@ std::vector<LayoutDefinition> LayoutManagerHotKeyWorkspace::layoutDefinitions() 
 bool LayoutManagerHotKeyWorkspace::isFocusSettling() {
     return layoutManager_->presentationCurrency().currentFocusTransitionTraceID().has_value() ||
            (activationsBeingTakenIn_ && activationsBeingTakenIn_->isTakingIn());
+}
+
+bool LayoutManagerHotKeyWorkspace::closureOwnsFocus(const std::string& desktopKey) {
+    const auto& closureFocus = layoutManager_->collaborators().closureFocus;
+    return closureFocus && closureFocus->hasActiveFocusOwner(desktopKey);
 }
 
 std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {

@@ -29,6 +29,7 @@ public:
     bool managementLeaseIsCurrent(const DesktopManagementLease& lease, const std::string& activeNativeSpaceID) override;
     std::vector<LayoutDefinition> layoutDefinitions() override;
     bool isFocusSettling() override;
+    bool closureOwnsFocus(const std::string& desktopKey) override;
     ExplicitLayoutController& explicitController() override { return *gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
     std::string reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) override;

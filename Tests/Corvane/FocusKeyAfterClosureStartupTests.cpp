@@ -1,0 +1,118 @@
+// A focus key pressed right after the focused window closed: the closure's
+// focus is a reaction to the close, the key is the user's latest action, so
+// the key is served (after the closure's focus or instead of it) and never
+// lost to it; without a key the closure's successor keeps the keyboard.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace corvane::testing {
+namespace {
+
+// Option+L, the default "Focus WorkArea right".
+constexpr std::uint32_t kFocusRightKey = 37;
+constexpr std::uint32_t kOptionModifier = 0x800;
+
+// The window the model has focused on the shown Desktop.
+std::optional<std::int64_t> modelFocusedWindowNumber(CorvaneAppSession& session) {
+    auto& c = session.components();
+    return c.modelRuntime->queue()->syncResult([&]() -> std::optional<std::int64_t> {
+        for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
+            const auto trackingID = profile->focusedWindowTrackingID();
+            if (!trackingID) continue;
+            const auto window = profile->activeLayer()->runtimeWindowRegistry()->runtimeWindow(*trackingID);
+            if (window && window->nativeWindowIdentity()) return window->nativeWindowIdentity()->windowID;
+        }
+        return std::nullopt;
+    });
+}
+
+struct Outcome {
+    std::optional<WindowNumber> systemFocus;
+    std::optional<std::int64_t> modelFocus;
+    std::vector<std::string> hotKeyMessages;
+    std::string log;
+};
+
+struct Scene {
+    WindowNumber kept = 0;
+    WindowNumber other = 0;
+};
+
+// Two columns: the first holds "Kept" and "Closing", the second "Other".
+// "Closing" has the keyboard and closes at 2 s; "Kept", focused before it,
+// is both the system's fallback and the closure's successor. With
+// `keyAfter` the user presses Option+L that long after the close.
+Outcome closeTheFocusedWindow(std::optional<double> keyAfter, std::uint64_t seed, Scene& scene) {
+    StartupHarness app({.seed = seed});
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "FOCUS-KEY-AFTER-CLOSE"});
+    std::filesystem::create_directories(app.settingsFolder());
+    std::ofstream(app.settingsFolder() / "layouts.json")
+        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+           R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    scene.other = app.world()->openWindow({.pid = notes, .title = "Other", .frame = Rect(800, 80, 500, 500)});
+    scene.kept = app.world()->openWindow({.pid = notes, .title = "Kept", .frame = Rect(60, 80, 500, 500)});
+    const WindowNumber closing = app.world()->openWindow({.pid = notes, .title = "Closing", .frame = Rect(120, 120, 500, 500)});
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+
+    app.at(2, [&] {
+        app.world()->closeWindow(closing);
+        if (keyAfter == 0.0) EXPECT_TRUE(hotKeys->press(kFocusRightKey, kOptionModifier));
+    });
+    if (keyAfter && *keyAfter > 0) app.at(2 + *keyAfter, [&] { EXPECT_TRUE(hotKeys->press(kFocusRightKey, kOptionModifier)); });
+    Outcome outcome;
+    app.at(5, [&] {
+        outcome.systemFocus = app.world()->focusedWindow(notes);
+        outcome.modelFocus = modelFocusedWindowNumber(*app.session());
+    });
+    app.quitAt(6);
+    app.run();
+
+    outcome.hotKeyMessages = app.messages("hotkey");
+    std::erase_if(outcome.hotKeyMessages, [](const std::string& message) { return !message.starts_with("[hotkey] "); });
+    for (const std::string& message : app.allMessages()) outcome.log += message + "\n";
+    return outcome;
+}
+
+TEST(FocusKeyAfterClosureStartup, withoutAKeyTheClosuresSuccessorInTheClosedWindowsColumnHasTheKeyboard) {
+    Scene scene;
+    const Outcome outcome = closeTheFocusedWindow(std::nullopt, 0, scene);
+    EXPECT_EQ(outcome.systemFocus, scene.kept) << outcome.log;
+    EXPECT_EQ(outcome.modelFocus, scene.kept);
+}
+
+// However soon after the close the key comes, and however the queues
+// interleave, it reaches the other column.
+TEST(FocusKeyAfterClosureStartup, aFocusKeyPressedRightAfterTheCloseIsServedAndNotLostToTheClosuresFocus) {
+    for (const double keyAfter : {0.0, 0.001, 0.01, 0.03, 0.06, 0.1, 0.2, 0.4, 0.8}) {
+        for (const std::uint64_t seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+            SCOPED_TRACE("key " + std::to_string(keyAfter) + " s after the close, seed " + std::to_string(seed));
+            Scene scene;
+            const Outcome outcome = closeTheFocusedWindow(keyAfter, seed, scene);
+            EXPECT_EQ(outcome.systemFocus, scene.other) << ::testing::PrintToString(outcome.hotKeyMessages) << "\n" << outcome.log;
+            EXPECT_EQ(outcome.modelFocus, scene.other);
+            ASSERT_EQ(outcome.hotKeyMessages.size(), 1u) << ::testing::PrintToString(outcome.hotKeyMessages);
+            EXPECT_TRUE(outcome.hotKeyMessages[0].starts_with("[hotkey] Focused Desktop 1, WorkArea 2: ")) << outcome.hotKeyMessages[0] << "\n" << outcome.log;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
