@@ -25,11 +25,11 @@ namespace corvane::testing {
 namespace {
 
 // Option+L, the default "Focus WorkArea right".
-constexpr std::uint32_t kFocusRightKey = 37;
-constexpr std::uint32_t kOptionModifier = 0x800;
+constexpr std::uint32_t kFocusRightAfterCloseKey = 37;
+constexpr std::uint32_t kFocusRightAfterCloseModifier = 0x800;
 
 // The window the model has focused on the shown Desktop.
-std::optional<std::int64_t> modelFocusedWindowNumber(CorvaneAppSession& session) {
+std::optional<std::int64_t> modelFocusedWindowAfterClose(CorvaneAppSession& session) {
     auto& c = session.components();
     return c.modelRuntime->queue()->syncResult([&]() -> std::optional<std::int64_t> {
         for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
@@ -42,14 +42,14 @@ std::optional<std::int64_t> modelFocusedWindowNumber(CorvaneAppSession& session)
     });
 }
 
-struct Outcome {
+struct KeyAfterCloseOutcome {
     std::optional<WindowNumber> systemFocus;
     std::optional<std::int64_t> modelFocus;
     std::vector<std::string> hotKeyMessages;
     std::string log;
 };
 
-struct Scene {
+struct KeyAfterCloseScene {
     WindowNumber kept = 0;
     WindowNumber other = 0;
 };
@@ -58,7 +58,7 @@ struct Scene {
 // "Closing" has the keyboard and closes at 2 s; "Kept", focused before it,
 // is both the system's fallback and the closure's successor. With
 // `keyAfter` the user presses Option+L that long after the close.
-Outcome closeTheFocusedWindow(std::optional<double> keyAfter, std::uint64_t seed, Scene& scene) {
+KeyAfterCloseOutcome closeTheFocusedWindow(std::optional<double> keyAfter, std::uint64_t seed, KeyAfterCloseScene& scene) {
     StartupHarness app({.seed = seed});
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "FOCUS-KEY-AFTER-CLOSE"});
@@ -74,13 +74,13 @@ Outcome closeTheFocusedWindow(std::optional<double> keyAfter, std::uint64_t seed
 
     app.at(2, [&] {
         app.world()->closeWindow(closing);
-        if (keyAfter == 0.0) EXPECT_TRUE(hotKeys->press(kFocusRightKey, kOptionModifier));
+        if (keyAfter == 0.0) EXPECT_TRUE(hotKeys->press(kFocusRightAfterCloseKey, kFocusRightAfterCloseModifier));
     });
-    if (keyAfter && *keyAfter > 0) app.at(2 + *keyAfter, [&] { EXPECT_TRUE(hotKeys->press(kFocusRightKey, kOptionModifier)); });
-    Outcome outcome;
+    if (keyAfter && *keyAfter > 0) app.at(2 + *keyAfter, [&] { EXPECT_TRUE(hotKeys->press(kFocusRightAfterCloseKey, kFocusRightAfterCloseModifier)); });
+    KeyAfterCloseOutcome outcome;
     app.at(5, [&] {
         outcome.systemFocus = app.world()->focusedWindow(notes);
-        outcome.modelFocus = modelFocusedWindowNumber(*app.session());
+        outcome.modelFocus = modelFocusedWindowAfterClose(*app.session());
     });
     app.quitAt(6);
     app.run();
@@ -92,8 +92,8 @@ Outcome closeTheFocusedWindow(std::optional<double> keyAfter, std::uint64_t seed
 }
 
 TEST(FocusKeyAfterClosureStartup, withoutAKeyTheClosuresSuccessorInTheClosedWindowsColumnHasTheKeyboard) {
-    Scene scene;
-    const Outcome outcome = closeTheFocusedWindow(std::nullopt, 0, scene);
+    KeyAfterCloseScene scene;
+    const KeyAfterCloseOutcome outcome = closeTheFocusedWindow(std::nullopt, 0, scene);
     EXPECT_EQ(outcome.systemFocus, scene.kept) << outcome.log;
     EXPECT_EQ(outcome.modelFocus, scene.kept);
 }
@@ -104,8 +104,8 @@ TEST(FocusKeyAfterClosureStartup, aFocusKeyPressedRightAfterTheCloseIsServedAndN
     for (const double keyAfter : {0.0, 0.001, 0.01, 0.03, 0.06, 0.1, 0.2, 0.4, 0.8}) {
         for (const std::uint64_t seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
             SCOPED_TRACE("key " + std::to_string(keyAfter) + " s after the close, seed " + std::to_string(seed));
-            Scene scene;
-            const Outcome outcome = closeTheFocusedWindow(keyAfter, seed, scene);
+            KeyAfterCloseScene scene;
+            const KeyAfterCloseOutcome outcome = closeTheFocusedWindow(keyAfter, seed, scene);
             EXPECT_EQ(outcome.systemFocus, scene.other) << ::testing::PrintToString(outcome.hotKeyMessages) << "\n" << outcome.log;
             EXPECT_EQ(outcome.modelFocus, scene.other);
             ASSERT_EQ(outcome.hotKeyMessages.size(), 1u) << ::testing::PrintToString(outcome.hotKeyMessages);
