@@ -155,7 +155,7 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
             const Side& other = sides.at(3 - workArea);
             SCOPED_TRACE("round " + std::to_string(round + 1) + ", from WorkArea " + std::to_string(workArea));
             if (display.activeWindow() != side.window.id) pressFocusKey(display, corvane, other.towardTheOther);
-            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == side.window.id; }, 10)) << corvane.errorText();
+            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == side.window.id; }, 10)) << corvane.errorText() << freshTraceDump(corvane);
 
             const auto typed = artefacts / ("opened-in-full-screen-" + std::to_string(round) + ".txt");
             const auto opened = openInFullScreen(display, "full screen " + std::to_string(round + 1), typed);

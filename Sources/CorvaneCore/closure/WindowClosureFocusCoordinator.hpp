@@ -1060,6 +1060,7 @@ private:
                           std::uint64_t operationGeneration, double now, const State& state) const;
     static void noteRemovalCommitted(const WindowClosureLease& lease, const std::optional<WindowClosurePreflightReservation>& reservation,
                                      const std::optional<WorkspaceProfileRevision>& reportedRevision, State& state);
+    static void handDisplacementToTransaction(const WindowClosurePreflightReservation& reservation, const Uuid& transactionID, State& state);
     bool displacementHasLiveOwner(const FocusDisplacement& displacement, const State& state) const;
     static void dropStaleRecencyGuards(double now, State& state);
     bool requestMayBeFiled(const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,

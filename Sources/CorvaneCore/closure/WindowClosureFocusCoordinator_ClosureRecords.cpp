@@ -121,7 +121,22 @@ void WindowClosureFocusCoordinator::noteRemovalCommitted(const WindowClosureLeas
     record.removalCommitted = true;
     if (reservation) {
         state.reservationsByIdentity.erase(reservation->nativeIdentity);
+        handDisplacementToTransaction(*reservation, lease.transactionID, state);
         pruneCollateralEffectKeys(state);
+    }
+}
+
+// The window manager's fallback may be withheld by the reservation after
+// the closure claimed its lease but before its transaction was registered.
+// Once the reservation is gone that fallback is the transaction's, which
+// settles it when it ends; left to a reservation that no longer exists it
+// would own the Desktop's focus for good and refuse every focus key there.
+void WindowClosureFocusCoordinator::handDisplacementToTransaction(const WindowClosurePreflightReservation& reservation, const Uuid& transactionID,
+                                                                  State& state) {
+    for (auto& [trackingID, displacement] : state.displacementsByTrackingID) {
+        if (displacement.owner == FocusDisplacementOwner::reservation(reservation.id)) {
+            displacement.owner = FocusDisplacementOwner::closureTransaction(transactionID);
+        }
     }
 }
 

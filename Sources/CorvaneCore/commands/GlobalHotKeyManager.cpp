@@ -217,11 +217,11 @@ void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
 
 void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
     while (!waitingCommands_.empty()) {
-        if (checksLeft > 0 && mustWaitForFocus()) {
+        const WaitingCommand next = waitingCommands_.front();
+        if (checksLeft > 0 && (mustWaitForFocus() || waitsForClosure(next))) {
             if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
             return;
         }
-        const WaitingCommand next = waitingCommands_.front();
         waitingCommands_.pop_front();
         const auto before = workspace_->activeDesktopManagementKey();
         if (before != next.desktopKey) {
@@ -229,8 +229,9 @@ void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
             continue;
         }
         crossing_.reset();
-        runCommand(next.command);
+        const bool servedAgain = runCommand(next);
         noteDesktopCrossing(before);
+        if (servedAgain) waitingCommands_.push_front({next.command, workspace_->activeDesktopManagementKey(), /*afterClosure=*/true});
         checksLeft = kFocusSettlingChecks;
     }
 }
@@ -248,13 +249,35 @@ void GlobalHotKeyManager::noteDesktopCrossing(const std::optional<std::string>& 
     }
 }
 
-void GlobalHotKeyManager::runCommand(HotKeyCommand command) {
+bool GlobalHotKeyManager::waitsForClosure(const WaitingCommand& waiting) {
+    return waiting.afterClosure && waiting.desktopKey && workspace_->closureOwnsFocus(*waiting.desktopKey);
+}
+
+// A window that closed just before the press may be seen only while the
+// key runs: the closure's focus work then begins after the key took the
+// Desktop's focus over, and owns it, so the key's focus is refused before
+// it changed anything. The closure gives its successor the keyboard (it
+// never adopts the window manager's fallback), and the key, the user's
+// latest action, moves on from there.
+bool GlobalHotKeyManager::givesWayToClosure(const WaitingCommand& waiting, const std::exception& error) {
+    if (waiting.afterClosure || !isFocusOnlyHotKeyCommand(waiting.command) || !waiting.desktopKey) return false;
+    const auto* profileError = dynamic_cast<const DesktopProfileError*>(&error);
+    if (!profileError || profileError->code() != DesktopProfileError::Code::focusTransitionSuperseded) return false;
+    return workspace_->closureOwnsFocus(*waiting.desktopKey);
+}
+
+bool GlobalHotKeyManager::runCommand(const WaitingCommand& waiting) {
+    const HotKeyCommand command = waiting.command;
     log_.trace("hotkey.command-start", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
     try {
         const std::string message = execute(command);
         if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
+        if (givesWayToClosure(waiting, error)) {
+            log_.trace("hotkey.command-waits-for-closure", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
+            return true;
+        }
         logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
         if (isRefusedModelCommit(error)) {
             feedbackPresenter_->showLayerError(refusedModelCommitNotice("\u201C" + hotKeyCommandTitle(command) + "\u201D was not carried out."));
@@ -262,6 +285,7 @@ void GlobalHotKeyManager::runCommand(HotKeyCommand command) {
             feedbackPresenter_->showLayerError(describeForUser(error, desktopWords_));
         }
     }
+    return false;
 }
 
 std::string GlobalHotKeyManager::execute(HotKeyCommand command) {

@@ -190,28 +190,37 @@ private:
     // `kFocusSettlingChecks` intervals at most and runs only on the Desktop
     // it was pressed on, or the one the command before it carried the
     // keyboard to. A command that ran never runs again: it may have moved
-    // windows before a newer focus superseded its own.
+    // windows before a newer focus superseded its own, except a focus key
+    // that closure work took its Desktop's focus from: the key is the
+    // user's latest action, so it waits for the closure's focus and is
+    // served once more (see `givesWayToClosure`).
     void handleCommand(HotKeyCommand command);
     void checkFocusSettledLater(int checksLeft);
     void runCommandsOnceFocusSettled(int checksLeft);
     bool mustWaitForFocus();
-    void runCommand(HotKeyCommand command);
     // After a command that carried the keyboard to another Desktop (onto
     // another monitor), the change of the active Desktop it set off is
     // still to be taken in, and the visit of that Desktop would supersede
     // the next command: the next one waits for it, and the presses made
     // on the Desktop left follow the keyboard.
     void noteDesktopCrossing(const std::optional<std::string>& before);
-    static constexpr int kFocusSettlingChecks = 150;
-    static constexpr double kFocusSettlingInterval = 0.02;
     struct WaitingCommand {
         HotKeyCommand command;
         std::optional<std::string> desktopKey;
+        // Refused once by closure work that began after it: it waits for
+        // that closure to end and is not served a third time.
+        bool afterClosure = false;
     };
     struct DesktopCrossing {
         std::string from;
         std::string to;
     };
+    // Whether the command is to be served again once the closure ended.
+    bool runCommand(const WaitingCommand& waiting);
+    bool waitsForClosure(const WaitingCommand& waiting);
+    bool givesWayToClosure(const WaitingCommand& waiting, const std::exception& error);
+    static constexpr int kFocusSettlingChecks = 150;
+    static constexpr double kFocusSettlingInterval = 0.02;
     // Only touched on the command queue.
     std::deque<WaitingCommand> waitingCommands_;
     bool focusCheckScheduled_ = false;

@@ -79,4 +79,16 @@ bool isLayerHotKeyCommand(HotKeyCommand command) {
            command == HotKeyCommand::findLayer;
 }
 
+bool isFocusOnlyHotKeyCommand(HotKeyCommand command) {
+    switch (command) {
+        case HotKeyCommand::focusNextActiveWorkArea:
+        case HotKeyCommand::focusPreviousActiveWorkArea:
+        case HotKeyCommand::focusWorkAreaLeft:
+        case HotKeyCommand::focusWorkAreaRight:
+        case HotKeyCommand::focusWorkAreaUp:
+        case HotKeyCommand::focusWorkAreaDown: return true;
+        default: return false;
+    }
+}
+
 }  // namespace corvane

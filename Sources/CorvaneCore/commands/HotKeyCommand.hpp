@@ -66,5 +66,8 @@ std::string hotKeyCommandTitle(HotKeyCommand command);
 std::string hotKeyCommandCaseName(HotKeyCommand command);
 // Failures of the layer commands are also shown as a layer notice.
 bool isLayerHotKeyCommand(HotKeyCommand command);
+// The commands that only move the keyboard (to a WorkArea, or along a
+// stack): refused, they changed nothing, so they may be served again.
+bool isFocusOnlyHotKeyCommand(HotKeyCommand command);
 
 }  // namespace corvane

@@ -34,6 +34,10 @@ public:
     // the change of the active Desktop is still to be handled and its
     // Desktop visited.
     virtual bool isDesktopChangeAwaitingVisit() { return false; }
+    // Whether closure work owns the focus of the Desktop with that
+    // management key: one of its windows closed and the successor in its
+    // WorkArea is being given the keyboard.
+    virtual bool closureOwnsFocus(const std::string& /*desktopKey*/) { return false; }
 
     virtual ExplicitLayoutController& explicitController() = 0;
     virtual ExplicitWorkspaceModelAdapter& explicitModel() = 0;

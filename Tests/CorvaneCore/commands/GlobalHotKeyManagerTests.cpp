@@ -257,6 +257,44 @@ TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {
     EXPECT_EQ(answer->level, LogLevel::info);
 }
 
+// A window closed just before the press is seen while the key runs: the
+// closure's focus work then owns the Desktop's focus and refuses the key's.
+// A focus key changed nothing, so it waits for the closure and is served
+// once more; a window move is answered, as any superseded command; a focus
+// key refused a second time is answered then.
+TEST(GlobalHotKeyManager, AFocusKeyThatAClosureRefusedIsServedOnceTheClosureEnded) {
+    struct Case {
+        const char* name;
+        HotKeyCommand command;
+        bool refusedAgain;
+        std::vector<std::string> operations;
+        std::string answer;
+    };
+    const std::string superseded = "[hotkey] A newer focus transition superseded this operation.";
+    for (const Case& c : std::vector<Case>{
+             {"focus key", HotKeyCommand::focusWorkAreaLeft, false, {"focusWorkArea left", "focusWorkArea left"}, "[hotkey] Done."},
+             {"focus key refused again", HotKeyCommand::focusWorkAreaLeft, true, {"focusWorkArea left", "focusWorkArea left"}, superseded},
+             {"window move", HotKeyCommand::assignWorkAreaRight, false, {"assign right"}, superseded},
+         }) {
+        SCOPED_TRACE(c.name);
+        HotKeyManagerWorld world;
+        world.open();
+        world.workspace->model().error = std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded());
+        world.workspace->closureOwnsDesktopFocus = true;
+        world.manager->handle(hotKeyCommandID(c.command));
+        world.runtime.runUntilIdle(1);
+        EXPECT_EQ(world.workspace->model().operations().size(), 1u) << "it waits while the closure owns the focus";
+
+        if (!c.refusedAgain) world.workspace->model().error = nullptr;
+        world.workspace->closureOwnsDesktopFocus = false;
+        world.runtime.runUntilIdle(5);
+        EXPECT_EQ(world.workspace->model().operations(), c.operations);
+        std::vector<std::string> answers = world.systemLog.messages("hotkey");
+        std::erase_if(answers, [](const std::string& line) { return !line.starts_with("[hotkey] "); });
+        EXPECT_EQ(answers, std::vector<std::string>{c.answer});
+    }
+}
+
 // A command whose commit the model's own check refused changed nothing:
 // the user is told which did not happen, not only the log.
 TEST_F(HotKeyPressTest, ACommandWhoseCommitTheModelRefusedIsToldToTheUser) {

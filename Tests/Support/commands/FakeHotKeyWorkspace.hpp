@@ -53,6 +53,7 @@ public:
     std::vector<LayoutDefinition> layoutDefinitions() override { return layouts; }
     bool isFocusSettling() override { return focusSettling; }
     bool isDesktopChangeAwaitingVisit() override { return desktopChangeAwaitingVisit; }
+    bool closureOwnsFocus(const std::string&) override { return closureOwnsDesktopFocus; }
 
     ExplicitLayoutController& explicitController() override { return gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
@@ -77,6 +78,8 @@ public:
     std::atomic<bool> focusSettling = false;
     // The shown Desktop's change not yet taken in, as the test says.
     std::atomic<bool> desktopChangeAwaitingVisit = false;
+    // Closure work owning the active Desktop's focus, as the test says.
+    std::atomic<bool> closureOwnsDesktopFocus = false;
 
 private:
     struct State {

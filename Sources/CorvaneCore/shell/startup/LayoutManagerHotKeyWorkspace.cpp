@@ -5,6 +5,8 @@
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
@@ -50,6 +52,11 @@ bool LayoutManagerHotKeyWorkspace::isFocusSettling() {
 bool LayoutManagerHotKeyWorkspace::isDesktopChangeAwaitingVisit() {
     const auto shown = layoutManager_->selectedSpace();
     return shown && layoutManager_->spaceChanges().lastObservedSpaceDescriptor() != shown->key();
+}
+
+bool LayoutManagerHotKeyWorkspace::closureOwnsFocus(const std::string& desktopKey) {
+    const auto& closureFocus = layoutManager_->collaborators().closureFocus;
+    return closureFocus && closureFocus->hasActiveFocusOwner(desktopKey);
 }
 
 std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {

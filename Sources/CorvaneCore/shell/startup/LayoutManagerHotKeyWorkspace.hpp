@@ -30,6 +30,7 @@ public:
     std::vector<LayoutDefinition> layoutDefinitions() override;
     bool isFocusSettling() override;
     bool isDesktopChangeAwaitingVisit() override;
+    bool closureOwnsFocus(const std::string& desktopKey) override;
     ExplicitLayoutController& explicitController() override { return *gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
     std::string reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) override;

@@ -1,0 +1,157 @@
+// A focus key pressed the moment the focused window closed, on a real
+// display, without and with a compositing manager: a Tk window and a
+// terminal share the first column, another terminal has the second, and
+// the Tk window has the keyboard. The user quits it and presses Alt+L at
+// once: the second column's terminal takes the keyboard, a marker typed
+// then lands in it and nowhere else, and the screen shows both terminals.
+
+#include "X11ClosureScene.hpp"
+#include "X11SettingsWindowDriver.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace corvane::testing::focus_key_after_close {
+
+xcb_keycode_t keyOf(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+// "after", typed and ended with Return.
+void typeAfter(X11TestDisplay& display) {
+    for (const std::uint32_t letter : {kVirtualKeyA, kVirtualKeyF, kVirtualKeyT, kVirtualKeyE, kVirtualKeyR}) display.typeKey(keyOf(letter));
+    display.typeKey(keyOf(kVirtualKeyReturn));
+}
+
+int linesOf(const std::filesystem::path& file) {
+    std::istringstream lines(readText(file));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) ++count;
+    return count;
+}
+
+double newestTraceUptime(CorvaneProcess& corvane) {
+    std::istringstream lines(freshTraceDump(corvane));
+    double newest = 0;
+    for (std::string line; std::getline(lines, line);) newest = std::max(newest, closureLineUptime(line));
+    return newest;
+}
+
+// The terminals' backgrounds, as the screen shows them.
+struct TerminalColour {
+    std::string background;
+    X11Pixel pixel;
+};
+const TerminalColour kSuccessorColour{"#2E6B3A", {46, 107, 58}};
+const TerminalColour kOtherColumnColour{"#AD1457", {173, 20, 87}};
+
+// A Tk window in the first column that quits on Q.
+X11TestWindow startQuittingTkWindow(X11TestDisplay& display, const std::filesystem::path& folder, const std::string& title) {
+    const auto script = folder / (title + ".tcl");
+    std::ofstream(script) << "wm title . {" << title << "}\nwm geometry . 360x260+80+380\nbind all <KeyPress-q> exit\n";
+    const pid_t pid = display.startProgram({"wish", script.string()});
+    EXPECT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, title).size() == 1; }, 15));
+    const auto windows = settingsDriverClientsTitled(display, title);
+    return {windows.empty() ? xcb_window_t{0} : windows.front(), pid};
+}
+
+bool inColumn(const X11TestDisplay& display, xcb_window_t window, int column) {
+    const Rect client = display.clientArea(window);
+    const double left = kTestScreenWidth / 2 * (column - 1);
+    return client.minX() >= left && client.maxX() <= left + kTestScreenWidth / 2 && client.width() > kTestScreenWidth / 2 - 60;
+}
+
+TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboardToTheNextColumn) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    ScratchFolder folder;
+    const auto typedInSuccessor = folder.path() / "successor";
+    const auto typedInOther = folder.path() / "other column";
+    const X11TestWindow successor =
+        display.openTerminal({.title = "successor", .className = "CorvaneKeyAfterCloseSuccessor", .frame = Rect(60, 60, 360, 260),
+                              .background = kSuccessorColour.background},
+                             commandWritingTypedLinesTo(typedInSuccessor));
+    const X11TestWindow other =
+        display.openTerminal({.title = "other column", .className = "CorvaneKeyAfterCloseOther", .frame = Rect(760, 120, 420, 300),
+                              .background = kOtherColumnColour.background},
+                             commandWritingTypedLinesTo(typedInOther));
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return inColumn(display, successor.id, 1) && inColumn(display, other.id, 2); }, 30))
+        << describeFrame(display.clientArea(successor.id)) << ", " << describeFrame(display.clientArea(other.id)) << "\n" << corvane.errorText();
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+
+    constexpr int kRounds = 3;
+    int typed = 0;
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with xcompmgr" : "without compositing");
+        std::optional<ScopedCompositingManager> compositor;
+        if (compositing) compositor.emplace(display);
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round + 1));
+            const std::string title = "closing " + std::to_string(round + 1) + (compositing ? " composited" : "");
+            // Opened from the first column, it is enrolled there.
+            const double activatedAfter = newestTraceUptime(corvane);
+            ASSERT_TRUE(closureActivatedInTurn(display, {successor}) && closureFocusSettlesOn(corvane, successor.pid, activatedAfter)) << corvane.errorText();
+            const X11TestWindow closing = startQuittingTkWindow(display, folder.path(), title);
+            ASSERT_TRUE(display.waitUntil(
+                [&] { return inColumn(display, closing.id, 1) && inColumn(display, successor.id, 1) && inColumn(display, other.id, 2); }, 30))
+                << describeFrame(display.clientArea(closing.id)) << ", " << describeFrame(display.clientArea(successor.id)) << ", "
+                << describeFrame(display.clientArea(other.id)) << "\n" << corvane.errorText();
+            // Focused in the order other column, successor, Tk window: the
+            // window manager falls back to the successor, as the closure does.
+            bool focused = false;
+            for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
+                const double before = newestTraceUptime(corvane);
+                focused = closureActivatedInTurn(display, {other, successor, closing}) && closureFocusSettlesOn(corvane, closing.pid, before) &&
+                          display.activeWindow() == closing.id;
+            }
+            ASSERT_TRUE(focused) << corvane.errorText();
+
+            const std::size_t before = corvane.readAvailableError().size();
+            display.typeKey(keyOf(kVirtualKeyQ));
+            display.typeKey(keyOf(kVirtualKeyL), {keyOf(kVirtualKeyOption)});
+            ASSERT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, title).empty(); }, 15));
+            EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.id && display.inputFocusIsIn(other.id); }, 10))
+                << "active 0x" << std::hex << display.activeWindow() << ", other column 0x" << other.id << ", successor 0x" << successor.id << std::dec
+                << "\n" << corvane.errorText() << freshTraceDump(corvane);
+            EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {"[hotkey] Focused Desktop 1, WorkArea 2: XTerm - other column."})) << corvane.errorText();
+            EXPECT_EQ(corvane.errorText().find("superseded", before), std::string::npos) << corvane.errorText();
+
+            typeAfter(display);
+            ++typed;
+            EXPECT_TRUE(display.waitUntil([&] { return linesOf(typedInOther) == typed; }, 10)) << readText(typedInOther);
+            EXPECT_EQ(readText(typedInSuccessor), "") << "the successor's terminal read what was typed";
+
+            // Where the user looks: the successor in front in the first column, the other terminal in the second.
+            const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+            writeX11Screenshot(screen, artefacts / ("corvane-x11-focus-key-after-close-" + std::string(compositing ? "composited-" : "") +
+                                                    std::to_string(round + 1) + ".png"));
+            const int middle = static_cast<int>(kTestScreenHeight / 2);
+            EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle), kSuccessorColour.pixel)
+                << describe(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle));
+            EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth * 3 / 4), middle), kOtherColumnColour.pixel)
+                << describe(screen.pixel(static_cast<int>(kTestScreenWidth * 3 / 4), middle));
+        }
+    }
+
+    EXPECT_EQ(errorLines(corvane.errorText()), "") << corvane.errorText();
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows({successor, other});
+}
+
+}  // namespace corvane::testing::focus_key_after_close
