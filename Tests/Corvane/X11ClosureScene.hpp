@@ -61,9 +61,9 @@ inline bool closureActivatedInTurn(X11TestDisplay& display, const std::vector<X1
 }
 
 // Whether the program has taken in the user's activation of the process:
-// a focus transition towards the process, begun after the program heard of
-// that activation and the last one begun, has completed (focus is idle),
-// and the model's latest focus is the process's window. The program's own
+// a focus transition towards the process has begun since the program heard
+// of that activation, the last one begun has completed (focus is idle), and
+// the model's latest focus is the process's window. The program's own
 // first focus may name the same window before the user's activations are
 // taken in, so a commit alone does not tell; and an activation heard is
 // routed only once the focus changes before it are done, so a transition
@@ -93,7 +93,9 @@ inline bool closureFocusSettledOn(const std::vector<std::string>& dump, ProcessI
         if (line.find("event=transition.begin ") != std::string::npos) lastBegun = index;
         if (closureLineHasAll(line, {"event=transition.begin ", " targetPID=" + std::to_string(pid) + " "})) lastBegunTowards = index;
     }
-    if (!heard || !lastBegun || *lastBegun < *heard || lastBegunTowards != lastBegun || !trackingID || latestFocus != trackingID) return false;
+    if (!heard || !lastBegun || *lastBegun < *heard || !lastBegunTowards || *lastBegunTowards < *heard || !trackingID || latestFocus != trackingID) {
+        return false;
+    }
     const auto transaction = closureLineTransaction(lines[*lastBegun]);
     return transaction && std::ranges::any_of(lines, [&](const std::string& line) {
                return line.find("event=transition.completed transaction=" + *transaction + " ") != std::string::npos;
