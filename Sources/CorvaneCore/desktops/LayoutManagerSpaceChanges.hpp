@@ -58,6 +58,11 @@ public:
     // Visits the active Desktop inside a focus transition of its own, which
     // ends whether the visit succeeded or threw.
     std::string visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent);
+    // Where the visit after a change and the same-Desktop adoption run (any
+    // thread). A visit holds the model while it runs: the quit lets the
+    // visits it met end before it releases the model, lest the last of them
+    // release it on this queue, under what the main thread tears down next.
+    const std::shared_ptr<DispatchQueue>& visitQueue() const { return spaceVisitQueue_; }
 
     // The visible Desktop, on the model queue.
     //

@@ -50,6 +50,7 @@
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
 
 #include <algorithm>
 #include <string>
@@ -85,17 +86,20 @@ bool waitForQueuedWork(Runtime& runtime, const std::vector<std::shared_ptr<Dispa
 // components, which must outlive it; higher ranks first, since their work
 // may still enter the later ones: a pressed hot key's command, a pass of
 // the workspace events loop and the auto-tile work it waits for, a layer
-// activation, and the model queue's work (a layer-hiding pass, or the
-// quit's own restoration past its wait). A workspace pass or auto-tile work
-// holds its controller while it runs, and through it the overlay's
-// windows: it ends before the release, so that the main thread lets go of
-// them last.
+// activation, a Desktop visit, and the model queue's work (a layer-hiding
+// pass, or the quit's own restoration past its wait). A workspace pass or
+// auto-tile work holds its controller while it runs, and through it the
+// overlay's windows, and a visit holds the layout manager: each ends before
+// the release, so that the main thread lets go of them last.
 std::vector<std::shared_ptr<DispatchQueue>> queuesOfWorkOverComponents(const CorvaneAppSession::Components& c) {
     std::vector<std::shared_ptr<DispatchQueue>> queues;
     if (c.hotKeyManager) queues.push_back(c.hotKeyManager->commandQueue());
     if (c.workspaceEventLoop) queues.push_back(c.workspaceEventLoop->asynchronousQueue());
     if (c.autoTile) queues.push_back(c.autoTile->queue());
-    if (c.layoutManager) queues.push_back(c.layoutManager->layerActivationQueue());
+    if (c.layoutManager) {
+        queues.push_back(c.layoutManager->layerActivationQueue());
+        queues.push_back(c.layoutManager->spaceChanges().visitQueue());
+    }
     if (c.modelRuntime) queues.push_back(c.modelRuntime->queue());
     return queues;
 }
