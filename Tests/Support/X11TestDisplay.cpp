@@ -364,6 +364,31 @@ std::vector<xcb_window_t> X11TestDisplay::unmanagedWindowsOfProcess(ProcessID pi
     return found;
 }
 
+bool X11TestDisplay::isUppermostAt(xcb_window_t window, Point point) const {
+    X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    // The root's children come bottom first.
+    for (int index = xcb_query_tree_children_length(tree.get()) - 1; index >= 0; --index) {
+        const xcb_window_t topLevel = children[index];
+        X11Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, topLevel), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
+        X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, topLevel), nullptr));
+        if (!geometry) continue;
+        const double border = geometry->border_width;
+        if (!Rect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border).contains(point)) continue;
+        for (xcb_window_t current = window; current != XCB_NONE && current != root_;) {
+            if (current == topLevel) return true;
+            X11Reply<xcb_query_tree_reply_t> parent(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+            if (!parent) return false;
+            current = parent->parent;
+        }
+        return false;
+    }
+    return false;
+}
+
 bool X11TestDisplay::waitUntil(const std::function<bool()>& condition, double seconds) const {
     const auto deadline = TestClock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     while (true) {

@@ -232,6 +232,10 @@ public:
     // The mapped top-level windows that no window manager took in
     // (override-redirect), of `pid`: overlays, say.
     std::vector<xcb_window_t> unmanagedWindowsOfProcess(ProcessID pid) const;
+    // Whether the uppermost viewable top-level window at the point (a
+    // managed window's frame, or one no window manager took in) holds the
+    // window: nothing of another client is drawn over it there.
+    bool isUppermostAt(xcb_window_t window, Point point) const;
     // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 for none.
     xcb_window_t activeWindow() const;
     // Whether the server's input focus, where typed keys go, is on the
