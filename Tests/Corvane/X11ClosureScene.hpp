@@ -102,6 +102,15 @@ inline bool closureFocusSettledOn(const std::vector<std::string>& dump, ProcessI
            });
 }
 
+// The uptime of the program's newest trace line: what a test's later
+// look at the traces starts after.
+inline double closureLatestTraceUptime(CorvaneProcess& corvane) {
+    std::istringstream lines(freshTraceDump(corvane));
+    double latest = 0;
+    for (std::string line; std::getline(lines, line);) latest = std::max(latest, closureLineUptime(line));
+    return latest;
+}
+
 // Polls dumps until the program's focus has settled on the process.
 inline bool closureFocusSettlesOn(CorvaneProcess& corvane, ProcessID pid, double afterUptime) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));

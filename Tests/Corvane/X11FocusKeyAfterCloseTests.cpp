@@ -42,13 +42,6 @@ int linesOf(const std::filesystem::path& file) {
     return count;
 }
 
-double newestTraceUptime(CorvaneProcess& corvane) {
-    std::istringstream lines(freshTraceDump(corvane));
-    double newest = 0;
-    for (std::string line; std::getline(lines, line);) newest = std::max(newest, closureLineUptime(line));
-    return newest;
-}
-
 // The terminals' backgrounds, as the screen shows them.
 struct TerminalColour {
     std::string background;
@@ -104,7 +97,7 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
             SCOPED_TRACE("round " + std::to_string(round + 1));
             const std::string title = "closing " + std::to_string(round + 1) + (compositing ? " composited" : "");
             // Opened from the first column, it is enrolled there.
-            const double activatedAfter = newestTraceUptime(corvane);
+            const double activatedAfter = closureLatestTraceUptime(corvane);
             ASSERT_TRUE(closureActivatedInTurn(display, {successor}) && closureFocusSettlesOn(corvane, successor.pid, activatedAfter)) << corvane.errorText();
             const X11TestWindow closing = startQuittingTkWindow(display, folder.path(), title);
             ASSERT_TRUE(display.waitUntil(
@@ -115,7 +108,7 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
             // window manager falls back to the successor, as the closure does.
             bool focused = false;
             for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-                const double before = newestTraceUptime(corvane);
+                const double before = closureLatestTraceUptime(corvane);
                 focused = closureActivatedInTurn(display, {other, successor, closing}) && closureFocusSettlesOn(corvane, closing.pid, before) &&
                           display.activeWindow() == closing.id;
             }

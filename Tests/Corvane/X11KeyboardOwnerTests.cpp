@@ -73,14 +73,6 @@ bool keyboardIsWithTheEmptyPanel(const X11TestDisplay& display, const CorvanePro
     return title.starts_with("WorkArea ") && title.ends_with(" · empty");
 }
 
-// The uptime of the program's newest trace line.
-double latestTraceUptime(CorvaneProcess& corvane) {
-    std::istringstream lines(freshTraceDump(corvane));
-    double latest = 0;
-    for (std::string line; std::getline(lines, line);) latest = std::max(latest, closureLineUptime(line));
-    return latest;
-}
-
 // A Tk program with two toplevels in the first column; Q quits it.
 struct TwoWindowProgram {
     pid_t pid = 0;
@@ -121,7 +113,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColum
     // The other column first, so that the window manager falls back to it.
     bool focused = false;
     for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-        const double before = latestTraceUptime(corvane);
+        const double before = closureLatestTraceUptime(corvane);
         display.activate(other);
         display.activate(program.first);
         focused = display.waitUntil([&] { return display.activeWindow() == program.first.id && display.inputFocusIsIn(program.first.id); }, 10) &&
@@ -175,7 +167,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithAllItsWindowsLeavesTheKeyboa
     // The other column just before, so that the window manager falls back to it.
     bool focused = false;
     for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-        const double before = latestTraceUptime(corvane);
+        const double before = closureLatestTraceUptime(corvane);
         display.activate(successor);
         display.activate(other);
         display.activate(program.first);

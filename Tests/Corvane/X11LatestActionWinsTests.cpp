@@ -218,7 +218,7 @@ protected:
     void focusFirst(const Terminal& terminal) {
         bool settled = display.activeWindow() == terminal.window.id;
         for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
-            const double before = latestTraceUptime();
+            const double before = closureLatestTraceUptime(*corvane);
             display.activate(terminal.window);
             settled = display.waitUntil([&] { return display.activeWindow() == terminal.window.id; }, 10) &&
                       closureFocusSettlesOn(*corvane, terminal.window.pid, before);
@@ -250,13 +250,6 @@ protected:
         display.showDesktop(0);
         display.activate(home->window);
         pause(0.5);
-    }
-
-    double latestTraceUptime() {
-        std::istringstream lines(freshTraceDump(*corvane));
-        double latest = 0;
-        for (std::string line; std::getline(lines, line);) latest = std::max(latest, closureLineUptime(line));
-        return latest;
     }
 
     X11TestDisplay& display;
@@ -441,7 +434,7 @@ TEST_F(CorvaneLatestClickOnX11, AnAltTabRightAfterADesktopSwitchKeepsTheKeyboard
         for (int round = 1; round <= 5; ++round) {
             SCOPED_TRACE(std::to_string(delayMs) + " ms after the visit began, round " + std::to_string(round));
             leaveDesktop2WithLeftInFront();
-            const double before = latestTraceUptime();
+            const double before = closureLatestTraceUptime(*corvane);
             display.showDesktop(1);
             // The window manager's own pick there is what Alt+Tab moves on from.
             const auto onDesktop2 = [&](xcb_window_t window) { return window == left->window.id || window == rightBack->window.id || window == rightFront->window.id; };
