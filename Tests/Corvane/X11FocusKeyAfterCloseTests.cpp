@@ -98,7 +98,8 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
             const std::string title = "closing " + std::to_string(round + 1) + (compositing ? " composited" : "");
             // Opened from the first column, it is enrolled there.
             const double activatedAfter = closureLatestTraceUptime(corvane);
-            ASSERT_TRUE(closureActivatedInTurn(display, {successor}) && closureFocusSettlesOn(corvane, successor.pid, activatedAfter)) << corvane.errorText();
+            ASSERT_TRUE(closureActivatedInTurn(display, {successor}) && closureFocusSettlesOn(corvane, successor.pid, activatedAfter))
+                << corvane.errorText() << freshTraceDump(corvane);
             const X11TestWindow closing = startQuittingTkWindow(display, folder.path(), title);
             ASSERT_TRUE(display.waitUntil(
                 [&] { return inColumn(display, closing.id, 1) && inColumn(display, successor.id, 1) && inColumn(display, other.id, 2); }, 30))
