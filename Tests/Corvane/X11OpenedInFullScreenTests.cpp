@@ -178,7 +178,7 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.window.id; }, 5)) << corvane.errorText();
             pressFocusKey(display, corvane, other.towardTheOther);
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 5))
-                << "active " << display.activeWindow() << "\n" << corvane.errorText();
+                << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             EXPECT_EQ(display.clientArea(window.id), kScreen) << "still in full screen";
 
             // Out of full screen it has its WorkArea's frame, as its front.

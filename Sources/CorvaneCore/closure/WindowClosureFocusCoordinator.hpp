@@ -584,13 +584,16 @@ public:
                                             std::uint64_t operationGeneration, std::optional<double> now,
                                             const WindowClosureRemovalCommitOperation<T>& commit) {
         const double at = now.value_or(clock_->uptime());
-        return state_.withLock([&](State& state) -> std::optional<T> {
+        WindowClosureGenericWorkRelease releaseSupersededReservation;
+        std::optional<T> result = state_.withLock([&](State& state) -> std::optional<T> {
             if (!removalIsCurrent(lease, reservation, operationGeneration, at, state)) return std::nullopt;
             T value = commit.operation();
             const auto& provider = commit.postCommitProfileRevision();
-            noteRemovalCommitted(lease, reservation, provider ? provider() : std::nullopt, state);
+            releaseSupersededReservation = noteRemovalCommitted(lease, reservation, provider ? provider() : std::nullopt, state);
             return value;
         });
+        if (releaseSupersededReservation) releaseSupersededReservation();
+        return result;
     }
 
     // Focus presentation receipts. Each issues, consumes or settles a
@@ -1058,8 +1061,12 @@ private:
     void abandonUnsettledTerminalReconciliation(const Uuid& reconciliationID);
     bool removalIsCurrent(const WindowClosureLease& lease, const std::optional<WindowClosurePreflightReservation>& reservation,
                           std::uint64_t operationGeneration, double now, const State& state) const;
-    static void noteRemovalCommitted(const WindowClosureLease& lease, const std::optional<WindowClosurePreflightReservation>& reservation,
-                                     const std::optional<WorkspaceProfileRevision>& reportedRevision, State& state);
+    // Returns the generic work release of another reservation of the removed
+    // window that the removal ended, to be called outside the state lock.
+    static WindowClosureGenericWorkRelease noteRemovalCommitted(const WindowClosureLease& lease,
+                                                                const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                                const std::optional<WorkspaceProfileRevision>& reportedRevision, State& state);
+    static WindowClosureGenericWorkRelease endSupersededReservation(const WindowClosureLease& lease, State& state);
     static void handDisplacementToTransaction(const WindowClosurePreflightReservation& reservation, const Uuid& transactionID, State& state);
     bool displacementHasLiveOwner(const FocusDisplacement& displacement, const State& state) const;
     static void dropStaleRecencyGuards(double now, State& state);

@@ -102,9 +102,10 @@ bool WindowClosureFocusCoordinator::removalIsCurrent(const WindowClosureLease& l
            entry->second.token.id == reservation->id;
 }
 
-void WindowClosureFocusCoordinator::noteRemovalCommitted(const WindowClosureLease& lease,
-                                                         const std::optional<WindowClosurePreflightReservation>& reservation,
-                                                         const std::optional<WorkspaceProfileRevision>& reportedRevision, State& state) {
+WindowClosureGenericWorkRelease WindowClosureFocusCoordinator::noteRemovalCommitted(const WindowClosureLease& lease,
+                                                                                    const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                                                    const std::optional<WorkspaceProfileRevision>& reportedRevision,
+                                                                                    State& state) {
     auto& record = state.transactionsByID.at(lease.transactionID);
     if (reportedRevision) {
         const auto& current = record.currentProfileRevision;
@@ -119,11 +120,28 @@ void WindowClosureFocusCoordinator::noteRemovalCommitted(const WindowClosureLeas
         }
     }
     record.removalCommitted = true;
-    if (reservation) {
-        state.reservationsByIdentity.erase(reservation->nativeIdentity);
-        handDisplacementToTransaction(*reservation, lease.transactionID, state);
-        pruneCollateralEffectKeys(state);
-    }
+    if (!reservation) return endSupersededReservation(lease, state);
+    state.reservationsByIdentity.erase(reservation->nativeIdentity);
+    handDisplacementToTransaction(*reservation, lease.transactionID, state);
+    pruneCollateralEffectKeys(state);
+    return {};
+}
+
+// A closure claimed without the window's reservation (the reservation was
+// waiting for an explicit operation to end) still removes that window, and
+// its transaction gives the successor the keyboard: the reservation has
+// nothing left to do. Left standing, a fallback it withheld would turn into
+// a terminal reconciliation at its expiry that owns the Desktop's focus for
+// seconds after the close and refuses the focus keys pressed meanwhile.
+WindowClosureGenericWorkRelease WindowClosureFocusCoordinator::endSupersededReservation(const WindowClosureLease& lease, State& state) {
+    const auto entry = state.reservationsByIdentity.find(lease.destroyedNativeIdentity);
+    if (entry == state.reservationsByIdentity.end()) return {};
+    handDisplacementToTransaction(entry->second.token, lease.transactionID, state);
+    // The transaction does not own this reservation's held work: it is let go.
+    WindowClosureGenericWorkRelease release = std::move(entry->second.releaseGenericWork);
+    state.reservationsByIdentity.erase(entry);
+    pruneCollateralEffectKeys(state);
+    return release;
 }
 
 // The window manager's fallback may be withheld by the reservation after

@@ -201,7 +201,13 @@ bool WindowClosureFocusCoordinator::acknowledgeFocusPresentationReceipt(
         if (outcome == FocusPresentationOutcome::abandonedDuringShutdown) return false;
         if (isPresentedOutcome(outcome) && !pending.claimedForApplication) return false;
         if (terminal && pending.consumedForApplication && !pending.applicationAttemptFinished) return false;
-        if (terminal && outcome != FocusPresentationOutcome::supersededByNewerEpoch && !isPresentedOutcome(outcome)) {
+        // Hidden overlays show no focus, stale or not (a full-screen window
+        // covers the WorkArea): retried, the reconciliation would go on
+        // owning the Desktop's focus and hold back the enrollment of the
+        // window that covers it. The next presentation shows the model's
+        // accepted focus.
+        const bool hiddenAfterItsAttempt = outcome == FocusPresentationOutcome::abandonedByPresentationHide && pending.applicationAttemptFinished;
+        if (terminal && outcome != FocusPresentationOutcome::supersededByNewerEpoch && !isPresentedOutcome(outcome) && !hiddenAfterItsAttempt) {
             authorizeTerminalReissue(pending);
             return false;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,31 +105,42 @@ TEST(ClosureCommitArbitration, aRemovalStoresTheRevisionItStepsToAndAsksForBroad
 
 // The window manager's fallback came after the closure claimed its lease
 // but before its transaction was registered, so the reservation withheld
-// it. The removal ends the reservation: the fallback becomes the
-// transaction's, stays withheld, is settled when the transaction finishes,
-// and a focus key pressed then gets its effect lease.
+// it. The removal ends the reservation, whether the closure was claimed
+// with it or without it (it was waiting for an explicit operation to end):
+// the fallback becomes the transaction's, stays withheld, is settled when
+// the transaction finishes, and a focus key pressed then gets its effect
+// lease. Only a reservation the closure did not claim lets its held work go.
 TEST(ClosureCommitArbitration, theFallbackItsReservationWithheldPassesToTheTransactionThatRemovesTheWindow) {
-    RemovalWorld world;
-    world.acceptFocus(focusBaseline(kDesktopA, revision(1), 8));
-    const auto claim = world.reserve(8);
-    ASSERT_TRUE(claim.isOwner);
-    world.seedDisplacement(ClosureCoordinatorWorld::displacement(kDesktopA, 8, 9, FocusDisplacementOwner::reservation(claim.reservation.id),
-                                                                 FocusDisplacementProvenance::withheldCallback));
-    ASSERT_TRUE(world.coordinator.commitRemovalIfCurrent<bool>(world.lease, claim.reservation, 4, std::nullopt,
-                                                               WindowClosureRemovalCommitOperation<bool>([] { return true; }, [] { return revision(2); })));
-    EXPECT_FALSE(world.snapshot().reservationsByIdentity.contains(window(8)));
-    EXPECT_EQ(world.snapshot().displacementsByTrackingID.at(tracking(8)).owner, FocusDisplacementOwner::closureTransaction(tracking(71)));
-    EXPECT_TRUE(world.coordinator.suppressesAcceptedFocus(window(9), kDesktopA, revision(1))) << "the fallback stays withheld";
+    for (const bool claimedWithTheReservation : {true, false}) {
+        SCOPED_TRACE(claimedWithTheReservation ? "claimed with the reservation" : "claimed while the reservation waited");
+        RemovalWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), 8));
+        const auto claim = world.reserve(8);
+        ASSERT_TRUE(claim.isOwner);
+        world.seedDisplacement(ClosureCoordinatorWorld::displacement(kDesktopA, 8, 9, FocusDisplacementOwner::reservation(claim.reservation.id),
+                                                                     FocusDisplacementProvenance::withheldCallback));
+        const auto reservation = claimedWithTheReservation ? std::optional(claim.reservation) : std::nullopt;
+        ASSERT_TRUE(world.coordinator.commitRemovalIfCurrent<bool>(world.lease, reservation, 4, std::nullopt,
+                                                                   WindowClosureRemovalCommitOperation<bool>([] { return true; }, [] { return revision(2); })));
+        EXPECT_FALSE(world.snapshot().reservationsByIdentity.contains(window(8)));
+        EXPECT_EQ(world.snapshot().displacementsByTrackingID.at(tracking(8)).owner, FocusDisplacementOwner::closureTransaction(tracking(71)));
+        EXPECT_TRUE(world.coordinator.suppressesAcceptedFocus(window(9), kDesktopA, revision(1))) << "the fallback stays withheld";
+        EXPECT_EQ(world.released, claimedWithTheReservation ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{8});
 
-    const auto finished = world.coordinator.finish(tracking(71), false);
-    ASSERT_TRUE(finished);
-    EXPECT_TRUE(finished->terminalReconciliation) << "the closure settles the fallback it withheld";
-    EXPECT_TRUE(world.coordinator.suppressesAcceptedFocus(window(9), kDesktopA, revision(1))) << "and it is not adopted after the closure";
-    const ExplicitWorkspaceOperationAuthority operation{{1}, 1};
-    world.coordinator.invalidateForKnownIntent(Coordinator::KnownIntentBinding{operation, world.coordinator.knownIntentRevision()});
-    const auto intent = world.coordinator.explicitIntentAuthority(operation);
-    ASSERT_TRUE(intent);
-    EXPECT_TRUE(world.arbitration.issueExplicitEffectLease(*intent, {kDesktopA}));
+        const auto finished = world.coordinator.finish(tracking(71), false);
+        ASSERT_TRUE(finished);
+        EXPECT_TRUE(finished->terminalReconciliation) << "the closure settles the fallback it withheld";
+        EXPECT_TRUE(world.coordinator.suppressesAcceptedFocus(window(9), kDesktopA, revision(1))) << "and it is not adopted after the closure";
+        const ExplicitWorkspaceOperationAuthority operation{{1}, 1};
+        world.coordinator.invalidateForKnownIntent(Coordinator::KnownIntentBinding{operation, world.coordinator.knownIntentRevision()});
+        const auto intent = world.coordinator.explicitIntentAuthority(operation);
+        ASSERT_TRUE(intent);
+        EXPECT_TRUE(world.arbitration.issueExplicitEffectLease(*intent, {kDesktopA}));
+        // The reservation's own expiry finds nothing left to settle.
+        world.runtime.advance(2);
+        EXPECT_TRUE(world.terminalStarts.empty());
+        EXPECT_EQ(world.released.size(), claimedWithTheReservation ? 0u : 1u) << "its work is let go once";
+    }
 }
 
 TEST(ClosureCommitArbitration, aModelCommitIsRefusedWhileClosureWorkOwnsAnAffectedDesktopOrNeedsARetiredWindow) {

@@ -117,6 +117,21 @@ TEST(FocusPresentationReceiptLifecycle, eachEventMovesAReceiptOnlyAsItsStateAllo
              EXPECT_FALSE(w.coordinator.hasTerminalReconciliation(token)) << "the presented receipt settles the reconciliation";
              EXPECT_EQ(w.released, (std::vector<std::int64_t>{kClosed})) << "and releases the work it held";
          }},
+        {"terminal whose attempt found the overlays hidden: settles the reconciliation; another unpresented outcome is issued again",
+         [](PresentationReceiptWorld& w) {
+             const auto token = w.terminalReconciliation();
+             const auto receipt = *w.coordinator.terminalFocusPresentationReceipt(token, revision(1), std::nullopt);
+             const auto consumed = w.consume(receipt, nullptr, token);
+             ASSERT_TRUE(consumed.authorized());
+             // The overlays were hidden when it came to be shown.
+             consumed.authorized()->applyIfCurrent([] { return Outcome::abandonedByPresentationHide; });
+             EXPECT_FALSE(w.acknowledge(receipt, Outcome::abandonedWithoutPresentationTarget));
+             EXPECT_TRUE(w.coordinator.hasTerminalReconciliation(token));
+             EXPECT_TRUE(w.snapshot().pendingPresentationReceiptsByID.at(receipt.id).terminalReissueAuthorized);
+             EXPECT_TRUE(w.acknowledge(receipt, Outcome::abandonedByPresentationHide));
+             EXPECT_FALSE(w.coordinator.hasTerminalReconciliation(token)) << "it no longer owns the Desktop's focus";
+             EXPECT_EQ(w.released, (std::vector<std::int64_t>{kClosed})) << "and releases the work it held";
+         }},
         {"claimed, acknowledged abandonedDuringShutdown: never believed",
          [](PresentationReceiptWorld& w) {
              const auto receipt = *w.accepted();
