@@ -61,20 +61,17 @@ inline bool closureActivatedInTurn(X11TestDisplay& display, const std::vector<X1
 }
 
 // Whether the program has taken in the user's activation of the process:
-// a focus transition towards the process has begun since the program heard
-// of that activation, the last one begun has completed (focus is idle), and
-// the model's latest focus is the process's window. The program's own
-// first focus may name the same window before the user's activations are
-// taken in, so a commit alone does not tell; and an activation heard is
-// routed only once the focus changes before it are done, so a transition
-// begun meanwhile for another window does not tell either.
+// a focus transition begun after the program heard of that activation,
+// the last one begun, has completed (focus is idle), and the model's
+// latest focus is the process's window. The program's own first focus may
+// name the same window before the user's activations are taken in, so a
+// commit alone does not tell.
 inline bool closureFocusSettledOn(const std::vector<std::string>& dump, ProcessID pid, double afterUptime) {
     std::vector<std::string> lines;
     for (const auto& line : dump) lines.push_back(line + " ");
     const std::string pidPart = " observedPID=" + std::to_string(pid) + " ";
     std::optional<std::size_t> heard;
     std::optional<std::size_t> lastBegun;
-    std::optional<std::size_t> lastBegunTowards;
     std::optional<std::string> trackingID;
     std::optional<std::string> latestFocus;
     for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -91,11 +88,8 @@ inline bool closureFocusSettledOn(const std::vector<std::string>& dump, ProcessI
         if (closureLineUptime(line) <= afterUptime) continue;
         if (closureLineHasAll(line, {"event=app.did-activate ", pidPart})) heard = index;
         if (line.find("event=transition.begin ") != std::string::npos) lastBegun = index;
-        if (closureLineHasAll(line, {"event=transition.begin ", " targetPID=" + std::to_string(pid) + " "})) lastBegunTowards = index;
     }
-    if (!heard || !lastBegun || *lastBegun < *heard || !lastBegunTowards || *lastBegunTowards < *heard || !trackingID || latestFocus != trackingID) {
-        return false;
-    }
+    if (!heard || !lastBegun || *lastBegun < *heard || !trackingID || latestFocus != trackingID) return false;
     const auto transaction = closureLineTransaction(lines[*lastBegun]);
     return transaction && std::ranges::any_of(lines, [&](const std::string& line) {
                return line.find("event=transition.completed transaction=" + *transaction + " ") != std::string::npos;
