@@ -63,12 +63,17 @@ protected:
 struct TypingTerminal {
     TypingTerminal(testing::X11TestDisplay& display, const std::string& title) : display(display) {
         window = display.openTerminal({title, "TypingTerminal"}, testing::commandWritingTypedLinesTo(typed));
-        display.activate(window);
         // The window manager names the active window before the server has
         // moved the input focus: keys typed in between would reach nobody.
         // What the terminal gets before its command has opened the file, it
-        // may throw away as it sets the command up.
-        display.waitUntil([&] { return display.inputFocusIsIn(window.id) && std::filesystem::exists(typed); });
+        // may throw away as it sets the command up. An activation asked for
+        // while the window manager still takes the new window in may be
+        // lost: it is asked for again, as a user clicks again.
+        const auto ready = [&] { return display.inputFocusIsIn(window.id) && std::filesystem::exists(typed); };
+        for (int attempt = 0; attempt < 3 && !ready(); ++attempt) {
+            display.activate(window);
+            display.waitUntil(ready, 5);
+        }
     }
     ~TypingTerminal() { display.closeWindow(window); }
     std::string text() const {
