@@ -42,7 +42,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       managementState_(std::move(collaborators.managementState)),
       desktopWords_(std::move(collaborators.desktopWords)),
       keyNames_(std::move(collaborators.keyNames)),
-      alerts_(std::move(collaborators.alerts)) {
+      alerts_(std::move(collaborators.alerts)),
+      quitHasBegun_(std::move(collaborators.quitHasBegun)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
     // A stored choice wins over the configuration's default.
@@ -278,7 +279,7 @@ bool GlobalHotKeyManager::runCommand(const WaitingCommand& waiting) {
             log_.trace("hotkey.command-waits-for-closure", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
             return true;
         }
-        logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
+        logCommandFailureUnlessQuitting(error);
         if (isRefusedModelCommit(error)) {
             feedbackPresenter_->showLayerError(refusedModelCommitNotice("\u201C" + hotKeyCommandTitle(command) + "\u201D was not carried out."));
         } else if (isLayerHotKeyCommand(command)) {
@@ -330,13 +331,23 @@ std::string GlobalHotKeyManager::execute(HotKeyCommand command) {
     return {};
 }
 
+// A command the quit met had its windows shown and its model stopped under
+// it: the user, who asked for the quit, has nothing to act on.
+void GlobalHotKeyManager::logCommandFailureUnlessQuitting(const std::exception& error) const {
+    if (quitHasBegun_ && quitHasBegun_()) {
+        log_.hotkey().info("[hotkey] " + describeForUser(error, desktopWords_));
+        return;
+    }
+    logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
+}
+
 void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
     try {
         const std::string message = workspace_->explicitController().setLayout(layoutID, std::nullopt, workspace_->explicitModel());
         feedbackPresenter_->showLayout(nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
+        logCommandFailureUnlessQuitting(error);
         if (isRefusedModelCommit(error)) feedbackPresenter_->showLayerError(refusedModelCommitNotice("The layout could not be set."));
     }
 }

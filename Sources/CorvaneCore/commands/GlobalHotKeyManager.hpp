@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,10 @@ public:
         // Tells the user of each refusal once. None: refusals are only
         // logged and listed.
         std::shared_ptr<AlertPresenter> alerts = nullptr;
+        // Whether the program's quit has begun. A command that fails from
+        // then on met the quit, which shows hidden windows and stops the
+        // model under it: that is no error. None: it never has.
+        std::function<bool()> quitHasBegun = nullptr;
     };
 
     // Nothing is registered until reconcileRegistration or start.
@@ -228,6 +233,7 @@ private:
     std::optional<DesktopCrossing> crossing_;
     std::string execute(HotKeyCommand command);
     void handleLayout(const std::string& layoutID);
+    void logCommandFailureUnlessQuitting(const std::exception& error) const;
 
     // Registration.
     void installEventHandlerIfNeeded();
@@ -325,6 +331,7 @@ private:
     std::set<std::string> loggedRegistrationFailures_;
     std::vector<std::string> untoldRegistrationFailures_;
     std::shared_ptr<AlertPresenter> alerts_;
+    std::function<bool()> quitHasBegun_;
     bool refusalRetryScheduled_ = false;
     std::optional<HotKeyBinding> paletteFallback_;
     std::optional<HotKeyRegistration> paletteFallbackRegistration_;

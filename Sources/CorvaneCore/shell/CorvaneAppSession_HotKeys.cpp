@@ -48,7 +48,7 @@ void CorvaneAppSession::buildHotKeys() {
                                                            components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
                                                            components_.settingsWork, components_.managementState,
                                                            desktopProfileErrorWords(platform.desktopSystemNames), platform.desktopSystemNames.keyNames,
-                                                           alertPresenter()},
+                                                           alertPresenter(), [this] { return quitHasBegun(); }},
                                                           configuration_.hotKeysEnabled);
 }
 

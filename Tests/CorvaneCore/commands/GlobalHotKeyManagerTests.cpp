@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
 
@@ -292,6 +293,39 @@ TEST(GlobalHotKeyManager, AFocusKeyThatAClosureRefusedIsServedOnceTheClosureEnde
         std::vector<std::string> answers = world.systemLog.messages("hotkey");
         std::erase_if(answers, [](const std::string& line) { return !line.starts_with("[hotkey] "); });
         EXPECT_EQ(answers, std::vector<std::string>{c.answer});
+    }
+}
+
+// A key whose focus could not be confirmed is the user's to hear of as an
+// error, unless the quit met it: the quit shows the windows layers hid and
+// stops the model under the key, and the user asked for it.
+TEST_F(HotKeyPressTest, AFocusOrLayoutKeyTheQuitMetIsNoError) {
+    struct Case {
+        const char* name;
+        std::uint32_t commandID;
+        bool quitHasBegun;
+        LogLevel level;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a focus key", hotKeyCommandID(HotKeyCommand::focusWorkAreaRight), false, LogLevel::error},
+             {"a focus key the quit met", hotKeyCommandID(HotKeyCommand::focusWorkAreaRight), true, LogLevel::info},
+             {"a layout key the quit met", 0, true, LogLevel::info},
+         }) {
+        SCOPED_TRACE(c.name);
+        world.systemLog.clear();
+        world.quitHasBegun = c.quitHasBegun;
+        world.workspace->model().error = std::make_exception_ptr(WindowError::focusNotConfirmed("XTerm - one"));
+        if (c.commandID == 0) {
+            world.press(5, 0x1800);
+        } else {
+            world.manager->handle(c.commandID);
+            world.runtime.runUntilIdle(5);
+        }
+        std::vector<LogLevel> levels;
+        for (const LogEntry& entry : world.systemLog.entries()) {
+            if (entry.message == "[hotkey] Could not confirm focused-window and front-order convergence for XTerm - one.") levels.push_back(entry.level);
+        }
+        EXPECT_EQ(levels, std::vector<LogLevel>{c.level});
     }
 }
 

@@ -5,6 +5,7 @@
 // workspace with a real explicit-operation gate.
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,8 @@ struct HotKeyManagerWorld {
     KeyNames keyNames{};
     // The service the manager talks to; none: `hotKeys` itself.
     std::shared_ptr<HotKeyService> service;
+    // Whether the program's quit has begun, as the session tells it.
+    std::atomic<bool> quitHasBegun = false;
 
     HotKeyManagerWorld() { keyboard->selectLayout(SimKeyboardLayout::usKeys()); }
 
@@ -66,7 +69,7 @@ struct HotKeyManagerWorld {
         manager = GlobalHotKeyManager::make(
             {runtime, log, workspace, feedback, service ? service : hotKeys, defaults, [keyboard = keyboard](const std::string& character) { return keyboard->keyCode(character); },
              std::make_shared<HotKeyStore>(runtime, settingsFile, commandsFile()), std::make_shared<LayoutHotKeyStore>(runtime, settingsFile, layoutsFile()),
-             notifications, distributed, settingsWork, nullptr, desktopWords, keyNames, alerts},
+             notifications, distributed, settingsWork, nullptr, desktopWords, keyNames, alerts, [this] { return quitHasBegun.load(); }},
             defaultDesiredEnabled);
         return *manager;
     }
