@@ -69,7 +69,7 @@ void LayoutManagerSpaceChanges::replaceLastObservedSpace(const std::optional<Nat
 
 void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
                                                SpaceChangeCallback onCompleted) {
-    if (!collaborators_.runtime->isShuttingDown() && !externalIntent &&
+    if (!quitHasBegun() && !externalIntent &&
         deferBehindArrivingStep(model_.selectedSpace(), onReconciled, onCompleted, kArrivingStepChecks)) {
         return;
     }
@@ -78,7 +78,12 @@ void LayoutManagerSpaceChanges::handleActiveSpaceDidChange(const std::optional<E
 
 void LayoutManagerSpaceChanges::takeInActiveSpaceChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
                                                         SpaceChangeCallback onCompleted) {
-    if (collaborators_.runtime->isShuttingDown()) {
+    // The quit stops the Desktop selection input first, so that no new work
+    // starts while it shows the windows layers hid and saves where they sat:
+    // a Space change seen meanwhile (often the quit's own doing) visits no
+    // Desktop, whose focus would run under the quit's restoration.
+    if (quitHasBegun()) {
+        collaborators_.log.trace("space.did-change.quit-begun", {}, {}, collaborators_.log.desktop());
         spaceChangeReport(onCompleted, false);
         return;
     }
@@ -145,7 +150,7 @@ bool LayoutManagerSpaceChanges::deferBehindArrivingStep(const std::optional<Nati
 }
 
 void LayoutManagerSpaceChanges::handleActiveSpaceDidChangeAfterStep(SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted, int checksLeft) {
-    if (!collaborators_.runtime->isShuttingDown() && deferBehindArrivingStep(model_.selectedSpace(), onReconciled, onCompleted, checksLeft)) return;
+    if (!quitHasBegun() && deferBehindArrivingStep(model_.selectedSpace(), onReconciled, onCompleted, checksLeft)) return;
     takeInActiveSpaceChange(std::nullopt, std::move(onReconciled), std::move(onCompleted));
 }
 

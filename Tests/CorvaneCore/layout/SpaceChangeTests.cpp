@@ -138,14 +138,30 @@ TEST(SpaceChange, OfTwoQuickChangesOnlyTheSecondReports) {
     });
 }
 
-TEST(SpaceChange, WhileShuttingDownOnlyTheCompletionHearsOfIt) {
-    SpaceWorld world;
-    world.modelRuntime->beginShutdown();
-    world.change("late");
-    world.runtime.runUntilIdle();
-    EXPECT_EQ(world.reports, std::vector<std::string>{"late completed false"});
-    EXPECT_TRUE(world.traces("space.did-change").empty());
-    EXPECT_TRUE(world.visits().empty());
+// From the moment the quit begins (before the model stops, while the quit
+// shows the windows layers hid and saves where they sat) a Space change
+// visits no Desktop: its focus would run under the quit's restoration.
+TEST(SpaceChange, OnceTheQuitBeganOnlyTheCompletionHearsOfIt) {
+    struct Case {
+        const char* name;
+        std::function<void(SpaceWorld&)> quit;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the model has shut down", [](SpaceWorld& world) { world.modelRuntime->beginShutdown(); }},
+             {"the quit began, the model still runs", [](SpaceWorld& world) { world.quitHasBegun = true; }},
+         }) {
+        SCOPED_TRACE(c.name);
+        SpaceWorld world;
+        c.quit(world);
+        world.showSecondDesktop();
+        world.change("late");
+        world.runtime.runUntilIdle();
+        EXPECT_EQ(world.reports, std::vector<std::string>{"late completed false"});
+        EXPECT_TRUE(world.traces("space.did-change").empty());
+        EXPECT_EQ(world.traces("space.did-change.quit-begun").size(), 1u);
+        EXPECT_TRUE(world.visits().empty());
+        EXPECT_TRUE(world.layers->reconciliationDelays.empty()) << "no layer-hiding pass is armed under the quit";
+    }
 }
 
 TEST(SpaceChange, AnUnmanagedDesktopWithdrawsFocusRecoveryAndPresentationWithoutAVisit) {
