@@ -32,8 +32,10 @@ AccessibilityWindowController::FocusParameters AccessibilityWindowController::wi
 AccessibilityWindowController::~AccessibilityWindowController() {
     // Deferred focus work holds only a weak link; once it is gone, wait for
     // a block that already took it, so none runs on a destroyed controller.
+    // Once the runtime stopped the queue, every block it began has ended,
+    // and there is nothing to wait for (a sync onto it would be a fault).
     focusLifetime_.reset();
-    focusQueue_->sync([] {});
+    if (!focusQueue_->hasStopped()) focusQueue_->sync([] {});
 }
 
 void AccessibilityWindowController::traceFocus(std::string_view event, std::optional<FocusTransitionID> transactionID,

@@ -32,8 +32,31 @@ bool DeterministicQueue::isCurrent() const {
     return std::find(self->queueStack.begin(), self->queueStack.end(), this) != self->queueStack.end();
 }
 
+bool DeterministicQueue::hasStopped() const {
+    Scheduler::Lock lock(scheduler_->mutex());
+    return closed_ || scheduler_->isShuttingDown();
+}
+
+namespace {
+
+const char* const kMainQueueClosedFault = "sync onto the main queue after the runtime stopped";
+
+}  // namespace
+
+std::deque<DeterministicQueue::Item> DeterministicQueue::closeLocked() {
+    closed_ = true;
+    std::deque<Item> dropped = takePending();
+    // A thread waiting in a sync onto it is let go with the fault.
+    for (Item& item : dropped) {
+        if (!item.completion) continue;
+        item.completion->failure = std::make_exception_ptr(RuntimeFault(kMainQueueClosedFault));
+        item.completion->finished = true;
+    }
+    return dropped;
+}
+
 void DeterministicQueue::enqueueLocked(Item item) {
-    if (scheduler_->isShuttingDown()) return;
+    if (scheduler_->isShuttingDown() || closed_) return;
     item.number = ++submitted_;
     pending_.push_back(std::move(item));
     if (!isMain_) startWorkers();
@@ -194,6 +217,7 @@ void DeterministicQueue::sync(std::function<void()> block) {
 
 void DeterministicQueue::syncOnMain(Scheduler::Lock& lock, ThreadRecord& self, std::function<void()> block) {
     Scheduler& scheduler = *scheduler_;
+    if (closed_) throw RuntimeFault(kMainQueueClosedFault);
     auto completion = std::make_shared<MainSyncCompletion>();
     Item item;
     item.block = std::move(block);

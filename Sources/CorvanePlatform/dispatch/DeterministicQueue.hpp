@@ -40,6 +40,8 @@ public:
     void sync(std::function<void()> block) override;
     std::shared_ptr<WorkHandle> asyncAfter(double delaySeconds, std::function<void()> block) override;
     bool isCurrent() const override;
+    // Once the runtime stopped: its threads have ended or are frozen for good.
+    bool hasStopped() const override;
 
     // --- Under the scheduler mutex ---
     bool isMain() const { return isMain_; }
@@ -50,6 +52,10 @@ public:
     void enqueueLocked(Item item);
     // Pending work, handed to the caller to be dropped without the mutex.
     std::deque<Item> takePending() { return std::exchange(pending_, {}); }
+    // The main queue's end: no block given to it runs from now on, and a
+    // sync onto it, waiting or later, is a fault. The waiting blocks are
+    // handed to the caller to be dropped without the mutex.
+    std::deque<Item> closeLocked();
 
     // Runs the next main-queue block on the main thread; false when none is
     // waiting. Releases the mutex while the block runs.
@@ -75,6 +81,7 @@ private:
     std::optional<int> rank_;
 
     std::deque<Item> pending_;
+    bool closed_ = false;
     int active_ = 0;
     std::vector<ThreadRecord*> executors_;
     size_t workerCount_ = 0;

@@ -181,6 +181,15 @@ bool DeterministicRuntime::runMainLoopUntil(const std::function<bool()>& predica
     }
 }
 
+void DeterministicRuntime::closeMainQueue() {
+    std::deque<deterministic::DeterministicQueue::Item> dropped;
+    {
+        Scheduler::Lock lock(scheduler_->mutex());
+        scheduler_->requireMain(lock, "closeMainQueue");
+        dropped = mainQueue_->closeLocked();
+    }
+}
+
 bool DeterministicRuntime::runUntilIdle(double horizonSeconds) {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());

@@ -143,6 +143,11 @@ public:
     // elsewhere: other threads run, everything due by then included, the
     // main queue does not. advance(0) lets what can run now run.
     void advance(double seconds);
+    // Ends the main queue as a production runtime's end does once the
+    // application's loop is gone: the blocks waiting on it are dropped, and
+    // so is every block given to it later; a sync onto it is a fault. The
+    // other queues and threads go on.
+    void closeMainQueue();
 
     uint64_t seed() const;
     // The first 100 000 events of the interleaving.

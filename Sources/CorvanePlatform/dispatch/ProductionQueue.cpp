@@ -117,6 +117,7 @@ void ProductionQueue::stop() {
             worker.join();
         }
     }
+    workersEnded_.store(true);
 }
 
 bool ProductionQueue::canStartAsyncLocked() const {
@@ -214,6 +215,11 @@ void MainLoop::close() {
         dropped.swap(blocks_);
         changed_.notify_all();
     }
+}
+
+bool MainLoop::isClosed() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return closed_;
 }
 
 bool MainLoop::runNext(Shared& shared) {

@@ -36,6 +36,7 @@ public:
     void sync(std::function<void()> block) override;
     std::shared_ptr<WorkHandle> asyncAfter(double delaySeconds, std::function<void()> block) override;
     bool isCurrent() const override;
+    bool hasStopped() const override { return workersEnded_.load(); }
 
     // Drops pending work and joins the workers once their blocks end.
     void stop();
@@ -71,6 +72,8 @@ private:
     int active_ = 0;
     uint64_t nextTicket_ = 1;
     bool stopped_ = false;
+    // Set once stop() has let every worker go, after their blocks ended.
+    std::atomic<bool> workersEnded_ = false;
     std::vector<std::thread> workers_;
 };
 
@@ -81,6 +84,8 @@ public:
     bool post(std::function<void()> block);
     void requestStop();
     void close();
+    // Once the runtime is gone: closed, its blocks dropped.
+    bool isClosed();
 
     // The application's loop: each turn begins with the observers' wake-up
     // and ends with their going-to-sleep, so they can measure the turns.
@@ -134,6 +139,7 @@ public:
     void sync(std::function<void()> block) override;
     std::shared_ptr<WorkHandle> asyncAfter(double delaySeconds, std::function<void()> block) override;
     bool isCurrent() const override { return shared_->isMainThread(); }
+    bool hasStopped() const override { return loop_->isClosed(); }
 
 private:
     std::shared_ptr<Shared> shared_;

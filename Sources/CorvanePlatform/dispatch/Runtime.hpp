@@ -48,6 +48,9 @@ public:
 
     // Whether the calling thread is running a block of this queue.
     virtual bool isCurrent() const = 0;
+    // Whether the runtime has stopped this queue and every block it had
+    // begun has ended: it runs nothing more, and a sync onto it is a fault.
+    virtual bool hasStopped() const = 0;
 
     template <class F>
     auto syncResult(F&& f) -> decltype(f()) {

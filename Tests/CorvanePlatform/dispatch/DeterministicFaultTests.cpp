@@ -206,6 +206,39 @@ TEST(DeterministicFaults, DestructionNeverResumesWaitingBlocksAndDropsWorkThatHa
     expectMentions(undelivered.front(), {"stuck", "corvane.test.waiter waits in semaphore wait"});
 }
 
+// The main queue's end, as the application's loop ends: what waits on it
+// and what is given to it later never runs, a worker's sync onto it is told
+// the runtime stopped instead of waiting for good, and the other queues go on.
+TEST(DeterministicFaults, AClosedMainQueueRunsNothingMoreAndASyncOntoItIsAFault) {
+    DeterministicRuntime runtime(deterministicTestOptions());
+    bool queuedRan = false, delayedRan = false, laterRan = false, syncRan = false, toldTheRuntimeStopped = false, workerWentOn = false;
+    runtime.mainQueue()->async([&] { queuedRan = true; });
+    runtime.mainQueue()->asyncAfter(1.0, [&] { delayedRan = true; });
+    auto worker = runtime.makeSerialQueue("corvane.test.worker");
+    worker->async([&] {
+        try {
+            runtime.mainQueue()->sync([&] { syncRan = true; });
+        } catch (const RuntimeFault& fault) {
+            toldTheRuntimeStopped = std::string(fault.what()).find("after the runtime stopped") != std::string::npos;
+        }
+        runtime.mainQueue()->async([&] { laterRan = true; });
+        workerWentOn = true;
+    });
+    EXPECT_FALSE(runtime.mainQueue()->hasStopped());
+    runtime.advance(0);
+
+    runtime.closeMainQueue();
+    EXPECT_TRUE(runtime.mainQueue()->hasStopped());
+    EXPECT_FALSE(worker->hasStopped());
+    EXPECT_TRUE(runtime.runUntilIdle());
+    EXPECT_FALSE(queuedRan);
+    EXPECT_FALSE(delayedRan);
+    EXPECT_FALSE(syncRan);
+    EXPECT_FALSE(laterRan);
+    EXPECT_TRUE(toldTheRuntimeStopped);
+    EXPECT_TRUE(workerWentOn);
+}
+
 // Only runUntilIdle runs into a thread that waits for good; whatever else
 // drove the runtime, its end reports it.
 TEST(DeterministicFaults, ThreadLeftWaitingForGoodIsReportedAtDestructionWhateverDroveTheRuntime) {

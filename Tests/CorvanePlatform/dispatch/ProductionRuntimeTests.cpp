@@ -442,6 +442,32 @@ TEST(ProductionRuntime, AWorkerReleasedByItsOwnBlockHasEndedOnceTheRuntimeIsGone
     EXPECT_TRUE(threadEnded);
 }
 
+// What a component's end may skip once the runtime ended its work: a queue
+// tells it has stopped only then, once the block it was running has ended,
+// and a sync onto it is still the fault it was.
+TEST(ProductionRuntime, AQueueTellsItHasStoppedOnceTheRuntimeEndedItsWork) {
+    ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+    auto queue = runtime.makeSerialQueue("corvane.test.stopping");
+    auto started = runtime.makeSemaphore();
+    auto mayEnd = runtime.makeSemaphore();
+    std::atomic<bool> blockEnded{false};
+    queue->async([&, started, mayEnd] {
+        started->signal();
+        mayEnd->wait(10.0);
+        blockEnded = true;
+    });
+    ASSERT_TRUE(started->wait(10.0));
+    EXPECT_FALSE(queue->hasStopped());
+    EXPECT_FALSE(runtime.mainQueue()->hasStopped());
+
+    mayEnd->signal();
+    runtime.endAllWork();
+    EXPECT_TRUE(blockEnded);
+    EXPECT_TRUE(queue->hasStopped());
+    EXPECT_TRUE(runtime.mainQueue()->hasStopped());
+    EXPECT_THROW(queue->sync([] {}), RuntimeFault);
+}
+
 TEST(ProductionRuntime, DestructionLetsGoOfAWorkerThatSyncsOntoTheMainQueue) {
     bool syncRan = false;
     bool toldTheRuntimeStopped = false;

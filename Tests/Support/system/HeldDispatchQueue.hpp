@@ -42,6 +42,7 @@ public:
         return inner_->asyncAfter(delaySeconds, std::move(block));
     }
     bool isCurrent() const override { return inner_->isCurrent(); }
+    bool hasStopped() const override { return inner_->hasStopped(); }
 
     void hold() {
         std::lock_guard lock(mutex_);

@@ -33,6 +33,8 @@ public:
         return nullptr;
     }
     bool isCurrent() const override { return running_ > 0; }
+    // No runtime stops it.
+    bool hasStopped() const override { return false; }
 
     std::size_t waiting() const { return blocks_.size(); }
     // Runs the block at `index` among the waiting ones (0: the oldest).
