@@ -3,6 +3,7 @@
 // the active Space reaches the layout manager.
 
 #include "StartupHarness.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include "CorvaneCore/desktops/LayoutManagerDesktopManagement.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceChanges.hpp"
@@ -197,6 +198,48 @@ TEST(SpaceChangeStartup, AVisitFallsBackFromAMissingSelectedWorkAreaToThePrimary
         EXPECT_TRUE(spaceChangeHasLine(app.messages("desktop"), visit)) << ::testing::PrintToString(app.messages("desktop"));
         EXPECT_EQ(selectedAfterVisit, row.primaryMissing ? 99 : 1);
     }
+}
+
+// A Desktop visit held on its queue while the quit comes: it goes on as the
+// quit runs, at whatever point the interleaving gives it, and meets a layout
+// manager that is shutting down. The quit still ends in order: the visit is
+// the quit's to end, not an error; the release waits for it; and what it
+// queued for the main thread, after the session and its log are gone,
+// never runs.
+TEST(SpaceChangeStartup, AQuitThatMeetsAHeldDesktopVisitEndsInOrderWithNoErrorLine) {
+    forEachSeed(4, [](std::uint64_t seed) {
+        StartupHarness app({.seed = seed});
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = kSpaceChangeFirstUUID});
+        const SpaceID second = app.world()->addSpace(display, {.uuid = kSpaceChangeSecondUUID});
+        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
+        app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
+        app.world()->openWindow({.pid = mail, .title = "Outbox", .frame = Rect(300, 200, 600, 500), .spaces = {second}, .focused = false});
+        const auto visits = app.holdableQueue("corvane.space-visit");
+        std::size_t heldAtQuit = 0;
+        std::weak_ptr<LayoutManager> layoutManager;
+        app.at(1, [&] {
+            layoutManager = app.session()->components().layoutManager;
+            visits->hold();
+            app.world()->showSpace(second);
+        });
+        app.at(2, [&] {
+            heldAtQuit = visits->waiting();
+            visits->release();
+            app.platform().defaultNotifications->post(std::string(default_notification::kApplicationWillTerminate));
+        });
+
+        EXPECT_EQ(app.run(), 0);
+
+        EXPECT_EQ(heldAtQuit, 1u) << "the visit waited on its queue as the quit came";
+        EXPECT_EQ(app.messages("app").back(), "Corvane stopped.");
+        for (const LogEntry& entry : app.runtime().logEntries()) {
+            EXPECT_LT(entry.level, LogLevel::error) << entry.category << ": " << entry.message;
+        }
+        EXPECT_TRUE(layoutManager.expired()) << "the release waited for the visit, then let the layout manager go";
+        EXPECT_TRUE(app.runtime().runUntilIdle(60));
+        EXPECT_TRUE(app.runtime().faults().empty()) << ::testing::PrintToString(app.runtime().faults());
+    });
 }
 
 }  // namespace

@@ -164,6 +164,10 @@ int StartupHarness::run() {
     const int status = CorvaneApp::run(services_);
     session_ = nullptr;
     runStartedAt_.reset();
+    // Main-queue work queued during the quit belongs to a session that is
+    // gone, its log with it: it is dropped, and so is any queued later, as
+    // the end of the application's loop drops it.
+    runtime_.closeMainQueue();
     // Threads the session stopped on its way out (the resize-mode key tap's
     // run loop) end as soon as they get the turn; given it now, none is
     // left running when the runtime stops, where it would be frozen for good.

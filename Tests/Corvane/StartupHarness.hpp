@@ -154,7 +154,8 @@ public:
     // Called with the notification's name whenever the routine removes an
     // observer from the workspace or the default centre.
     void whenObserverRemoved(RemovalReportingCenter::Listener listener) { *observerRemoved_ = std::move(listener); }
-    // CorvaneApp::run until the main loop stops; its exit status.
+    // CorvaneApp::run until the main loop stops; its exit status. The main
+    // queue ends with it: no block given to it runs any more.
     int run();
 
     // The running session, from the moment its components are built until
