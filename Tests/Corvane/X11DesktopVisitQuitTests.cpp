@@ -4,15 +4,19 @@
 // and comes again; a SIGTERM meets that visit at several
 // moments of its course: as the switch is asked for, once the window
 // manager shows the desktop, once it gave the keyboard to its own pick,
-// while Corvane's visit still sees to its saved fronts. Each time the
+// while Corvane's visit still sees to its saved fronts, and right after
+// the user pressed a focus key there (Alt+H), whose focus the quit then
+// meets as it shows and saves the windows. Each time the
 // program quits in order (status 0, its last line) and no line is an error:
 // a visit the quit ended is the quit's, nothing the user must act on. The
 // visited terminals stay shown and drawn, and one of them has the keyboard.
 // With and without a compositing manager, as the quit shows the screen
 // through either.
 
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -65,6 +69,12 @@ public:
     }
     // The window manager gave the keyboard to the terminal that last had it there.
     bool waitUntilTheWindowManagersPickHasTheKeyboard() { return hasTheKeyboard(visited_[1]); }
+    // Then the user asks for the left WorkArea's terminal with Alt+H.
+    bool pressAFocusKeyOnceTheWindowManagersPickHasTheKeyboard() {
+        if (!waitUntilTheWindowManagersPickHasTheKeyboard()) return false;
+        display_.typeKey(x11KeyCode(kVirtualKeyH).value(), {x11KeyCode(kVirtualKeyOption).value()});
+        return true;
+    }
 
 protected:
     void SetUp() override {
@@ -223,14 +233,17 @@ TEST_P(DesktopVisitQuit, EndsInOrderWithNoErrorLine) {
 bool rightAway(DesktopVisitQuit&) { return true; }
 bool onceShown(DesktopVisitQuit& test) { return test.waitUntilTheSwitchIsShown(); }
 bool onceFocused(DesktopVisitQuit& test) { return test.waitUntilTheWindowManagersPickHasTheKeyboard(); }
+bool afterAFocusKey(DesktopVisitQuit& test) { return test.pressAFocusKeyOnceTheWindowManagersPickHasTheKeyboard(); }
 
 INSTANTIATE_TEST_SUITE_P(DesktopVisitQuitOnX11, DesktopVisitQuit,
                          ::testing::Values(QuitMoment{"AsTheSwitchIsAskedFor", false, rightAway},
                                            QuitMoment{"OnceTheWindowManagerShowsIt", false, onceShown},
                                            QuitMoment{"OnceTheWindowManagersPickHasTheKeyboard", false, onceFocused},
+                                           QuitMoment{"RightAfterAFocusKey", false, afterAFocusKey},
                                            QuitMoment{"AsTheSwitchIsAskedForWithACompositor", true, rightAway},
                                            QuitMoment{"OnceTheWindowManagerShowsItWithACompositor", true, onceShown},
-                                           QuitMoment{"OnceTheWindowManagersPickHasTheKeyboardWithACompositor", true, onceFocused}),
+                                           QuitMoment{"OnceTheWindowManagersPickHasTheKeyboardWithACompositor", true, onceFocused},
+                                           QuitMoment{"RightAfterAFocusKeyWithACompositor", true, afterAFocusKey}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

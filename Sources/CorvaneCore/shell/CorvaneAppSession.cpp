@@ -677,7 +677,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                              },
                                              .requestedActivationRevision = services_.platform.requestedActivationRevision,
                                              .userInputRevision = [this] { return userInputRevision_.current(); },
-                                             .quitHasBegun = [this] { return quitHasBegun(); }});
+                                             .quitHasBegun = quitHasBegunService()});
     // Exact focus proof: WorkArea navigation's visible-topology test.
     c.layoutManager->exactFocusProof().setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
     // Explicit model operations: user commands act on the layout manager from

@@ -604,11 +604,12 @@ private:
     // whether a closure's Desktop is still on screen; set once at start-up.
     std::shared_ptr<std::weak_ptr<LayoutManagerWindowClosure>> windowClosureFacet_ = std::make_shared<std::weak_ptr<LayoutManagerWindowClosure>>();
     bool terminated_ = false;
-    // Set as the orderly shutdown starts; read by work on other queues.
-    std::atomic<bool> shutdownHasBegun_ = false;
-    // The orderly shutdown has begun, or a termination signal that asks
-    // for it came (any thread).
-    bool quitHasBegun() const;
+    // Set as the orderly shutdown starts; read by work on other queues,
+    // which may outlive the session when the release keeps it for them.
+    std::shared_ptr<std::atomic<bool>> shutdownHasBegun_ = std::make_shared<std::atomic<bool>>(false);
+    // Whether the orderly shutdown has begun, or a termination signal that
+    // asks for it came (any thread); it holds none of the session.
+    std::function<bool()> quitHasBegunService() const;
     bool hasNoticedDisplayLoss_ = false;
     bool hasLostDisplay_ = false;
     Components components_;

@@ -48,7 +48,7 @@ void CorvaneAppSession::buildHotKeys() {
                                                            components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
                                                            components_.settingsWork, components_.managementState,
                                                            desktopProfileErrorWords(platform.desktopSystemNames), platform.desktopSystemNames.keyNames,
-                                                           alertPresenter(), [this] { return quitHasBegun(); }},
+                                                           alertPresenter(), quitHasBegunService()},
                                                           configuration_.hotKeysEnabled);
 }
 

@@ -143,15 +143,15 @@ void CorvaneAppSession::displayConnectionWasLost(const std::string& displayName)
     runtime_.stopMainLoop();
 }
 
-bool CorvaneAppSession::quitHasBegun() const {
-    return shutdownHasBegun_.load() || (services_.hasBeenAskedToQuit && services_.hasBeenAskedToQuit());
+std::function<bool()> CorvaneAppSession::quitHasBegunService() const {
+    return [begun = shutdownHasBegun_, askedToQuit = services_.hasBeenAskedToQuit] { return begun->load() || (askedToQuit && askedToQuit()); };
 }
 
 void CorvaneAppSession::shutDown() {
     if (std::exchange(terminated_, true)) return;
     // Work still running on other queues learns that what fails from here
     // on was ended by the quit.
-    shutdownHasBegun_.store(true);
+    shutdownHasBegun_->store(true);
     Components& c = components_;
     // No wake retry may start automatic work while windows are restored and saved.
     c.wakeReconciliation->cancel();
