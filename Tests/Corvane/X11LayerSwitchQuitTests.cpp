@@ -2,7 +2,8 @@
 // terminals tiled in two halves, a new layer made from the palette hides
 // them, and going back to the first layer from the palette starts the
 // switch that a SIGTERM meets at several moments of its course. Each time
-// the program quits in order (status 0, no crash), both terminals are shown
+// the program quits in order (status 0, no crash, no error line: work the
+// quit ended is nothing the user must act on), both terminals are shown
 // again and nothing is saved as hidden for the next start. Each signal that
 // asks a process to end (a closed terminal's SIGHUP, Ctrl-C, Ctrl-\, kill)
 // quits so with a layer active. Signals a user or a tool may send for other
@@ -118,6 +119,7 @@ protected:
         ASSERT_TRUE(status.has_value()) << when << ": still running\n" << corvane.errorText();
         EXPECT_EQ(*status, 0) << when << "\n" << corvane.errorText();
         EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << when << "\n" << corvane.errorText();
+        EXPECT_EQ(errorLines(corvane.errorText()), "") << when << "\n" << corvane.errorText();
         EXPECT_TRUE(display_.waitUntil([&] { return terminalsViewable(); }, 5)) << when << ": every terminal shown again\n" << corvane.errorText();
         EXPECT_TRUE(savedLayerHiddenWindows(corvane).empty()) << when << ": saved as hidden: " << describeEntries(savedLayerHiddenWindows(corvane));
     }
