@@ -154,6 +154,8 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
                 if (owned != state.displacementsByTrackingID.end()) {
                     installPassiveSuppression(owned->second, entry.token.nativeIdentity, state);
                     state.displacementsByTrackingID.erase(owned);
+                } else {
+                    installWindowManagersFallbackSuppression(entry, state);
                 }
                 released.releases.push_back(std::move(entry.releaseGenericWork));
             }

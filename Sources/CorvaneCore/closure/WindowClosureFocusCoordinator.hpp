@@ -485,6 +485,9 @@ public:
     // (its reservation, or its transaction, whose successor it is not), and
     // the user pressed no key or button since the close.
     virtual bool isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const;
+    // The same question, asked when that activation is withheld: a true
+    // answer also records the window on the reservations that withhold it.
+    virtual bool withholdWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity);
 
     // Classifies a focus callback while a reservation or plan is in flight.
     virtual WindowClosurePreflightCallbackDisposition preflightCallbackDisposition(const WindowClosurePreflightCallback& callback);
@@ -1034,6 +1037,12 @@ private:
     // The rule of isWindowManagersClosureFallback, under the lock.
     bool isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity, const std::optional<UserInputMark>& userInput, double now,
                                            const State& state) const;
+    // The reservation's part of that rule.
+    bool reservationWithholdsWindowManagersFallback(const ReservationEntry& entry, const NativeWindowIdentity& nativeIdentity,
+                                                    const UserInputMark& userInput, double now, const State& state) const;
+    // A reservation ended by the user's command before its claim keeps the
+    // window manager's withheld fallback from being taken as the user's focus.
+    static void installWindowManagersFallbackSuppression(const ReservationEntry& entry, State& state);
     // No key or button pressed since a close observed at `closedAtUptime`,
     // when the count stood at `revisionAtClose`.
     bool userHasNotActedSince(std::optional<std::uint64_t> revisionAtClose, double closedAtUptime, const UserInputMark& userInput) const;
