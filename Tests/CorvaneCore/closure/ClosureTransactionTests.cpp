@@ -210,6 +210,43 @@ TEST(WindowClosureTransaction, theWindowManagersFallbackAfterAnArmedPlanWasPromo
     }
 }
 
+// A focus key pressed before the closure claimed ends the reservation. The
+// window manager's activation that the reservation withheld stays no choice
+// of the user's: the accepted focus does not take it in, so the key starts
+// from the closed window's WorkArea. A fallback never withheld (none heard,
+// or heard after a press) is the system's focus as any other.
+TEST(WindowClosureTransaction, aFocusKeyThatEndsTheReservationLeavesTheWithheldWindowManagersFallbackSuppressed) {
+    struct Case {
+        const char* name;
+        bool fallbackHeard;
+        bool pressedBeforeTheFallback;
+        bool suppressedAfterTheKey;
+    };
+    const Case cases[] = {
+        {"the fallback withheld before the key", true, false, true},
+        {"a press before the fallback", true, true, false},
+        {"no fallback heard", false, false, false},
+    };
+    const NativeWindowIdentity otherApplication = window(12, 612);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
+        world.reserveWindow();
+        world.runtime.advance(0.07);
+        if (c.pressedBeforeTheFallback) world.press(world.now());
+        if (c.fallbackHeard) EXPECT_EQ(world.coordinator.withholdWindowManagersClosureFallback(otherApplication), !c.pressedBeforeTheFallback);
+
+        const ExplicitWorkspaceOperationAuthority key{{1}, 1};
+        world.coordinator.invalidateForKnownIntent(Coordinator::KnownIntentBinding{key, world.coordinator.knownIntentRevision()});
+        EXPECT_TRUE(world.snapshot().reservationsByIdentity.empty());
+        EXPECT_EQ(world.coordinator.suppressesAcceptedFocus(otherApplication, kDesktopA, revision(1)), c.suppressedAfterTheKey);
+        const auto intent = world.coordinator.explicitIntentAuthority(key);
+        ASSERT_TRUE(intent);
+        EXPECT_TRUE(world.arbitration.issueExplicitEffectLease(*intent, {kDesktopA})) << "the key owns the Desktop's focus";
+    }
+}
+
 TEST(WindowClosureTransaction, aRegisteredLeaseIsNotReleasedAndAClaimedOneGivesItsDisplacementBack) {
     ClosureFlowWorld world;
     const auto reservation = world.reserveWindow();
