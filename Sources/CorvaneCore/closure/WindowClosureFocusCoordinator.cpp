@@ -128,9 +128,15 @@ void WindowClosureFocusCoordinator::shutdown() {
 
 void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) {
     Released released;
+    const double now = clock_->uptime();
+    // Read before any lock: the window manager may already have focused a
+    // window of its choosing in place of a closed one not yet claimed.
+    const bool reserved = state_.withLock([](const State& state) { return !state.reservationsByIdentity.empty(); });
+    const auto focused = reserved && binding && binding->systemFocusedWindow ? binding->systemFocusedWindow() : std::nullopt;
     withApplicationGates([&] {
         const Uuid authorityID = makeUuid();
         state_.withLock([&](State& state) {
+            if (focused) noteWindowManagersFallbackAtIntent(*focused, now, state);
             if (!recordKnownIntent(state, binding, authorityID)) return;
             released.releases = abandonTerminalReconciliations(state);
             for (const auto& [id, pending] : state.pendingPresentationReceiptsByID) {

@@ -1043,6 +1043,11 @@ private:
     // A reservation ended by the user's command before its claim keeps the
     // window manager's withheld fallback from being taken as the user's focus.
     static void installWindowManagersFallbackSuppression(const ReservationEntry& entry, State& state);
+    // As a user's command begins: the focused window, another program's
+    // window of the closed window's Desktop, is the window manager's pick
+    // for each unclaimed reservation of the window that had the keyboard,
+    // even before the activation is heard.
+    void noteWindowManagersFallbackAtIntent(const NativeWindowIdentity& focused, double now, State& state) const;
     // No key or button pressed since a close observed at `closedAtUptime`,
     // when the count stood at `revisionAtClose`.
     bool userHasNotActedSince(std::optional<std::uint64_t> revisionAtClose, double closedAtUptime, const UserInputMark& userInput) const;

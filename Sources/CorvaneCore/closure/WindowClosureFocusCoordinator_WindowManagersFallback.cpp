@@ -80,6 +80,18 @@ bool WindowClosureFocusCoordinator::reservationWithholdsWindowManagersFallback(c
            baseline->canonicalNativeIdentities.contains(nativeIdentity) && !isClosureSuccessor(nativeIdentity, token.nativeIdentity, state);
 }
 
+void WindowClosureFocusCoordinator::noteWindowManagersFallbackAtIntent(const NativeWindowIdentity& focused, double now, State& state) const {
+    if (state.isShuttingDown) return;
+    for (auto& [identity, entry] : state.reservationsByIdentity) {
+        const WindowClosurePreflightReservation& token = entry.token;
+        const auto& baseline = token.baseline;
+        if (entry.withheldWindowManagersFallback || now >= token.deadlineUptime || token.knownIntentRevision != state.knownIntentRevision) continue;
+        if (!baseline || baseline->focusedNativeIdentity != token.nativeIdentity || focused.process == token.nativeIdentity.process) continue;
+        if (!baseline->canonicalNativeIdentities.contains(focused) || isClosureSuccessor(focused, token.nativeIdentity, state)) continue;
+        entry.withheldWindowManagersFallback = focused;
+    }
+}
+
 void WindowClosureFocusCoordinator::installWindowManagersFallbackSuppression(const ReservationEntry& entry, State& state) {
     const auto& baseline = entry.token.baseline;
     if (!entry.withheldWindowManagersFallback || !baseline) return;

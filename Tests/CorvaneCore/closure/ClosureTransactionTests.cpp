@@ -211,23 +211,28 @@ TEST(WindowClosureTransaction, theWindowManagersFallbackAfterAnArmedPlanWasPromo
 }
 
 // A focus key pressed before the closure claimed ends the reservation. The
-// window manager's activation that the reservation withheld stays no choice
-// of the user's: the accepted focus does not take it in, so the key starts
-// from the closed window's WorkArea. A fallback never withheld (none heard,
-// or heard after a press) is the system's focus as any other.
-TEST(WindowClosureTransaction, aFocusKeyThatEndsTheReservationLeavesTheWithheldWindowManagersFallbackSuppressed) {
+// window manager's pick in the closed window's place stays no choice of the
+// user's, whether its activation was withheld before the key or has not been
+// heard yet when the key begins: the accepted focus does not take it in, so
+// the key starts from the closed window's WorkArea. A fallback not withheld
+// (heard after a press) or a window of the closed program is the system's
+// focus as any other.
+TEST(WindowClosureTransaction, aFocusKeyThatEndsTheReservationLeavesTheWindowManagersFallbackSuppressed) {
+    const NativeWindowIdentity otherApplication = window(12, 612);
     struct Case {
         const char* name;
         bool fallbackHeard;
         bool pressedBeforeTheFallback;
+        std::optional<NativeWindowIdentity> focusedAtTheKey;
         bool suppressedAfterTheKey;
     };
     const Case cases[] = {
-        {"the fallback withheld before the key", true, false, true},
-        {"a press before the fallback", true, true, false},
-        {"no fallback heard", false, false, false},
+        {"the fallback withheld before the key", true, false, std::nullopt, true},
+        {"the fallback focused, not yet heard, as the key begins", false, false, otherApplication, true},
+        {"a press before the fallback", true, true, std::nullopt, false},
+        {"no fallback", false, false, std::nullopt, false},
+        {"a window of the closed program focused as the key begins", false, false, window(kFallback), false},
     };
-    const NativeWindowIdentity otherApplication = window(12, 612);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClosureFlowWorld world;
@@ -238,9 +243,11 @@ TEST(WindowClosureTransaction, aFocusKeyThatEndsTheReservationLeavesTheWithheldW
         if (c.fallbackHeard) EXPECT_EQ(world.coordinator.withholdWindowManagersClosureFallback(otherApplication), !c.pressedBeforeTheFallback);
 
         const ExplicitWorkspaceOperationAuthority key{{1}, 1};
-        world.coordinator.invalidateForKnownIntent(Coordinator::KnownIntentBinding{key, world.coordinator.knownIntentRevision()});
+        world.coordinator.invalidateForKnownIntent(
+            Coordinator::KnownIntentBinding{key, world.coordinator.knownIntentRevision(), [&] { return c.focusedAtTheKey; }});
         EXPECT_TRUE(world.snapshot().reservationsByIdentity.empty());
-        EXPECT_EQ(world.coordinator.suppressesAcceptedFocus(otherApplication, kDesktopA, revision(1)), c.suppressedAfterTheKey);
+        const NativeWindowIdentity looked = c.focusedAtTheKey.value_or(otherApplication);
+        EXPECT_EQ(world.coordinator.suppressesAcceptedFocus(looked, kDesktopA, revision(1)), c.suppressedAfterTheKey);
         const auto intent = world.coordinator.explicitIntentAuthority(key);
         ASSERT_TRUE(intent);
         EXPECT_TRUE(world.arbitration.issueExplicitEffectLease(*intent, {kDesktopA})) << "the key owns the Desktop's focus";
