@@ -136,7 +136,8 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
     withApplicationGates([&] {
         const Uuid authorityID = makeUuid();
         state_.withLock([&](State& state) {
-            if (focused) noteWindowManagersFallbackAtIntent(*focused, now, state);
+            // Only a binding that takes effect ends the reservations.
+            if (focused && binding->expectedKnownIntentRevision == state.knownIntentRevision) noteWindowManagersFallbackAtIntent(*focused, now, state);
             if (!recordKnownIntent(state, binding, authorityID)) return;
             released.releases = abandonTerminalReconciliations(state);
             for (const auto& [id, pending] : state.pendingPresentationReceiptsByID) {

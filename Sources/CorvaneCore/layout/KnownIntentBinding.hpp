@@ -18,8 +18,8 @@ struct KnownIntentBinding {
     ExplicitWorkspaceOperationAuthority workspaceAuthority{};
     std::uint64_t expectedKnownIntentRevision = 0;
     // Reads the window that has the keyboard as the operation begins; asked
-    // only while a closed window's reservation is still unclaimed, so the
-    // window manager's own pick in its place is not taken as the user's.
+    // only while a closed window's reservation is in flight, so the window
+    // manager's own pick in its place is not taken as the user's.
     std::function<std::optional<NativeWindowIdentity>()> systemFocusedWindow{};
 };
 
