@@ -150,7 +150,8 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
                 << "active 0x" << std::hex << display.activeWindow() << ", other column 0x" << other.id << ", successor 0x" << successor.id << std::dec
                 << "\n" << corvane.errorText() << freshTraceDump(corvane);
             EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {"[hotkey] Focused Desktop 1, WorkArea 2: XTerm - other column."})) << corvane.errorText();
-            EXPECT_EQ(corvane.errorText().find("superseded", before), std::string::npos) << corvane.errorText();
+            // The key is not superseded; the window manager's own activation it outran may be.
+            EXPECT_EQ(corvane.errorText().find("[hotkey] A newer focus transition superseded", before), std::string::npos) << corvane.errorText();
 
             typeAfter(display);
             ++typed;
