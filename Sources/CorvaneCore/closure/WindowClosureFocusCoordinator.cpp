@@ -82,6 +82,7 @@ void WindowClosureFocusCoordinator::invalidateForTopologyOrManagementChange() {
         state.focusBaseline.reset();
         state.pendingPresentationReceiptsByID.clear();
         state.passiveFallbackSuppressionsByProfileID.clear();
+        state.focusedPlacesClosedBeforeIntent.clear();
         state.exactPointerAuthoritiesByID.clear();
         state.focusOwnershipGeneration += 1;
         return abandoned;
@@ -111,6 +112,7 @@ void WindowClosureFocusCoordinator::shutdown() {
             state.displacementsByTrackingID.clear();
             state.involuntaryFallbackRecencyGuards.clear();
             state.passiveFallbackSuppressionsByProfileID.clear();
+            state.focusedPlacesClosedBeforeIntent.clear();
             state.exactPointerAuthoritiesByID.clear();
             state.pendingPresentationReceiptsByID.clear();
             state.availableExplicitCompensationLeaseIDs.clear();
@@ -129,16 +131,11 @@ void WindowClosureFocusCoordinator::shutdown() {
 void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) {
     Released released;
     const double now = clock_->uptime();
-    // Read before any lock: the window manager may already have focused a
-    // window of its choosing in place of a closed one not yet claimed.
-    const bool reserved = state_.withLock([](const State& state) { return !state.reservationsByIdentity.empty(); });
-    const auto focused = reserved && binding && binding->systemFocusedWindow ? binding->systemFocusedWindow() : std::nullopt;
     withApplicationGates([&] {
         const Uuid authorityID = makeUuid();
         state_.withLock([&](State& state) {
-            // Only a binding that takes effect ends the reservations.
-            if (focused && binding->expectedKnownIntentRevision == state.knownIntentRevision) noteWindowManagersFallbackAtIntent(*focused, now, state);
             if (!recordKnownIntent(state, binding, authorityID)) return;
+            state.focusedPlacesClosedBeforeIntent.clear();
             released.releases = abandonTerminalReconciliations(state);
             for (const auto& [id, pending] : state.pendingPresentationReceiptsByID) {
                 // A provisional highlight that was put up comes down.
@@ -164,6 +161,7 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
                 } else {
                     installWindowManagersFallbackSuppression(entry, state);
                 }
+                if (binding) recordFocusedPlaceClosedBeforeIntent(entry, now, state);
                 released.releases.push_back(std::move(entry.releaseGenericWork));
             }
             for (auto& [id, entry] : state.callbackHandoffsByID) {

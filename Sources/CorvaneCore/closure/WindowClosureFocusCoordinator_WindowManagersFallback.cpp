@@ -3,8 +3,9 @@
 // may report it late, behind the closure's own work. With no key or button
 // pressed since the close, that activation is no choice of the user's: the
 // closure withholds it and goes on to focus its successor. A focus key that
-// ends the closure before it claimed still finds that activation withheld:
-// the key starts where the user was, in the closed window's WorkArea.
+// ends the closure before it claimed still finds that window no choice of
+// the user's, heard or not yet: the key starts where the user was, in the
+// closed window's WorkArea.
 
 #include <algorithm>
 
@@ -80,16 +81,19 @@ bool WindowClosureFocusCoordinator::reservationWithholdsWindowManagersFallback(c
            baseline->canonicalNativeIdentities.contains(nativeIdentity) && !isClosureSuccessor(nativeIdentity, token.nativeIdentity, state);
 }
 
-void WindowClosureFocusCoordinator::noteWindowManagersFallbackAtIntent(const NativeWindowIdentity& focused, double now, State& state) const {
-    if (state.isShuttingDown) return;
-    for (auto& [identity, entry] : state.reservationsByIdentity) {
-        const WindowClosurePreflightReservation& token = entry.token;
+void WindowClosureFocusCoordinator::recordFocusedPlaceClosedBeforeIntent(const ReservationEntry& entry, double now, State& state) {
+    const WindowClosurePreflightReservation& token = entry.token;
+    if (now >= token.deadlineUptime || !token.baseline || token.baseline->focusedNativeIdentity != token.nativeIdentity) return;
+    state.focusedPlacesClosedBeforeIntent.push_back(token);
+}
+
+bool WindowClosureFocusCoordinator::isFocusedInClosedPlace(const NativeWindowIdentity& window, const std::string& profileID,
+                                                           const WorkspaceProfileRevision& profileRevision, double now, const State& state) const {
+    return std::any_of(state.focusedPlacesClosedBeforeIntent.begin(), state.focusedPlacesClosedBeforeIntent.end(), [&](const WindowClosurePreflightReservation& token) {
         const auto& baseline = token.baseline;
-        if (entry.withheldWindowManagersFallback || now >= token.deadlineUptime || token.knownIntentRevision != state.knownIntentRevision) continue;
-        if (!baseline || baseline->focusedNativeIdentity != token.nativeIdentity || focused.process == token.nativeIdentity.process) continue;
-        if (!baseline->canonicalNativeIdentities.contains(focused) || isClosureSuccessor(focused, token.nativeIdentity, state)) continue;
-        entry.withheldWindowManagersFallback = focused;
-    }
+        return now < token.deadlineUptime && baseline->profileID == profileID && baseline->profileRevision == profileRevision &&
+               window.process != token.nativeIdentity.process && baseline->canonicalNativeIdentities.contains(window);
+    });
 }
 
 void WindowClosureFocusCoordinator::installWindowManagersFallbackSuppression(const ReservationEntry& entry, State& state) {
