@@ -114,13 +114,15 @@ TEST(FocusKeyAfterClosureStartup, withoutAKeyTheClosuresSuccessorInTheClosedWind
 // However soon after the close the key comes, and however the queues
 // interleave, it reaches the other column: with the successor as the
 // system's own fallback, and with the window manager's fallback to the
-// other column still to come.
+// other column still to come, or come (at 0.07 s) before the closure
+// claimed the close: the key starts from the closed window's column, where
+// the user was, not from the fallback's.
 TEST(FocusKeyAfterClosureStartup, aFocusKeyPressedRightAfterTheCloseIsServedAndNotLostToTheClosuresFocus) {
     struct Case {
         bool windowManagerFallsBackToOtherColumn;
         std::vector<double> keysAfter;
     };
-    const std::vector<Case> cases{{false, {0.0, 0.001, 0.01, 0.03, 0.06, 0.1, 0.2, 0.4, 0.8}}, {true, {0.0, 0.001, 0.01, 0.03, 0.06}}};
+    const std::vector<Case> cases{{false, {0.0, 0.001, 0.01, 0.03, 0.06, 0.1, 0.2, 0.4, 0.8}}, {true, {0.0, 0.001, 0.01, 0.03, 0.06, 0.075, 0.08, 0.09, 0.1, 0.12, 0.15, 0.2, 0.4, 0.8}}};
     for (const Case& c : cases) {
         for (const double keyAfter : c.keysAfter) {
             for (const std::uint64_t seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {

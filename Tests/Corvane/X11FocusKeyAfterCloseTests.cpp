@@ -2,8 +2,11 @@
 // display, without and with a compositing manager: a Tk window and a
 // terminal share the first column, another terminal has the second, and
 // the Tk window has the keyboard. The user quits it and presses Alt+L at
-// once: the second column's terminal takes the keyboard, a marker typed
-// then lands in it and nowhere else, and the screen shows both terminals.
+// once, or as soon as another window has the keyboard while the window
+// manager's own pick would be the second column's terminal: the key starts
+// from the first column, where the user was, the second column's terminal
+// takes the keyboard, a marker typed then lands in it and nowhere else,
+// and the screen shows both terminals.
 
 #include "X11ClosureScene.hpp"
 #include "X11SettingsWindowDriver.hpp"
@@ -60,6 +63,16 @@ X11TestWindow startQuittingTkWindow(X11TestDisplay& display, const std::filesyst
     return {windows.empty() ? xcb_window_t{0} : windows.front(), pid};
 }
 
+// When the user presses Alt+L after quitting the Tk window, and which
+// window the window manager would fall back to: the one focused before
+// the Tk window.
+struct KeyMoment {
+    std::string name;
+    bool onceTheKeyboardMovedWithTheOtherColumnAsFallback;
+};
+const std::vector<KeyMoment> kKeyMoments{{"the key at once, the window manager's pick the successor", false},
+                                         {"the key once the keyboard moved, the window manager's pick the other column", true}};
+
 bool inColumn(const X11TestDisplay& display, xcb_window_t window, int column) {
     const Rect client = display.clientArea(window);
     const double left = kTestScreenWidth / 2 * (column - 1);
@@ -89,12 +102,14 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
 
     constexpr int kRounds = 3;
     int typed = 0;
+    int shot = 0;
     for (const bool compositing : {false, true}) {
         SCOPED_TRACE(compositing ? "with xcompmgr" : "without compositing");
         std::optional<ScopedCompositingManager> compositor;
         if (compositing) compositor.emplace(display);
-        for (int round = 0; round < kRounds; ++round) {
-            SCOPED_TRACE("round " + std::to_string(round + 1));
+        for (int round = 0; round < kRounds * static_cast<int>(kKeyMoments.size()); ++round) {
+            const KeyMoment& moment = kKeyMoments[static_cast<std::size_t>(round) % kKeyMoments.size()];
+            SCOPED_TRACE("round " + std::to_string(round + 1) + ", " + moment.name);
             const std::string title = "closing " + std::to_string(round + 1) + (compositing ? " composited" : "");
             // Opened from the first column, it is enrolled there.
             const double activatedAfter = closureLatestTraceUptime(corvane);
@@ -105,25 +120,38 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
                 [&] { return inColumn(display, closing.id, 1) && inColumn(display, successor.id, 1) && inColumn(display, other.id, 2); }, 30))
                 << describeFrame(display.clientArea(closing.id)) << ", " << describeFrame(display.clientArea(successor.id)) << ", "
                 << describeFrame(display.clientArea(other.id)) << "\n" << corvane.errorText();
-            // Focused in the order other column, successor, Tk window: the
-            // window manager falls back to the successor, as the closure does.
+            // The window manager falls back to the window focused before
+            // the Tk window: the successor, as the closure does, or the
+            // other column's terminal.
+            const std::vector<X11TestWindow> focusOrder =
+                moment.onceTheKeyboardMovedWithTheOtherColumnAsFallback ? std::vector{successor, other, closing} : std::vector{other, successor, closing};
             bool focused = false;
             for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
                 const double before = closureLatestTraceUptime(corvane);
-                focused = closureActivatedInTurn(display, {other, successor, closing}) && closureFocusSettlesOn(corvane, closing.pid, before) &&
+                focused = closureActivatedInTurn(display, focusOrder) && closureFocusSettlesOn(corvane, closing.pid, before) &&
                           display.activeWindow() == closing.id;
             }
             ASSERT_TRUE(focused) << corvane.errorText();
 
             const std::size_t before = corvane.readAvailableError().size();
             display.typeKey(keyOf(kVirtualKeyQ));
+            if (moment.onceTheKeyboardMovedWithTheOtherColumnAsFallback) {
+                // Pressed as soon as the window manager's pick or Corvane's
+                // successor has the keyboard: the key starts from the
+                // closed window's column either way.
+                display.waitUntil([&] {
+                    const xcb_window_t active = display.activeWindow();
+                    return settingsDriverClientsTitled(display, title).empty() && (active == other.id || active == successor.id);
+                }, 5);
+            }
             display.typeKey(keyOf(kVirtualKeyL), {keyOf(kVirtualKeyOption)});
             ASSERT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, title).empty(); }, 15));
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.id && display.inputFocusIsIn(other.id); }, 10))
                 << "active 0x" << std::hex << display.activeWindow() << ", other column 0x" << other.id << ", successor 0x" << successor.id << std::dec
                 << "\n" << corvane.errorText() << freshTraceDump(corvane);
             EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {"[hotkey] Focused Desktop 1, WorkArea 2: XTerm - other column."})) << corvane.errorText();
-            EXPECT_EQ(corvane.errorText().find("superseded", before), std::string::npos) << corvane.errorText();
+            // The key is not superseded; the window manager's own activation it outran may be.
+            EXPECT_EQ(corvane.errorText().find("[hotkey] A newer focus transition superseded", before), std::string::npos) << corvane.errorText();
 
             typeAfter(display);
             ++typed;
@@ -133,7 +161,7 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
             // Where the user looks: the successor in front in the first column, the other terminal in the second.
             const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
             writeX11Screenshot(screen, artefacts / ("corvane-x11-focus-key-after-close-" + std::string(compositing ? "composited-" : "") +
-                                                    std::to_string(round + 1) + ".png"));
+                                                    (moment.onceTheKeyboardMovedWithTheOtherColumnAsFallback ? "keyboard-moved-" : "") + std::to_string(++shot) + ".png"));
             const int middle = static_cast<int>(kTestScreenHeight / 2);
             EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle), kSuccessorColour.pixel)
                 << describe(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle));

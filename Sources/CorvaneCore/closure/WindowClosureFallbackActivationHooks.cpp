@@ -48,7 +48,7 @@ bool WindowClosureFallbackActivationHooks::withholdsDisplacedFallback(const Nati
 // change: it is withheld all the same while the user has not touched a key
 // or button since the close.
 bool WindowClosureFallbackActivationHooks::withholdsWindowManagersFallback(const NativeWindowIdentity& focused) const {
-    if (!c_.closureFocus->isWindowManagersClosureFallback(focused)) return false;
+    if (!c_.closureFocus->withholdWindowManagersClosureFallback(focused)) return false;
     const auto transition = closureTransition();
     const TraceTransactionID transactionID = transition ? TraceTransactionID(transition->id.traceText()) : TraceTransactionID{};
     c_.log.trace("workspace.window-closure.fallback-activation-withheld", transactionID,

@@ -82,6 +82,7 @@ void WindowClosureFocusCoordinator::invalidateForTopologyOrManagementChange() {
         state.focusBaseline.reset();
         state.pendingPresentationReceiptsByID.clear();
         state.passiveFallbackSuppressionsByProfileID.clear();
+        state.focusedPlacesClosedBeforeIntent.clear();
         state.exactPointerAuthoritiesByID.clear();
         state.focusOwnershipGeneration += 1;
         return abandoned;
@@ -111,6 +112,7 @@ void WindowClosureFocusCoordinator::shutdown() {
             state.displacementsByTrackingID.clear();
             state.involuntaryFallbackRecencyGuards.clear();
             state.passiveFallbackSuppressionsByProfileID.clear();
+            state.focusedPlacesClosedBeforeIntent.clear();
             state.exactPointerAuthoritiesByID.clear();
             state.pendingPresentationReceiptsByID.clear();
             state.availableExplicitCompensationLeaseIDs.clear();
@@ -128,10 +130,12 @@ void WindowClosureFocusCoordinator::shutdown() {
 
 void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) {
     Released released;
+    const double now = clock_->uptime();
     withApplicationGates([&] {
         const Uuid authorityID = makeUuid();
         state_.withLock([&](State& state) {
             if (!recordKnownIntent(state, binding, authorityID)) return;
+            state.focusedPlacesClosedBeforeIntent.clear();
             released.releases = abandonTerminalReconciliations(state);
             for (const auto& [id, pending] : state.pendingPresentationReceiptsByID) {
                 // A provisional highlight that was put up comes down.
@@ -154,7 +158,10 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
                 if (owned != state.displacementsByTrackingID.end()) {
                     installPassiveSuppression(owned->second, entry.token.nativeIdentity, state);
                     state.displacementsByTrackingID.erase(owned);
+                } else {
+                    installWindowManagersFallbackSuppression(entry, state);
                 }
+                if (binding) recordFocusedPlaceClosedBeforeIntent(entry, now, state);
                 released.releases.push_back(std::move(entry.releaseGenericWork));
             }
             for (auto& [id, entry] : state.callbackHandoffsByID) {

@@ -200,6 +200,11 @@ public:
         std::map<Uuid, FocusMutationRequest> ownedFocusMutationRequestsByID{};
         std::uint64_t focusMutationSerial = 0;
         std::map<std::string, PassiveFallbackSuppression> passiveFallbackSuppressionsByProfileID{};
+        // The focused windows that closed before a user's command ended their
+        // unclaimed reservations; until the Desktop's focus is committed
+        // again, another program's window focused in their place is the
+        // window manager's pick, not the user's.
+        std::vector<WindowClosurePreflightReservation> focusedPlacesClosedBeforeIntent{};
         std::map<Uuid, ExactPointerFocusAuthority> exactPointerAuthoritiesByID{};
         std::map<Uuid, TerminalReconciliationRecord> terminalReconciliationsByID{};
         // Focus presentation receipts issued and not yet acknowledged.
@@ -485,6 +490,9 @@ public:
     // (its reservation, or its transaction, whose successor it is not), and
     // the user pressed no key or button since the close.
     virtual bool isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const;
+    // The same question, asked when that activation is withheld: a true
+    // answer also records the window on the reservations that withhold it.
+    virtual bool withholdWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity);
 
     // Classifies a focus callback while a reservation or plan is in flight.
     virtual WindowClosurePreflightCallbackDisposition preflightCallbackDisposition(const WindowClosurePreflightCallback& callback);
@@ -1034,6 +1042,19 @@ private:
     // The rule of isWindowManagersClosureFallback, under the lock.
     bool isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity, const std::optional<UserInputMark>& userInput, double now,
                                            const State& state) const;
+    // The reservation's part of that rule.
+    bool reservationWithholdsWindowManagersFallback(const ReservationEntry& entry, const NativeWindowIdentity& nativeIdentity,
+                                                    const UserInputMark& userInput, double now, const State& state) const;
+    // A reservation ended by the user's command before its claim keeps the
+    // window manager's withheld fallback from being taken as the user's focus.
+    static void installWindowManagersFallbackSuppression(const ReservationEntry& entry, State& state);
+    // Keeps the closed window's place for the command that ended its
+    // reservation: the window manager's pick may have the keyboard before
+    // its activation is heard.
+    static void recordFocusedPlaceClosedBeforeIntent(const ReservationEntry& entry, double now, State& state);
+    // Another program's window of that Desktop, focused in a closed window's place.
+    bool isFocusedInClosedPlace(const NativeWindowIdentity& window, const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
+                                double now, const State& state) const;
     // No key or button pressed since a close observed at `closedAtUptime`,
     // when the count stood at `revisionAtClose`.
     bool userHasNotActedSince(std::optional<std::uint64_t> revisionAtClose, double closedAtUptime, const UserInputMark& userInput) const;

@@ -78,7 +78,9 @@ bool WindowClosureFocusCoordinator::suppressesAcceptedFocus(const std::optional<
                                                             const WorkspaceProfileRevision& profileRevision) const {
     if (!nativeIdentity) return false;
     const NativeWindowIdentity& window = *nativeIdentity;
+    const double now = clock_->uptime();
     return state_.withLock([&](const State& state) {
+        if (isFocusedInClosedPlace(window, profileID, profileRevision, now, state)) return true;
         const auto suppression = state.passiveFallbackSuppressionsByProfileID.find(profileID);
         if (suppression != state.passiveFallbackSuppressionsByProfileID.end() &&
             suppression->second.sourceProfileRevision.incarnation == profileRevision.incarnation &&

@@ -2,7 +2,10 @@
 // window closes, the window manager activates a window of its choosing, and
 // may report it late, behind the closure's own work. With no key or button
 // pressed since the close, that activation is no choice of the user's: the
-// closure withholds it and goes on to focus its successor.
+// closure withholds it and goes on to focus its successor. A focus key that
+// ends the closure before it claimed still finds that window no choice of
+// the user's, heard or not yet: the key starts where the user was, in the
+// closed window's WorkArea.
 
 #include <algorithm>
 
@@ -55,17 +58,67 @@ bool WindowClosureFocusCoordinator::isWindowManagersClosureFallback(const Native
     return state_.withLock([&](const State& state) { return isWindowManagersFallbackUnderLock(nativeIdentity, input, now, state); });
 }
 
+bool WindowClosureFocusCoordinator::withholdWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) {
+    const auto input = currentUserInput();
+    if (!input) return false;
+    const double now = clock_->uptime();
+    return state_.withLock([&](State& state) {
+        if (!isWindowManagersFallbackUnderLock(nativeIdentity, input, now, state)) return false;
+        for (auto& [identity, entry] : state.reservationsByIdentity) {
+            if (reservationWithholdsWindowManagersFallback(entry, nativeIdentity, *input, now, state)) entry.withheldWindowManagersFallback = nativeIdentity;
+        }
+        return true;
+    });
+}
+
+bool WindowClosureFocusCoordinator::reservationWithholdsWindowManagersFallback(const ReservationEntry& entry, const NativeWindowIdentity& nativeIdentity,
+                                                                               const UserInputMark& userInput, double now, const State& state) const {
+    const WindowClosurePreflightReservation& token = entry.token;
+    const auto& baseline = token.baseline;
+    return now < token.deadlineUptime && token.knownIntentRevision == state.knownIntentRevision &&
+           userHasNotActedSince(token.userInputRevision, token.destructionObservedAtUptime, userInput) && baseline &&
+           baseline->focusedNativeIdentity == token.nativeIdentity && nativeIdentity != token.nativeIdentity &&
+           baseline->canonicalNativeIdentities.contains(nativeIdentity) && !isClosureSuccessor(nativeIdentity, token.nativeIdentity, state);
+}
+
+void WindowClosureFocusCoordinator::recordFocusedPlaceClosedBeforeIntent(const ReservationEntry& entry, double now, State& state) {
+    const WindowClosurePreflightReservation& token = entry.token;
+    if (now >= token.deadlineUptime || !token.baseline || token.baseline->focusedNativeIdentity != token.nativeIdentity) return;
+    state.focusedPlacesClosedBeforeIntent.push_back(token);
+}
+
+bool WindowClosureFocusCoordinator::isFocusedInClosedPlace(const NativeWindowIdentity& window, const std::string& profileID,
+                                                           const WorkspaceProfileRevision& profileRevision, double now, const State& state) const {
+    return std::any_of(state.focusedPlacesClosedBeforeIntent.begin(), state.focusedPlacesClosedBeforeIntent.end(), [&](const WindowClosurePreflightReservation& token) {
+        const auto& baseline = token.baseline;
+        return now < token.deadlineUptime && baseline->profileID == profileID && baseline->profileRevision == profileRevision &&
+               window.process != token.nativeIdentity.process && baseline->canonicalNativeIdentities.contains(window);
+    });
+}
+
+void WindowClosureFocusCoordinator::installWindowManagersFallbackSuppression(const ReservationEntry& entry, State& state) {
+    const auto& baseline = entry.token.baseline;
+    if (!entry.withheldWindowManagersFallback || !baseline) return;
+    const NativeWindowIdentity& fallback = *entry.withheldWindowManagersFallback;
+    const auto front = baseline->fallbackRestorationStates.find(fallback);
+    state.passiveFallbackSuppressionsByProfileID.insert_or_assign(
+        baseline->profileID, PassiveFallbackSuppression{.fallbackNativeIdentity = fallback,
+                                                        .destroyedNativeIdentity = entry.token.nativeIdentity,
+                                                        .sourceProfileID = baseline->profileID,
+                                                        .sourceProfileRevision = baseline->profileRevision,
+                                                        .sourceWorkAreaID = baseline->workAreaID,
+                                                        .fallbackWorkAreaID = front != baseline->fallbackRestorationStates.end() ? front->second.workAreaID
+                                                                                                                                  : baseline->workAreaID,
+                                                        .admittedIntentRevision = entry.token.knownIntentRevision});
+    state.focusEpoch += 1;
+}
+
 bool WindowClosureFocusCoordinator::isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity,
                                                                       const std::optional<UserInputMark>& userInput, double now,
                                                                       const State& state) const {
     if (state.isShuttingDown || !userInput) return false;
     const bool reserved = std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(), [&](const auto& each) {
-        const WindowClosurePreflightReservation& token = each.second.token;
-        const auto& baseline = token.baseline;
-        return now < token.deadlineUptime && token.knownIntentRevision == state.knownIntentRevision &&
-               userHasNotActedSince(token.userInputRevision, token.destructionObservedAtUptime, *userInput) &&
-               baseline && baseline->focusedNativeIdentity == token.nativeIdentity && nativeIdentity != token.nativeIdentity &&
-               baseline->canonicalNativeIdentities.contains(nativeIdentity) && !isClosureSuccessor(nativeIdentity, token.nativeIdentity, state);
+        return reservationWithholdsWindowManagersFallback(each.second, nativeIdentity, *userInput, now, state);
     });
     if (reserved) return true;
     return std::any_of(state.transactionsByID.begin(), state.transactionsByID.end(), [&](const auto& each) {

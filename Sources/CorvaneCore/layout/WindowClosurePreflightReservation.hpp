@@ -74,6 +74,11 @@ struct WindowClosureReservationEntry {
     std::optional<FocusTransitionID> collateralFocusTransitionID{};
     std::optional<double> collateralFocusIssuedAtUptime{};
     std::optional<double> collateralFocusCallbackDeadlineUptime{};
+    // The window the window manager focused on its own after the close,
+    // withheld as no choice of the user's: when a user's command ends the
+    // reservation before the closure claimed, that window stays no choice
+    // of the user's, so the command starts from the closed window's place.
+    std::optional<NativeWindowIdentity> withheldWindowManagersFallback{};
 
     friend bool operator==(const WindowClosureReservationEntry& a, const WindowClosureReservationEntry& b) { return a.token == b.token; }
 };

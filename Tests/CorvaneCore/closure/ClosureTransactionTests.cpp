@@ -210,6 +210,50 @@ TEST(WindowClosureTransaction, theWindowManagersFallbackAfterAnArmedPlanWasPromo
     }
 }
 
+// A focus key pressed before the closure claimed ends the reservation. The
+// window the window manager focused in the closed window's place, another
+// program's, stays no choice of the user's whether its activation was
+// withheld before the key or is not heard yet when the key reads the focus:
+// the accepted focus does not take it in, so the key starts from the closed
+// window's WorkArea. A window of the closed program, a Desktop whose focus
+// was committed since, or a newer intent ends that.
+TEST(WindowClosureTransaction, aFocusKeyThatEndsTheReservationLeavesTheWindowManagersPickSuppressed) {
+    const NativeWindowIdentity otherApplication = window(12, 612);
+    enum class After { nothing, focusCommitted, newerIntent };
+    struct Case {
+        const char* name;
+        bool fallbackHeard;
+        NativeWindowIdentity focused;
+        After after;
+        bool suppressed;
+    };
+    const Case cases[] = {
+        {"the fallback withheld before the key", true, otherApplication, After::nothing, true},
+        {"the fallback not heard yet when the key reads the focus", false, otherApplication, After::nothing, true},
+        {"a window of the closed program", false, window(kFallback), After::nothing, false},
+        {"the Desktop's focus committed since", false, otherApplication, After::focusCommitted, false},
+        {"a newer intent since", false, otherApplication, After::newerIntent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
+        world.reserveWindow();
+        world.runtime.advance(0.07);
+        if (c.fallbackHeard) EXPECT_TRUE(world.coordinator.withholdWindowManagersClosureFallback(c.focused));
+
+        const ExplicitWorkspaceOperationAuthority key{{1}, 1};
+        world.coordinator.invalidateForKnownIntent(Coordinator::KnownIntentBinding{key, world.coordinator.knownIntentRevision()});
+        EXPECT_TRUE(world.snapshot().reservationsByIdentity.empty());
+        const auto intent = world.coordinator.explicitIntentAuthority(key);
+        ASSERT_TRUE(intent);
+        EXPECT_TRUE(world.arbitration.issueExplicitEffectLease(*intent, {kDesktopA})) << "the key owns the Desktop's focus";
+        if (c.after == After::newerIntent) world.coordinator.invalidateForKnownIntent(std::nullopt);
+        const auto profileRevision = c.after == After::focusCommitted ? revision(2) : revision(1);
+        EXPECT_EQ(world.coordinator.suppressesAcceptedFocus(c.focused, kDesktopA, profileRevision), c.suppressed);
+    }
+}
+
 TEST(WindowClosureTransaction, aRegisteredLeaseIsNotReleasedAndAClaimedOneGivesItsDisplacementBack) {
     ClosureFlowWorld world;
     const auto reservation = world.reserveWindow();
