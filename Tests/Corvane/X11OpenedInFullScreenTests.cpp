@@ -167,7 +167,7 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
             const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
             // It keeps the keyboard: no saved front comes back over it.
             EXPECT_FALSE(display.waitUntil([&] { return display.activeWindow() != window.id; }, std::max(0.0, kTypedAfterMap - waited)))
-                << "the keyboard went to " << display.activeWindow() << "\n" << corvane.errorText();
+                << "the keyboard went to " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             typeMarker(display);
             const bool landed = markerLandedIn(display, typed);
             EXPECT_TRUE(landed) << "typed: \"" << readText(typed) << "\"\n" << corvane.errorText() << freshTraceDump(corvane);
