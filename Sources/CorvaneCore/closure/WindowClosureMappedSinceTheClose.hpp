@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 
 #include "CorvaneCore/layout/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -15,7 +16,12 @@
 namespace corvane {
 
 // A focus report naming `focused` while the system shows `freshGlobal`
-// focused and `freshFrontmostPID` in front.
+// focused and `freshFrontmostPID` in front; `windowsAtClose` are the windows
+// tracked when `destroyed` was seen closing (none: nothing is known).
+bool focusesAWindowMappedSinceTheClose(const std::optional<std::unordered_set<NativeWindowIdentity>>& windowsAtClose,
+                                       const NativeWindowIdentity& destroyed, const NativeWindowIdentity& focused,
+                                       const std::optional<NativeWindowIdentity>& freshGlobal, std::optional<std::int32_t> freshFrontmostPID);
+// The same for a closure transaction's lease.
 bool focusesAWindowMappedSinceTheClose(const WindowClosureLease& lease, const NativeWindowIdentity& focused,
                                        const std::optional<NativeWindowIdentity>& freshGlobal, std::optional<std::int32_t> freshFrontmostPID);
 // The system's focus and front process as read now.
