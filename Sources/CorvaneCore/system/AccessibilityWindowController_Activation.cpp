@@ -120,7 +120,7 @@ bool AccessibilityWindowController::yieldsToWindowMappedSinceTheCloseOnQueue(con
         rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
-    if (!finds(pending.transactionID, focused, frontmostApplicationProvider_())) return false;
+    if (!focused || !finds(pending.transactionID, focused, frontmostApplicationProvider_())) return false;
     traceFocus("focus.closure.yielded-to-window-mapped-since-close", pending.transactionID,
                {{"focusedPID", std::to_string(focused->process.pid)}, {"targetPID", std::to_string(pending.window->pid())}});
     finishPendingFocusOnQueue(pending.transactionID, false);
