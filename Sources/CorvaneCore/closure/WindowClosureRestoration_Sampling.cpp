@@ -190,6 +190,10 @@ WindowClosureReadinessSampleResult WindowClosureRestoration::sampleReadyCandidat
     if (!c_.closureFocus->setSuccessor(lease.transactionID, candidate->trackingID(), *identity, candidate->pid(), proof)) {
         return SampleResult::terminal(FailureCode::superseded);
     }
+    // The closure's transition is the successor's from now on, even when the
+    // window manager gave it the keyboard already: its activation, heard
+    // later, is the closure's own and no other program's request.
+    c_.focusTransitions.updateTarget(transitionID, *candidate);
     if (!c_.closureFocus->initialFocusWasEstablished(lease.transactionID) && !c_.closureFocus->noteFocusAttempt(lease.transactionID)) {
         return SampleResult::terminal(FailureCode::superseded);
     }

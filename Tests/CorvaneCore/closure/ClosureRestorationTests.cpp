@@ -38,6 +38,25 @@ TEST(WindowClosureRestoration, aSuccessorAlreadyFocusedAndInFrontIsVerifiedWitho
     EXPECT_TRUE(world.model->failedStateSuccessors.empty()) << "a verified closure leaves the model as committed";
 }
 
+// The window manager may give the successor the keyboard before the sample
+// runs: the closure's transition is the successor's all the same, so that
+// the activation of its process, heard later, counts as the closure's own
+// and not as another program's request to be served after it.
+TEST(WindowClosureRestoration, theClosuresTransitionTargetsTheSuccessorTheWindowManagerAlreadyFocused) {
+    ClosureRestorationWorld world;
+    world.model->successor = restorationWindow(kSuccessor, 777);
+    world.model->focused = world.model->successor;
+    world.model->frontmost = 777;
+    const auto lease = world.claim();
+    ASSERT_EQ(world.begin(lease), "Focused Desktop 1, WorkArea 1.");
+    EXPECT_EQ(world.model->focusExecutions, 0);
+    const auto transition = world.focus.currentSnapshot();
+    ASSERT_TRUE(transition);
+    EXPECT_EQ(transition->cause.kind(), FocusTransitionCause::Kind::windowClosure);
+    EXPECT_EQ(transition->target.pid, 777) << "not the closed window's process";
+    EXPECT_EQ(transition->target.trackingID, tracking(kSuccessor));
+}
+
 TEST(WindowClosureRestoration, aSuccessorFocusedByTheSampleIsVerifiedAtTheSampleAndAgainAtTheDrainEnd) {
     ClosureRestorationWorld world;
     const auto lease = world.claim();
