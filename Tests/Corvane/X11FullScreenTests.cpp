@@ -66,13 +66,6 @@ std::vector<Point> screenPoints() {
     return points;
 }
 
-std::optional<Point> firstPointNotShowing(const X11ScreenImage& image, const std::vector<Point>& points, const X11Pixel& colour) {
-    for (const Point point : points) {
-        if (pixelAt(image, point) != colour) return point;
-    }
-    return std::nullopt;
-}
-
 // The program under test, opened on the right of the screen before corvane
 // starts, so that it is tiled in the right WorkArea.
 struct Player {

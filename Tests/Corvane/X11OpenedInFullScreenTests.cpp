@@ -11,6 +11,7 @@
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
@@ -43,10 +44,14 @@ std::vector<std::string> typedInto(const std::filesystem::path& typed) {
     return {"sh", "-c", "stty raw -echo; exec cat > '" + typed.string() + "'"};
 }
 
-// A terminal opened in full screen, its keys written to `typed`.
-std::optional<X11TestWindow> openInFullScreen(X11TestDisplay& display, const std::string& title, const std::filesystem::path& typed) {
+// A terminal opened in full screen, its keys written to `typed`, drawn in
+// `background` when one is given.
+std::optional<X11TestWindow> openInFullScreen(X11TestDisplay& display, const std::string& title, const std::filesystem::path& typed,
+                                              const std::string& background = {}) {
     std::filesystem::remove(typed);
-    std::vector<std::string> command{"xterm", "-fullscreen", "-class", "CorvaneOpenedInFullScreen", "-T", title, "-e"};
+    std::vector<std::string> command{"xterm", "-fullscreen", "-class", "CorvaneOpenedInFullScreen", "-T", title};
+    if (!background.empty()) command.insert(command.end(), {"-bg", background});
+    command.push_back("-e");
     for (auto& argument : typedInto(typed)) command.push_back(argument);
     return firstWindowOf(display, display.startProgram(command));
 }
@@ -167,7 +172,7 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
             const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
             // It keeps the keyboard: no saved front comes back over it.
             EXPECT_FALSE(display.waitUntil([&] { return display.activeWindow() != window.id; }, std::max(0.0, kTypedAfterMap - waited)))
-                << "the keyboard went to " << display.activeWindow() << "\n" << corvane.errorText();
+                << "the keyboard went to " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             typeMarker(display);
             const bool landed = markerLandedIn(display, typed);
             EXPECT_TRUE(landed) << "typed: \"" << readText(typed) << "\"\n" << corvane.errorText() << freshTraceDump(corvane);
@@ -216,6 +221,101 @@ INSTANTIATE_TEST_SUITE_P(CorvaneOnX11, OpenedInFullScreen, ::testing::ValuesIn(l
     std::erase(name, ' ');
     return name;
 });
+
+constexpr const char* kReopenedBackground = "#2e7d32";
+const X11Pixel kReopenedColour{0x2e, 0x7d, 0x32};
+// Where the old front of the right WorkArea and the left one would show,
+// clear of the terminal's cursor at the top left.
+const std::vector<Point> kReopenedPoints{{kTestScreenWidth * 0.75, kTestScreenHeight / 2}, {kTestScreenWidth * 0.25, kTestScreenHeight / 2},
+                                         {kTestScreenWidth - 20, kTestScreenHeight - 20}, {kTestScreenWidth * 0.75, 20}};
+
+// The user closes a full-screen terminal and at once opens another in full
+// screen in the same WorkArea, before the closure has given the keyboard
+// back to the WorkArea's old front for good: the new window, mapped after
+// the close, keeps the keyboard (the closure does not take it back for its
+// successor); closed in turn, it leaves the keyboard to that old front.
+// Every other round corvane is held up (stopped, as a busy machine holds
+// it up) from the moment the old front has the keyboard again until the new
+// window has it: what corvane has still to hear of the close and of the old
+// front's activation then comes after the new window took the keyboard.
+TEST(CorvaneOnX11, AWindowOpenedInFullScreenRightAfterACloseKeepsTheKeyboardFromTheClosuresSuccessor) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    constexpr int kRounds = 4;
+    constexpr double kTypedAfterMap = 1.5;
+    const Layout layout = layouts().front();
+    const std::vector<X11TestWindow> terminals{
+        display.openTerminal({.title = "left", .className = "CorvaneBesideReopenedFullScreenLeft", .frame = layout.frames[0]}),
+        display.openTerminal({.title = "right", .className = "CorvaneBesideReopenedFullScreenRight", .frame = layout.frames[1]})};
+    const X11TestWindow& front = terminals[1];
+    display.activate(front);
+    CorvaneProcess corvane({}, [&](const std::filesystem::path& home) {
+        layout.stage(home);
+        stageTraceDumps(home);
+    }, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 2: ")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(front.id), 2); }, 10)) << corvane.errorText();
+
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with xcompmgr" : "without compositing");
+        std::optional<ScopedCompositingManager> compositor;
+        if (compositing) compositor.emplace(display);
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round + 1));
+            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == front.id; }, 10)) << corvane.errorText() << freshTraceDump(corvane);
+            const auto first = openInFullScreen(display, "closed at once", artefacts / "reopened-in-full-screen-closed.txt");
+            ASSERT_TRUE(first.has_value());
+            ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(first->id) == kScreen && display.activeWindow() == first->id; }, 10))
+                << corvane.errorText();
+
+            // Closed, and the next one opened with no wait in between.
+            const bool heldUp = round % 2 == 1;
+            SCOPED_TRACE(heldUp ? "corvane held up while it maps" : "corvane running");
+            display.closeWindow(*first);
+            if (heldUp) {
+                EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == front.id; }, 10)) << "active " << display.activeWindow();
+                corvane.signal(SIGSTOP);
+            }
+            const auto typed = artefacts / ("reopened-in-full-screen-" + std::to_string(round) + ".txt");
+            const auto opened = openInFullScreen(display, "opened right after", typed, kReopenedBackground);
+            const auto mapped = std::chrono::steady_clock::now();
+            const bool shown =
+                opened && display.waitUntil([&] { return display.clientArea(opened->id) == kScreen && display.activeWindow() == opened->id; }, 10);
+            if (heldUp) corvane.signal(SIGCONT);
+            ASSERT_TRUE(opened.has_value());
+            const X11TestWindow window = *opened;
+            ASSERT_TRUE(shown) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
+            EXPECT_FALSE(display.waitUntil([&] { return display.activeWindow() != window.id; }, std::max(0.0, kTypedAfterMap - waited)))
+                << "the keyboard went to " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+            // Drawn over the whole screen: the old front does not show over it.
+            std::optional<X11ScreenImage> image;
+            std::optional<Point> uncovered;
+            EXPECT_TRUE(display.waitUntil([&] {
+                image.emplace(readX11Screen(display.connection(), display.root()));
+                uncovered = firstPointNotShowing(*image, kReopenedPoints, kReopenedColour);
+                return !uncovered;
+            }, 5)) << uncovered->x << "," << uncovered->y << " shows " << describe(pixelAt(*image, *uncovered));
+            if (round == 0) {
+                writeX11Screenshot(*image, artefacts / (std::string("reopened-in-full-screen-") + (compositing ? "with-xcompmgr" : "without-compositing") + ".png"));
+            }
+            typeMarker(display);
+            EXPECT_TRUE(markerLandedIn(display, typed)) << "typed: \"" << readText(typed) << "\"\n" << corvane.errorText() << freshTraceDump(corvane);
+
+            display.closeWindow(window);
+            EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == front.id; }, 10))
+                << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+        }
+    }
+    EXPECT_EQ(corvane.errorText().find("empty WorkArea"), std::string::npos) << corvane.errorText();
+    EXPECT_EQ(errorLines(corvane.errorText()), "") << corvane.errorText();
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows(terminals);
+}
 
 // A terminal in full screen before corvane starts is left in full screen
 // with the keyboard it had, is a member of a WorkArea (out of full screen it

@@ -62,6 +62,13 @@ X11Pixel X11ScreenImage::pixel(int x, int y) const {
     return {bytes[2], bytes[1], bytes[0]};
 }
 
+std::optional<Point> firstPointNotShowing(const X11ScreenImage& image, const std::vector<Point>& points, const X11Pixel& colour) {
+    for (const Point point : points) {
+        if (pixelAt(image, point) != colour) return point;
+    }
+    return std::nullopt;
+}
+
 X11ScreenImage readX11Screen(xcb_connection_t* connection, xcb_window_t root) {
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr), &std::free);

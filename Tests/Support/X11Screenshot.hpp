@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,5 +56,8 @@ std::filesystem::path testArtefactsFolder();
 
 // The pixel at a point of the screen, in whole pixels.
 inline X11Pixel pixelAt(const X11ScreenImage& image, Point point) { return image.pixel(static_cast<int>(point.x), static_cast<int>(point.y)); }
+
+// The first of the points that does not show the colour; none when all do.
+std::optional<Point> firstPointNotShowing(const X11ScreenImage& image, const std::vector<Point>& points, const X11Pixel& colour);
 
 }  // namespace corvane::testing

@@ -422,6 +422,11 @@ public:
     std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const override;
     // The focus transition a live preflight plan is bound to.
     std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const override;
+    // The closure plan or transaction running under that focus transition
+    // finds the keyboard with a window mapped since its close, focused and
+    // with its process in front: its successor's focus gives way to it.
+    bool keyboardIsWithAWindowMappedSinceTheClose(FocusTransitionID focusTransitionID, const std::optional<NativeWindowIdentity>& focused,
+                                                  std::optional<std::int32_t> frontmostPID) const;
     // Not shutting down, and the plan still registered and live, of that
     // operation generation and the current known-intent revision, before its
     // deadline.

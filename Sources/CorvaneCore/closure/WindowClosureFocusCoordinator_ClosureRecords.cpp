@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureMappedSinceTheClose.hpp"
 
 namespace corvane {
 
@@ -48,6 +49,30 @@ std::optional<WindowClosurePreflightFocusPlanToken> WindowClosureFocusCoordinato
             if (!plan.terminalSignaled && plan.transitionID == focusTransitionID) return plan.token;
         }
         return std::nullopt;
+    });
+}
+
+bool WindowClosureFocusCoordinator::keyboardIsWithAWindowMappedSinceTheClose(FocusTransitionID focusTransitionID,
+                                                                             const std::optional<NativeWindowIdentity>& focused,
+                                                                             std::optional<std::int32_t> frontmostPID) const {
+    if (!focused) return false;
+    return state_.withLock([&](const State& state) {
+        for (const auto& [id, record] : state.transactionsByID) {
+            if (!record.terminalSignaled && record.focusTransitionID == focusTransitionID) {
+                return focusesAWindowMappedSinceTheClose(record.lease, *focused, focused, frontmostPID);
+            }
+        }
+        // A plan knows the windows at the close from its reservation's baseline.
+        for (const auto& [id, plan] : state.preflightPlansByID) {
+            if (plan.terminalSignaled || plan.transitionID != focusTransitionID) continue;
+            const auto& destroyed = plan.token.destroyedNativeIdentity;
+            const auto reservation = state.reservationsByIdentity.find(destroyed);
+            if (reservation == state.reservationsByIdentity.end() || reservation->second.token.id != plan.token.reservationID) return false;
+            const auto& baseline = reservation->second.token.baseline;
+            if (!baseline) return false;
+            return focusesAWindowMappedSinceTheClose(baseline->knownCanonicalNativeIdentities, destroyed, *focused, focused, frontmostPID);
+        }
+        return false;
     });
 }
 

@@ -2,23 +2,13 @@
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureMappedSinceTheClose.hpp"
 
 namespace corvane {
 
 namespace {
 
 using LateDisposition = WindowClosureFocusCallbackDisposition;
-
-// The system shows a window focused and in front that Corvane did not track
-// when the close was seen: a window mapped since, the user's latest action,
-// and no fallback for the closure to take back.
-bool focusesAWindowMappedAfterTheClose(const WindowClosureLease& lease, const NativeWindowIdentity& event,
-                                       const std::optional<NativeWindowIdentity>& freshGlobal, std::optional<std::int32_t> freshFrontmostPID) {
-    const auto& known = lease.windowsAtClose;
-    // A baseline that does not even hold the closed window tells nothing.
-    if (!known || !known->contains(lease.destroyedNativeIdentity)) return false;
-    return freshGlobal == event && freshFrontmostPID == event.process.pid && event != lease.destroyedNativeIdentity && !known->contains(event);
-}
 
 }  // namespace
 
@@ -47,7 +37,7 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDis
             transaction.requiresBroadReconciliation = true;
             return LateDisposition::of(LateDisposition::Kind::withheld);
         }
-        if (focusesAWindowMappedAfterTheClose(transaction.lease, *eventNativeIdentity, freshGlobalNativeIdentity, freshFrontmostPID)) {
+        if (focusesAWindowMappedSinceTheClose(transaction.lease, *eventNativeIdentity, freshGlobalNativeIdentity, freshFrontmostPID)) {
             superseded = transaction.lease.transactionID;
             return LateDisposition::ordinary();
         }

@@ -105,6 +105,9 @@ private:
     WindowClosureReadinessSampleResult focusAndCommitSuccessor(const WindowClosureLease& lease, FocusTransitionID transitionID, int attempt,
                                                                const std::shared_ptr<ManagedWindow>& successor, ClosureSuccessorReadinessProof readiness,
                                                                std::int64_t desktopNumber);
+    // The keyboard is with a window mapped since the close: the closure ends
+    // superseded and leaves it there.
+    WindowClosureReadinessSampleResult stepAsideForAWindowMappedSinceTheClose(const WindowClosureLease& lease, FocusTransitionID transitionID);
     void actOnScheduledSample(const Uuid& transactionID, FocusTransitionID transitionID, int attempt, const WindowClosureReadinessSampleResult& result);
 
     std::optional<WindowClosureFailureCode> correctOnModelQueue(const WindowClosureLease& lease, const WindowClosureTransactionSuccessor& successor,

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureMappedSinceTheClose.hpp"
 #include "CorvaneCore/closure/WindowClosureRestoration.hpp"
 #include "CorvaneCore/closure/WindowClosureRestorationModel.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -52,6 +53,9 @@ std::optional<WindowClosureFailureCode> WindowClosureRestoration::correctOnModel
 
     const auto focused = model.focusedWindow();
     const std::optional<NativeWindowIdentity> fallbackIdentity = focused ? focused->nativeWindowIdentity() : std::nullopt;
+    // A window mapped since the close took the keyboard meanwhile: no
+    // fallback to correct.
+    if (keyboardIsWithAWindowMappedSinceTheClose(lease, fallbackIdentity, model.frontmostPID())) return CorrectionCode::superseded;
     const auto collateral = model.collateralFrontWindows(fallbackIdentity, lease);
     if (!model.authorizeCollateralFrontEffect(fallbackIdentity, lease, collateral)) return CorrectionCode::superseded;
     if (!window->nativeWindowIdentity()) return CorrectionCode::successorUnavailable;

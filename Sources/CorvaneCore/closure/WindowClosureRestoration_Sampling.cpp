@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureMappedSinceTheClose.hpp"
 #include "CorvaneCore/closure/WindowClosureRestoration.hpp"
 #include "CorvaneCore/closure/WindowClosureRestorationModel.hpp"
 #include "CorvaneCore/closure/WindowClosureTraceDetails.hpp"
@@ -58,6 +59,12 @@ WindowClosureRestorationModel::SuccessorResolution resolveSuccessorPastGoneWindo
 }
 
 }  // namespace
+
+WindowClosureReadinessSampleResult WindowClosureRestoration::stepAsideForAWindowMappedSinceTheClose(const WindowClosureLease& lease,
+                                                                                                   FocusTransitionID transitionID) {
+    c_.log.trace("workspace.window-closure.window-mapped-since-close-kept", transitionID.traceText(), windowClosureTraceDetails(lease), c_.log.desktop());
+    return SampleResult::terminal(FailureCode::superseded);
+}
 
 void WindowClosureRestoration::scheduleWindowClosureReadinessSample(const Uuid& transactionID, FocusTransitionID transitionID, int attempt) {
     if (attempt > kLastSampleAttempt) {
@@ -183,6 +190,10 @@ WindowClosureReadinessSampleResult WindowClosureRestoration::sampleReadyCandidat
     if (!c_.closureFocus->setSuccessor(lease.transactionID, candidate->trackingID(), *identity, candidate->pid(), proof)) {
         return SampleResult::terminal(FailureCode::superseded);
     }
+    // The closure's transition is the successor's from now on, even when the
+    // window manager gave it the keyboard already: its activation, heard
+    // later, is the closure's own and no other program's request.
+    c_.focusTransitions.updateTarget(transitionID, *candidate);
     if (!c_.closureFocus->initialFocusWasEstablished(lease.transactionID) && !c_.closureFocus->noteFocusAttempt(lease.transactionID)) {
         return SampleResult::terminal(FailureCode::superseded);
     }
@@ -197,11 +208,12 @@ WindowClosureReadinessSampleResult WindowClosureRestoration::focusAndCommitSucce
                                                                                      std::int64_t desktopNumber) {
     const auto focused = c_.model->focusedWindow();
     const std::optional<NativeWindowIdentity> fallbackIdentity = focused ? focused->nativeWindowIdentity() : std::nullopt;
+    const auto frontmost = c_.model->frontmostPID();
+    if (keyboardIsWithAWindowMappedSinceTheClose(lease, fallbackIdentity, frontmost)) return stepAsideForAWindowMappedSinceTheClose(lease, transitionID);
     const auto collateral = c_.model->collateralFrontWindows(fallbackIdentity, lease);
     if (!c_.model->authorizeCollateralFrontEffect(fallbackIdentity, lease, collateral)) return SampleResult::terminal(FailureCode::superseded);
 
     const auto successorIdentity = successor->nativeWindowIdentity();
-    const auto frontmost = c_.model->frontmostPID();
     const bool alreadyVerified = fallbackIdentity && fallbackIdentity == successorIdentity && frontmost && *frontmost == successor->pid() &&
                                  c_.model->successorAndCollateralAreInPlace(*successor, lease, collateral);
     if (!alreadyVerified) {
@@ -221,12 +233,17 @@ WindowClosureReadinessSampleResult WindowClosureRestoration::focusAndCommitSucce
             return c_.model->liveness(*successor) == WindowLiveness::invalid ? SampleResult::waiting()
                                                                               : SampleResult::terminal(FailureCode::successorUnavailable);
         }
-        if (failure) return SampleResult::terminal(*failure);
         const auto nowFocused = c_.model->focusedWindow();
+        const auto nowFocusedIdentity = nowFocused ? nowFocused->nativeWindowIdentity() : std::nullopt;
         const auto nowFrontmost = c_.model->frontmostPID();
-        if (!nowFocused || !successorIdentity || nowFocused->nativeWindowIdentity() != successorIdentity || nowFrontmost != successor->pid()) {
-            return SampleResult::terminal(FailureCode::focusNotVerified);
+        const bool verified = nowFocusedIdentity && nowFocusedIdentity == successorIdentity && nowFrontmost == successor->pid();
+        // A window mapped while the successor's focus was on its way took
+        // the keyboard: it keeps it, the successor is not asked for again.
+        if ((failure || !verified) && keyboardIsWithAWindowMappedSinceTheClose(lease, nowFocusedIdentity, nowFrontmost)) {
+            return stepAsideForAWindowMappedSinceTheClose(lease, transitionID);
         }
+        if (failure) return SampleResult::terminal(*failure);
+        if (!verified) return SampleResult::terminal(FailureCode::focusNotVerified);
     }
     if (const auto code = c_.model->commitVerifiedSuccessor(lease, transitionID, successor, collateral, readiness)) return SampleResult::terminal(*code);
     c_.log.trace(alreadyVerified ? "workspace.window-closure.focus-already-verified" : "workspace.window-closure.focus-verified",

@@ -356,6 +356,14 @@ void CorvaneAppSession::buildSystemAccess() {
         if (!manager) return std::nullopt;
         return manager->mouseFocusIntent().userChoiceOtherThan(target, manager->modelFocusTransitions().desktopSwitchBeganAtUptime());
     };
+    // A closure's focus of its successor gives way to a window the user
+    // opened since the close; the closure coordinator comes later.
+    parameters.focus.closureFindsAWindowMappedSinceItsClose = [session](FocusTransitionID transitionID, const std::optional<NativeWindowIdentity>& focused,
+                                                                        std::optional<ProcessID> frontmost) {
+        const auto alive = session.lock();
+        const auto closure = alive ? (*alive)->components_.windowClosureFocus : nullptr;
+        return closure && closure->keyboardIsWithAWindowMappedSinceTheClose(transitionID, focused, frontmost);
+    };
     components_.accessibility = std::make_shared<AccessibilityWindowController>(
         AccessibilityWindowController::Services{runtime_, log_, uuids_, *platform.accessibility, *platform.applications, *platform.windowServer,
                                                 *platform.screens, *platform.processServices, *platform.spaceFramework},

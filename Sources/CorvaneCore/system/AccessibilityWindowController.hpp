@@ -122,6 +122,11 @@ public:
         // The process of the window the user's own click chose meanwhile,
         // when that is another window than this target; absent: never.
         std::function<std::optional<ProcessID>(const ManagedWindow& target)> userChosenProcess{};
+        // Whether the closure running under that transition finds the
+        // keyboard with a window mapped since its close (the window and the
+        // process in front as read now); absent: never.
+        std::function<bool(FocusTransitionID, const std::optional<NativeWindowIdentity>& focused, std::optional<ProcessID> frontmost)>
+            closureFindsAWindowMappedSinceItsClose{};
         // Replace the "AXFocusedWindow" and "AXMain" writes, the focused and
         // in-front tests and the "AXRaise" action.
         std::function<std::optional<AXError>(const ManagedWindow&)> focusedWindowSetter{};
@@ -333,6 +338,9 @@ private:
     // another window meanwhile, and gives that window's application back
     // the activation a correction may have taken from it; true when it did.
     bool yieldsToUserChoiceOnQueue(const PendingApplicationFocus& pending);
+    // Ends a closure's pending focus of its successor, failed, when a window
+    // mapped since the close took the keyboard meanwhile; true when it did.
+    bool yieldsToWindowMappedSinceTheCloseOnQueue(const PendingApplicationFocus& pending);
     // Ends a Desktop visit's pending focus, failed, when the user has left
     // the Desktop of its target meanwhile; true when it did.
     bool givesUpLeftDesktopOnQueue(const PendingApplicationFocus& pending);

@@ -1,9 +1,13 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
+#include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeSpaceInfo.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 // Carrying a pending focus to its verdict: asking the target's application
 // to activate, matching the system's activation notices to those requests,
@@ -48,7 +52,9 @@ FocusCorrectionResult AccessibilityWindowController::correctPendingFocusOnQueue(
         stored->phase = PendingFocusPhase::correcting;
         return stored;
     });
-    if (!pending || yieldsToUserChoiceOnQueue(*pending) || givesUpLeftDesktopOnQueue(*pending)) return {AXError::failure, AXError::failure};
+    if (!pending || yieldsToUserChoiceOnQueue(*pending) || yieldsToWindowMappedSinceTheCloseOnQueue(*pending) || givesUpLeftDesktopOnQueue(*pending)) {
+        return {AXError::failure, AXError::failure};
+    }
     const ManagedWindow& window = *pending->window;
 
     struct Written {
@@ -96,6 +102,28 @@ bool AccessibilityWindowController::yieldsToUserChoiceOnQueue(const PendingAppli
     focusState_.withLock([&](FocusState& state) { state.yieldedVisit = pending.transactionID; });
     finishPendingFocusOnQueue(pending.transactionID, false);
     giveActivationBackOnQueue(*chosen);
+    return true;
+}
+
+// The successor's activation answered late, or not yet: meanwhile the user
+// opened a window, which took the keyboard. Focusing the successor now
+// would take it from the user's latest action.
+bool AccessibilityWindowController::yieldsToWindowMappedSinceTheCloseOnQueue(const PendingApplicationFocus& pending) {
+    const auto& finds = focusParameters_.closureFindsAWindowMappedSinceItsClose;
+    if (!finds) return false;
+    std::optional<NativeWindowIdentity> focused;
+    try {
+        const auto window = focusedWindow();
+        focused = window ? window->nativeWindowIdentity() : std::nullopt;
+    } catch (...) {
+        // An unreadable focus is no window mapped since.
+        rethrowIfRuntimeInterruption(std::current_exception());
+        return false;
+    }
+    if (!focused || !finds(pending.transactionID, focused, frontmostApplicationProvider_())) return false;
+    traceFocus("focus.closure.yielded-to-window-mapped-since-close", pending.transactionID,
+               {{"focusedPID", std::to_string(focused->process.pid)}, {"targetPID", std::to_string(pending.window->pid())}});
+    finishPendingFocusOnQueue(pending.transactionID, false);
     return true;
 }
 
@@ -212,7 +240,7 @@ void AccessibilityWindowController::handlePendingFallbackOnQueue(FocusTransition
 ApplicationActivationResult AccessibilityWindowController::requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID) {
     const auto pending = currentPendingFocus(transactionID);
     if (!pending || pending->phase == PendingFocusPhase::waitingForRequestedActivation || yieldsToUserChoiceOnQueue(*pending) ||
-        givesUpLeftDesktopOnQueue(*pending)) {
+        yieldsToWindowMappedSinceTheCloseOnQueue(*pending) || givesUpLeftDesktopOnQueue(*pending)) {
         return {};
     }
     const auto& window = pending->window;

@@ -107,6 +107,33 @@ TEST(ClosureCorrection, ASuccessorRecordedWithoutProofOrAnEndedTransactionIsLeft
     EXPECT_EQ(world.traces("").size(), endedBefore) << "a correction after the transaction's end reports nothing";
 }
 
+// The window manager's fallback asked for a correction, and before it ran
+// the user opened a window that took the keyboard: the correction leaves it
+// there and the transaction ends superseded. The fallback itself, a window
+// known at the close, is still corrected.
+TEST(ClosureCorrection, ACorrectionFindingAWindowMappedSinceTheCloseLeavesItTheKeyboard) {
+    for (const bool mappedSince : {true, false}) {
+        SCOPED_TRACE(mappedSince ? "a window mapped since has the keyboard" : "the fallback has the keyboard");
+        ClosureRestorationWorld world;
+        const auto reservation = world.reserveWindow();
+        const auto lease = world.claim(reservation);
+        ASSERT_EQ(world.begin(lease, reservation), "Focused Desktop 1, WorkArea 1.");
+        world.model->focused = restorationWindow(kFallback);
+        ASSERT_EQ(world.coordinator.callbackDisposition(window(kFallback), window(kFallback), 501, 4, world.now(), std::nullopt, 0.6).kind,
+                  CorrectionKind::correctiveFocus);
+        if (mappedSince) {
+            world.model->focused = restorationWindow(31, 888);
+            world.model->frontmost = 888;
+        }
+
+        world.restoration->attemptWindowClosureCorrection(lease.transactionID);
+        ASSERT_TRUE(world.runtime.runUntilIdle());
+        EXPECT_EQ(world.model->focusExecutions, mappedSince ? 1 : 2) << "the sample's focus, and the correction's";
+        EXPECT_EQ(world.traces("workspace.window-closure.superseded").size(), mappedSince ? 1u : 0u);
+        EXPECT_EQ(world.model->focused->nativeWindowIdentity(), mappedSince ? window(31, 888) : window(kSuccessor));
+    }
+}
+
 TEST(ClosureCorrection, ALeaseWithLessThanTheCorrectionBudgetLeftIsSuperseded) {
     CorrectionWorld world;
     ASSERT_EQ(world.foreignCallback().kind, CorrectionKind::correctiveFocus);

@@ -38,6 +38,25 @@ TEST(WindowClosureRestoration, aSuccessorAlreadyFocusedAndInFrontIsVerifiedWitho
     EXPECT_TRUE(world.model->failedStateSuccessors.empty()) << "a verified closure leaves the model as committed";
 }
 
+// The window manager may give the successor the keyboard before the sample
+// runs: the closure's transition is the successor's all the same, so that
+// the activation of its process, heard later, counts as the closure's own
+// and not as another program's request to be served after it.
+TEST(WindowClosureRestoration, theClosuresTransitionTargetsTheSuccessorTheWindowManagerAlreadyFocused) {
+    ClosureRestorationWorld world;
+    world.model->successor = restorationWindow(kSuccessor, 777);
+    world.model->focused = world.model->successor;
+    world.model->frontmost = 777;
+    const auto lease = world.claim();
+    ASSERT_EQ(world.begin(lease), "Focused Desktop 1, WorkArea 1.");
+    EXPECT_EQ(world.model->focusExecutions, 0);
+    const auto transition = world.focus.currentSnapshot();
+    ASSERT_TRUE(transition);
+    EXPECT_EQ(transition->cause.kind(), FocusTransitionCause::Kind::windowClosure);
+    EXPECT_EQ(transition->target.pid, 777) << "not the closed window's process";
+    EXPECT_EQ(transition->target.trackingID, tracking(kSuccessor));
+}
+
 TEST(WindowClosureRestoration, aSuccessorFocusedByTheSampleIsVerifiedAtTheSampleAndAgainAtTheDrainEnd) {
     ClosureRestorationWorld world;
     const auto lease = world.claim();
@@ -121,6 +140,64 @@ TEST(WindowClosureRestoration, howSampleZeroEndsDecidesTheBeginsMessageAndTheTer
             EXPECT_TRUE(failed.empty());
             EXPECT_TRUE(world.coordinator.transactionLease(lease.transactionID)) << "still sampling";
         }
+    }
+}
+
+// A window mapped after the close (a program the user started) that has
+// the keyboard, before the sample focuses the successor or while that focus
+// is still on its way, keeps it: the closure ends superseded, commits no
+// failed focus and never asks for the successor again. The window manager's
+// fallback to a window tracked at the close is still taken back, and a
+// closure with no record of the windows at its close focuses as before.
+TEST(WindowClosureRestoration, aWindowMappedSinceTheCloseKeepsTheKeyboardWhereTheWindowManagersFallbackIsTakenBack) {
+    struct Case {
+        const char* name;
+        bool reserved;
+        bool takenWhileOnItsWay;
+        std::shared_ptr<ManagedWindow> focused;
+        int focusExecutions;
+        std::optional<std::string> message;
+        const char* terminal;
+    };
+    const auto mappedSince = restorationWindow(31, 888);
+    const auto fallback = restorationWindow(kFallback);
+    const Case cases[] = {
+        {"the window manager's fallback, tracked at the close", true, false, fallback, 1, "Focused Desktop 1, WorkArea 1.", nullptr},
+        {"a window mapped since has the keyboard at the sample", true, false, mappedSince, 0, std::nullopt, "workspace.window-closure.superseded"},
+        {"a window mapped since takes it while the successor's focus is on its way", true, true, mappedSince, 1, std::nullopt,
+         "workspace.window-closure.superseded"},
+        {"the fallback takes it back while the successor's focus is on its way", true, true, fallback, 1, std::nullopt, "workspace.window-closure.failed"},
+        {"no record of the windows at the close", false, false, mappedSince, 1, "Focused Desktop 1, WorkArea 1.", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureRestorationWorld world;
+        auto& model = *world.model;
+        std::optional<WindowClosurePreflightReservation> reservation;
+        if (c.reserved) reservation = world.reserveWindow();
+        if (c.takenWhileOnItsWay) {
+            model.focus = [&model, taker = c.focused](const std::shared_ptr<ManagedWindow>&) {
+                model.focused = taker;
+                model.frontmost = taker->pid();
+                return std::optional<RestorationCode>();
+            };
+        } else {
+            model.focused = c.focused;
+            model.frontmost = c.focused->pid();
+        }
+        const auto lease = world.claim(reservation);
+        EXPECT_EQ(world.begin(lease, reservation), c.message);
+        ASSERT_TRUE(world.runtime.runUntilIdle());
+        EXPECT_EQ(model.focusExecutions, c.focusExecutions) << "the successor is asked for no more than that";
+        EXPECT_FALSE(world.coordinator.transactionLease(lease.transactionID)) << "ended";
+        if (c.terminal) {
+            EXPECT_EQ(world.traces(c.terminal).size(), 1u);
+        } else {
+            EXPECT_EQ(world.traces("workspace.window-closure.focus-verified").size(), 2u);
+        }
+        const bool keptForTheNewWindow = c.terminal && std::string_view(c.terminal) == "workspace.window-closure.superseded";
+        EXPECT_EQ(world.traces("workspace.window-closure.window-mapped-since-close-kept").size(), keptForTheNewWindow ? 1u : 0u);
+        if (keptForTheNewWindow) EXPECT_TRUE(model.failedStateSuccessors.empty()) << "the model is not put on the successor";
     }
 }
 

@@ -105,6 +105,54 @@ TEST(WindowClosureLateCallback, aWindowMappedAfterTheCloseSupersedesTheClosureIn
     }
 }
 
+// The focus of a closure's successor asks, under its focus transition,
+// whether the keyboard went to a window mapped since the close: a plan
+// answers from its reservation's record, a transaction from its lease's;
+// the window manager's fallback, a transition of no closure and a closure
+// with no record answer no.
+TEST(WindowClosureLateCallback, aClosuresFocusTransitionTellsAWindowMappedSinceTheCloseFromTheWindowManagersFallback) {
+    struct Case {
+        const char* name;
+        enum class Owner { plan, transaction, unreservedTransaction } owner;
+        NativeWindowIdentity focused;
+        std::uint64_t asked;
+        bool expected;
+    };
+    using Owner = Case::Owner;
+    const NativeWindowIdentity mappedSince = window(31, 888);
+    const Case cases[] = {
+        {"a plan, a window mapped since", Owner::plan, mappedSince, 77, true},
+        {"a plan, the window manager's fallback", Owner::plan, window(kFallback), 77, false},
+        {"a transaction, a window mapped since", Owner::transaction, mappedSince, 91, true},
+        {"a transaction, the window manager's fallback", Owner::transaction, window(kFallback), 91, false},
+        {"another focus transition", Owner::transaction, mappedSince, 92, false},
+        {"a transaction with no record of the windows at the close", Owner::unreservedTransaction, mappedSince, 91, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        if (c.owner == Owner::unreservedTransaction) {
+            static_cast<void>(world.transaction("t"));
+        } else {
+            const auto reservation = world.reserveWindow();
+            const auto plan = world.claimedPlan(reservation);
+            if (c.owner == Owner::plan) {
+                ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(plan.id));
+                ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(plan.id, FocusTransitionID{77}));
+            } else {
+                static_cast<void>(world.coordinator.cancelPreflightFocusPlan(plan.id, WindowClosureFailureCode::superseded));
+                const auto again = world.reserveWindow();
+                ASSERT_EQ(world.report(kFallback, world.now() + 0.02, again).kind, WindowClosurePreflightCallbackDisposition::Kind::withholdReservation);
+                const auto lease = world.coordinator.claimLeaseInternal(world.leaseRequest(again, world.authorize(again)));
+                ASSERT_TRUE(lease);
+                ASSERT_TRUE(world.coordinator.registerTransaction(*lease, FocusTransitionID{91}, world.recordTerminal("t")));
+            }
+        }
+        EXPECT_EQ(world.coordinator.keyboardIsWithAWindowMappedSinceTheClose(FocusTransitionID{c.asked}, c.focused, c.focused.process.pid), c.expected);
+        EXPECT_FALSE(world.coordinator.keyboardIsWithAWindowMappedSinceTheClose(FocusTransitionID{c.asked}, c.focused, 4242)) << "its process not in front";
+    }
+}
+
 TEST(WindowClosureLateCallback, tooLittleTimeForACorrectionHoldsTheDrainUntilTheWatchdogExpiresTheTransaction) {
     VerifiedTransactionWorld world(0.6);
     const double at = world.lease.deadlineUptime - 0.5;

@@ -85,6 +85,55 @@ TEST(FocusExecution, ABackgroundTargetIsPreselectedActivatedAndCorrectedWhenTheN
                   std::to_string(world.browser())});
 }
 
+// A closure asked for its successor (Browser's Docs) and the answer comes
+// late: meanwhile Editor's Draft took the keyboard. A window mapped since
+// the close (the user opened it) keeps it: the correction the notice would
+// run gives way and the focus fails. The window manager's fallback to a
+// window the closure knew, or a focus that is no closure's, is corrected.
+TEST(FocusExecution, AClosuresLateSuccessorFocusGivesWayToAWindowMappedSinceTheClose) {
+    struct Case {
+        std::string name;
+        bool hooked;
+        bool draftMappedSince;
+        bool verdict;
+        Log effects;
+    };
+    const std::vector<Case> cases{
+        {"mapped since the close", true, true, false, {}},
+        {"tracked at the close: the window manager's fallback", true, false, true, {"disable", "raise Docs", "re-enable"}},
+        {"no closure asks", false, false, true, {"disable", "raise Docs", "re-enable"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FocusWorld world;
+        world.world().configureApplication(world.browser(), [](SimApplication& app) { app.activationDelay = 0.05; });
+        const auto draft = world.desktop.windowNumber("Draft");
+        std::vector<std::optional<ProcessID>> asked;
+        auto& controller = world.makeFocusController([&](AccessibilityWindowController::FocusParameters& focus) {
+            if (!testCase.hooked) return;
+            focus.closureFindsAWindowMappedSinceItsClose = [&](FocusTransitionID transitionID, const std::optional<NativeWindowIdentity>& focused,
+                                                               std::optional<ProcessID> frontmost) {
+                asked.push_back(frontmost);
+                return testCase.draftMappedSince && transitionID == kExecutionSeven && focused && focused->windowID == draft;
+            };
+        });
+        controller.beginFocusTransition(kExecutionSeven);
+        world.world().clearEffects();
+        // Browser is told Docs, then asked to activate; the answer takes 0.05 s.
+        controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
+        world.runtime.mainQueue()->asyncAfter(0.03, [&] { world.world().focusWindow(draft); });
+        world.world().clearEffects();
+        const auto verdict = world.verdict(kExecutionSeven);
+
+        EXPECT_EQ(verdict.value, testCase.verdict);
+        world.pass(0.5);
+        EXPECT_EQ(world.effectLog(), testCase.effects) << "what the notice set off";
+        EXPECT_EQ(world.traces("focus.closure.yielded-to-window-mapped-since-close").size(), testCase.draftMappedSince ? 1u : 0u);
+        EXPECT_EQ(world.focusedWindowOfFrontmost(), testCase.draftMappedSince ? draft : world.desktop.windowNumber("Docs"));
+        if (testCase.hooked) EXPECT_FALSE(asked.empty()) << "the closure is asked before Docs is focused again";
+    }
+}
+
 TEST(FocusExecution, AnActivationThatNeverComesFailsAfterItsTimeOut) {
     struct Case {
         std::string name;
