@@ -179,7 +179,8 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
 bool GlobalHotKeyManager::pressIsCurrent(const HotKeyDeliveryAuthorization& authorization) {
     const auto active = workspace_->activeDesktopManagementKey();
     if (authorization.isCurrent(*workspace_, active)) return true;
-    if (!crossing_ || authorization.nativeSpaceID != crossing_->from || active != crossing_->to) return false;
+    const auto crossing = crossingUnderWay();
+    if (!crossing || authorization.nativeSpaceID != crossing->from || active != crossing->to) return false;
     const EffectiveManagementAvailability availability = workspace_->effectiveManagementAvailability();
     const auto* available = std::get_if<EffectiveManagementAvailability::Available>(&availability.value);
     return available && available->info.desktopManagementKey() == active;
@@ -217,13 +218,15 @@ void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
 
 void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
     while (!waitingCommands_.empty()) {
-        const WaitingCommand next = waitingCommands_.front();
-        if (checksLeft > 0 && (mustWaitForFocus() || waitsForClosure(next))) {
+        if (const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay()) crossing_ = DesktopCrossing{desktopSwitch->from, desktopSwitch->to};
+        if (checksLeft > 0 && (mustWaitForFocus() || waitsForClosure(waitingCommands_.front()))) {
             if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
             return;
         }
-        waitingCommands_.pop_front();
         const auto before = workspace_->activeDesktopManagementKey();
+        followCrossing(before);
+        const WaitingCommand next = waitingCommands_.front();
+        waitingCommands_.pop_front();
         if (before != next.desktopKey) {
             log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
             continue;
@@ -237,15 +240,25 @@ void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
 }
 
 bool GlobalHotKeyManager::mustWaitForFocus() {
-    return workspace_->isFocusSettling() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+    return workspace_->isFocusSettling() || workspace_->userDesktopSwitchUnderWay() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+}
+
+std::optional<GlobalHotKeyManager::DesktopCrossing> GlobalHotKeyManager::crossingUnderWay() {
+    if (const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay()) return DesktopCrossing{desktopSwitch->from, desktopSwitch->to};
+    return crossing_;
 }
 
 void GlobalHotKeyManager::noteDesktopCrossing(const std::optional<std::string>& before) {
     const auto after = workspace_->activeDesktopManagementKey();
     if (!before || !after || before == after) return;
     crossing_ = DesktopCrossing{*before, *after};
+    followCrossing(after);
+}
+
+void GlobalHotKeyManager::followCrossing(const std::optional<std::string>& active) {
+    if (!crossing_ || active != crossing_->to) return;
     for (WaitingCommand& waiting : waitingCommands_) {
-        if (waiting.desktopKey == before) waiting.desktopKey = after;
+        if (waiting.desktopKey == crossing_->from) waiting.desktopKey = active;
     }
 }
 

@@ -126,6 +126,7 @@ bool ConfiguredDesktopShortcutRouter::recordRawKeyDown(const RawDesktopShortcutK
     if (candidate) {
         if (collaborators_.onNativeSwitchWillBegin) collaborators_.onNativeSwitchWillBegin();
         pending_ = PendingRoute{token, event, AwaitingNativeSwitch{*candidate}};
+        if (collaborators_.switchUnderWay) collaborators_.switchUnderWay->begin({candidate->sourceSpace.key(), candidate->targetSpace.key()});
         trace("workspace.desktop-shortcut-intent.awaiting-native-switch",
               {{"desktopNumber", std::to_string(intent->desktopNumber)},
                {"replacedDesktop", std::to_string(candidate->replacedVisibleSpace.desktopIndex)},
@@ -264,7 +265,7 @@ void ConfiguredDesktopShortcutRouter::confirmPendingNativeSwitch(const Uuid& tok
     if (!awaiting) return;
     const ConfiguredDesktopShortcutSwitchCandidate candidate = awaiting->candidate;
     if (!stillResolvesTo(pending_->event, candidate.intent)) {
-        pending_.reset();
+        dropPending();
         return;
     }
     const ConfiguredDesktopShortcutSnapshot observed = collaborators_.layoutManager->captureConfiguredDesktopShortcutSnapshot();
@@ -272,7 +273,7 @@ void ConfiguredDesktopShortcutRouter::confirmPendingNativeSwitch(const Uuid& tok
     if (!plan) {
         // An early attempt leaves the decision to the final one.
         if (!finalAttempt) return;
-        pending_.reset();
+        dropPending();
         traceRejection(plan.error(), candidate.intent, observed);
         return;
     }
@@ -286,7 +287,7 @@ void ConfiguredDesktopShortcutRouter::commit(const ConfiguredDesktopShortcutRout
     if (!pending_ || pending_->token != token) return;
     const auto* confirmed = std::get_if<ConfirmedNativeSwitch>(&pending_->kind);
     if (!confirmed || confirmed->plan != plan || !stillResolvesTo(pending_->event, plan.intent)) {
-        pending_.reset();
+        dropPending();
         return;
     }
     pending_->kind = HandedToFocusTransaction{plan};
@@ -308,13 +309,18 @@ void ConfiguredDesktopShortcutRouter::routeDidComplete(const Uuid& token, const 
         if (collaborators_.onAccepted) collaborators_.onAccepted();
     }
     // The acceptance callback may have begun another press.
-    if (pending_ && pending_->token == token) pending_.reset();
+    if (pending_ && pending_->token == token) dropPending();
     refreshSnapshot();
+}
+
+void ConfiguredDesktopShortcutRouter::dropPending() {
+    pending_.reset();
+    if (collaborators_.switchUnderWay) collaborators_.switchUnderWay->end();
 }
 
 void ConfiguredDesktopShortcutRouter::cancelPending(const std::string& reason) {
     if (!pending_) return;
-    pending_.reset();
+    dropPending();
     collaborators_.layoutManager->cancelConfiguredDesktopShortcutRoute();
     trace("workspace.desktop-shortcut-intent.cancelled", {{"reason", reason}});
 }

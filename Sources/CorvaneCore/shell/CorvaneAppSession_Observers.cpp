@@ -167,6 +167,7 @@ void CorvaneAppSession::runActiveSpaceChange() {
     const bool routedByShortcut = components_.desktopShortcutRouter && components_.desktopShortcutRouter->noteAuthoritativeSpaceChange(selection);
     if (routedByShortcut) {
         components_.spaceOwnershipReactions->noteAutomaticConfiguredDesktopRouteSpaceDidConverge();
+        components_.layoutManager->spaceChanges().takeInChangeOfDesktopShortcut(space);
     } else {
         components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange(spaceStayed);
     }
