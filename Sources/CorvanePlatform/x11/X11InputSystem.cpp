@@ -423,6 +423,16 @@ std::optional<std::string> X11InputSystem::characters(std::uint32_t keyCode) con
     return keymap->characters(keyCode, group);
 }
 
+std::optional<std::uint32_t> X11InputSystem::virtualKeyCodeOfSymbol(std::string_view symbolName) const {
+    const std::string name(symbolName);
+    xkb_keysym_t symbol = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
+    if (symbol == XKB_KEY_NoSymbol) symbol = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
+    if (symbol == XKB_KEY_NoSymbol) return std::nullopt;
+    const auto keymap = state_.withLock([](const State& state) { return state.keymap; });
+    const auto keyCode = keymap ? keymap->keyCodeOfSymbol(symbol) : std::nullopt;
+    return keyCode ? x11VirtualKeyCode(*keyCode) : std::nullopt;
+}
+
 void X11InputSystem::setRawInputListener(X11RawInputListener listener) {
     auto shared = std::make_shared<const X11RawInputListener>(std::move(listener));
     state_.withLock([&](State& state) { state.rawListener = std::move(shared); });
