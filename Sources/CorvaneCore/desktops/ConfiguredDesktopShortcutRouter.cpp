@@ -126,7 +126,9 @@ bool ConfiguredDesktopShortcutRouter::recordRawKeyDown(const RawDesktopShortcutK
     if (candidate) {
         if (collaborators_.onNativeSwitchWillBegin) collaborators_.onNativeSwitchWillBegin();
         pending_ = PendingRoute{token, event, AwaitingNativeSwitch{*candidate}};
-        if (collaborators_.switchUnderWay) collaborators_.switchUnderWay->begin({candidate->sourceSpace.key(), candidate->targetSpace.key()});
+        if (collaborators_.switchUnderWay) {
+            collaborators_.switchUnderWay->begin({candidate->sourceSpace.key(), candidate->targetSpace.key()}, uptime() + collaborators_.nativeSwitchConfirmationDelay);
+        }
         trace("workspace.desktop-shortcut-intent.awaiting-native-switch",
               {{"desktopNumber", std::to_string(intent->desktopNumber)},
                {"replacedDesktop", std::to_string(candidate->replacedVisibleSpace.desktopIndex)},
@@ -212,6 +214,13 @@ bool ConfiguredDesktopShortcutRouter::consumeActivationOwnership(const std::opti
 }
 
 bool ConfiguredDesktopShortcutRouter::noteAuthoritativeSpaceChange(const std::optional<ActiveDesktopSelection>& selection) {
+    const bool owned = claimAuthoritativeSpaceChange(selection);
+    // A change routed as any other is what the keys typed after the press wait for now.
+    if (!owned && collaborators_.switchUnderWay) collaborators_.switchUnderWay->end();
+    return owned;
+}
+
+bool ConfiguredDesktopShortcutRouter::claimAuthoritativeSpaceChange(const std::optional<ActiveDesktopSelection>& selection) {
     const ConfiguredDesktopShortcutSnapshot observed = collaborators_.layoutManager->captureConfiguredDesktopShortcutSnapshot();
     if (pendingNativeNoOp_) {
         const PendingNativeNoOp noOp = std::move(*pendingNativeNoOp_);
@@ -320,7 +329,9 @@ void ConfiguredDesktopShortcutRouter::dropPending() {
 
 void ConfiguredDesktopShortcutRouter::cancelPending(const std::string& reason) {
     if (!pending_) return;
-    dropPending();
+    // The system may still switch: the keys typed after the press wait for
+    // that switch as an ordinary Space change, until its lifetime ends.
+    pending_.reset();
     collaborators_.layoutManager->cancelConfiguredDesktopShortcutRoute();
     trace("workspace.desktop-shortcut-intent.cancelled", {{"reason", reason}});
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 // The Desktop switch that one of the user's own Desktop shortcuts set off,
-// from its key-down until its focus route has ended or the press was given
-// up: the Desktop it leaves and the one it shows. Written on the main
-// thread by the Desktop shortcut router, read by the hot-key command queue,
-// so that keys typed right after the shortcut act where it went.
+// from its key-down until its focus route has ended, the Space change it
+// caused was routed as any other, or its lifetime is over (the system did
+// not switch): the Desktop it leaves and the one it shows. Written on the
+// main thread by the Desktop shortcut router, read by the hot-key command
+// queue, so that keys typed right after the shortcut act where it went.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,18 +24,28 @@ struct UserDesktopSwitch {
 
 class UserDesktopSwitchUnderWay {
 public:
-    void begin(UserDesktopSwitch desktopSwitch) {
-        state_.withLock([&](std::optional<UserDesktopSwitch>& state) { state = std::move(desktopSwitch); });
+    // `uptime` tells system uptime in seconds.
+    explicit UserDesktopSwitchUnderWay(std::function<double()> uptime) : uptime_(std::move(uptime)) {}
+
+    // Under way until `endsAtUptime` at the latest.
+    void begin(UserDesktopSwitch desktopSwitch, double endsAtUptime) {
+        state_.withLock([&](State& state) { state = State{std::move(desktopSwitch), endsAtUptime}; });
     }
     void end() {
-        state_.withLock([](std::optional<UserDesktopSwitch>& state) { state.reset(); });
+        state_.withLock([](State& state) { state.desktopSwitch.reset(); });
     }
     std::optional<UserDesktopSwitch> current() const {
-        return state_.withLock([](const std::optional<UserDesktopSwitch>& state) { return state; });
+        const double now = uptime_();
+        return state_.withLock([&](const State& state) { return now < state.endsAtUptime ? state.desktopSwitch : std::nullopt; });
     }
 
 private:
-    StateLocked<std::optional<UserDesktopSwitch>> state_{std::nullopt, "user-desktop-switch-under-way"};
+    struct State {
+        std::optional<UserDesktopSwitch> desktopSwitch;
+        double endsAtUptime = 0;
+    };
+    std::function<double()> uptime_;
+    StateLocked<State> state_{State{}, "user-desktop-switch-under-way"};
 };
 
 }  // namespace corvane

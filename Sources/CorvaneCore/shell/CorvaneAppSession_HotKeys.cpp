@@ -36,7 +36,7 @@ void CorvaneAppSession::buildHotKeys() {
     components_.layoutHotKeyStore = std::make_shared<LayoutHotKeyStore>(runtime_, settingsFile, folder / "layout-hotkeys.json");
 
     components_.activationsBeingTakenIn = std::make_shared<ActivationsBeingTakenIn>(runtime_.clock());
-    components_.userDesktopSwitches = std::make_shared<UserDesktopSwitchUnderWay>();
+    components_.userDesktopSwitches = std::make_shared<UserDesktopSwitchUnderWay>([&runtime = runtime_] { return runtime.clock().uptime(); });
     auto workspace = std::make_shared<LayoutManagerHotKeyWorkspace>(
         components_.layoutManager, components_.desktopManagementStore, components_.explicitGate, components_.explicitModel, components_.stackReorder,
         components_.layerCommands, components_.activationsBeingTakenIn, components_.userDesktopSwitches);

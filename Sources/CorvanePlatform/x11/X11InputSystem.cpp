@@ -298,16 +298,20 @@ void X11InputSystem::handleRawEvent(const xcb_generic_event_t& event) {
             const auto position = x11VirtualKeyCode(keyCode);
             // A key this table has no position for still counts as input.
             input.keyCode = position ? static_cast<std::int64_t>(*position) : -1;
+            std::uint64_t heldModifiers = 0;
             input.isRepeat = state_.withLock([&](State& state) {
-                if (isPress) return !state.heldKeys.insert(keyCode).second;
-                state.heldKeys.erase(keyCode);
-                return false;
+                const bool repeat = isPress ? !state.heldKeys.insert(keyCode).second : (state.heldKeys.erase(keyCode), false);
+                for (const std::uint8_t held : state.heldKeys) heldModifiers |= x11ModifierFlagOfKey(x11VirtualKeyCode(held).value_or(0));
+                return repeat;
             });
             input.type = position && x11IsModifierKey(*position) ? InputEventType::flagsChanged
                          : isPress                                ? InputEventType::keyDown
                                                                   : InputEventType::keyUp;
             if (input.type == InputEventType::flagsChanged) input.isRepeat = false;
-            input.modifierFlags = modifierFlags();
+            // The modifiers held when the key moved, from the raw keys seen
+            // before it: the server's state asked now may already be past
+            // the keys' release. Caps Lock is a locked state, read from it.
+            input.modifierFlags = heldModifiers | (modifierFlags() & modifier_flag::kCapsLock);
             break;
         }
         case XCB_INPUT_RAW_BUTTON_PRESS:
