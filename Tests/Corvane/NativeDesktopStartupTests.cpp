@@ -181,21 +181,29 @@ std::size_t firstLineWith(const std::vector<std::string>& all, const std::string
 // Control+2 is the user's own shortcut: the system shows Desktop 2 a moment
 // after the key-down, and Option+L follows, pressed before or after Desktop
 // 2 shows. The key waits for the shortcut's focus route and acts on Desktop
-// 2 from its restored WorkArea; the trip back to Desktop 1 is visited.
+// 2 from its restored WorkArea; the trip back to Desktop 1 is visited. Where
+// the watch of Desktop shortcuts sees the focus key's key-down too (as on
+// X11), that input ends the shortcut's own routing: the switch is then
+// visited as any Space change, and the key waits for that visit instead.
 TEST(NativeDesktopStartup, AFocusKeyPressedRightAfterTheUsersDesktopShortcutActsOnTheDesktopItShowed) {
     struct Case {
         double shownAfter;
         double keyAfter;
+        bool watchSeesTheKey = false;
     };
-    for (const Case timing : {Case{0.005, 0.01}, Case{0.005, 0.05}, Case{0.005, 0.2}, Case{0.03, 0.01}, Case{0.3, 0.01}}) {
+    for (const Case timing : {Case{0.005, 0.01}, Case{0.005, 0.05}, Case{0.005, 0.2}, Case{0.03, 0.01}, Case{0.3, 0.01}, Case{0.03, 0.01, true},
+                              Case{0.005, 0.01, true}}) {
         SCOPED_TRACE("Desktop 2 shown " + std::to_string(timing.shownAfter) + " s and Option+L pressed " + std::to_string(timing.keyAfter) +
-                     " s after Control+2");
+                     " s after Control+2" + (timing.watchSeesTheKey ? ", its key-down seen by the shortcut watch" : ""));
         StartupHarness app;
         ShortcutRoundTrip scene(app);
         auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
         app.at(3, [&] { app.input().keyDown(19, kNativeDesktopControl); });
         app.at(3 + timing.shownAfter, [&] { app.world()->showSpace(scene.second); });
-        app.at(3 + timing.keyAfter, [&] { EXPECT_TRUE(hotKeys->press(37, 0x800)); });
+        app.at(3 + timing.keyAfter, [&] {
+            if (timing.watchSeesTheKey) app.input().keyDown(37, modifier_flag::kOption);
+            EXPECT_TRUE(hotKeys->press(37, 0x800));
+        });
         std::optional<WindowNumber> keyboardOnDesktop2;
         std::optional<WindowNumber> keyboardBack;
         const auto keyboard = [&] {
@@ -211,10 +219,12 @@ TEST(NativeDesktopStartup, AFocusKeyPressedRightAfterTheUsersDesktopShortcutActs
         app.run();
 
         const std::vector<std::string> all = app.allMessages();
-        EXPECT_THAT(app.traces("workspace.desktop-shortcut-intent.accepted"), ::testing::ElementsAre(HasSubstr("desktopNumber=2")));
+        // Taken in by the shortcut's route, by the visit, or as the switch the cancelled route had claimed.
+        const std::size_t arrival = timing.watchSeesTheKey ? std::min(firstLineWith(all, "Visited Desktop 2"), firstLineWith(all, "configured-desktop-route.space-converged"))
+                                                           : firstLineWith(all, "desktop-shortcut-intent.accepted");
+        EXPECT_EQ(app.traces("workspace.desktop-shortcut-intent.accepted").size(), timing.watchSeesTheKey ? 0u : 1u);
         EXPECT_TRUE(app.traces("workspace.desktop-shortcut-intent.focus-failed").empty());
-        EXPECT_LT(firstLineWith(all, "desktop-shortcut-intent.accepted"), firstLineWith(all, "hotkey.command-start"))
-            << "the key acts once the shortcut's route has ended";
+        EXPECT_LT(arrival, firstLineWith(all, "hotkey.command-start")) << "the key acts once Desktop 2 was taken in";
         std::vector<std::string> steps;
         std::ranges::copy_if(app.messages("hotkey"), std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
         EXPECT_THAT(steps, ::testing::ElementsAre("[hotkey] Focused Desktop 2, WorkArea 2: Viewer - Log."));

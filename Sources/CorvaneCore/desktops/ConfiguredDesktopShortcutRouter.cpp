@@ -52,6 +52,12 @@ bool routerSameGeometry(const DisplayGeometry& planned, const std::optional<Disp
            current->accessibilityVisibleFrame == planned.accessibilityVisibleFrame;
 }
 
+const NativeSpaceInfo& targetOf(const ConfiguredDesktopShortcutRouter::AwaitingNativeSwitch& state) { return state.candidate.targetSpace; }
+template <class Routed>
+const NativeSpaceInfo& targetOf(const Routed& state) {
+    return state.plan.targetSpace;
+}
+
 const NativeSpaceInfo* routerFirstSpaceOfDesktop(const std::vector<NativeSpaceInfo>& spaces, int desktopNumber) {
     const auto found = std::ranges::find_if(spaces, [&](const NativeSpaceInfo& space) { return space.desktopIndex == desktopNumber; });
     return found == spaces.end() ? nullptr : &*found;
@@ -331,6 +337,10 @@ void ConfiguredDesktopShortcutRouter::cancelPending(const std::string& reason) {
     if (!pending_) return;
     // The system may still switch: the keys typed after the press wait for
     // that switch as an ordinary Space change, until its lifetime ends.
+    // Once it has switched, they wait no longer.
+    const std::string target = std::visit([](const auto& state) { return targetOf(state).key(); }, pending_->kind);
+    const auto shown = collaborators_.layoutManager->captureConfiguredDesktopShortcutSnapshot().selectedSpace;
+    if (shown && shown->key() == target && collaborators_.switchUnderWay) collaborators_.switchUnderWay->end();
     pending_.reset();
     collaborators_.layoutManager->cancelConfiguredDesktopShortcutRoute();
     trace("workspace.desktop-shortcut-intent.cancelled", {{"reason", reason}});
