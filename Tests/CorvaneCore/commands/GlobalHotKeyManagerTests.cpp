@@ -243,6 +243,53 @@ TEST_F(HotKeyPressTest, KeysPressedAfterOneThatCrossedToAnotherDesktopWaitForIts
     EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea left"});
 }
 
+// The user's own Desktop key was pressed just before (the window manager's
+// or the system's shortcut for Desktop 2). Until that Desktop is shown and
+// taken in, by the shortcut's focus route or by its visit as any Space
+// change, the keys typed after it wait; those typed on the Desktop it left
+// act on the one it showed. A switch that never comes holds them only as
+// long as it is under way.
+TEST_F(HotKeyPressTest, KeysTypedAfterTheUsersDesktopKeyWaitUntilItsDesktopIsTakenInAndRunThere) {
+    const std::uint32_t right = hotKeyCommandID(HotKeyCommand::focusWorkAreaRight);
+    const std::uint32_t left = hotKeyCommandID(HotKeyCommand::focusWorkAreaLeft);
+    const auto keyOf = [](const std::string& uuid) { return *NativeSpaceInfo{1, 1, uuid, "D1", 1, NativeSpaceKind::desktop()}.desktopManagementKey(); };
+    for (const bool visited : {false, true}) {
+        SCOPED_TRACE(visited ? "visited as a Space change" : "taken in by the shortcut's route");
+        world.workspace->model().calls.clear();
+        world.workspace->showDesktop("U1", true);
+        world.workspace->setDesktopSwitch(UserDesktopSwitch{keyOf("U1"), keyOf("U2")});
+        world.manager->handle(right);
+        world.runtime.runUntilIdle(0.1);
+        EXPECT_TRUE(world.workspace->model().calls.empty()) << "the system has not switched yet";
+
+        world.workspace->showDesktop("U2", true);
+        if (visited) {
+            world.workspace->setDesktopSwitch(std::nullopt);
+            world.workspace->desktopChangeAwaitingVisit = true;
+        } else {
+            world.workspace->focusSettling = true;
+        }
+        world.manager->handle(left);
+        world.runtime.runUntilIdle(0.1);
+        EXPECT_TRUE(world.workspace->model().calls.empty()) << "Desktop 2 is not taken in yet";
+
+        world.workspace->setDesktopSwitch(std::nullopt);
+        world.workspace->focusSettling = false;
+        world.workspace->desktopChangeAwaitingVisit = false;
+        world.runtime.runUntilIdle(0.1);
+        EXPECT_EQ(world.workspace->model().operations(), (std::vector<std::string>{"focusWorkArea right", "focusWorkArea left"}));
+        EXPECT_TRUE(hotkeyLines().empty() || hotkeyLines().back() != "[hotkey] Ignored because the Desktop changed.");
+    }
+
+    world.workspace->model().calls.clear();
+    world.workspace->setDesktopSwitch(UserDesktopSwitch{keyOf("U2"), keyOf("U3")});
+    world.manager->handle(right);
+    world.runtime.runUntilIdle(0.1);
+    world.workspace->setDesktopSwitch(std::nullopt);
+    world.runtime.runUntilIdle(0.1);
+    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea right"}) << "the system never switched";
+}
+
 // A command a newer focus superseded may already have moved its window:
 // running it again would move another one. It is answered once, as information.
 TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {
