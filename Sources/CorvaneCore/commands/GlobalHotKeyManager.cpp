@@ -218,7 +218,8 @@ void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
 
 void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
     while (!waitingCommands_.empty()) {
-        if (const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay()) crossing_ = DesktopCrossing{desktopSwitch->from, desktopSwitch->to};
+        // The user's own Desktop switch is a crossing too, once under way.
+        if (workspace_->userDesktopSwitchUnderWay()) crossing_ = crossingUnderWay();
         if (checksLeft > 0 && (mustWaitForFocus() || waitsForClosure(waitingCommands_.front()))) {
             if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
             return;

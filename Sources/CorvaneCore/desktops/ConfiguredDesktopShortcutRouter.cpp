@@ -133,7 +133,8 @@ bool ConfiguredDesktopShortcutRouter::recordRawKeyDown(const RawDesktopShortcutK
         if (collaborators_.onNativeSwitchWillBegin) collaborators_.onNativeSwitchWillBegin();
         pending_ = PendingRoute{token, event, AwaitingNativeSwitch{*candidate}};
         if (collaborators_.switchUnderWay) {
-            collaborators_.switchUnderWay->begin({candidate->sourceSpace.key(), candidate->targetSpace.key()}, uptime() + collaborators_.nativeSwitchConfirmationDelay);
+            const double endsAt = uptime() + collaborators_.nativeSwitchConfirmationDelay;
+            collaborators_.switchUnderWay->begin({candidate->sourceSpace.key(), candidate->targetSpace.key()}, endsAt);
         }
         trace("workspace.desktop-shortcut-intent.awaiting-native-switch",
               {{"desktopNumber", std::to_string(intent->desktopNumber)},
