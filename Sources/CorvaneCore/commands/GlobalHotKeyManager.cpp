@@ -241,7 +241,13 @@ void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
 }
 
 bool GlobalHotKeyManager::mustWaitForFocus() {
-    return workspace_->isFocusSettling() || workspace_->userDesktopSwitchUnderWay() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+    return workspace_->isFocusSettling() || userDesktopSwitchNotTakenIn() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+}
+
+bool GlobalHotKeyManager::userDesktopSwitchNotTakenIn() {
+    const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay();
+    return desktopSwitch &&
+           (desktopSwitch->routed || workspace_->activeDesktopManagementKey() != desktopSwitch->to || workspace_->isDesktopChangeAwaitingVisit());
 }
 
 std::optional<GlobalHotKeyManager::DesktopCrossing> GlobalHotKeyManager::crossingUnderWay() {
@@ -280,6 +286,18 @@ bool GlobalHotKeyManager::givesWayToClosure(const WaitingCommand& waiting, const
     return workspace_->closureOwnsFocus(*waiting.desktopKey);
 }
 
+// The key was handled before the user's Desktop key that was typed just
+// before it was seen, and the switch that key made superseded the key's
+// focus on the Desktop left: the key moves only the focus, so it is served
+// once more on the Desktop the switch showed, as the user meant it.
+bool GlobalHotKeyManager::followsUserDesktopSwitch(const WaitingCommand& waiting, const std::exception& error) {
+    if (waiting.afterClosure || !isFocusOnlyHotKeyCommand(waiting.command) || !waiting.desktopKey) return false;
+    const auto* profileError = dynamic_cast<const DesktopProfileError*>(&error);
+    if (!profileError || profileError->code() != DesktopProfileError::Code::focusTransitionSuperseded) return false;
+    const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay();
+    return desktopSwitch && desktopSwitch->from == *waiting.desktopKey && workspace_->activeDesktopManagementKey() == desktopSwitch->to;
+}
+
 bool GlobalHotKeyManager::runCommand(const WaitingCommand& waiting) {
     const HotKeyCommand command = waiting.command;
     log_.trace("hotkey.command-start", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
@@ -290,6 +308,10 @@ bool GlobalHotKeyManager::runCommand(const WaitingCommand& waiting) {
     } catch (const std::exception& error) {
         if (givesWayToClosure(waiting, error)) {
             log_.trace("hotkey.command-waits-for-closure", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
+            return true;
+        }
+        if (followsUserDesktopSwitch(waiting, error)) {
+            log_.trace("hotkey.command-follows-desktop-switch", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
             return true;
         }
         logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);

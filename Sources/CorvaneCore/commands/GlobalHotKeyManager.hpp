@@ -214,8 +214,9 @@ private:
     struct WaitingCommand {
         HotKeyCommand command;
         std::optional<std::string> desktopKey;
-        // Refused once by closure work that began after it: it waits for
-        // that closure to end and is not served a third time.
+        // Refused once by closure work that began after it, or superseded
+        // by the user's Desktop switch typed before it: it waits for that
+        // closure or that Desktop and is not served a third time.
         bool afterClosure = false;
     };
     struct DesktopCrossing {
@@ -229,6 +230,10 @@ private:
     bool runCommand(const WaitingCommand& waiting);
     bool waitsForClosure(const WaitingCommand& waiting);
     bool givesWayToClosure(const WaitingCommand& waiting, const std::exception& error);
+    bool followsUserDesktopSwitch(const WaitingCommand& waiting, const std::exception& error);
+    // The user's Desktop switch is under way and its route still runs, or
+    // its Desktop is not yet shown, or not yet taken in.
+    bool userDesktopSwitchNotTakenIn();
     static constexpr int kFocusSettlingChecks = 150;
     static constexpr double kFocusSettlingInterval = 0.02;
     // Only touched on the command queue.

@@ -221,13 +221,6 @@ bool ConfiguredDesktopShortcutRouter::consumeActivationOwnership(const std::opti
 }
 
 bool ConfiguredDesktopShortcutRouter::noteAuthoritativeSpaceChange(const std::optional<ActiveDesktopSelection>& selection) {
-    const bool owned = claimAuthoritativeSpaceChange(selection);
-    // A change routed as any other is what the keys typed after the press wait for now.
-    if (!owned && collaborators_.switchUnderWay) collaborators_.switchUnderWay->end();
-    return owned;
-}
-
-bool ConfiguredDesktopShortcutRouter::claimAuthoritativeSpaceChange(const std::optional<ActiveDesktopSelection>& selection) {
     const ConfiguredDesktopShortcutSnapshot observed = collaborators_.layoutManager->captureConfiguredDesktopShortcutSnapshot();
     if (pendingNativeNoOp_) {
         const PendingNativeNoOp noOp = std::move(*pendingNativeNoOp_);
@@ -341,7 +334,13 @@ void ConfiguredDesktopShortcutRouter::cancelPending(const std::string& reason) {
     // Once it has switched, they wait no longer.
     const std::string target = std::visit([](const auto& state) { return targetOf(state).key(); }, pending_->kind);
     const auto shown = collaborators_.layoutManager->captureConfiguredDesktopShortcutSnapshot().selectedSpace;
-    if (shown && shown->key() == target && collaborators_.switchUnderWay) collaborators_.switchUnderWay->end();
+    if (collaborators_.switchUnderWay) {
+        if (shown && shown->key() == target) {
+            collaborators_.switchUnderWay->end();
+        } else {
+            collaborators_.switchUnderWay->stopRouting();
+        }
+    }
     pending_.reset();
     collaborators_.layoutManager->cancelConfiguredDesktopShortcutRoute();
     trace("workspace.desktop-shortcut-intent.cancelled", {{"reason", reason}});

@@ -127,8 +127,6 @@ private:
     void confirmPendingNativeSwitch(const Uuid& token, bool finalAttempt);
     void commit(const ConfiguredDesktopShortcutRoutePlan& plan, const Uuid& token);
     void routeDidComplete(const Uuid& token, const ConfiguredDesktopShortcutRoutePlan& plan, bool succeeded);
-    // Whether the change completes the pending press's switch (or its native no-op).
-    bool claimAuthoritativeSpaceChange(const std::optional<ActiveDesktopSelection>& selection);
     // Forgets the press being routed and tells that its switch is over.
     void dropPending();
     void cancelPending(const std::string& reason);

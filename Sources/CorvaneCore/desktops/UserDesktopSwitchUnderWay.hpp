@@ -1,8 +1,8 @@
 #pragma once
 
 // The Desktop switch that one of the user's own Desktop shortcuts set off,
-// from its key-down until its focus route has ended, the Space change it
-// caused was routed as any other, or its lifetime is over (the system did
+// from its key-down until its focus route has ended or its lifetime is over
+// (by then the system has switched, and its change is routed, or it did
 // not switch): the Desktop it leaves and the one it shows. Written on the
 // main thread by the Desktop shortcut router, read by the hot-key command
 // queue, so that keys typed right after the shortcut act where it went.
@@ -19,6 +19,9 @@ struct UserDesktopSwitch {
     // Space keys of the Desktop left and the Desktop shown.
     std::string from;
     std::string to;
+    // The router still routes it: the Desktop is taken in by its focus
+    // route. Once given up, the system's change is visited as any other.
+    bool routed = true;
     friend bool operator==(const UserDesktopSwitch&, const UserDesktopSwitch&) = default;
 };
 
@@ -30,6 +33,11 @@ public:
     // Under way until `endsAtUptime` at the latest.
     void begin(UserDesktopSwitch desktopSwitch, double endsAtUptime) {
         state_.withLock([&](State& state) { state = State{std::move(desktopSwitch), endsAtUptime}; });
+    }
+    void stopRouting() {
+        state_.withLock([](State& state) {
+            if (state.desktopSwitch) state.desktopSwitch->routed = false;
+        });
     }
     void end() {
         state_.withLock([](State& state) { state.desktopSwitch.reset(); });

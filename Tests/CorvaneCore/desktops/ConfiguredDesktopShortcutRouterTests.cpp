@@ -335,9 +335,9 @@ TEST(ConfiguredDesktopShortcutRouter, OtherInputCancelsAPendingPressAndItsTimerL
 }
 
 // The keys typed after a press wait while its switch is under way: from
-// the key-down until its route ended, until the system's change was routed
-// as any other (the press was given up before the system switched), at once
-// when the press is given up after the switch, or when its lifetime is over.
+// the key-down until its route ended, at once when the press is given up
+// after the system switched, or when its lifetime is over (a change routed
+// as any other is then visited, and the keys wait for that visit).
 TEST(ConfiguredDesktopShortcutRouter, ThePressesSwitchIsUnderWayUntilItsDesktopIsTakenIn) {
     struct Case {
         std::string name;
@@ -367,7 +367,7 @@ TEST(ConfiguredDesktopShortcutRouter, ThePressesSwitchIsUnderWayUntilItsDesktopI
              world.switchDisplayBToDesktop2();
              EXPECT_FALSE(world.router->noteAuthoritativeSpaceChange(world.selectionOf(world.d2)));
          },
-         false},
+         true},
         {"another key once the system switched",
          [](RouterWorld& world) {
              world.switchDisplayBToDesktop2();
