@@ -290,6 +290,42 @@ TEST_F(HotKeyPressTest, KeysTypedAfterTheUsersDesktopKeyWaitUntilItsDesktopIsTak
     EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea right"}) << "the system never switched";
 }
 
+// The window manager's Desktop key was typed just before a focus key, but
+// the key was handled first: the switch supersedes its focus on the Desktop
+// left. A focus key is served once more on the Desktop the switch showed,
+// after its visit; a window move is not, as it may have moved its window.
+TEST_F(HotKeyPressTest, AFocusKeyTheUsersDesktopSwitchSupersededIsServedOnceMoreWhereItWent) {
+    const auto keyOf = [](const std::string& uuid) { return *NativeSpaceInfo{1, 1, uuid, "D1", 1, NativeSpaceKind::desktop()}.desktopManagementKey(); };
+    struct Case {
+        std::string name;
+        HotKeyCommand command;
+        std::vector<std::string> operations;
+    };
+    for (const Case& c : std::vector<Case>{{"focus key", HotKeyCommand::focusWorkAreaRight, {"focusWorkArea right", "focusWorkArea right"}},
+                                           {"window move", HotKeyCommand::assignWorkAreaRight, {"assign right"}}}) {
+        SCOPED_TRACE(c.name);
+        HotKeyManagerWorld world;
+        world.open();
+        world.workspace->model().whileRunning = [&](const std::string&) {
+            if (world.workspace->model().calls.size() > 1) {
+                world.workspace->model().error = nullptr;
+                return;
+            }
+            world.workspace->setDesktopSwitch(UserDesktopSwitch{keyOf("U1"), keyOf("U2"), /*routed=*/false});
+            world.workspace->showDesktop("U2", true);
+            world.workspace->desktopChangeAwaitingVisit = true;
+            world.workspace->model().error = std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded());
+        };
+        world.manager->handle(hotKeyCommandID(c.command));
+        world.runtime.runUntilIdle(0.2);
+        EXPECT_EQ(world.workspace->model().operations().size(), 1u) << "it waits for the visit of the Desktop the switch showed";
+
+        world.workspace->desktopChangeAwaitingVisit = false;
+        world.runtime.runUntilIdle(1);
+        EXPECT_EQ(world.workspace->model().operations(), c.operations);
+    }
+}
+
 // A command a newer focus superseded may already have moved its window:
 // running it again would move another one. It is answered once, as information.
 TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {
