@@ -40,6 +40,9 @@ public:
     // The system's name and version as the user knows it ("Debian GNU/Linux
     // 12 (bookworm)"); empty when unknown.
     virtual std::string operatingSystemDescription() const { return {}; }
+    // Whether the symbolic hot keys are this platform's own Desktop key
+    // bindings put in that layout, which no release of the system decides.
+    virtual bool symbolicHotKeysAreTranslated() const { return false; }
 };
 
 // A platform without such preferences: no value, and version 0.0.0, which

@@ -9,10 +9,14 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 #include "CorvaneCore/layout/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace corvane::testing {
 namespace {
@@ -136,6 +140,98 @@ TEST(NativeDesktopStartup, AControlDigitPressAndTheSwitchItCausesAreRoutedToTheD
     EXPECT_THAT(app.traces("workspace.desktop-shortcut-intent.native-switch-confirmed"), ::testing::ElementsAre(HasSubstr("desktopNumber=2")));
     EXPECT_THAT(app.traces("workspace.desktop-shortcut-intent.accepted"), ::testing::ElementsAre(HasSubstr("desktopNumber=2")));
     EXPECT_TRUE(app.traces("workspace.desktop-shortcut-intent.focus-failed").empty());
+}
+
+// One display with two Desktops in halves: Editor - Draft on Desktop 1,
+// Viewer - Notes and Viewer - Log on Desktop 2's halves. Desktop 2 was
+// visited once, and the user is back on Desktop 1.
+struct ShortcutRoundTrip {
+    explicit ShortcutRoundTrip(StartupHarness& app) {
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        first = app.world()->addSpace(display, {.uuid = "NATIVE-DESKTOP-1"});
+        second = app.world()->addSpace(display, {.uuid = "NATIVE-DESKTOP-2"});
+        auto preferences = std::make_shared<SimSystemPreferences>();
+        preferences->setValue(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey,
+                              PlistValue(PlistMap{{"118", nativeDesktopControlDigit(1, 18)}, {"119", nativeDesktopControlDigit(2, 19)}}));
+        app.platform().systemPreferences = preferences;
+        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+        draft = app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(40, 60, 600, 700), .spaces = {first}, .focused = true});
+        const ProcessID viewer = app.world()->launchApplication({.bundleIdentifier = "com.example.viewer", .name = "Viewer"});
+        notes = app.world()->openWindow({.pid = viewer, .title = "Notes", .frame = Rect(40, 60, 600, 700), .spaces = {second}, .focused = false});
+        log = app.world()->openWindow({.pid = viewer, .title = "Log", .frame = Rect(760, 60, 600, 700), .spaces = {second}, .focused = false});
+        std::filesystem::create_directories(app.settingsFolder());
+        writeFile(app.settingsFolder() / "layouts.json",
+                  std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                              R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+        app.at(1, [&app, this] { app.world()->showSpace(second); });
+        app.at(2, [&app, this] { app.world()->showSpace(first); });
+    }
+    SpaceID first = 0;
+    SpaceID second = 0;
+    WindowNumber draft = 0;
+    WindowNumber notes = 0;
+    WindowNumber log = 0;
+};
+
+// The index of the first line of `all` holding `text`; the size when none does.
+std::size_t firstLineWith(const std::vector<std::string>& all, const std::string& text) {
+    return static_cast<std::size_t>(std::ranges::find_if(all, [&](const std::string& line) { return line.find(text) != std::string::npos; }) - all.begin());
+}
+
+// Control+2 is the user's own shortcut: the system shows Desktop 2 a moment
+// after the key-down, and Option+L follows, pressed before or after Desktop
+// 2 shows. The key waits for the shortcut's focus route and acts on Desktop
+// 2 from its restored WorkArea; the trip back to Desktop 1 is visited. Where
+// the watch of Desktop shortcuts sees the focus key's key-down too (as on
+// X11), that input ends the shortcut's own routing: the switch is then
+// visited as any Space change, and the key waits for that visit instead.
+TEST(NativeDesktopStartup, AFocusKeyPressedRightAfterTheUsersDesktopShortcutActsOnTheDesktopItShowed) {
+    struct Case {
+        double shownAfter;
+        double keyAfter;
+        bool watchSeesTheKey = false;
+    };
+    for (const Case timing : {Case{0.005, 0.01}, Case{0.005, 0.05}, Case{0.005, 0.2}, Case{0.03, 0.01}, Case{0.3, 0.01}, Case{0.03, 0.01, true},
+                              Case{0.005, 0.01, true}}) {
+        SCOPED_TRACE("Desktop 2 shown " + std::to_string(timing.shownAfter) + " s and Option+L pressed " + std::to_string(timing.keyAfter) +
+                     " s after Control+2" + (timing.watchSeesTheKey ? ", its key-down seen by the shortcut watch" : ""));
+        StartupHarness app;
+        ShortcutRoundTrip scene(app);
+        auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+        app.at(3, [&] { app.input().keyDown(19, kNativeDesktopControl); });
+        app.at(3 + timing.shownAfter, [&] { app.world()->showSpace(scene.second); });
+        app.at(3 + timing.keyAfter, [&] {
+            if (timing.watchSeesTheKey) app.input().keyDown(37, modifier_flag::kOption);
+            EXPECT_TRUE(hotKeys->press(37, 0x800));
+        });
+        std::optional<WindowNumber> keyboardOnDesktop2;
+        std::optional<WindowNumber> keyboardBack;
+        const auto keyboard = [&] {
+            const auto frontmost = app.world()->frontmostPID();
+            return frontmost ? app.world()->focusedWindow(*frontmost) : std::nullopt;
+        };
+        app.at(5, [&] {
+            keyboardOnDesktop2 = keyboard();
+            app.world()->showSpace(scene.first);
+        });
+        app.at(6, [&] { keyboardBack = keyboard(); });
+        app.quitAt(7);
+        app.run();
+
+        const std::vector<std::string> all = app.allMessages();
+        // Taken in by the shortcut's route, by the visit, or as the switch the cancelled route had claimed.
+        const std::size_t arrival = timing.watchSeesTheKey ? std::min(firstLineWith(all, "Visited Desktop 2"), firstLineWith(all, "configured-desktop-route.space-converged"))
+                                                           : firstLineWith(all, "desktop-shortcut-intent.accepted");
+        EXPECT_EQ(app.traces("workspace.desktop-shortcut-intent.accepted").size(), timing.watchSeesTheKey ? 0u : 1u);
+        EXPECT_TRUE(app.traces("workspace.desktop-shortcut-intent.focus-failed").empty());
+        EXPECT_LT(arrival, firstLineWith(all, "hotkey.command-start")) << "the key acts once Desktop 2 was taken in";
+        std::vector<std::string> steps;
+        std::ranges::copy_if(app.messages("hotkey"), std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
+        EXPECT_THAT(steps, ::testing::ElementsAre("[hotkey] Focused Desktop 2, WorkArea 2: Viewer - Log."));
+        EXPECT_EQ(keyboardOnDesktop2, std::optional<WindowNumber>(scene.log));
+        EXPECT_THAT(app.messages("desktop"), ::testing::Contains(HasSubstr("Visited Desktop 1; saved fronts restored. Focused Desktop 1, WorkArea 1: Editor - Draft.")).Times(2));
+        EXPECT_EQ(keyboardBack, std::optional<WindowNumber>(scene.draft));
+    }
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8
   <keyboard>
     <keybind key="C-Right"><action name="GoToDesktop"><to>right</to><wrap>no</wrap></action></keybind>
     <keybind key="C-Left"><action name="GoToDesktop"><to>left</to><wrap>no</wrap></action></keybind>
+    <keybind key="C-1"><action name="GoToDesktop"><to>1</to></action></keybind>
+    <keybind key="C-2"><action name="GoToDesktop"><to>2</to></action></keybind>
     <keybind key="A-Tab"><action name="NextWindow"><dialog>no</dialog><bar>no</bar></action></keybind>
   </keyboard>
   <mouse>

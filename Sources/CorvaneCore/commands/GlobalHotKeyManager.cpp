@@ -180,7 +180,8 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
 bool GlobalHotKeyManager::pressIsCurrent(const HotKeyDeliveryAuthorization& authorization) {
     const auto active = workspace_->activeDesktopManagementKey();
     if (authorization.isCurrent(*workspace_, active)) return true;
-    if (!crossing_ || authorization.nativeSpaceID != crossing_->from || active != crossing_->to) return false;
+    const auto crossing = crossingUnderWay();
+    if (!crossing || authorization.nativeSpaceID != crossing->from || active != crossing->to) return false;
     const EffectiveManagementAvailability availability = workspace_->effectiveManagementAvailability();
     const auto* available = std::get_if<EffectiveManagementAvailability::Available>(&availability.value);
     return available && available->info.desktopManagementKey() == active;
@@ -218,13 +219,16 @@ void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
 
 void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
     while (!waitingCommands_.empty()) {
-        const WaitingCommand next = waitingCommands_.front();
-        if (checksLeft > 0 && (mustWaitForFocus() || waitsForClosure(next))) {
+        // The user's own Desktop switch is a crossing too, once under way.
+        if (workspace_->userDesktopSwitchUnderWay()) crossing_ = crossingUnderWay();
+        if (checksLeft > 0 && (mustWaitForFocus() || waitsForClosure(waitingCommands_.front()))) {
             if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
             return;
         }
-        waitingCommands_.pop_front();
         const auto before = workspace_->activeDesktopManagementKey();
+        followCrossing(before);
+        const WaitingCommand next = waitingCommands_.front();
+        waitingCommands_.pop_front();
         if (before != next.desktopKey) {
             log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
             continue;
@@ -238,15 +242,31 @@ void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
 }
 
 bool GlobalHotKeyManager::mustWaitForFocus() {
-    return workspace_->isFocusSettling() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+    return workspace_->isFocusSettling() || userDesktopSwitchNotTakenIn() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+}
+
+bool GlobalHotKeyManager::userDesktopSwitchNotTakenIn() {
+    const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay();
+    return desktopSwitch &&
+           (desktopSwitch->routed || workspace_->activeDesktopManagementKey() != desktopSwitch->to || workspace_->isDesktopChangeAwaitingVisit());
+}
+
+std::optional<GlobalHotKeyManager::DesktopCrossing> GlobalHotKeyManager::crossingUnderWay() {
+    if (const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay()) return DesktopCrossing{desktopSwitch->from, desktopSwitch->to};
+    return crossing_;
 }
 
 void GlobalHotKeyManager::noteDesktopCrossing(const std::optional<std::string>& before) {
     const auto after = workspace_->activeDesktopManagementKey();
     if (!before || !after || before == after) return;
     crossing_ = DesktopCrossing{*before, *after};
+    followCrossing(after);
+}
+
+void GlobalHotKeyManager::followCrossing(const std::optional<std::string>& active) {
+    if (!crossing_ || active != crossing_->to) return;
     for (WaitingCommand& waiting : waitingCommands_) {
-        if (waiting.desktopKey == before) waiting.desktopKey = after;
+        if (waiting.desktopKey == crossing_->from) waiting.desktopKey = active;
     }
 }
 
@@ -267,6 +287,18 @@ bool GlobalHotKeyManager::givesWayToClosure(const WaitingCommand& waiting, const
     return workspace_->closureOwnsFocus(*waiting.desktopKey);
 }
 
+// The key was handled before the user's Desktop key that was typed just
+// before it was seen, and the switch that key made superseded the key's
+// focus on the Desktop left: the key moves only the focus, so it is served
+// once more on the Desktop the switch showed, as the user meant it.
+bool GlobalHotKeyManager::followsUserDesktopSwitch(const WaitingCommand& waiting, const std::exception& error) {
+    if (waiting.afterClosure || !isFocusOnlyHotKeyCommand(waiting.command) || !waiting.desktopKey) return false;
+    const auto* profileError = dynamic_cast<const DesktopProfileError*>(&error);
+    if (!profileError || profileError->code() != DesktopProfileError::Code::focusTransitionSuperseded) return false;
+    const auto desktopSwitch = workspace_->userDesktopSwitchUnderWay();
+    return desktopSwitch && desktopSwitch->from == *waiting.desktopKey && workspace_->activeDesktopManagementKey() == desktopSwitch->to;
+}
+
 bool GlobalHotKeyManager::runCommand(const WaitingCommand& waiting) {
     const HotKeyCommand command = waiting.command;
     log_.trace("hotkey.command-start", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
@@ -277,6 +309,10 @@ bool GlobalHotKeyManager::runCommand(const WaitingCommand& waiting) {
     } catch (const std::exception& error) {
         if (givesWayToClosure(waiting, error)) {
             log_.trace("hotkey.command-waits-for-closure", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
+            return true;
+        }
+        if (followsUserDesktopSwitch(waiting, error)) {
+            log_.trace("hotkey.command-follows-desktop-switch", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
             return true;
         }
         logCommandFailureUnlessQuitting(error);

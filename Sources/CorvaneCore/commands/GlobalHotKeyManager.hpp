@@ -208,22 +208,37 @@ private:
     // still to be taken in, and the visit of that Desktop would supersede
     // the next command: the next one waits for it, and the presses made
     // on the Desktop left follow the keyboard.
+    // The same holds after one of the user's own Desktop shortcuts: until
+    // the system has shown its Desktop and its focus route has ended, the
+    // keys typed after it wait, and those typed on the Desktop it left act
+    // on the one it showed.
     void noteDesktopCrossing(const std::optional<std::string>& before);
+    // Once the keyboard is where the crossing took it, the presses made on
+    // the Desktop it left follow it there.
+    void followCrossing(const std::optional<std::string>& active);
     struct WaitingCommand {
         HotKeyCommand command;
         std::optional<std::string> desktopKey;
-        // Refused once by closure work that began after it: it waits for
-        // that closure to end and is not served a third time.
+        // Refused once by closure work that began after it, or superseded
+        // by the user's Desktop switch typed before it: it waits for that
+        // closure or that Desktop and is not served a third time.
         bool afterClosure = false;
     };
     struct DesktopCrossing {
         std::string from;
         std::string to;
     };
+    // The crossing a press made on the Desktop left may follow: the user's
+    // Desktop switch under way, or the one the command before it made.
+    std::optional<DesktopCrossing> crossingUnderWay();
     // Whether the command is to be served again once the closure ended.
     bool runCommand(const WaitingCommand& waiting);
     bool waitsForClosure(const WaitingCommand& waiting);
     bool givesWayToClosure(const WaitingCommand& waiting, const std::exception& error);
+    bool followsUserDesktopSwitch(const WaitingCommand& waiting, const std::exception& error);
+    // The user's Desktop switch is under way and its route still runs, or
+    // its Desktop is not yet shown, or not yet taken in.
+    bool userDesktopSwitchNotTakenIn();
     static constexpr int kFocusSettlingChecks = 150;
     static constexpr double kFocusSettlingInterval = 0.02;
     // Only touched on the command queue.

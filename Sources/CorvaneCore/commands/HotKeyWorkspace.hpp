@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/desktops/UserDesktopSwitchUnderWay.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 
@@ -34,6 +35,10 @@ public:
     // the change of the active Desktop is still to be handled and its
     // Desktop visited.
     virtual bool isDesktopChangeAwaitingVisit() { return false; }
+    // The Desktop switch one of the user's own Desktop shortcuts set off,
+    // while the system has not yet shown its Desktop or its focus route
+    // still runs; none otherwise.
+    virtual std::optional<UserDesktopSwitch> userDesktopSwitchUnderWay() { return std::nullopt; }
     // Whether closure work owns the focus of the Desktop with that
     // management key: one of its windows closed and the successor in its
     // WorkArea is being given the keyboard.

@@ -52,6 +52,12 @@ bool routerSameGeometry(const DisplayGeometry& planned, const std::optional<Disp
            current->accessibilityVisibleFrame == planned.accessibilityVisibleFrame;
 }
 
+const NativeSpaceInfo& targetOf(const ConfiguredDesktopShortcutRouter::AwaitingNativeSwitch& state) { return state.candidate.targetSpace; }
+template <class Routed>
+const NativeSpaceInfo& targetOf(const Routed& state) {
+    return state.plan.targetSpace;
+}
+
 const NativeSpaceInfo* routerFirstSpaceOfDesktop(const std::vector<NativeSpaceInfo>& spaces, int desktopNumber) {
     const auto found = std::ranges::find_if(spaces, [&](const NativeSpaceInfo& space) { return space.desktopIndex == desktopNumber; });
     return found == spaces.end() ? nullptr : &*found;
@@ -126,6 +132,10 @@ bool ConfiguredDesktopShortcutRouter::recordRawKeyDown(const RawDesktopShortcutK
     if (candidate) {
         if (collaborators_.onNativeSwitchWillBegin) collaborators_.onNativeSwitchWillBegin();
         pending_ = PendingRoute{token, event, AwaitingNativeSwitch{*candidate}};
+        if (collaborators_.switchUnderWay) {
+            const double endsAt = uptime() + collaborators_.nativeSwitchConfirmationDelay;
+            collaborators_.switchUnderWay->begin({candidate->sourceSpace.key(), candidate->targetSpace.key()}, endsAt);
+        }
         trace("workspace.desktop-shortcut-intent.awaiting-native-switch",
               {{"desktopNumber", std::to_string(intent->desktopNumber)},
                {"replacedDesktop", std::to_string(candidate->replacedVisibleSpace.desktopIndex)},
@@ -264,7 +274,7 @@ void ConfiguredDesktopShortcutRouter::confirmPendingNativeSwitch(const Uuid& tok
     if (!awaiting) return;
     const ConfiguredDesktopShortcutSwitchCandidate candidate = awaiting->candidate;
     if (!stillResolvesTo(pending_->event, candidate.intent)) {
-        pending_.reset();
+        dropPending();
         return;
     }
     const ConfiguredDesktopShortcutSnapshot observed = collaborators_.layoutManager->captureConfiguredDesktopShortcutSnapshot();
@@ -272,7 +282,7 @@ void ConfiguredDesktopShortcutRouter::confirmPendingNativeSwitch(const Uuid& tok
     if (!plan) {
         // An early attempt leaves the decision to the final one.
         if (!finalAttempt) return;
-        pending_.reset();
+        dropPending();
         traceRejection(plan.error(), candidate.intent, observed);
         return;
     }
@@ -286,7 +296,7 @@ void ConfiguredDesktopShortcutRouter::commit(const ConfiguredDesktopShortcutRout
     if (!pending_ || pending_->token != token) return;
     const auto* confirmed = std::get_if<ConfirmedNativeSwitch>(&pending_->kind);
     if (!confirmed || confirmed->plan != plan || !stillResolvesTo(pending_->event, plan.intent)) {
-        pending_.reset();
+        dropPending();
         return;
     }
     pending_->kind = HandedToFocusTransaction{plan};
@@ -308,12 +318,29 @@ void ConfiguredDesktopShortcutRouter::routeDidComplete(const Uuid& token, const 
         if (collaborators_.onAccepted) collaborators_.onAccepted();
     }
     // The acceptance callback may have begun another press.
-    if (pending_ && pending_->token == token) pending_.reset();
+    if (pending_ && pending_->token == token) dropPending();
     refreshSnapshot();
+}
+
+void ConfiguredDesktopShortcutRouter::dropPending() {
+    pending_.reset();
+    if (collaborators_.switchUnderWay) collaborators_.switchUnderWay->end();
 }
 
 void ConfiguredDesktopShortcutRouter::cancelPending(const std::string& reason) {
     if (!pending_) return;
+    // The system may still switch: the keys typed after the press wait for
+    // that switch as an ordinary Space change, until its lifetime ends.
+    // Once it has switched, they wait no longer.
+    const std::string target = std::visit([](const auto& state) { return targetOf(state).key(); }, pending_->kind);
+    const auto shown = collaborators_.layoutManager->captureConfiguredDesktopShortcutSnapshot().selectedSpace;
+    if (collaborators_.switchUnderWay) {
+        if (shown && shown->key() == target) {
+            collaborators_.switchUnderWay->end();
+        } else {
+            collaborators_.switchUnderWay->stopRouting();
+        }
+    }
     pending_.reset();
     collaborators_.layoutManager->cancelConfiguredDesktopShortcutRoute();
     trace("workspace.desktop-shortcut-intent.cancelled", {{"reason", reason}});

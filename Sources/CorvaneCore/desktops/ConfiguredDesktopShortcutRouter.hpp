@@ -25,6 +25,7 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutEventSnapshotStore.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRoutePlanner.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouting.hpp"
+#include "CorvaneCore/desktops/UserDesktopSwitchUnderWay.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/events/RawDesktopShortcutKeyEvent.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -60,6 +61,9 @@ public:
         std::function<void()> onAccepted{};
         // The token of each press; random when not given.
         std::shared_ptr<UuidGenerator> tokens{};
+        // Where the switch of the press being routed is told to the keys
+        // typed after it; none tells nobody.
+        std::shared_ptr<UserDesktopSwitchUnderWay> switchUnderWay{};
     };
 
     // How long after an authoritative Space change an early confirmation runs.
@@ -123,6 +127,8 @@ private:
     void confirmPendingNativeSwitch(const Uuid& token, bool finalAttempt);
     void commit(const ConfiguredDesktopShortcutRoutePlan& plan, const Uuid& token);
     void routeDidComplete(const Uuid& token, const ConfiguredDesktopShortcutRoutePlan& plan, bool succeeded);
+    // Forgets the press being routed and tells that its switch is over.
+    void dropPending();
     void cancelPending(const std::string& reason);
 
     bool nativeNoOpTopologyRemainsUnchanged(const PendingNativeNoOp& noOp, const ConfiguredDesktopShortcutSnapshot& observed,

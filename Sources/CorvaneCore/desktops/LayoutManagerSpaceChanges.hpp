@@ -46,6 +46,10 @@ public:
     // The Space seen at the last handled change (at construction at first).
     std::optional<std::string> lastObservedSpaceDescriptor() const;
     std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
+    // A change that one of the user's own Desktop shortcuts caused is taken
+    // in by that shortcut's focus route, not visited: the Space it showed
+    // is the one the next change leaves.
+    void takeInChangeOfDesktopShortcut(const std::optional<NativeSpaceInfo>& shown) { replaceLastObservedSpace(shown); }
     // Outside activations.
     void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
     // Returns the wait's transition; none (id 0) when the activation is the

@@ -43,7 +43,12 @@ NativeDesktopShortcutResolver NativeDesktopShortcutResolver::reading(std::shared
     if (!preferences) preferences = std::make_shared<UnavailableSystemPreferences>();
     return NativeDesktopShortcutResolver(
         [preferences] { return preferences->value(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey); },
-        [preferences] { return preferences->operatingSystemVersion(); }, names);
+        [preferences] {
+            // Translated bindings are in the layout of every release this reader knows.
+            return preferences->symbolicHotKeysAreTranslated() ? OperatingSystemVersion{kNativeShortcutNewestMajorVersion, 0, 0}
+                                                               : preferences->operatingSystemVersion();
+        },
+        names);
 }
 
 const NativeDesktopShortcutConfiguration& NativeDesktopShortcutResolver::refresh() {

@@ -36,6 +36,7 @@ namespace corvane {
 
 class AccessibilityHealthMonitor;
 class ActivationsBeingTakenIn;
+class UserDesktopSwitchUnderWay;
 class ApplicationActivationIntake;
 class WorkAreaApplicationActivationProcessor;
 // The empty-WorkArea panel.
@@ -366,6 +367,8 @@ public:
         std::shared_ptr<LayoutManagerConfiguredDesktopShortcut> desktopShortcutRouting;
         std::shared_ptr<ConfiguredDesktopShortcutEventSnapshotStore> desktopShortcutSnapshots;
         std::shared_ptr<ConfiguredDesktopShortcutRouter> desktopShortcutRouter;
+        // The switch the router follows, told to the hot keys typed after it.
+        std::shared_ptr<UserDesktopSwitchUnderWay> userDesktopSwitches;
         // The empty-WorkArea panel: its controller (step 13.2), and the
         // source the excluded-window observer reads its window numbers from.
         std::shared_ptr<EmptyWorkAreaFocusController> emptyWorkAreaFocus;

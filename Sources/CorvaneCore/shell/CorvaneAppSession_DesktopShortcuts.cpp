@@ -72,6 +72,7 @@ void CorvaneAppSession::buildDesktopShortcutRouter() {
                 if (const auto controller = overlays.lock()) controller->hideAllOnMain();
             },
         .onAccepted = [] {},
+        .switchUnderWay = c.userDesktopSwitches,
     });
     c.desktopShortcutRouter->refreshSnapshot();
 }

@@ -6,6 +6,7 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/desktops/UserDesktopSwitchUnderWay.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
@@ -35,9 +36,10 @@ void CorvaneAppSession::buildHotKeys() {
     components_.layoutHotKeyStore = std::make_shared<LayoutHotKeyStore>(runtime_, settingsFile, folder / "layout-hotkeys.json");
 
     components_.activationsBeingTakenIn = std::make_shared<ActivationsBeingTakenIn>(runtime_.clock());
-    auto workspace = std::make_shared<LayoutManagerHotKeyWorkspace>(components_.layoutManager, components_.desktopManagementStore,
-                                                                    components_.explicitGate, components_.explicitModel, components_.stackReorder,
-                                                                    components_.layerCommands, components_.activationsBeingTakenIn);
+    components_.userDesktopSwitches = std::make_shared<UserDesktopSwitchUnderWay>([&runtime = runtime_] { return runtime.clock().uptime(); });
+    auto workspace = std::make_shared<LayoutManagerHotKeyWorkspace>(
+        components_.layoutManager, components_.desktopManagementStore, components_.explicitGate, components_.explicitModel, components_.stackReorder,
+        components_.layerCommands, components_.activationsBeingTakenIn, components_.userDesktopSwitches);
     std::shared_ptr<KeyboardLayout> keyboard = platform.keyboardLayout;
     SemanticKeyResolver resolver = [keyboard](const std::string& character) -> std::optional<std::uint32_t> {
         if (!keyboard) return std::nullopt;

@@ -167,8 +167,13 @@ void CorvaneAppSession::runActiveSpaceChange() {
     const bool routedByShortcut = components_.desktopShortcutRouter && components_.desktopShortcutRouter->noteAuthoritativeSpaceChange(selection);
     if (routedByShortcut) {
         components_.spaceOwnershipReactions->noteAutomaticConfiguredDesktopRouteSpaceDidConverge();
+        components_.layoutManager->spaceChanges().takeInChangeOfDesktopShortcut(space);
     } else {
         components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange(spaceStayed);
+        // The reaction moved the route generation on: the snapshot the router
+        // published while it judged the change would make the next press of
+        // a Desktop shortcut look stale.
+        if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->refreshSnapshot();
     }
     // Command palette: what it shows belonged to the Space just left.
     cancelCommandPalette();

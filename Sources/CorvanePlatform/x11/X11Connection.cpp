@@ -40,6 +40,7 @@ bool X11Connection::setUp() {
     atoms_.wmState = x11InternAtom(*this, "WM_STATE");
     atoms_.edid = x11InternAtom(*this, "EDID");
     atoms_.gtkFrameExtents = x11InternAtom(*this, "_GTK_FRAME_EXTENTS");
+    atoms_.openboxConfigFile = x11InternAtom(*this, "_OB_CONFIG_FILE");
     atoms_.stopEventThread = x11InternAtom(*this, "_CORVANE_STOP_EVENTS");
     atoms_.eventBarrier = x11InternAtom(*this, "_CORVANE_EVENT_BARRIER");
 

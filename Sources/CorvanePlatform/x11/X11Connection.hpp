@@ -39,6 +39,8 @@ struct X11ExtraAtoms {
     xcb_atom_t edid = XCB_ATOM_NONE;
     // The invisible margins a client draws around itself (its shadow).
     xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
+    // The configuration file Openbox loaded, named on the root window.
+    xcb_atom_t openboxConfigFile = XCB_ATOM_NONE;
     xcb_atom_t stopEventThread = XCB_ATOM_NONE;
     xcb_atom_t eventBarrier = XCB_ATOM_NONE;
 };

@@ -298,16 +298,20 @@ void X11InputSystem::handleRawEvent(const xcb_generic_event_t& event) {
             const auto position = x11VirtualKeyCode(keyCode);
             // A key this table has no position for still counts as input.
             input.keyCode = position ? static_cast<std::int64_t>(*position) : -1;
+            std::uint64_t heldModifiers = 0;
             input.isRepeat = state_.withLock([&](State& state) {
-                if (isPress) return !state.heldKeys.insert(keyCode).second;
-                state.heldKeys.erase(keyCode);
-                return false;
+                const bool repeat = isPress ? !state.heldKeys.insert(keyCode).second : (state.heldKeys.erase(keyCode), false);
+                for (const std::uint8_t held : state.heldKeys) heldModifiers |= x11ModifierFlagOfKey(x11VirtualKeyCode(held).value_or(0));
+                return repeat;
             });
             input.type = position && x11IsModifierKey(*position) ? InputEventType::flagsChanged
                          : isPress                                ? InputEventType::keyDown
                                                                   : InputEventType::keyUp;
             if (input.type == InputEventType::flagsChanged) input.isRepeat = false;
-            input.modifierFlags = modifierFlags();
+            // The modifiers held when the key moved, from the raw keys seen
+            // before it: the server's state asked now may already be past
+            // the keys' release. Caps Lock is a locked state, read from it.
+            input.modifierFlags = heldModifiers | (modifierFlags() & modifier_flag::kCapsLock);
             break;
         }
         case XCB_INPUT_RAW_BUTTON_PRESS:
@@ -421,6 +425,16 @@ std::optional<std::string> X11InputSystem::characters(std::uint32_t keyCode) con
     const auto [keymap, group] = state_.withLock([](const State& state) { return std::pair{state.keymap, state.group}; });
     if (!keymap) return std::nullopt;
     return keymap->characters(keyCode, group);
+}
+
+std::optional<std::uint32_t> X11InputSystem::virtualKeyCodeOfSymbol(std::string_view symbolName) const {
+    const std::string name(symbolName);
+    xkb_keysym_t symbol = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
+    if (symbol == XKB_KEY_NoSymbol) symbol = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
+    if (symbol == XKB_KEY_NoSymbol) return std::nullopt;
+    const auto keymap = state_.withLock([](const State& state) { return state.keymap; });
+    const auto keyCode = keymap ? keymap->keyCodeOfSymbol(symbol) : std::nullopt;
+    return keyCode ? x11VirtualKeyCode(*keyCode) : std::nullopt;
 }
 
 void X11InputSystem::setRawInputListener(X11RawInputListener listener) {

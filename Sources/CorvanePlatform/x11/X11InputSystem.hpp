@@ -63,6 +63,9 @@ public:
 
     // Keyboard layout: what a key types unmodified in the current group.
     std::optional<std::string> characters(std::uint32_t keyCode) const;
+    // The virtual key code of the key whose unmodified symbol is the X
+    // key symbol of this name ("2", "F3", "Right"); none when no key has it.
+    std::optional<std::uint32_t> virtualKeyCodeOfSymbol(std::string_view symbolName) const;
 
     // Input state.
     void setRawInputListener(X11RawInputListener listener);

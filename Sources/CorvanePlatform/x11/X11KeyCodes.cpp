@@ -94,4 +94,23 @@ std::uint64_t x11ModifierFlags(std::uint16_t state) {
 
 bool x11IsModifierKey(std::uint32_t virtualKeyCode) { return virtualKeyCode >= 0x36 && virtualKeyCode <= 0x3E; }
 
+std::uint64_t x11ModifierFlagOfKey(std::uint32_t virtualKeyCode) {
+    switch (virtualKeyCode) {
+        case 0x37:
+        case 0x36:
+            return modifier_flag::kCommand;
+        case 0x38:
+        case 0x3C:
+            return modifier_flag::kShift;
+        case 0x3A:
+        case 0x3D:
+            return modifier_flag::kOption;
+        case 0x3B:
+        case 0x3E:
+            return modifier_flag::kControl;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace corvane

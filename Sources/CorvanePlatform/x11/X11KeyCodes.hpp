@@ -24,5 +24,8 @@ std::uint64_t x11ModifierFlags(std::uint16_t state);
 // Whether presses and releases of the key at this position are modifier
 // changes: Command, Shift, Caps Lock, Option, Control and their right-hand keys.
 bool x11IsModifierKey(std::uint32_t virtualKeyCode);
+// The modifier flag (modifier_flag) that holding the key at this position
+// sets: Shift, Control, Option or Command, left or right; 0 for any other key.
+std::uint64_t x11ModifierFlagOfKey(std::uint32_t virtualKeyCode);
 
 }  // namespace corvane

@@ -24,6 +24,8 @@
 #include "CorvanePlatform/x11/X11Screens.hpp"
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
 #include "CorvanePlatform/x11/X11SystemNames.hpp"
+#include "CorvanePlatform/x11/X11Properties.hpp"
+#include "CorvanePlatform/x11/X11WindowManagerPreferences.hpp"
 #include "CorvanePlatform/x11/X11WindowServer.hpp"
 
 namespace corvane {
@@ -97,8 +99,17 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
         layout->selectLayout(std::nullopt);
         services.keyboardLayout = std::move(layout);
     }
-    // No symbolic hot-key preferences on this platform: Desktop shortcuts are not discovered.
-    services.systemPreferences = std::make_shared<UnavailableSystemPreferences>(linuxOperatingSystemDescription());
+    // The user's Desktop shortcuts are the window manager's own key bindings.
+    services.systemPreferences = std::make_shared<X11WindowManagerPreferences>(X11WindowManagerPreferences::Sources{
+        .namedConfigurationFile = [desktop] { return x11Text(x11ReadProperty(desktop->connection(), desktop->connection().root(),
+                                                                              desktop->connection().atoms().openboxConfigFile).get(),
+                                                             desktop->connection().ewmh().UTF8_STRING); },
+        .environment = [environment](std::string_view name) -> std::optional<std::string> {
+            const auto found = environment.find(std::string(name));
+            return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
+        },
+        .virtualKeyCodeOfSymbol = [inputSystem](std::string_view name) { return inputSystem ? inputSystem->virtualKeyCodeOfSymbol(name) : std::nullopt; },
+        .operatingSystemDescription = linuxOperatingSystemDescription()});
     services.loginItems = makeLinuxLoginItem(environment, processServices->mainBundle().executablePath);
     // Applications are chosen as their desktop entries.
     services.applicationBundles = std::make_shared<DesktopEntryBundles>();

@@ -244,6 +244,89 @@ TEST_F(HotKeyPressTest, KeysPressedAfterOneThatCrossedToAnotherDesktopWaitForIts
     EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea left"});
 }
 
+// The user's own Desktop key was pressed just before (the window manager's
+// or the system's shortcut for Desktop 2). Until that Desktop is shown and
+// taken in, by the shortcut's focus route or by its visit as any Space
+// change, the keys typed after it wait; those typed on the Desktop it left
+// act on the one it showed. A switch that never comes holds them only as
+// long as it is under way.
+TEST_F(HotKeyPressTest, KeysTypedAfterTheUsersDesktopKeyWaitUntilItsDesktopIsTakenInAndRunThere) {
+    const std::uint32_t right = hotKeyCommandID(HotKeyCommand::focusWorkAreaRight);
+    const std::uint32_t left = hotKeyCommandID(HotKeyCommand::focusWorkAreaLeft);
+    const auto keyOf = [](const std::string& uuid) { return *NativeSpaceInfo{1, 1, uuid, "D1", 1, NativeSpaceKind::desktop()}.desktopManagementKey(); };
+    for (const bool visited : {false, true}) {
+        SCOPED_TRACE(visited ? "visited as a Space change" : "taken in by the shortcut's route");
+        world.workspace->model().calls.clear();
+        world.workspace->showDesktop("U1", true);
+        world.workspace->setDesktopSwitch(UserDesktopSwitch{keyOf("U1"), keyOf("U2")});
+        world.manager->handle(right);
+        world.runtime.runUntilIdle(0.1);
+        EXPECT_TRUE(world.workspace->model().calls.empty()) << "the system has not switched yet";
+
+        world.workspace->showDesktop("U2", true);
+        if (visited) {
+            world.workspace->setDesktopSwitch(std::nullopt);
+            world.workspace->desktopChangeAwaitingVisit = true;
+        } else {
+            world.workspace->focusSettling = true;
+        }
+        world.manager->handle(left);
+        world.runtime.runUntilIdle(0.1);
+        EXPECT_TRUE(world.workspace->model().calls.empty()) << "Desktop 2 is not taken in yet";
+
+        world.workspace->setDesktopSwitch(std::nullopt);
+        world.workspace->focusSettling = false;
+        world.workspace->desktopChangeAwaitingVisit = false;
+        world.runtime.runUntilIdle(0.1);
+        EXPECT_EQ(world.workspace->model().operations(), (std::vector<std::string>{"focusWorkArea right", "focusWorkArea left"}));
+        EXPECT_TRUE(hotkeyLines().empty() || hotkeyLines().back() != "[hotkey] Ignored because the Desktop changed.");
+    }
+
+    world.workspace->model().calls.clear();
+    world.workspace->setDesktopSwitch(UserDesktopSwitch{keyOf("U2"), keyOf("U3")});
+    world.manager->handle(right);
+    world.runtime.runUntilIdle(0.1);
+    world.workspace->setDesktopSwitch(std::nullopt);
+    world.runtime.runUntilIdle(0.1);
+    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea right"}) << "the system never switched";
+}
+
+// The window manager's Desktop key was typed just before a focus key, but
+// the key was handled first: the switch supersedes its focus on the Desktop
+// left. A focus key is served once more on the Desktop the switch showed,
+// after its visit; a window move is not, as it may have moved its window.
+TEST_F(HotKeyPressTest, AFocusKeyTheUsersDesktopSwitchSupersededIsServedOnceMoreWhereItWent) {
+    const auto keyOf = [](const std::string& uuid) { return *NativeSpaceInfo{1, 1, uuid, "D1", 1, NativeSpaceKind::desktop()}.desktopManagementKey(); };
+    struct Case {
+        std::string name;
+        HotKeyCommand command;
+        std::vector<std::string> operations;
+    };
+    for (const Case& c : std::vector<Case>{{"focus key", HotKeyCommand::focusWorkAreaRight, {"focusWorkArea right", "focusWorkArea right"}},
+                                           {"window move", HotKeyCommand::assignWorkAreaRight, {"assign right"}}}) {
+        SCOPED_TRACE(c.name);
+        HotKeyManagerWorld world;
+        world.open();
+        world.workspace->model().whileRunning = [&](const std::string&) {
+            if (world.workspace->model().calls.size() > 1) {
+                world.workspace->model().error = nullptr;
+                return;
+            }
+            world.workspace->setDesktopSwitch(UserDesktopSwitch{keyOf("U1"), keyOf("U2"), /*routed=*/false});
+            world.workspace->showDesktop("U2", true);
+            world.workspace->desktopChangeAwaitingVisit = true;
+            world.workspace->model().error = std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded());
+        };
+        world.manager->handle(hotKeyCommandID(c.command));
+        world.runtime.runUntilIdle(0.2);
+        EXPECT_EQ(world.workspace->model().operations().size(), 1u) << "it waits for the visit of the Desktop the switch showed";
+
+        world.workspace->desktopChangeAwaitingVisit = false;
+        world.runtime.runUntilIdle(1);
+        EXPECT_EQ(world.workspace->model().operations(), c.operations);
+    }
+}
+
 // A command a newer focus superseded may already have moved its window:
 // running it again would move another one. It is answered once, as information.
 TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {

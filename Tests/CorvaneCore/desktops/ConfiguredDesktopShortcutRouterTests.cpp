@@ -101,7 +101,8 @@ struct RouterWorld {
                                                         .eventSnapshotStore = store,
                                                         .onNativeSwitchWillBegin = [this] { ++switchesAnnounced; },
                                                         .onAccepted = [this] { ++acceptances; },
-                                                        .tokens = std::make_shared<SeededUuidGenerator>(7)});
+                                                        .tokens = std::make_shared<SeededUuidGenerator>(7),
+                                                        .switchUnderWay = switches});
     }
     void setShortcuts(PlistMap dictionary) {
         preferences->setValue(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey, PlistValue(std::move(dictionary)));
@@ -144,6 +145,7 @@ struct RouterWorld {
     NativeSpaceInfo d2 = routerDesktopSpace(2, "DISPLAY-B");
     NativeSpaceInfo d3 = routerDesktopSpace(3, "DISPLAY-B");
     NativeSpaceInfo d4 = routerDesktopSpace(4, "DISPLAY-A");
+    std::shared_ptr<UserDesktopSwitchUnderWay> switches = std::make_shared<UserDesktopSwitchUnderWay>([this] { return runtime.uptime(); });
     std::shared_ptr<ConfiguredDesktopShortcutRouter> router;
 };
 
@@ -329,6 +331,60 @@ TEST(ConfiguredDesktopShortcutRouter, OtherInputCancelsAPendingPressAndItsTimerL
         world.wait(1.0);
         EXPECT_TRUE(world.model->routes.empty());
         EXPECT_TRUE(world.traces("workspace.desktop-shortcut-intent.rejected").empty());
+    }
+}
+
+// The keys typed after a press wait while its switch is under way: from
+// the key-down until its route ended, at once when the press is given up
+// after the system switched, or when its lifetime is over (a change routed
+// as any other is then visited, and the keys wait for that visit).
+TEST(ConfiguredDesktopShortcutRouter, ThePressesSwitchIsUnderWayUntilItsDesktopIsTakenIn) {
+    struct Case {
+        std::string name;
+        std::function<void(RouterWorld&)> afterThePress;
+        bool underWayAfter;
+    };
+    const std::vector<Case> cases{
+        {"routed, not yet accepted",
+         [](RouterWorld& world) {
+             world.switchDisplayBToDesktop2();
+             EXPECT_TRUE(world.router->noteAuthoritativeSpaceChange(world.selectionOf(world.d2)));
+             world.wait(0.05);
+         },
+         true},
+        {"routed and accepted",
+         [](RouterWorld& world) {
+             world.switchDisplayBToDesktop2();
+             EXPECT_TRUE(world.router->noteAuthoritativeSpaceChange(world.selectionOf(world.d2)));
+             world.wait(0.05);
+             world.model->completeLatestRoute(true);
+         },
+         false},
+        {"another key before the system switched", [](RouterWorld& world) { world.router->noteUnrelatedKeyboardInput(); }, true},
+        {"another key, then the system's change routed as any other",
+         [](RouterWorld& world) {
+             world.router->noteUnrelatedKeyboardInput();
+             world.switchDisplayBToDesktop2();
+             EXPECT_FALSE(world.router->noteAuthoritativeSpaceChange(world.selectionOf(world.d2)));
+         },
+         true},
+        {"another key once the system switched",
+         [](RouterWorld& world) {
+             world.switchDisplayBToDesktop2();
+             EXPECT_TRUE(world.router->noteAuthoritativeSpaceChange(world.selectionOf(world.d2)));
+             world.router->noteUnrelatedKeyboardInput();
+         },
+         false},
+        {"no switch within its lifetime", [](RouterWorld& world) { world.wait(0.71); }, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RouterWorld world;
+        world.wait(1.0);
+        ASSERT_TRUE(world.press(2));
+        EXPECT_EQ(world.switches->current(), (std::optional<UserDesktopSwitch>{{world.d1.key(), world.d2.key()}}));
+        test.afterThePress(world);
+        EXPECT_EQ(world.switches->current().has_value(), test.underWayAfter);
     }
 }
 

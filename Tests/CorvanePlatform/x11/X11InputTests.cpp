@@ -170,6 +170,37 @@ TEST_F(X11InputBackend, theFocusedTerminalStillGetsTheKeysTheTapSees) {
     thread->join();
 }
 
+// A chord the window manager takes for itself (its key for Desktop 2) is
+// seen by a listening tap with the modifiers that were held when it was
+// typed, even when the tap hears of it after they were let go.
+TEST_F(X11InputBackend, aListeningTapSeesAChordAnotherClientTookWithTheModifiersHeldThen) {
+    constexpr std::uint32_t leftControl = 0x3B;
+    ASSERT_TRUE(display.grabKeyAsAnotherClient(inputXKey(kInputKeyJ), XCB_MOD_MASK_CONTROL));
+    std::mutex seenLock;
+    std::vector<InputEvent> seen;
+    auto tap = services.input->createListenOnlyEventTap(eventMaskBit(InputEventType::keyDown), [&](InputEventType, const InputEvent& event) {
+        std::lock_guard guard(seenLock);
+        seen.push_back(event);
+    });
+    ASSERT_NE(tap, nullptr);
+    TapRunLoop runLoop(runtime);
+    ASSERT_TRUE(tap->addToRunLoop(runLoop.loop));
+
+    display.typeKey(inputXKey(kInputKeyJ), {inputXKey(leftControl)});
+    display.typeKey(inputXKey(kInputKeyJ));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard guard(seenLock);
+        return seen.size() == 2;
+    }));
+    tap->invalidate();
+    display.ungrabKeyAsAnotherClient(inputXKey(kInputKeyJ), XCB_MOD_MASK_CONTROL);
+    std::lock_guard guard(seenLock);
+    EXPECT_EQ(seen[0].keyCode, kInputKeyJ);
+    EXPECT_EQ(seen[0].modifierFlags & (modifier_flag::kControl | modifier_flag::kShift | modifier_flag::kOption | modifier_flag::kCommand),
+              modifier_flag::kControl);
+    EXPECT_EQ(seen[1].modifierFlags & modifier_flag::kControl, 0u);
+}
+
 TEST_F(X11InputBackend, aFilterTapKeepsTheKeysItSwallowsFromTheFocusedTerminalWhileEnabled) {
     TypingTerminal terminal(display, "filtered");
     FilterRecord record;

@@ -53,6 +53,11 @@ public:
     std::vector<LayoutDefinition> layoutDefinitions() override { return layouts; }
     bool isFocusSettling() override { return focusSettling; }
     bool isDesktopChangeAwaitingVisit() override { return desktopChangeAwaitingVisit; }
+    std::optional<UserDesktopSwitch> userDesktopSwitchUnderWay() override { return desktopSwitch_.snapshot(); }
+    // The user's Desktop switch under way, as the test says; none ends it.
+    void setDesktopSwitch(std::optional<UserDesktopSwitch> desktopSwitch) {
+        desktopSwitch_.withLock([&](std::optional<UserDesktopSwitch>& state) { state = std::move(desktopSwitch); });
+    }
     bool closureOwnsFocus(const std::string&) override { return closureOwnsDesktopFocus; }
 
     ExplicitLayoutController& explicitController() override { return gate_; }
@@ -82,6 +87,7 @@ public:
     std::atomic<bool> closureOwnsDesktopFocus = false;
 
 private:
+    StateLocked<std::optional<UserDesktopSwitch>> desktopSwitch_{std::nullopt, "fake-user-desktop-switch"};
     struct State {
         NativeSpaceInfo space;
         bool managed = true;

@@ -21,14 +21,16 @@ LayoutManagerHotKeyWorkspace::LayoutManagerHotKeyWorkspace(std::shared_ptr<Layou
                                                            std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
                                                            std::shared_ptr<StackHUDReorder> stackReorder,
                                                            std::shared_ptr<LayoutManagerLayerCommands> layerCommands,
-                                                           std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn)
+                                                           std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn,
+                                                           std::shared_ptr<const UserDesktopSwitchUnderWay> desktopSwitches)
     : layoutManager_(std::move(layoutManager)),
       managementStore_(std::move(managementStore)),
       gate_(std::move(gate)),
       model_(std::move(model)),
       stackReorder_(std::move(stackReorder)),
       layerCommands_(std::move(layerCommands)),
-      activationsBeingTakenIn_(std::move(activationsBeingTakenIn)) {}
+      activationsBeingTakenIn_(std::move(activationsBeingTakenIn)),
+      desktopSwitches_(std::move(desktopSwitches)) {}
 
 EffectiveManagementAvailability LayoutManagerHotKeyWorkspace::effectiveManagementAvailability() {
     return layoutManager_->effectiveManagementAvailability();
@@ -52,6 +54,10 @@ bool LayoutManagerHotKeyWorkspace::isFocusSettling() {
 bool LayoutManagerHotKeyWorkspace::isDesktopChangeAwaitingVisit() {
     const auto shown = layoutManager_->selectedSpace();
     return shown && layoutManager_->spaceChanges().lastObservedSpaceDescriptor() != shown->key();
+}
+
+std::optional<UserDesktopSwitch> LayoutManagerHotKeyWorkspace::userDesktopSwitchUnderWay() {
+    return desktopSwitches_ ? desktopSwitches_->current() : std::nullopt;
 }
 
 bool LayoutManagerHotKeyWorkspace::closureOwnsFocus(const std::string& desktopKey) {

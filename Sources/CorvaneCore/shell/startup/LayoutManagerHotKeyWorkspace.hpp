@@ -22,7 +22,8 @@ public:
                                  std::shared_ptr<ExplicitLayoutController> gate, std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
                                  std::shared_ptr<StackHUDReorder> stackReorder = nullptr,
                                  std::shared_ptr<LayoutManagerLayerCommands> layerCommands = nullptr,
-                                 std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn = nullptr);
+                                 std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn = nullptr,
+                                 std::shared_ptr<const UserDesktopSwitchUnderWay> desktopSwitches = nullptr);
 
     EffectiveManagementAvailability effectiveManagementAvailability() override;
     std::optional<std::string> activeDesktopManagementKey() override;
@@ -30,6 +31,7 @@ public:
     std::vector<LayoutDefinition> layoutDefinitions() override;
     bool isFocusSettling() override;
     bool isDesktopChangeAwaitingVisit() override;
+    std::optional<UserDesktopSwitch> userDesktopSwitchUnderWay() override;
     bool closureOwnsFocus(const std::string& desktopKey) override;
     ExplicitLayoutController& explicitController() override { return *gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
@@ -49,6 +51,8 @@ private:
     // Layer activation: without it, switching layers is not available.
     std::shared_ptr<LayoutManagerLayerCommands> layerCommands_;
     std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn_;
+    // The user's own Desktop switches: without it, none is ever under way.
+    std::shared_ptr<const UserDesktopSwitchUnderWay> desktopSwitches_;
 };
 
 }  // namespace corvane
