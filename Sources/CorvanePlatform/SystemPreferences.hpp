@@ -6,6 +6,7 @@
 
 #include "CorvanePlatform/PropertyList.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,11 @@ struct OperatingSystemVersion {
 namespace system_preferences {
 inline constexpr std::string_view kSymbolicHotKeysDomain = "com.apple.symbolichotkeys";
 inline constexpr std::string_view kSymbolicHotKeysKey = "AppleSymbolicHotKeys";
+// The symbolic hot keys "Switch to Desktop 1" to "Switch to Desktop 16" have
+// consecutive ids; a chord's character parameter says "none" so.
+inline constexpr int kFirstDesktopHotKeyID = 118;
+inline constexpr int kDesktopHotKeyCount = 16;
+inline constexpr std::uint64_t kNoCharacterCode = 65535;
 }  // namespace system_preferences
 
 class SystemPreferences {

@@ -9,13 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "CorvanePlatform/SystemPreferences.hpp"
+
 namespace corvane {
 
 namespace {
 
-constexpr std::int64_t kFirstDesktopHotKeyID = 118;
-constexpr std::int64_t kLastDesktopHotKeyID = 133;
-constexpr std::uint64_t kNoCharacterCode = 65535;
+constexpr std::int64_t kFirstDesktopHotKeyID = system_preferences::kFirstDesktopHotKeyID;
+constexpr std::int64_t kLastDesktopHotKeyID = kFirstDesktopHotKeyID + system_preferences::kDesktopHotKeyCount - 1;
+using system_preferences::kNoCharacterCode;
 
 bool isDesktopHotKeyID(std::int64_t id) { return id >= kFirstDesktopHotKeyID && id <= kLastDesktopHotKeyID; }
 

@@ -3,14 +3,15 @@
 // 133), and a matching key-down switches as the user's chord would.
 
 #include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "CorvanePlatform/SystemPreferences.hpp"
 
 #include <string>
 
 namespace corvane {
 namespace {
 
-constexpr int kFirstDesktopHotKeyID = 118;
-constexpr int kDesktopHotKeyCount = 16;
+using system_preferences::kDesktopHotKeyCount;
+using system_preferences::kFirstDesktopHotKeyID;
 // Shift, Control, Option, Command and Fn: the bits a Desktop shortcut may hold.
 constexpr std::uint64_t kShortcutModifierMask = modifier_flag::kShift | modifier_flag::kControl | modifier_flag::kOption | modifier_flag::kCommand |
                                                 modifier_flag::kFunction;

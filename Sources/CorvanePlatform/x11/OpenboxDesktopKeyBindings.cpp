@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "CorvanePlatform/Input.hpp"
+#include "CorvanePlatform/SystemPreferences.hpp"
 
 namespace corvane {
 
 namespace {
 
-constexpr int kFirstDesktopHotKeyID = 118;
-constexpr int kHighestDesktopNumber = 16;
-constexpr std::uint64_t kNoCharacterCode = 65535;
+using system_preferences::kFirstDesktopHotKeyID;
+using system_preferences::kNoCharacterCode;
+constexpr int kHighestDesktopNumber = system_preferences::kDesktopHotKeyCount;
 
 // Openbox's modifier names: Alt and Meta are Mod1 (Option here), Super is
 // Mod4 (Command here). Hyper and the other Mod keys have no counterpart.
