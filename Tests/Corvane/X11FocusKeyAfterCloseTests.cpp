@@ -73,6 +73,52 @@ struct KeyMoment {
 const std::vector<KeyMoment> kKeyMoments{{"the key at once, the window manager's pick the successor", false},
                                          {"the key once the keyboard moved, the window manager's pick the other column", true}};
 
+// The stack bar's dark panel at the bottom centre of a column: the pixels
+// darker than either terminal's background there. A bar drawn there shows
+// thousands; none shows where it is not.
+int darkPanelPixelsAtTheFootOf(const X11ScreenImage& screen, int column) {
+    const int centre = static_cast<int>(kTestScreenWidth / 4 * (2 * column - 1));
+    const int bottom = static_cast<int>(kTestScreenHeight);
+    int dark = 0;
+    for (int y = bottom - 90; y < bottom - 16; ++y) {
+        for (int x = centre - 70; x < centre + 70; ++x) {
+            const X11Pixel pixel = screen.pixel(x, y);
+            if (pixel.red < 60 && pixel.green < 60 && pixel.blue < 60) ++dark;
+        }
+    }
+    return dark;
+}
+constexpr int kStackBarShown = 1500;
+
+// The focused WorkArea's light bar along the middle of a column's bottom
+// edge: the accent-blue pixels there.
+int lightBarPixelsAtTheFootOf(const X11ScreenImage& screen, int column) {
+    const int left = static_cast<int>(kTestScreenWidth / 2 * (column - 1));
+    const int bottom = static_cast<int>(kTestScreenHeight);
+    int blue = 0;
+    for (int y = bottom - 16; y < bottom; ++y) {
+        for (int x = left; x < left + static_cast<int>(kTestScreenWidth / 2); ++x) {
+            const X11Pixel pixel = screen.pixel(x, y);
+            if (pixel.blue > 150 && pixel.blue > pixel.red + 60) ++blue;
+        }
+    }
+    return blue;
+}
+constexpr int kLightBarShown = 300;
+
+// The stack bar and the light bar at the second column's foot, none of
+// either at the first's.
+bool barsShowTheSecondColumn(const X11ScreenImage& screen) {
+    return darkPanelPixelsAtTheFootOf(screen, 2) > kStackBarShown && darkPanelPixelsAtTheFootOf(screen, 1) == 0 &&
+           lightBarPixelsAtTheFootOf(screen, 2) > kLightBarShown && lightBarPixelsAtTheFootOf(screen, 1) == 0;
+}
+
+std::string describeBars(const X11ScreenImage& screen) {
+    return "stack bar pixels at the foot of the first column " + std::to_string(darkPanelPixelsAtTheFootOf(screen, 1)) + ", of the second " +
+           std::to_string(darkPanelPixelsAtTheFootOf(screen, 2)) + "; light bar pixels " + std::to_string(lightBarPixelsAtTheFootOf(screen, 1)) +
+           " and " + std::to_string(lightBarPixelsAtTheFootOf(screen, 2));
+}
+
 bool inColumn(const X11TestDisplay& display, xcb_window_t window, int column) {
     const Rect client = display.clientArea(window);
     const double left = kTestScreenWidth / 2 * (column - 1);
@@ -158,8 +204,15 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
             EXPECT_TRUE(display.waitUntil([&] { return linesOf(typedInOther) == typed; }, 10)) << readText(typedInOther);
             EXPECT_EQ(readText(typedInSuccessor), "") << "the successor's terminal read what was typed";
 
-            // Where the user looks: the successor in front in the first column, the other terminal in the second.
-            const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+            // Where the user looks: the successor in front in the first
+            // column, the other terminal in the second, and the bars with
+            // the keyboard in the second (they may still be moving or
+            // fading in there).
+            X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+            EXPECT_TRUE(display.waitUntil([&] {
+                screen = readX11Screen(display.connection(), display.root());
+                return barsShowTheSecondColumn(screen);
+            }, testDeadlineSeconds(3))) << describeBars(screen) << "\n" << freshTraceDump(corvane);
             writeX11Screenshot(screen, artefacts / ("corvane-x11-focus-key-after-close-" + std::string(compositing ? "composited-" : "") +
                                                     (moment.onceTheKeyboardMovedWithTheOtherColumnAsFallback ? "keyboard-moved-" : "") + std::to_string(++shot) + ".png"));
             const int middle = static_cast<int>(kTestScreenHeight / 2);
