@@ -17,7 +17,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,13 +38,6 @@ struct PaintedTerminal {
     X11TestWindow window{};
     std::filesystem::path typed{};
 };
-
-std::string lastLineOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string last;
-    for (std::string line; std::getline(in, line);) last = line;
-    return last;
-}
 
 enum class Compositing { none, xcompmgr };
 

@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,13 +44,6 @@ struct PaintedTerminal {
     X11TestWindow window{};
     std::filesystem::path typed{};
 };
-
-std::string lastLineOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string last;
-    for (std::string line; std::getline(in, line);) last = line;
-    return last;
-}
 
 // The colour the user sees in the middle of a half of the screen, below any title bar.
 X11Pixel halfColour(X11TestDisplay& display, int half) {

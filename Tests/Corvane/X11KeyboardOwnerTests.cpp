@@ -34,7 +34,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,13 +52,6 @@ const std::map<char, std::uint32_t>& markerKeys() {
 void typeLine(X11TestDisplay& display, const std::string& text) {
     for (const char letter : text) display.typeKey(keyOf(markerKeys().at(letter)));
     display.typeKey(keyOf(kVirtualKeyReturn));
-}
-
-std::string lastLineOf(const std::filesystem::path& file) {
-    std::istringstream lines(readText(file));
-    std::string last;
-    for (std::string line; std::getline(lines, line);) last = line;
-    return last;
 }
 
 // Whether the keyboard is with Corvane's panel of an empty WorkArea

@@ -214,6 +214,13 @@ std::string readText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string lastLineOf(const std::filesystem::path& file) {
+    std::istringstream lines(readText(file));
+    std::string last;
+    for (std::string line; std::getline(lines, line);) last = line;
+    return last;
+}
+
 std::string enrolledLogLine(std::uint64_t windowID) {
     return "[autotile] Committed event-driven enrollment for window " + std::to_string(windowID) + " on Desktop 1.";
 }

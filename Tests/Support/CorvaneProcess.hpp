@@ -103,6 +103,8 @@ std::string errorLines(const std::string& log);
 std::optional<std::string> waitForFileMovedIn(int watch);
 
 std::string readText(const std::filesystem::path& path);
+// The last line of a file a terminal writes what is typed into; empty if none.
+std::string lastLineOf(const std::filesystem::path& file);
 
 // Every line of the program's recent traces now: it is asked for a dump
 // (SIGUSR1) and the dump read once written; empty if none comes.
