@@ -401,6 +401,14 @@ void AccessibilityWindowController::recoverCompletedFocusPlanAfterCorrelatedActi
         traceFocus("focus.visit.desktop-left", plan.transactionID, {{"targetPID", std::to_string(window.pid())}});
         return;
     }
+    // The notice is late: another program was activated since (a click, a
+    // pager, a program of its own accord), and that later activation is the
+    // one to keep. Applying the finished plan now would take it back.
+    if (const auto frontmost = frontmostApplicationProvider_(); frontmost && *frontmost != activatedPID) {
+        traceFocus("focus.completed-plan-recovery.activation-outdated", plan.transactionID,
+                   {{"frontmostPID", std::to_string(*frontmost)}, {"observedPID", std::to_string(activatedPID)}});
+        return;
+    }
     traceFocus("focus.completed-plan-recovery", plan.transactionID,
                {{"observedPID", std::to_string(activatedPID)}, {"targetPID", std::to_string(window.pid())}});
     if (window.pid() == activatedPID) {

@@ -78,6 +78,26 @@ TEST(FocusRecovery, ACompletedPlanForAnotherApplicationAsksThatApplicationAgain)
     EXPECT_EQ(world.effectLog(), (Log{"write AXFocusedWindow", "activate Editor", "disable", "raise Notes", "re-enable"}));
 }
 
+// A program activated after the late one (a click, a pager's request) is the
+// latest choice: the late notice does not bring the finished plan back.
+TEST(FocusRecovery, ALateActivationOutdatedByAnotherProgramsLeavesThatProgramInFront) {
+    FocusWorld world;
+    silenceBrowserForRecovery(world);
+    auto& controller = world.makeFocusController();
+    requestBrowserInFive(world, controller);
+
+    world.world().activateApplication(world.browser());
+    world.world().activateApplication(world.editor());
+    world.pass(0.01);
+
+    EXPECT_EQ(world.traces("focus.completed-plan-recovery.activation-outdated"),
+              Log{"event=focus.completed-plan-recovery.activation-outdated transaction=5 frontmostPID=" + pidText(world.editor()) +
+                  " observedPID=" + pidText(world.browser())});
+    EXPECT_TRUE(world.traces("focus.completed-plan-recovery").empty());
+    EXPECT_EQ(world.world().frontmostPID(), world.editor());
+    EXPECT_TRUE(world.effectLog().empty());
+}
+
 TEST(FocusRecovery, ALauncherHandOffDefersTheCompletedPlanUntilALaterNotice) {
     FocusWorld world;
     silenceBrowserForRecovery(world);
@@ -173,7 +193,12 @@ TEST(FocusRecovery, NoticesMatchOnlyTheirOwnProcessInstanceAndOnlyForTwoSeconds)
             world.world().quitApplication(world.browser());
         }
 
-        controller.observeApplicationActivation(world.browser(), launchDate);
+        // A live process's notice comes with its activation: it is in front.
+        if (testCase.relaunched) {
+            controller.observeApplicationActivation(world.browser(), launchDate);
+        } else {
+            world.world().activateApplication(world.browser());
+        }
         world.pass(0.01);
 
         EXPECT_EQ(world.traces("app.did-activate").size(), 1u);
