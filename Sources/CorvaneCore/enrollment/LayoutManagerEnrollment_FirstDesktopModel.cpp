@@ -243,13 +243,24 @@ int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopP
     if (firstSample != profile->nativeSpaceID() || selectedSpaceKey(model_.spaceSnapshot()) != profile->nativeSpaceID()) {
         throw DesktopProfileError::activeSpaceChangedDuringObservation();
     }
-    if (const auto& provider = enrollmentServices_.windowSpaceMembershipProvider) {
+    const auto& provider = enrollmentServices_.windowSpaceMembershipProvider;
+    std::optional<NativeSpaceInfo> shownSpace;
+    if (provider) {
         const auto third = model_.spaceSnapshot();
         if (third.selectedSpace && third.selectedSpace->key() == profile->nativeSpaceID()) {
+            shownSpace = *third.selectedSpace;
             recordInitializationRecoveryWindows(*profile, *third.selectedSpace, rows,
                                                 [&provider](std::int64_t windowID) { return provider->spaceIDs(windowID); });
         }
     }
+    // The rows may have been read while the window manager was already
+    // showing another Desktop that this model has not heard of yet: a window
+    // the server places on another Desktop belongs to that Desktop's model
+    // alone, and is taken in there when that Desktop is visited.
+    const auto onAnotherDesktop = [&](const ManagedWindow& window) {
+        const auto windowID = window.windowID();
+        return provider && shownSpace && windowID && reportsWindowOnlyElsewhere(*provider, *windowID, *shownSpace);
+    };
 
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto& reconciler = *collaborators_.runtime->components().windowIdentityReconciler;
@@ -257,7 +268,7 @@ int LayoutManagerEnrollment::importVisibleWindows(const std::shared_ptr<DesktopP
     int count = 0;
     for (const auto& window : windows) {
         if (transactionID) model_.modelFocusTransitions().requireCurrentFocusTransition(*transactionID);
-        if (window->pid() == collaborators_.ownProcessIdentifier) continue;
+        if (window->pid() == collaborators_.ownProcessIdentifier || onAnotherDesktop(*window)) continue;
         const auto frame = collaborators_.accessibility.frameAccessor().frame(window->element());
         if (!model_.managementEligibility(*window, *profile, rows, frame, collaborators_.accessibility.manageability(*window)).isManageable) continue;
         if (enrollmentServices_.restartRestore && enrollmentServices_.restartRestore->restartRestoreHolds(*window)) continue;

@@ -64,4 +64,11 @@ inline bool reportsWindowOnlyOnSpace(const WindowSpaceMembershipProviding& membe
     return ids && ids->size() == 1 && (*ids->begin() == space.id64 || *ids->begin() == space.managedSpaceID);
 }
 
+// The server reports the window on Spaces that do not include this one; an
+// unanswered query, or an empty answer, confirms nothing.
+inline bool reportsWindowOnlyElsewhere(const WindowSpaceMembershipProviding& membership, std::int64_t windowID, const NativeSpaceInfo& space) {
+    const auto ids = membership.spaceIDs(windowID);
+    return ids && !ids->empty() && !ids->contains(space.id64) && !ids->contains(space.managedSpaceID);
+}
+
 }  // namespace corvane

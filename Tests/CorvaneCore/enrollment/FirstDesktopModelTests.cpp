@@ -190,6 +190,26 @@ TEST(FirstDesktopModel, AnAutomaticImportReadsTheWindowsOfTheTransactionInProgre
     EXPECT_FALSE(placementOf(*world.profile, "List"));
 }
 
+// The window manager names the Desktop it switches to shown before this
+// model hears of the switch: rows read then list the other Desktop's
+// windows. Only the windows the server places on this Desktop (or cannot
+// place) are taken in; the others stay their own Desktop's alone.
+TEST(FirstDesktopModel, AWindowTheServerPlacesOnAnotherDesktopStaysOutOfThisDesktopsModel) {
+    EnrollmentLayoutWorld world;
+    world.layout(halves());
+    world.open("Mail", "Inbox");
+    world.open("Notes", "List", Rect(800, 200, 400, 300));
+    world.open("Terminal", "Shell", Rect(800, 500, 400, 200));
+    world.membership->spacesByWindow[world.windowNumbers.at("Inbox")] = {world.space.id64};
+    world.membership->spacesByWindow[world.windowNumbers.at("List")] = {world.space.id64 + 1};
+
+    EXPECT_EQ(initializeAutomatically(world), 2);
+
+    EXPECT_TRUE(placementOf(*world.profile, "Inbox"));
+    EXPECT_FALSE(placementOf(*world.profile, "List")) << "on another Desktop";
+    EXPECT_TRUE(placementOf(*world.profile, "Shell")) << "a window the server cannot place is taken in as before";
+}
+
 TEST(FirstDesktopModel, NoReconciliationWhenNoHiddenWindowReturned) {
     EnrollmentLayoutWorld world;
     world.open("Mail", "Inbox");
