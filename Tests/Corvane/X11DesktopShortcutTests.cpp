@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A namespace of its own: the test programs build several files as one.
@@ -26,6 +28,8 @@ namespace corvane::testing::desktop_shortcut {
 namespace {
 
 constexpr std::uint32_t kVirtualKeyDigitTwo = 0x13;
+// A quick typist's gap between two chords.
+constexpr std::chrono::milliseconds kBetweenTwoChords{50};
 
 xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
 
@@ -98,8 +102,11 @@ TEST_P(DesktopShortcutOnX11, AFocusKeyTypedRightAfterTheUsersDesktopKeyActsOnThe
     display.activate(terminals[0].window);
     ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(terminals[0].window.id); }, 10)) << corvane->errorText();
 
-    // Control+2, and Alt+L at once after it.
+    // Control+2, and Alt+L right after it, at a quick typist's pace: two
+    // chords typed within the same millisecond reach Corvane's two ways of
+    // hearing keys in either order, which no hand makes happen.
     display.typeKey(key(kVirtualKeyDigitTwo), {key(kVirtualKeyControl)});
+    std::this_thread::sleep_for(kBetweenTwoChords);
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
 
     const PaintedTerminal& secondRight = terminals[2];
