@@ -68,7 +68,7 @@ protected:
             terminal.typed = typedFolder.path() / terminal.title;
             terminal.window = display.openTerminal(
                 {.title = terminal.title, .className = "CorvaneDesktopShortcut", .frame = terminal.frame},
-                {"sh", "-c", "printf '\\033]11;" + terminal.colourText + "\\007'; exec cat > \"$0\"", terminal.typed.string()});
+                paintedTerminalCommand(terminal.colourText, terminal.typed));
             if (terminal.desktop != 0) display.sendToDesktop(terminal.window, terminal.desktop);
         }
     }

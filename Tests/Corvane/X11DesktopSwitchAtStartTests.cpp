@@ -109,7 +109,7 @@ protected:
             terminal.typed = typedFolder.path() / terminal.title;
             terminal.window = display.openTerminal(
                 {.title = terminal.title, .className = "CorvaneSwitchAtStart", .frame = terminal.frame},
-                {"sh", "-c", "printf '\\033]11;" + terminal.colourText + "\\007'; exec cat > \"$0\"", terminal.typed.string()});
+                paintedTerminalCommand(terminal.colourText, terminal.typed));
             display.sendToDesktop(terminal.window, 1);
         }
         ASSERT_TRUE(display.waitUntil([&] { return allTerminalsViewableAre(false); }, 10));

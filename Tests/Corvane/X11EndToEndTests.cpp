@@ -504,12 +504,6 @@ TEST(CorvaneOnX11, TheFocusKeysMessageNamesTheTitleATkWindowTookAfterItWasTiled)
     display.closeWindow(terminal);
 }
 
-// A terminal whose program paints its background in `colour` (xterm's
-// dynamic colour sequence), so that the screen's pixels tell it apart.
-std::vector<std::string> paintedTerminalCommand(const std::string& colour) {
-    return {"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"};
-}
-
 // The colour the user sees in the middle of a column of the screen, below
 // any title bar.
 X11Pixel columnColour(X11TestDisplay& display, int column) {

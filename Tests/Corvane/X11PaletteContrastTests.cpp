@@ -53,9 +53,6 @@ std::vector<std::string> kdeSession(const std::string& displayName) {
     return {"DISPLAY=" + displayName, "XDG_CURRENT_DESKTOP=KDE", "KDE_SESSION_VERSION=5"};
 }
 
-// A terminal whose program paints its background in `colour`.
-std::vector<std::string> paintedTerminal(const std::string& colour) { return {"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"}; }
-
 struct RowReading {
     X11Pixel background;
     X11Pixel text{};
@@ -154,7 +151,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
         const std::size_t logBefore = corvane.errorText().size();
         // Each terminal opens in front of the last one, filling the screen's WorkArea.
         terminals.push_back(display.openTerminal({.title = std::string("backdrop ") + colour, .className = "CorvaneBackdrop", .frame = Rect(100, 100, 360, 260)},
-                                                 paintedTerminal(colour)));
+                                                 paintedTerminalCommand(colour)));
         const std::string backdrop = colour[1] == 'F' ? "white" : "black";
         ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(terminals.back().id).width() > 1200; }, 10)) << corvane.errorText();
         // Find Window lists the windows the model holds, and the frame is

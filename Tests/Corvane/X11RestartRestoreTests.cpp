@@ -73,9 +73,7 @@ TEST(CorvaneOnX11, AKilledCorvaneStartedAgainPutsTheTerminalsBackAndJournalsTheS
     display.showDesktop(0);
     X11FrameReader reader(display.displayName());
     // A paints itself orange, so the screen shows where it is.
-    const auto painted = [](const std::string& colour) {
-        return std::vector<std::string>{"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"};
-    };
+    const auto painted = [](const std::string& colour) { return paintedTerminalCommand(colour); };
     const std::vector<X11TestWindow> terminals = {
         display.openTerminal({.title = "restore A", .className = "CorvaneRestoreA", .frame = Rect(60, 60, 360, 260)}, painted("rgb:c0/60/10")),
         display.openTerminal({.title = "restore B", .className = "CorvaneRestoreB", .frame = Rect(700, 60, 360, 260)}, painted("rgb:20/60/c0")),

@@ -49,10 +49,6 @@ bool fillsRecoveredHalf(const Rect& frame, int half) {
     return frame.minX() >= left && frame.maxX() <= left + width && frame.width() > width - 2 * 8 - kTerminalCellWidth;
 }
 
-std::vector<std::string> paintedRecoveryTerminal(const std::string& colour) {
-    return {"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"};
-}
-
 TEST(CorvaneOnX11, AnInterruptedImportIsUndoneAtStartAndTheTerminalsTileInTheLayoutFromBeforeIt) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -64,7 +60,7 @@ TEST(CorvaneOnX11, AnInterruptedImportIsUndoneAtStartAndTheTerminalsTileInTheLay
         terminals.push_back(display.openTerminal({.title = "recovery " + std::to_string(index + 1),
                                                   .className = "CorvaneRecovery" + std::to_string(index + 1),
                                                   .frame = Rect(index == 0 ? 60.0 : 760.0 + 60 * index, 60.0 + 40 * index, 360, 260)},
-                                                 paintedRecoveryTerminal(colours[index].first)));
+                                                 paintedTerminalCommand(colours[index].first)));
     }
 
     CorvaneProcess corvane({}, stageInterruptedImport, {"DISPLAY=" + display.displayName()});

@@ -14,6 +14,7 @@
 #include "CorvanePlatform/Bytes.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11FrameReader.hpp"
+#include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +91,6 @@ bool importFillsLeftColumn(const Rect& frame) {
     return frame.minX() >= 0 && frame.maxX() <= half && frame.width() > half - 2 * 8 - kTerminalCellWidth;
 }
 
-std::vector<std::string> paintedImportTerminal(const std::string& colour) {
-    return {"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"};
-}
-
 // Three painted terminals, closed however the test ends.
 struct ImportTerminals {
     explicit ImportTerminals(X11TestDisplay& display) : display(display) {
@@ -101,7 +98,7 @@ struct ImportTerminals {
             windows.push_back(display.openTerminal({.title = "import " + std::to_string(index + 1),
                                                     .className = "CorvaneImport" + std::to_string(index + 1),
                                                     .frame = Rect(60.0 + 300 * index, 60.0 + 40 * index, 360, 260)},
-                                                   paintedImportTerminal(colours[index].first)));
+                                                   paintedTerminalCommand(colours[index].first)));
         }
     }
     ~ImportTerminals() { display.closeWindows(windows); }

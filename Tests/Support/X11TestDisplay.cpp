@@ -860,6 +860,12 @@ X11TestDisplay& sharedX11TestDisplay() {
 
 std::vector<std::string> commandWritingTypedLinesTo(const std::filesystem::path& file) { return {"sh", "-c", "cat > \"$0\"", file.string()}; }
 
+std::vector<std::string> paintedTerminalCommand(const std::string& colour, const std::optional<std::filesystem::path>& typed) {
+    const std::string paint = "printf '\\033]11;" + colour + "\\007'; ";
+    if (!typed) return {"sh", "-c", paint + "exec cat"};
+    return {"sh", "-c", paint + "exec cat > \"$0\"", typed->string()};
+}
+
 std::string describeFrame(const Rect& frame) {
     return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
            std::to_string(frame.height());

@@ -61,6 +61,10 @@ std::string describeFrame(const Rect& frame);
 
 // A terminal's command that writes each line typed into it to `file`.
 std::vector<std::string> commandWritingTypedLinesTo(const std::filesystem::path& file);
+// A terminal's command that paints its background in `colour` (xterm's
+// dynamic colour sequence), so that the screen's pixels tell it apart; with
+// `typed`, what is typed into it is written there.
+std::vector<std::string> paintedTerminalCommand(const std::string& colour, const std::optional<std::filesystem::path>& typed = std::nullopt);
 
 // A property a test window carries from before it is mapped, as the
 // window manager first sees it.
