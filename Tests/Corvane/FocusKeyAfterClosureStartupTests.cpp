@@ -1,7 +1,8 @@
 // A focus key pressed right after the focused window closed: the closure's
 // focus is a reaction to the close, the key is the user's latest action, so
 // the key is served (after the closure's focus or instead of it) and never
-// lost to it; without a key the closure's successor keeps the keyboard.
+// lost to it; a key that finds no WorkArea leaves the closure's focus as it
+// would be without a key: the closure's successor keeps the keyboard.
 
 #include "StartupHarness.hpp"
 
@@ -24,9 +25,10 @@
 namespace corvane::testing {
 namespace {
 
-// Option+L, the default "Focus WorkArea right".
+// Option+L and Option+H, the default "Focus WorkArea right" and "left".
 constexpr std::uint32_t kFocusRightAfterCloseKey = 37;
-constexpr std::uint32_t kFocusRightAfterCloseModifier = 0x800;
+constexpr std::uint32_t kFocusLeftAfterCloseKey = 4;
+constexpr std::uint32_t kFocusAfterCloseModifier = 0x800;
 
 // The window the model has focused on the shown Desktop.
 std::optional<std::int64_t> modelFocusedWindowAfterClose(CorvaneAppSession& session) {
@@ -59,9 +61,9 @@ struct KeyAfterCloseScene {
 // is the closure's successor. Of one application, the system falls back to
 // "Kept" at once; each of its own application, the window manager falls
 // back to "Other" a moment after the close, as openbox does. With
-// `keyAfter` the user presses Option+L that long after the close.
+// `keyAfter` the user presses `key` (with Option) that long after the close.
 KeyAfterCloseOutcome closeTheFocusedWindow(bool windowManagerFallsBackToOtherColumn, std::optional<double> keyAfter, std::uint64_t seed,
-                                           KeyAfterCloseScene& scene) {
+                                           KeyAfterCloseScene& scene, std::uint32_t key = kFocusRightAfterCloseKey) {
     StartupHarness app({.seed = seed});
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "FOCUS-KEY-AFTER-CLOSE"});
@@ -84,9 +86,9 @@ KeyAfterCloseOutcome closeTheFocusedWindow(bool windowManagerFallsBackToOtherCol
 
     app.at(2, [&] {
         app.world()->closeWindow(closing);
-        if (keyAfter == 0.0) EXPECT_TRUE(hotKeys->press(kFocusRightAfterCloseKey, kFocusRightAfterCloseModifier));
+        if (keyAfter == 0.0) EXPECT_TRUE(hotKeys->press(key, kFocusAfterCloseModifier));
     });
-    if (keyAfter && *keyAfter > 0) app.at(2 + *keyAfter, [&] { EXPECT_TRUE(hotKeys->press(kFocusRightAfterCloseKey, kFocusRightAfterCloseModifier)); });
+    if (keyAfter && *keyAfter > 0) app.at(2 + *keyAfter, [&] { EXPECT_TRUE(hotKeys->press(key, kFocusAfterCloseModifier)); });
     KeyAfterCloseOutcome outcome;
     app.at(5, [&] {
         if (const auto frontmost = app.world()->frontmostPID()) outcome.systemFocus = app.world()->focusedWindow(*frontmost);
@@ -135,6 +137,34 @@ TEST(FocusKeyAfterClosureStartup, aFocusKeyPressedRightAfterTheCloseIsServedAndN
                 ASSERT_EQ(outcome.hotKeyMessages.size(), 1u) << ::testing::PrintToString(outcome.hotKeyMessages);
                 EXPECT_TRUE(outcome.hotKeyMessages[0].starts_with("[hotkey] Focused Desktop 1, WorkArea 2: ")) << outcome.hotKeyMessages[0] << "\n"
                                                                                                                << outcome.log;
+            }
+        }
+    }
+}
+
+// A focus key toward no WorkArea does nothing, so it must not undo the
+// closure's work: however soon after the close it comes, before or after
+// the window manager's fallback to the other column, the successor in the
+// closed window's column ends with the keyboard and is the model's focused
+// window, and the key says there is no WorkArea that way.
+TEST(FocusKeyAfterClosureStartup, aFocusKeyTowardNoWorkAreaRightAfterTheCloseLeavesTheClosuresSuccessorFocused) {
+    struct Case {
+        bool windowManagerFallsBackToOtherColumn;
+        std::vector<double> keysAfter;
+    };
+    const std::vector<Case> cases{{false, {0.0, 0.01, 0.05, 0.075, 0.1, 0.2}}, {true, {0.0, 0.01, 0.05, 0.06, 0.075, 0.08, 0.1, 0.2, 0.4}}};
+    for (const Case& c : cases) {
+        for (const double keyAfter : c.keysAfter) {
+            for (const std::uint64_t seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+                SCOPED_TRACE(std::string(c.windowManagerFallsBackToOtherColumn ? "late fallback to the other column, " : "fallback to the successor, ") +
+                             "key " + std::to_string(keyAfter) + " s after the close, seed " + std::to_string(seed));
+                KeyAfterCloseScene scene;
+                const KeyAfterCloseOutcome outcome =
+                    closeTheFocusedWindow(c.windowManagerFallsBackToOtherColumn, keyAfter, seed, scene, kFocusLeftAfterCloseKey);
+                EXPECT_EQ(outcome.systemFocus, scene.kept) << ::testing::PrintToString(outcome.hotKeyMessages) << "\n" << outcome.log;
+                EXPECT_EQ(outcome.modelFocus, scene.kept) << ::testing::PrintToString(outcome.hotKeyMessages);
+                ASSERT_EQ(outcome.hotKeyMessages.size(), 1u) << ::testing::PrintToString(outcome.hotKeyMessages);
+                EXPECT_EQ(outcome.hotKeyMessages[0], "[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.");
             }
         }
     }

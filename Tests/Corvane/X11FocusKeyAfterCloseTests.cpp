@@ -1,12 +1,14 @@
 // A focus key pressed the moment the focused window closed, on a real
 // display, without and with a compositing manager: a Tk window and a
 // terminal share the first column, another terminal has the second, and
-// the Tk window has the keyboard. The user quits it and presses Alt+L at
-// once, or as soon as another window has the keyboard while the window
+// the Tk window has the keyboard. The user quits it and presses a focus key
+// at once, or as soon as another window has the keyboard while the window
 // manager's own pick would be the second column's terminal: the key starts
-// from the first column, where the user was, the second column's terminal
-// takes the keyboard, a marker typed then lands in it and nowhere else,
-// and the screen shows both terminals.
+// from the first column, where the user was. Alt+L gives the second
+// column's terminal the keyboard; Alt+H finds no WorkArea and leaves it
+// with the successor, as without a key. A marker typed then lands in that
+// terminal and nowhere else, and the screen shows both terminals with the
+// bars in the column that has the keyboard.
 
 #include "X11ClosureScene.hpp"
 #include "X11SettingsWindowDriver.hpp"
@@ -106,11 +108,12 @@ int lightBarPixelsAtTheFootOf(const X11ScreenImage& screen, int column) {
 }
 constexpr int kLightBarShown = 300;
 
-// The stack bar and the light bar at the second column's foot, none of
-// either at the first's.
-bool barsShowTheSecondColumn(const X11ScreenImage& screen) {
-    return darkPanelPixelsAtTheFootOf(screen, 2) > kStackBarShown && darkPanelPixelsAtTheFootOf(screen, 1) == 0 &&
-           lightBarPixelsAtTheFootOf(screen, 2) > kLightBarShown && lightBarPixelsAtTheFootOf(screen, 1) == 0;
+// The stack bar and the light bar at that column's foot, none of either
+// at the other's.
+bool barsShowColumn(const X11ScreenImage& screen, int column) {
+    const int elsewhere = 3 - column;
+    return darkPanelPixelsAtTheFootOf(screen, column) > kStackBarShown && darkPanelPixelsAtTheFootOf(screen, elsewhere) == 0 &&
+           lightBarPixelsAtTheFootOf(screen, column) > kLightBarShown && lightBarPixelsAtTheFootOf(screen, elsewhere) == 0;
 }
 
 std::string describeBars(const X11ScreenImage& screen) {
@@ -125,7 +128,16 @@ bool inColumn(const X11TestDisplay& display, xcb_window_t window, int column) {
     return client.minX() >= left && client.maxX() <= left + kTestScreenWidth / 2 && client.width() > kTestScreenWidth / 2 - 60;
 }
 
-TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboardToTheNextColumn) {
+// The focus key pressed after the close and what it must do.
+struct KeyAfterClose {
+    std::uint32_t virtualKey;
+    // The second column's terminal ends with the keyboard; else the successor keeps it.
+    bool takesTheKeyboardToTheOtherColumn;
+    std::string hotKeyLine;
+    std::string screenshotName;
+};
+
+void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     ScratchFolder folder;
@@ -190,30 +202,34 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
                     return settingsDriverClientsTitled(display, title).empty() && (active == other.id || active == successor.id);
                 }, 5);
             }
-            display.typeKey(keyOf(kVirtualKeyL), {keyOf(kVirtualKeyOption)});
+            display.typeKey(keyOf(key.virtualKey), {keyOf(kVirtualKeyOption)});
             ASSERT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, title).empty(); }, 15));
-            EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.id && display.inputFocusIsIn(other.id); }, 10))
+            const X11TestWindow& keeping = key.takesTheKeyboardToTheOtherColumn ? other : successor;
+            EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == keeping.id && display.inputFocusIsIn(keeping.id); }, 10))
                 << "active 0x" << std::hex << display.activeWindow() << ", other column 0x" << other.id << ", successor 0x" << successor.id << std::dec
                 << "\n" << corvane.errorText() << freshTraceDump(corvane);
-            EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {"[hotkey] Focused Desktop 1, WorkArea 2: XTerm - other column."})) << corvane.errorText();
+            EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {key.hotKeyLine})) << corvane.errorText();
             // The key is not superseded; the window manager's own activation it outran may be.
             EXPECT_EQ(corvane.errorText().find("[hotkey] A newer focus transition superseded", before), std::string::npos) << corvane.errorText();
 
             typeAfter(display);
             ++typed;
-            EXPECT_TRUE(display.waitUntil([&] { return linesOf(typedInOther) == typed; }, 10)) << readText(typedInOther);
-            EXPECT_EQ(readText(typedInSuccessor), "") << "the successor's terminal read what was typed";
+            const auto& typedInKeeping = key.takesTheKeyboardToTheOtherColumn ? typedInOther : typedInSuccessor;
+            const auto& typedInNeither = key.takesTheKeyboardToTheOtherColumn ? typedInSuccessor : typedInOther;
+            EXPECT_TRUE(display.waitUntil([&] { return linesOf(typedInKeeping) == typed; }, 10)) << readText(typedInKeeping);
+            EXPECT_EQ(readText(typedInNeither), "") << "the terminal without the keyboard read what was typed";
 
             // Where the user looks: the successor in front in the first
             // column, the other terminal in the second, and the bars with
-            // the keyboard in the second (they may still be moving or
-            // fading in there).
+            // the keyboard's column, the model's focused one (they may
+            // still be moving or fading in there).
+            const int keyboardColumn = key.takesTheKeyboardToTheOtherColumn ? 2 : 1;
             X11ScreenImage screen = readX11Screen(display.connection(), display.root());
             EXPECT_TRUE(display.waitUntil([&] {
                 screen = readX11Screen(display.connection(), display.root());
-                return barsShowTheSecondColumn(screen);
+                return barsShowColumn(screen, keyboardColumn);
             }, testDeadlineSeconds(3))) << describeBars(screen) << "\n" << freshTraceDump(corvane);
-            writeX11Screenshot(screen, artefacts / ("corvane-x11-focus-key-after-close-" + std::string(compositing ? "composited-" : "") +
+            writeX11Screenshot(screen, artefacts / (key.screenshotName + "-" + std::string(compositing ? "composited-" : "") +
                                                     (moment.onceTheKeyboardMovedWithTheOtherColumnAsFallback ? "keyboard-moved-" : "") + std::to_string(++shot) + ".png"));
             const int middle = static_cast<int>(kTestScreenHeight / 2);
             EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle), kSuccessorColour.pixel)
@@ -227,6 +243,23 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindows({successor, other});
+}
+
+TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboardToTheNextColumn) {
+    pressAFocusKeyTheMomentTheFocusedWindowCloses({.virtualKey = kVirtualKeyL,
+                                                   .takesTheKeyboardToTheOtherColumn = true,
+                                                   .hotKeyLine = "[hotkey] Focused Desktop 1, WorkArea 2: XTerm - other column.",
+                                                   .screenshotName = "corvane-x11-focus-key-after-close"});
+}
+
+// Alt+H from the first column finds no WorkArea: it changes nothing, so the
+// closure's successor takes the keyboard and the model's focus, as without
+// a key, and the window manager's pick of the other column is taken back.
+TEST(CorvaneOnX11, AFocusKeyTowardNoWorkAreaTheMomentTheFocusedWindowClosesLeavesTheKeyboardWithTheSuccessor) {
+    pressAFocusKeyTheMomentTheFocusedWindowCloses({.virtualKey = kVirtualKeyH,
+                                                   .takesTheKeyboardToTheOtherColumn = false,
+                                                   .hotKeyLine = "[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.",
+                                                   .screenshotName = "corvane-x11-focus-key-toward-no-work-area-after-close"});
 }
 
 }  // namespace corvane::testing::focus_key_after_close

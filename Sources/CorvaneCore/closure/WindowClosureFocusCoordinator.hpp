@@ -340,6 +340,8 @@ public:
     // closure withheld it; false for an absent identity. Takes the lock.
     bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
                                  const WorkspaceProfileRevision& profileRevision) const override;
+    bool suppressesAcceptedFocusOnceIntentIsKnown(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
+                                                  const WorkspaceProfileRevision& profileRevision) const override;
 
     // Quit applications and removals that touch no Desktop.
     //
@@ -1057,6 +1059,15 @@ private:
     // reservation: the window manager's pick may have the keyboard before
     // its activation is heard.
     static void recordFocusedPlaceClosedBeforeIntent(const ReservationEntry& entry, double now, State& state);
+    // The reservation has a place to keep: it is live and its window had the keyboard.
+    static bool keepsClosedPlaceAtIntent(const WindowClosurePreflightReservation& token, double now);
+    // Another program's window of that Desktop, in the place the closed window left.
+    static bool isInClosedPlace(const WindowClosurePreflightReservation& token, const NativeWindowIdentity& window, const std::string& profileID,
+                                const WorkspaceProfileRevision& profileRevision);
+    // Passive suppressions, kept closed places and owned displacements:
+    // what withholds a focus besides the live reservations. Lock held.
+    bool withholdsOutsideReservations(const NativeWindowIdentity& window, const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
+                                      double now, const State& state) const;
     // Another program's window of that Desktop, focused in a closed window's place.
     bool isFocusedInClosedPlace(const NativeWindowIdentity& window, const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
                                 double now, const State& state) const;

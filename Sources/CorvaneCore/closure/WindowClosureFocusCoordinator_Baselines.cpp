@@ -80,26 +80,48 @@ bool WindowClosureFocusCoordinator::suppressesAcceptedFocus(const std::optional<
     const NativeWindowIdentity& window = *nativeIdentity;
     const double now = clock_->uptime();
     return state_.withLock([&](const State& state) {
-        if (isFocusedInClosedPlace(window, profileID, profileRevision, now, state)) return true;
-        const auto suppression = state.passiveFallbackSuppressionsByProfileID.find(profileID);
-        if (suppression != state.passiveFallbackSuppressionsByProfileID.end() &&
-            suppression->second.sourceProfileRevision.incarnation == profileRevision.incarnation &&
-            suppression->second.fallbackNativeIdentity == window) {
-            return true;
-        }
-        for (const auto& [identity, entry] : state.reservationsByIdentity) {
-            if (reservationWithholdsSibling(entry, window, profileID, profileRevision)) return true;
-        }
-        return std::any_of(state.displacementsByTrackingID.begin(), state.displacementsByTrackingID.end(), [&](const auto& each) {
-            const FocusDisplacement& displacement = each.second;
-            if (displacement.preservesLogicalEmptyFocus) {
-                // Holds the Desktop's logical empty focus: any Desktop, any revision.
-            } else if (displacement.profileID.empty() || displacement.profileID != profileID || displacement.sourceProfileRevision != profileRevision) {
-                return false;
-            }
-            return displacement.fallbackNativeIdentity == window && displacement.provenance == FocusDisplacementProvenance::withheldCallback &&
-                   displacement.owner.has_value();
+        if (withholdsOutsideReservations(window, profileID, profileRevision, now, state)) return true;
+        return std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(),
+                           [&](const auto& each) { return reservationWithholdsSibling(each.second, window, profileID, profileRevision); });
+    });
+}
+
+bool WindowClosureFocusCoordinator::suppressesAcceptedFocusOnceIntentIsKnown(const std::optional<NativeWindowIdentity>& nativeIdentity,
+                                                                             const std::string& profileID,
+                                                                             const WorkspaceProfileRevision& profileRevision) const {
+    if (!nativeIdentity) return false;
+    const NativeWindowIdentity& window = *nativeIdentity;
+    const double now = clock_->uptime();
+    return state_.withLock([&](const State& state) {
+        if (withholdsOutsideReservations(window, profileID, profileRevision, now, state)) return true;
+        // The binding ends every reservation: what it keeps of each is the
+        // window manager's withheld fallback and the closed window's place.
+        return std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(), [&](const auto& each) {
+            const ReservationEntry& entry = each.second;
+            if (!entry.token.baseline || entry.token.baseline->profileID != profileID) return false;
+            if (entry.withheldWindowManagersFallback == window) return true;
+            return keepsClosedPlaceAtIntent(entry.token, now) && isInClosedPlace(entry.token, window, profileID, profileRevision);
         });
+    });
+}
+
+bool WindowClosureFocusCoordinator::withholdsOutsideReservations(const NativeWindowIdentity& window, const std::string& profileID,
+                                                                 const WorkspaceProfileRevision& profileRevision, double now, const State& state) const {
+    if (isFocusedInClosedPlace(window, profileID, profileRevision, now, state)) return true;
+    const auto suppression = state.passiveFallbackSuppressionsByProfileID.find(profileID);
+    if (suppression != state.passiveFallbackSuppressionsByProfileID.end() &&
+        suppression->second.sourceProfileRevision.incarnation == profileRevision.incarnation && suppression->second.fallbackNativeIdentity == window) {
+        return true;
+    }
+    return std::any_of(state.displacementsByTrackingID.begin(), state.displacementsByTrackingID.end(), [&](const auto& each) {
+        const FocusDisplacement& displacement = each.second;
+        if (displacement.preservesLogicalEmptyFocus) {
+            // Holds the Desktop's logical empty focus: any Desktop, any revision.
+        } else if (displacement.profileID.empty() || displacement.profileID != profileID || displacement.sourceProfileRevision != profileRevision) {
+            return false;
+        }
+        return displacement.fallbackNativeIdentity == window && displacement.provenance == FocusDisplacementProvenance::withheldCallback &&
+               displacement.owner.has_value();
     });
 }
 

@@ -81,18 +81,25 @@ bool WindowClosureFocusCoordinator::reservationWithholdsWindowManagersFallback(c
            baseline->canonicalNativeIdentities.contains(nativeIdentity) && !isClosureSuccessor(nativeIdentity, token.nativeIdentity, state);
 }
 
+bool WindowClosureFocusCoordinator::keepsClosedPlaceAtIntent(const WindowClosurePreflightReservation& token, double now) {
+    return now < token.deadlineUptime && token.baseline && token.baseline->focusedNativeIdentity == token.nativeIdentity;
+}
+
+bool WindowClosureFocusCoordinator::isInClosedPlace(const WindowClosurePreflightReservation& token, const NativeWindowIdentity& window,
+                                                    const std::string& profileID, const WorkspaceProfileRevision& profileRevision) {
+    const auto& baseline = token.baseline;
+    return baseline->profileID == profileID && baseline->profileRevision == profileRevision && window.process != token.nativeIdentity.process &&
+           baseline->canonicalNativeIdentities.contains(window);
+}
+
 void WindowClosureFocusCoordinator::recordFocusedPlaceClosedBeforeIntent(const ReservationEntry& entry, double now, State& state) {
-    const WindowClosurePreflightReservation& token = entry.token;
-    if (now >= token.deadlineUptime || !token.baseline || token.baseline->focusedNativeIdentity != token.nativeIdentity) return;
-    state.focusedPlacesClosedBeforeIntent.push_back(token);
+    if (keepsClosedPlaceAtIntent(entry.token, now)) state.focusedPlacesClosedBeforeIntent.push_back(entry.token);
 }
 
 bool WindowClosureFocusCoordinator::isFocusedInClosedPlace(const NativeWindowIdentity& window, const std::string& profileID,
                                                            const WorkspaceProfileRevision& profileRevision, double now, const State& state) const {
     return std::any_of(state.focusedPlacesClosedBeforeIntent.begin(), state.focusedPlacesClosedBeforeIntent.end(), [&](const WindowClosurePreflightReservation& token) {
-        const auto& baseline = token.baseline;
-        return now < token.deadlineUptime && baseline->profileID == profileID && baseline->profileRevision == profileRevision &&
-               window.process != token.nativeIdentity.process && baseline->canonicalNativeIdentities.contains(window);
+        return now < token.deadlineUptime && isInClosedPlace(token, window, profileID, profileRevision);
     });
 }
 

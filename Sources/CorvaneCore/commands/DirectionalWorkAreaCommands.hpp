@@ -26,6 +26,11 @@ public:
     virtual std::string directionalFocusWorkArea(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                  const ExplicitWorkspaceOperationCapability& capability,
                                                  const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) = 0;
+    // On the model queue, changing nothing: the message of a focus step
+    // that finds no WorkArea in that direction, when where the step starts
+    // is known without the step's own work; none when a WorkArea lies that
+    // way or only the step can tell.
+    virtual std::optional<std::string> stepTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const = 0;
     virtual DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                              const ExplicitWorkspaceOperationCapability& capability) = 0;
     // Fails with "HUD drag destination or window changed", "dragged HUD

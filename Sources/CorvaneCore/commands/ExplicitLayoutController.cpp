@@ -23,7 +23,8 @@ std::string ExplicitLayoutController::focusActive(std::int64_t workAreaID, Expli
 }
 
 std::string ExplicitLayoutController::focusWorkArea(WorkAreaFocusDirection direction, ExplicitWorkspaceModelAdapter& model) {
-    return performReturning<std::string>([&](const Capability& c) { return model.explicitFocusWorkArea(direction, c); });
+    return performUnlessAnswered([&] { return model.focusWorkAreaTowardNoWorkAreaAnswer(direction); },
+                                 [&](const Capability& c) { return model.explicitFocusWorkArea(direction, c); });
 }
 
 std::string ExplicitLayoutController::assignFocusedWindow(WorkAreaFocusDirection direction, ExplicitWorkspaceModelAdapter& model) {

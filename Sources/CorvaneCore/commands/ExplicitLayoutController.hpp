@@ -75,6 +75,16 @@ public:
         perform([&](const ExplicitWorkspaceOperationCapability& capability) { result.emplace(body(capability)); });
         return std::move(*result);
     }
+    // A command that may find it has nothing to do: `answerWithoutActing`,
+    // asked first and changing nothing, gives its whole answer then, and no
+    // operation begins, so the command supersedes no closure focus work in
+    // flight; otherwise the body runs as one explicit operation.
+    using AnswerWithoutActing = std::function<std::optional<std::string>()>;
+    virtual std::string performUnlessAnswered(const AnswerWithoutActing& answerWithoutActing,
+                                              const std::function<std::string(const ExplicitWorkspaceOperationCapability&)>& body) {
+        if (auto answer = answerWithoutActing()) return std::move(*answer);
+        return performReturning<std::string>(body);
+    }
     // The same, with every automatic transaction excluded for the body: it
     // waits for one in flight and keeps new ones out until it is done.
     void performExclusive(Mutex& automaticTransactionLock, const Body& body) {

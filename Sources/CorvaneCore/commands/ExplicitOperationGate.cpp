@@ -37,6 +37,20 @@ ExplicitOperationGate::Admission ExplicitOperationGate::admit() {
 
 void ExplicitOperationGate::perform(const Body& body) {
     std::lock_guard<Mutex> serialised(*explicitOperationLock_);
+    performAdmitted(body);
+}
+
+std::string ExplicitOperationGate::performUnlessAnswered(const AnswerWithoutActing& answerWithoutActing,
+                                                         const std::function<std::string(const ExplicitWorkspaceOperationCapability&)>& body) {
+    std::lock_guard<Mutex> serialised(*explicitOperationLock_);
+    if (workAreaResizeSession_) throw ExplicitLayoutAdmissionError::authorityUnavailable();
+    if (auto answer = answerWithoutActing()) return std::move(*answer);
+    std::optional<std::string> result;
+    performAdmitted([&](const ExplicitWorkspaceOperationCapability& capability) { result.emplace(body(capability)); });
+    return std::move(*result);
+}
+
+void ExplicitOperationGate::performAdmitted(const Body& body) {
     if (workAreaResizeSession_) throw ExplicitLayoutAdmissionError::authorityUnavailable();
     const Admission admission = admit();
     struct EndingOperation {

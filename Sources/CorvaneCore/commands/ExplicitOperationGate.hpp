@@ -37,6 +37,10 @@ public:
     void setLayoutModel(std::shared_ptr<ExplicitWorkspaceModelAdapter> layoutModel);
 
     void perform(const Body& body) override;
+    // The answer is asked under the gate's lock, after every operation
+    // before it, and refused as `perform` is while a resize session is open.
+    std::string performUnlessAnswered(const AnswerWithoutActing& answerWithoutActing,
+                                      const std::function<std::string(const ExplicitWorkspaceOperationCapability&)>& body) override;
 
     using ExplicitLayoutController::focusActive;
     using ExplicitLayoutController::undo;
@@ -80,6 +84,8 @@ private:
     // Under the operation lock: begins and binds a new operation; a refusal
     // throws authorityUnavailable with no token left active.
     Admission admit();
+    // Under the operation lock: admits, runs the body and ends the operation.
+    void performAdmitted(const Body& body);
     // Under the operation lock: the open session with that id, or throws.
     WorkAreaResizeSession& openSession(const WorkAreaResizeSessionID& id);
 

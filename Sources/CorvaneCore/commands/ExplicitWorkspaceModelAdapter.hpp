@@ -42,6 +42,10 @@ public:
     virtual std::string explicitCycleFocusInActiveWorkArea(StackCycleDirection direction, const Capability& capability) = 0;
     virtual std::string explicitFocusActive(std::int64_t workAreaID, const Capability& capability) = 0;
     virtual std::string explicitFocusWorkArea(WorkAreaFocusDirection direction, const Capability& capability) = 0;
+    // Before the operation begins, changing nothing: the answer of focusing
+    // the WorkArea in that direction when none lies that way; none when the
+    // command may act. An unmanaged Desktop fails as the command does.
+    virtual std::optional<std::string> focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) = 0;
     virtual std::string explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) = 0;
     virtual std::string explicitApplyLayout(const Capability& capability) = 0;
     virtual std::string explicitUndoLastWindowOperation(const Capability& capability) = 0;

@@ -87,6 +87,7 @@ public:
     std::string explicitCycleFocusInActiveWorkArea(StackCycleDirection direction, const Capability& capability) override;
     std::string explicitFocusActive(std::int64_t workAreaID, const Capability& capability) override;
     std::string explicitFocusWorkArea(WorkAreaFocusDirection direction, const Capability& capability) override;
+    std::optional<std::string> focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) override;
     std::string explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) override;
     std::string explicitApplyLayout(const Capability& capability) override;
     std::string explicitUndoLastWindowOperation(const Capability& capability) override;

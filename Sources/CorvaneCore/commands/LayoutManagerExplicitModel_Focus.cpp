@@ -143,6 +143,16 @@ std::string LayoutManagerExplicitModel::explicitFocusWorkArea(WorkAreaFocusDirec
     });
 }
 
+std::optional<std::string> LayoutManagerExplicitModel::focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) {
+    LayoutModelAccess& layout = model();
+    const DirectionalWorkAreaCommands& commands = navigation("focusing a neighbouring WorkArea");
+    layout.ensureManagementActive();
+    return layout.collaborators().runtime->queue()->syncResult([&] {
+        const AccessibilityWindowController::ManageabilityReading reading;
+        return commands.stepTowardNoWorkAreaAnswer(direction);
+    });
+}
+
 std::string LayoutManagerExplicitModel::explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) {
     LayoutModelAccess& layout = model();
     DirectionalWorkAreaCommands& commands = navigation("moving the focused window");

@@ -81,11 +81,19 @@ std::optional<FocusedWindowLocation> LayoutManagerFocusLocation::workAreaLocatio
 }
 
 std::optional<FocusedWindowLocation> LayoutManagerFocusLocation::observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots) {
+    return observedFocusedWindowLocation(profile, snapshots, ClosureWithholding::asItStands);
+}
+
+std::optional<FocusedWindowLocation> LayoutManagerFocusLocation::observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots,
+                                                                                              ClosureWithholding withholding) {
     const auto focused = model_.systemFocusedWindow();
     if (!focused) return std::nullopt;
-    if (collaborators_.closureFocus &&
-        collaborators_.closureFocus->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) {
-        return std::nullopt;
+    if (const auto& closure = collaborators_.closureFocus) {
+        const auto identity = focused->nativeWindowIdentity();
+        const bool withheld = withholding == ClosureWithholding::asItStands
+                                  ? closure->suppressesAcceptedFocus(identity, profile.nativeSpaceID(), profile.revision())
+                                  : closure->suppressesAcceptedFocusOnceIntentIsKnown(identity, profile.nativeSpaceID(), profile.revision());
+        if (withheld) return std::nullopt;
     }
     return workAreaLocation(*focused, profile, snapshots);
 }

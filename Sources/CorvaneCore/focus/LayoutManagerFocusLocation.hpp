@@ -40,6 +40,11 @@ public:
     std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
     // The focused wrapper itself, unless closure work withholds its focus.
     std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots) override;
+    // Whose withholding counts: the closure's as it stands, or as a user
+    // command bound now would find it (a read ahead of the command).
+    enum class ClosureWithholding { asItStands, onceIntentIsKnown };
+    std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots,
+                                                                       ClosureWithholding withholding);
     // The window the model itself would give focus to on this Desktop.
     std::shared_ptr<ManagedWindow> savedFocusTarget(const DesktopProfile& profile) const;
     bool targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;

@@ -99,6 +99,11 @@ public:
     // closure withheld it; false for an absent identity.
     virtual bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
                                          const WorkspaceProfileRevision& profileRevision) const = 0;
+    // The same as a user command bound now would find it, changing nothing:
+    // the binding ends the closure's reservations and keeps the window
+    // manager's withheld fallback and the closed window's place.
+    virtual bool suppressesAcceptedFocusOnceIntentIsKnown(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
+                                                          const WorkspaceProfileRevision& profileRevision) const = 0;
     // The window's destruction reservation is live at `now` and of the
     // current intent.
     virtual bool hasLiveReservation(const NativeWindowIdentity& nativeIdentity, double now) const = 0;

@@ -87,10 +87,7 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
     const auto navigation = VisibleWorkAreaNavigationSnapshot::make(source.space.key(), source.workArea->id(), visibleWorkAreaCandidates(snapshot));
     if (!navigation) throw WindowError::unknownWorkArea(source.workArea->id());
     const auto destination = VisibleWorkAreaNavigator::nearestCandidate(navigation->source, direction, navigation->candidates);
-    if (!destination) {
-        return "No visible WorkArea " + workAreaFocusDirectionWord(direction) + " of Desktop " + std::to_string(source.profile->id()) + ", WorkArea " +
-               std::to_string(source.workArea->id()) + ".";
-    }
+    if (!destination) return noVisibleWorkAreaMessage(direction, source);
     const auto destinationProfile = profiles.profile(destination->space);
     if (!crossDisplayActiveWorkArea(*destinationProfile, destination->workAreaID)) throw WindowError::unknownWorkArea(destination->workAreaID);
 
@@ -160,18 +157,25 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
     return result.message;
 }
 
+std::optional<std::string> CrossDisplayWorkAreaNavigation::stepTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const {
+    LayoutModelAccess& layout = manager();
+    const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
+    if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) return std::nullopt;
+    const auto source = focusSourceKnownWithoutChange(snapshot);
+    if (!source) return std::nullopt;
+    const auto navigation = VisibleWorkAreaNavigationSnapshot::make(source->space.key(), source->workArea->id(), visibleWorkAreaCandidates(snapshot));
+    if (!navigation || VisibleWorkAreaNavigator::nearestCandidate(navigation->source, direction, navigation->candidates)) return std::nullopt;
+    return noVisibleWorkAreaMessage(direction, *source);
+}
+
+std::string CrossDisplayWorkAreaNavigation::noVisibleWorkAreaMessage(WorkAreaFocusDirection direction, const FocusSource& source) {
+    return "No visible WorkArea " + workAreaFocusDirectionWord(direction) + " of Desktop " + std::to_string(source.profile->id()) + ", WorkArea " +
+           std::to_string(source.workArea->id()) + ".";
+}
+
 CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::directionalFocusSource(
     const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability) const {
-    if (auto anchored = anchoredFocusSource(snapshot)) return *anchored;
-    // A logical focus set without an anchor (a Desktop visit that chose an
-    // empty WorkArea) is where the step starts, and is kept when the step
-    // finds no WorkArea.
-    if (const auto focus = services_.logicalFocus->focus()) {
-        if (auto logical = focusSourceAt({focus->nativeSpaceID, focus->displayIdentifier, focus->workAreaID, focus->spaceGeneration, focus->geometryGeneration},
-                                         snapshot)) {
-            return *logical;
-        }
-    }
+    if (auto placed = placedFocusSource(snapshot)) return *placed;
     services_.anchor->clear();
     services_.logicalFocus->clear();
 
@@ -181,8 +185,39 @@ CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::dire
     return {std::move(active.space), std::move(active.profile), std::move(active.workArea)};
 }
 
+std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaNavigation::placedFocusSource(const NativeSpaceSnapshot& snapshot) const {
+    if (auto anchored = anchoredFocusSource(snapshot)) return anchored;
+    // A logical focus set without an anchor (a Desktop visit that chose an
+    // empty WorkArea) is where the step starts, and is kept when the step
+    // finds no WorkArea.
+    const auto focus = services_.logicalFocus->focus();
+    if (!focus) return std::nullopt;
+    return focusSourceAt({focus->nativeSpaceID, focus->displayIdentifier, focus->workAreaID, focus->spaceGeneration, focus->geometryGeneration}, snapshot);
+}
+
+std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaNavigation::focusSourceKnownWithoutChange(
+    const NativeSpaceSnapshot& snapshot) const {
+    if (auto placed = placedFocusSource(snapshot)) return placed;
+    // The step itself clears a stale anchor or logical focus, builds a
+    // Desktop's first model and enrolls a focused window no WorkArea holds
+    // yet; each may move where it starts.
+    if (services_.anchor->anchor() || services_.logicalFocus->focus()) return std::nullopt;
+    LayoutModelAccess& layout = manager();
+    const auto profile = layout.activeProfile();
+    if (!profile->isInitialized()) return std::nullopt;
+    if (const auto focused = layout.systemFocusedWindow();
+        focused && services_.pendingEnrollment && !layout.focusLocation().workAreaLocation(*focused, *profile, layout.currentSnapshots())) {
+        return std::nullopt;
+    }
+    // The command is bound before it reads the focus: a fallback the
+    // binding withholds is not where it starts.
+    auto active = activeDesktopWorkArea(snapshot, profile, LayoutManagerFocusLocation::ClosureWithholding::onceIntentIsKnown);
+    return FocusSource{std::move(active.space), std::move(active.profile), std::move(active.workArea)};
+}
+
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopWorkArea(const NativeSpaceSnapshot& snapshot,
-                                                                                  const std::shared_ptr<DesktopProfile>& profile) const {
+                                                                                  const std::shared_ptr<DesktopProfile>& profile,
+                                                                                  LayoutManagerFocusLocation::ClosureWithholding withholding) const {
     LayoutModelAccess& layout = manager();
     const auto space = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& current) {
         return current.key() == profile->nativeSpaceID() && current.displayIdentifier == profile->displayIdentifier();
@@ -192,7 +227,7 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopWorkAre
     const std::vector<DebugWindowSnapshot> windows = layout.currentSnapshots();
     std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
     if (!layout.selectedWorkAreaIsEmpty(*profile, windows)) {
-        if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, windows)) workAreaID = location->workAreaID;
+        if (const auto location = layout.focusLocation().observedFocusedWindowLocation(*profile, windows, withholding)) workAreaID = location->workAreaID;
     }
     auto workArea = crossDisplayActiveWorkArea(*profile, workAreaID);
     if (!workArea) throw WindowError::unknownWorkArea(workAreaID);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/DirectionalWorkAreaCommands.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusLocation.hpp"
 #include "CorvaneCore/focus/OverlayPresentationModels.hpp"
 #include "CorvaneCore/layout/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/navigation/DirectionalWindowMoveSource.hpp"
@@ -87,6 +88,7 @@ public:
     std::string directionalFocusWorkArea(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                          const ExplicitWorkspaceOperationCapability& capability,
                                          const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) override;
+    std::optional<std::string> stepTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const override;
     DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                      const ExplicitWorkspaceOperationCapability& capability) override;
     DirectionalWindowAssignmentResult moveStackHUDItemAcrossVisibleWorkAreas(const StackHUDMoveRequest& request, FocusTransitionID transactionID,
@@ -156,13 +158,21 @@ private:
     struct FocusSource;
     FocusSource directionalFocusSource(const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID,
                                        const ExplicitWorkspaceOperationCapability& capability) const;
+    // The step's start as a current anchor or logical focus shows it.
+    std::optional<FocusSource> placedFocusSource(const NativeSpaceSnapshot& snapshot) const;
+    // The step's start when finding it changes nothing; none when only the
+    // step itself can tell.
+    std::optional<FocusSource> focusSourceKnownWithoutChange(const NativeSpaceSnapshot& snapshot) const;
+    static std::string noVisibleWorkAreaMessage(WorkAreaFocusDirection direction, const FocusSource& source);
     std::optional<FocusSource> anchoredFocusSource(const NativeSpaceSnapshot& snapshot) const;
     // The WorkArea `place` names, while its generations are current.
     std::optional<FocusSource> focusSourceAt(const WorkAreaNavigationAnchor& place, const NativeSpaceSnapshot& snapshot) const;
     // The active Desktop as the snapshot shows it and the WorkArea holding
     // the observed focus (the selected one while it is empty); throws when
     // the Desktop is not shown or the WorkArea is gone.
-    DirectionalWindowMoveSource activeDesktopWorkArea(const NativeSpaceSnapshot& snapshot, const std::shared_ptr<DesktopProfile>& profile) const;
+    DirectionalWindowMoveSource activeDesktopWorkArea(
+        const NativeSpaceSnapshot& snapshot, const std::shared_ptr<DesktopProfile>& profile,
+        LayoutManagerFocusLocation::ClosureWithholding withholding = LayoutManagerFocusLocation::ClosureWithholding::asItStands) const;
     // The window to credit for the next launch while keyboard focus rests
     // on the empty-WorkArea panel; none unless everything still matches.
     std::shared_ptr<ManagedWindow> retainedSourceForEmptyWorkAreaNavigation(const std::optional<LogicalWorkAreaFocus>& previousFocus,

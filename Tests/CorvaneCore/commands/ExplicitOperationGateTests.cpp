@@ -160,6 +160,27 @@ TEST(ExplicitOperationGate, EntryPointsCarryTheRunningOperationsCapabilityAndPas
     expectRefused([&] { world.gate.applyLayout(*world.model); });
 }
 
+// A focus key toward no WorkArea does nothing: it must not supersede the
+// closure focus work in flight nor withhold automatic work, so it begins no
+// operation and binds no intent.
+TEST(ExplicitOperationGate, AFocusKeyTowardNoWorkAreaAnswersWithoutBeginningAnOperation) {
+    DeterministicRuntime runtime(deterministicTestOptions());
+    GateWorld world(runtime);
+    world.model->noWorkAreaAnswer = "No visible WorkArea left of Desktop 1, WorkArea 1.";
+    const auto leaseBefore = world.operations->automaticOperationLease();
+    EXPECT_EQ(world.gate.focusWorkArea(WorkAreaFocusDirection::left, *world.model), "No visible WorkArea left of Desktop 1, WorkArea 1.");
+    EXPECT_TRUE(world.model->calls.empty());
+    EXPECT_EQ(world.closure.revision.snapshot(), 0u);
+    ASSERT_TRUE(leaseBefore);
+    EXPECT_TRUE(world.operations->isCurrent(*leaseBefore));
+
+    // With a WorkArea that way the key runs as one operation, as any command.
+    world.model->noWorkAreaAnswer.reset();
+    EXPECT_EQ(world.gate.focusWorkArea(WorkAreaFocusDirection::left, *world.model), "Done.");
+    EXPECT_EQ(world.model->operations(), (std::vector<std::string>{"focusWorkArea left"}));
+    EXPECT_EQ(world.closure.revision.snapshot(), 1u);
+}
+
 TEST(ExplicitOperationGate, AnExclusiveOperationWaitsForTheAutomaticTransactionAndAPlainOneWithholdsIt) {
     forEachSeed(24, [](DeterministicRuntime& runtime, std::uint64_t) {
         for (const bool exclusive : {false, true}) {

@@ -71,6 +71,9 @@ TEST(ExplicitResizeSessionGate, ARefusedStepLeavesTheSessionAsItWasAndAFailingFi
     const auto start = world.gate.beginWorkAreaResize(false, "D", 1, *world.model);
     EXPECT_THROW(world.gate.editWorkArea(start.id, WorkAreaEditAction::select(2), *world.model), ExplicitLayoutAdmissionError)
         << "a resize-only session takes no edits";
+    world.model->noWorkAreaAnswer = "No visible WorkArea left of Desktop 1, WorkArea 1.";
+    EXPECT_THROW(world.gate.focusWorkArea(WorkAreaFocusDirection::left, *world.model), ExplicitLayoutAdmissionError)
+        << "a focus key that would find no WorkArea is refused as every other command";
 
     world.model->error = std::make_exception_ptr(WorkAreaResizeError::minimumSizeReached());
     EXPECT_THROW(world.gate.updateWorkAreaResize(start.id, WorkAreaFocusDirection::left, WorkAreaResizeAdjustment::contract, 0.1, *world.model),

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
     std::string explicitFocusWorkArea(WorkAreaFocusDirection direction, const Capability& c) override {
         return answer("focusWorkArea " + name(direction), c);
     }
+    std::optional<std::string> focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection) override { return noWorkAreaAnswer; }
     std::string explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& c) override {
         return answer("assign " + name(direction), c);
     }
@@ -86,6 +88,8 @@ public:
 
     std::string message = "Done.";
     std::exception_ptr error;
+    // The answer of focusing toward no WorkArea, read before the operation.
+    std::optional<std::string> noWorkAreaAnswer;
     // Called with each operation's name while it runs.
     std::function<void(const std::string& operation)> whileRunning;
     std::vector<Call> calls;

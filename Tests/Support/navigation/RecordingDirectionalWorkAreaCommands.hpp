@@ -19,6 +19,7 @@ public:
         handedDestinations.push_back(previousLaunchDestination);
         return message;
     }
+    std::optional<std::string> stepTowardNoWorkAreaAnswer(WorkAreaFocusDirection) const override { return noWorkAreaAnswer; }
     DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection, FocusTransitionID,
                                                                      const ExplicitWorkspaceOperationCapability&) override {
         calls.push_back("assign");
@@ -32,6 +33,8 @@ public:
     }
 
     std::string message = "Moved.";
+    // The answer of a step toward no WorkArea, read before the step.
+    std::optional<std::string> noWorkAreaAnswer;
     std::optional<ExplicitUndoOperation> assignmentUndo;
     std::vector<std::string> calls;
     std::vector<std::optional<WorkAreaLaunchDestination>> handedDestinations;
