@@ -22,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,11 +110,11 @@ int lightBarPixelsAtTheFootOf(const X11ScreenImage& screen, int column) {
 }
 constexpr int kLightBarShown = 300;
 
-// The stack bar and the light bar at that column's foot, none of either
-// at the other's.
-bool barsShowColumn(const X11ScreenImage& screen, int column) {
+// The light bar at that column's foot, with the stack bar a focus key
+// that moved the keyboard shows there; none of either at the other's.
+bool barsShowColumn(const X11ScreenImage& screen, int column, bool withStackBar) {
     const int elsewhere = 3 - column;
-    return darkPanelPixelsAtTheFootOf(screen, column) > kStackBarShown && darkPanelPixelsAtTheFootOf(screen, elsewhere) == 0 &&
+    return (!withStackBar || darkPanelPixelsAtTheFootOf(screen, column) > kStackBarShown) && darkPanelPixelsAtTheFootOf(screen, elsewhere) == 0 &&
            lightBarPixelsAtTheFootOf(screen, column) > kLightBarShown && lightBarPixelsAtTheFootOf(screen, elsewhere) == 0;
 }
 
@@ -120,6 +122,27 @@ std::string describeBars(const X11ScreenImage& screen) {
     return "stack bar pixels at the foot of the first column " + std::to_string(darkPanelPixelsAtTheFootOf(screen, 1)) + ", of the second " +
            std::to_string(darkPanelPixelsAtTheFootOf(screen, 2)) + "; light bar pixels " + std::to_string(lightBarPixelsAtTheFootOf(screen, 1)) +
            " and " + std::to_string(lightBarPixelsAtTheFootOf(screen, 2));
+}
+
+// How the closure of the window that `closedPID` owned ended: its one end
+// trace (no sample's attempt), or none within the deadline.
+std::optional<std::string> closureEnd(CorvaneProcess& corvane, ProcessID closedPID, double afterUptime) {
+    const std::string destroyed = " destroyedPID=" + std::to_string(closedPID) + " ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(10));
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream lines(freshTraceDump(corvane));
+        for (std::string line; std::getline(lines, line);) {
+            line += " ";
+            if (closureLineUptime(line) <= afterUptime || line.find(destroyed) == std::string::npos || line.find(" convergenceAttempt=") != std::string::npos) {
+                continue;
+            }
+            for (const char* end : {"focus-verified ", "expired ", "superseded ", "failed "}) {
+                if (line.find(std::string("event=workspace.window-closure.") + end) != std::string::npos) return line;
+            }
+        }
+        ::poll(nullptr, 0, 100);
+    }
+    return std::nullopt;
 }
 
 bool inColumn(const X11TestDisplay& display, xcb_window_t window, int column) {
@@ -133,7 +156,8 @@ struct KeyAfterClose {
     std::uint32_t virtualKey;
     // The second column's terminal ends with the keyboard; else the successor keeps it.
     bool takesTheKeyboardToTheOtherColumn;
-    std::string hotKeyLine;
+    // What Corvane may answer, any one of them.
+    std::vector<std::string> hotKeyLines;
     std::string screenshotName;
 };
 
@@ -153,6 +177,8 @@ void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
                              commandWritingTypedLinesTo(typedInOther));
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // Its first focus, which the rounds' own activations must come after.
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea ")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return inColumn(display, successor.id, 1) && inColumn(display, other.id, 2); }, 30))
         << describeFrame(display.clientArea(successor.id)) << ", " << describeFrame(display.clientArea(other.id)) << "\n" << corvane.errorText();
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
@@ -169,10 +195,13 @@ void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
             const KeyMoment& moment = kKeyMoments[static_cast<std::size_t>(round) % kKeyMoments.size()];
             SCOPED_TRACE("round " + std::to_string(round + 1) + ", " + moment.name);
             const std::string title = "closing " + std::to_string(round + 1) + (compositing ? " composited" : "");
-            // Opened from the first column, it is enrolled there.
-            const double activatedAfter = closureLatestTraceUptime(corvane);
-            ASSERT_TRUE(closureActivatedInTurn(display, {successor}) && closureFocusSettlesOn(corvane, successor.pid, activatedAfter))
-                << corvane.errorText() << freshTraceDump(corvane);
+            // Opened from the first column, it is enrolled there. A round
+            // that left the keyboard with the successor needs no activation.
+            if (display.activeWindow() != successor.id) {
+                const double activatedAfter = closureLatestTraceUptime(corvane);
+                ASSERT_TRUE(closureActivatedInTurn(display, {successor}) && closureFocusSettlesOn(corvane, successor.pid, activatedAfter))
+                    << corvane.errorText() << freshTraceDump(corvane);
+            }
             const X11TestWindow closing = startQuittingTkWindow(display, folder.path(), title);
             ASSERT_TRUE(display.waitUntil(
                 [&] { return inColumn(display, closing.id, 1) && inColumn(display, successor.id, 1) && inColumn(display, other.id, 2); }, 30))
@@ -192,6 +221,7 @@ void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
             ASSERT_TRUE(focused) << corvane.errorText();
 
             const std::size_t before = corvane.readAvailableError().size();
+            const double closedAfter = closureLatestTraceUptime(corvane);
             display.typeKey(keyOf(kVirtualKeyQ));
             if (moment.onceTheKeyboardMovedWithTheOtherColumnAsFallback) {
                 // Pressed as soon as the window manager's pick or Corvane's
@@ -208,7 +238,14 @@ void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == keeping.id && display.inputFocusIsIn(keeping.id); }, 10))
                 << "active 0x" << std::hex << display.activeWindow() << ", other column 0x" << other.id << ", successor 0x" << successor.id << std::dec
                 << "\n" << corvane.errorText() << freshTraceDump(corvane);
-            EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {key.hotKeyLine})) << corvane.errorText();
+            EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, key.hotKeyLines)) << corvane.errorText();
+            if (!key.takesTheKeyboardToTheOtherColumn && corvane.errorText().find("[hotkey] Focused Desktop 1, WorkArea 1: ", before) == std::string::npos) {
+                // Nothing superseded the closure: it ended with the
+                // successor's focus verified, the model's focused window.
+                const auto end = closureEnd(corvane, closing.pid, closedAfter);
+                EXPECT_TRUE(end && end->find("event=workspace.window-closure.focus-verified ") != std::string::npos)
+                    << end.value_or("no end of the closure") << "\n" << freshTraceDump(corvane);
+            }
             // The key is not superseded; the window manager's own activation it outran may be.
             EXPECT_EQ(corvane.errorText().find("[hotkey] A newer focus transition superseded", before), std::string::npos) << corvane.errorText();
 
@@ -227,7 +264,7 @@ void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
             X11ScreenImage screen = readX11Screen(display.connection(), display.root());
             EXPECT_TRUE(display.waitUntil([&] {
                 screen = readX11Screen(display.connection(), display.root());
-                return barsShowColumn(screen, keyboardColumn);
+                return barsShowColumn(screen, keyboardColumn, key.takesTheKeyboardToTheOtherColumn);
             }, testDeadlineSeconds(3))) << describeBars(screen) << "\n" << freshTraceDump(corvane);
             writeX11Screenshot(screen, artefacts / (key.screenshotName + "-" + std::string(compositing ? "composited-" : "") +
                                                     (moment.onceTheKeyboardMovedWithTheOtherColumnAsFallback ? "keyboard-moved-" : "") + std::to_string(++shot) + ".png"));
@@ -248,7 +285,7 @@ void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
 TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboardToTheNextColumn) {
     pressAFocusKeyTheMomentTheFocusedWindowCloses({.virtualKey = kVirtualKeyL,
                                                    .takesTheKeyboardToTheOtherColumn = true,
-                                                   .hotKeyLine = "[hotkey] Focused Desktop 1, WorkArea 2: XTerm - other column.",
+                                                   .hotKeyLines = {"[hotkey] Focused Desktop 1, WorkArea 2: XTerm - other column."},
                                                    .screenshotName = "corvane-x11-focus-key-after-close"});
 }
 
@@ -258,7 +295,11 @@ TEST(CorvaneOnX11, AFocusKeyPressedTheMomentTheFocusedWindowClosesTakesTheKeyboa
 TEST(CorvaneOnX11, AFocusKeyTowardNoWorkAreaTheMomentTheFocusedWindowClosesLeavesTheKeyboardWithTheSuccessor) {
     pressAFocusKeyTheMomentTheFocusedWindowCloses({.virtualKey = kVirtualKeyH,
                                                    .takesTheKeyboardToTheOtherColumn = false,
-                                                   .hotKeyLine = "[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.",
+                                                   // A key that outran the close, with the window
+                                                   // manager's pick heard first, steps from the
+                                                   // second column to the successor's.
+                                                   .hotKeyLines = {"[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.",
+                                                                   "[hotkey] Focused Desktop 1, WorkArea 1: XTerm - successor."},
                                                    .screenshotName = "corvane-x11-focus-key-toward-no-work-area-after-close"});
 }
 
