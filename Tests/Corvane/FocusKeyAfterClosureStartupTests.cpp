@@ -25,9 +25,11 @@
 namespace corvane::testing {
 namespace {
 
-// Option+L and Option+H, the default "Focus WorkArea right" and "left".
+// Option+L, Option+H and Option+K, the default "Focus WorkArea right",
+// "left" and "up".
 constexpr std::uint32_t kFocusRightAfterCloseKey = 37;
 constexpr std::uint32_t kFocusLeftAfterCloseKey = 4;
+constexpr std::uint32_t kFocusUpAfterCloseKey = 40;
 constexpr std::uint32_t kFocusAfterCloseModifier = 0x800;
 
 // The window the model has focused on the shown Desktop.
@@ -149,22 +151,25 @@ TEST(FocusKeyAfterClosureStartup, aFocusKeyPressedRightAfterTheCloseIsServedAndN
 // window, and the key says there is no WorkArea that way.
 TEST(FocusKeyAfterClosureStartup, aFocusKeyTowardNoWorkAreaRightAfterTheCloseLeavesTheClosuresSuccessorFocused) {
     struct Case {
+        std::uint32_t key;
+        std::string direction;
         bool windowManagerFallsBackToOtherColumn;
         std::vector<double> keysAfter;
     };
-    const std::vector<Case> cases{{false, {0.0, 0.01, 0.05, 0.075, 0.1, 0.2}}, {true, {0.0, 0.01, 0.05, 0.06, 0.075, 0.08, 0.1, 0.2, 0.4}}};
+    const std::vector<Case> cases{{kFocusLeftAfterCloseKey, "left", false, {0.0, 0.01, 0.05, 0.075, 0.1, 0.2}},
+                                  {kFocusLeftAfterCloseKey, "left", true, {0.0, 0.01, 0.05, 0.06, 0.075, 0.08, 0.1, 0.2, 0.4}},
+                                  {kFocusUpAfterCloseKey, "up", true, {0.05, 0.075}}};
     for (const Case& c : cases) {
         for (const double keyAfter : c.keysAfter) {
             for (const std::uint64_t seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
-                SCOPED_TRACE(std::string(c.windowManagerFallsBackToOtherColumn ? "late fallback to the other column, " : "fallback to the successor, ") +
+                SCOPED_TRACE(c.direction + ", " + (c.windowManagerFallsBackToOtherColumn ? "late fallback to the other column, " : "fallback to the successor, ") +
                              "key " + std::to_string(keyAfter) + " s after the close, seed " + std::to_string(seed));
                 KeyAfterCloseScene scene;
-                const KeyAfterCloseOutcome outcome =
-                    closeTheFocusedWindow(c.windowManagerFallsBackToOtherColumn, keyAfter, seed, scene, kFocusLeftAfterCloseKey);
+                const KeyAfterCloseOutcome outcome = closeTheFocusedWindow(c.windowManagerFallsBackToOtherColumn, keyAfter, seed, scene, c.key);
                 EXPECT_EQ(outcome.systemFocus, scene.kept) << ::testing::PrintToString(outcome.hotKeyMessages) << "\n" << outcome.log;
                 EXPECT_EQ(outcome.modelFocus, scene.kept) << ::testing::PrintToString(outcome.hotKeyMessages);
                 ASSERT_EQ(outcome.hotKeyMessages.size(), 1u) << ::testing::PrintToString(outcome.hotKeyMessages);
-                EXPECT_EQ(outcome.hotKeyMessages[0], "[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.");
+                EXPECT_EQ(outcome.hotKeyMessages[0], "[hotkey] No visible WorkArea " + c.direction + " of Desktop 1, WorkArea 1.");
             }
         }
     }
