@@ -234,5 +234,46 @@ TEST(NativeDesktopStartup, AFocusKeyPressedRightAfterTheUsersDesktopShortcutActs
     }
 }
 
+// Desktop 2 is shown, and Option+L is heard at once, before Corvane has
+// taken the Space change in: either the user's Control+2 reaches the
+// shortcut watch only after the grabbed focus key (two chords typed within
+// a millisecond come by two ways on X11), or a pager showed Desktop 2 and
+// no Desktop key was typed at all. The key acts on Desktop 2, and the visit
+// of Desktop 2 does not bring its saved front back over the key's choice.
+TEST(NativeDesktopStartup, AFocusKeyHeardBeforeTheShownDesktopIsTakenInActsThereAndItsChoiceStands) {
+    for (const bool desktopKeyHeardLate : {true, false}) {
+        SCOPED_TRACE(desktopKeyHeardLate ? "Control+2 heard by the shortcut watch after Option+L" : "Desktop 2 shown by a pager");
+        StartupHarness app;
+        ShortcutRoundTrip scene(app);
+        auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+        // Desktop 2 reads as shown at once, its change is told 10 ms later,
+        // and the key's activation takes 50 ms, as a window manager's does.
+        app.at(3, [&] {
+            app.world()->configure([](SimDesktopState& state) {
+                state.spaceChangeNoticeDelay = 0.01;
+                for (SimApplication& application : state.applications) application.activationDelay = 0.05;
+            });
+            app.world()->showSpace(scene.second);
+            EXPECT_TRUE(hotKeys->press(37, 0x800));
+        });
+        if (desktopKeyHeardLate) {
+            app.at(3.001, [&] { app.input().keyDown(19, kNativeDesktopControl); });
+            app.at(3.002, [&] { app.input().keyDown(37, modifier_flag::kOption); });
+        }
+        std::optional<WindowNumber> keyboardOnDesktop2;
+        app.at(5, [&] {
+            const auto frontmost = app.world()->frontmostPID();
+            keyboardOnDesktop2 = frontmost ? app.world()->focusedWindow(*frontmost) : std::nullopt;
+        });
+        app.quitAt(6);
+        app.run();
+
+        std::vector<std::string> steps;
+        std::ranges::copy_if(app.messages("hotkey"), std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
+        EXPECT_THAT(steps, ::testing::ElementsAre("[hotkey] Focused Desktop 2, WorkArea 2: Viewer - Log."));
+        EXPECT_EQ(keyboardOnDesktop2, std::optional<WindowNumber>(scene.log)) << "the saved front came back over the key's choice";
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

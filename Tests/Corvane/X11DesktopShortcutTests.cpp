@@ -2,7 +2,9 @@
 // window manager's configuration) and a focus key typed right after it:
 // the window manager shows Desktop 2, Corvane gives the keyboard to that
 // Desktop's WorkArea, and the focus key acts there, from that WorkArea,
-// not on the Desktop the user left. Where the keyboard is comes from a
+// not on the Desktop the user left. The same when a pager (wmctrl) showed
+// Desktop 2 and the key is typed the moment it shows: the key's choice
+// stands, the Desktop's visit does not bring its saved front back over it. Where the keyboard is comes from a
 // marker typed into the terminal and read back from the file it writes;
 // what the user sees from the colours the screen shows in each half.
 
@@ -19,8 +21,10 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 // A namespace of its own: the test programs build several files as one.
@@ -45,11 +49,36 @@ struct PaintedTerminal {
 
 enum class Compositing { none, xcompmgr };
 
-class DesktopShortcutOnX11 : public ::testing::TestWithParam<Compositing> {
+// How the user goes to Desktop 2 before typing the focus key.
+enum class DesktopSwitch {
+    // Control+2, and the focus key at a quick typist's pace.
+    desktopKeyThenQuickly,
+    // Control+2, and the focus key within the same millisecond: the two
+    // chords reach Corvane's two ways of hearing keys in either order.
+    desktopKeyAndAtOnce,
+    // `wmctrl -s 1`, and the focus key the moment Desktop 2 shows, before
+    // Corvane has seen the switch.
+    pagerThenAtOnce,
+};
+
+std::string rowName(const std::tuple<Compositing, DesktopSwitch>& row) {
+    const std::string compositing = std::get<0>(row) == Compositing::xcompmgr ? "WithXcompmgr" : "WithoutCompositor";
+    switch (std::get<1>(row)) {
+        case DesktopSwitch::desktopKeyThenQuickly: return compositing + "_DesktopKeyThenQuickly";
+        case DesktopSwitch::desktopKeyAndAtOnce: return compositing + "_DesktopKeyAndAtOnce";
+        case DesktopSwitch::pagerThenAtOnce: return compositing + "_PagerThenAtOnce";
+    }
+    return compositing;
+}
+
+class DesktopShortcutOnX11 : public ::testing::TestWithParam<std::tuple<Compositing, DesktopSwitch>> {
 protected:
+    Compositing compositing() const { return std::get<0>(GetParam()); }
+    DesktopSwitch desktopSwitch() const { return std::get<1>(GetParam()); }
+
     void SetUp() override {
         display.showDesktop(0);
-        if (GetParam() == Compositing::xcompmgr) display.startCompositingManager();
+        if (compositing() == Compositing::xcompmgr) display.startCompositingManager();
     }
     void TearDown() override {
         if (corvane) {
@@ -59,7 +88,8 @@ protected:
         std::vector<X11TestWindow> windows;
         for (const auto& terminal : terminals) windows.push_back(terminal.window);
         display.closeWindows(windows);
-        if (GetParam() == Compositing::xcompmgr) display.stopCompositingManager();
+        if (pager) display.stopProgram(*pager);
+        if (compositing() == Compositing::xcompmgr) display.stopCompositingManager();
         display.showDesktop(0);
     }
 
@@ -73,6 +103,17 @@ protected:
         }
     }
 
+    void goToDesktopTwoAndTypeTheFocusKey() {
+        if (desktopSwitch() == DesktopSwitch::pagerThenAtOnce) {
+            pager = display.startProgram({"wmctrl", "-s", "1"});
+            ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == std::optional<std::uint32_t>(1); }, 10));
+        } else {
+            display.typeKey(key(kVirtualKeyDigitTwo), {key(kVirtualKeyControl)});
+            if (desktopSwitch() == DesktopSwitch::desktopKeyThenQuickly) std::this_thread::sleep_for(kBetweenTwoChords);
+        }
+        display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    }
+
     X11Pixel halfColour(int half) { return readX11Screen(display.connection(), display.root()).pixel(half == 1 ? 320 : 960, 400); }
 
     X11TestDisplay& display = sharedX11TestDisplay();
@@ -83,6 +124,7 @@ protected:
         {.title = "second right", .colour = {0xC0, 0x60, 0x10}, .colourText = "#C06010", .frame = Rect(700, 80, 360, 260), .desktop = 1},
     };
     std::unique_ptr<CorvaneProcess> corvane;
+    std::optional<pid_t> pager;
 };
 
 TEST_P(DesktopShortcutOnX11, AFocusKeyTypedRightAfterTheUsersDesktopKeyActsOnTheDesktopItShowed) {
@@ -102,12 +144,7 @@ TEST_P(DesktopShortcutOnX11, AFocusKeyTypedRightAfterTheUsersDesktopKeyActsOnThe
     display.activate(terminals[0].window);
     ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(terminals[0].window.id); }, 10)) << corvane->errorText();
 
-    // Control+2, and Alt+L right after it, at a quick typist's pace: two
-    // chords typed within the same millisecond reach Corvane's two ways of
-    // hearing keys in either order, which no hand makes happen.
-    display.typeKey(key(kVirtualKeyDigitTwo), {key(kVirtualKeyControl)});
-    std::this_thread::sleep_for(kBetweenTwoChords);
-    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    ASSERT_NO_FATAL_FAILURE(goToDesktopTwoAndTypeTheFocusKey());
 
     const PaintedTerminal& secondRight = terminals[2];
     EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == std::optional<std::uint32_t>(1); }, 10));
@@ -122,17 +159,18 @@ TEST_P(DesktopShortcutOnX11, AFocusKeyTypedRightAfterTheUsersDesktopKeyActsOnThe
     X11Pixel seen;
     EXPECT_TRUE(display.waitUntil([&] { return (seen = halfColour(1)) == terminals[1].colour; }, 10)) << "the left half shows " << describe(seen);
     EXPECT_TRUE(display.waitUntil([&] { return (seen = halfColour(2)) == secondRight.colour; }, 10)) << "the right half shows " << describe(seen);
-    const std::string compositing = GetParam() == Compositing::xcompmgr ? "xcompmgr" : "no-compositor";
-    writeX11Screenshot(display.connection(), display.root(), testArtefactsFolder() / ("desktop-shortcut-then-focus-key-" + compositing + ".png"));
+    writeX11Screenshot(display.connection(), display.root(),
+                       testArtefactsFolder() / ("desktop-switch-then-focus-key-" + rowName(GetParam()) + ".png"));
     EXPECT_NE(corvane->errorText().find("[hotkey] Focused Desktop 2, WorkArea 2: XTerm - second right."), std::string::npos) << corvane->errorText();
     EXPECT_EQ(corvane->errorText().find("[hotkey] Selected Desktop 1"), std::string::npos) << corvane->errorText();
     EXPECT_EQ(errorLines(corvane->errorText()), "") << corvane->errorText();
 }
 
-INSTANTIATE_TEST_SUITE_P(OnX11, DesktopShortcutOnX11, ::testing::Values(Compositing::none, Compositing::xcompmgr),
-                         [](const ::testing::TestParamInfo<Compositing>& info) {
-                             return info.param == Compositing::xcompmgr ? std::string("WithXcompmgr") : std::string("WithoutCompositor");
-                         });
+INSTANTIATE_TEST_SUITE_P(OnX11, DesktopShortcutOnX11,
+                         ::testing::Combine(::testing::Values(Compositing::none, Compositing::xcompmgr),
+                                            ::testing::Values(DesktopSwitch::desktopKeyThenQuickly, DesktopSwitch::desktopKeyAndAtOnce,
+                                                              DesktopSwitch::pagerThenAtOnce)),
+                         [](const ::testing::TestParamInfo<std::tuple<Compositing, DesktopSwitch>>& info) { return rowName(info.param); });
 
 }  // namespace
 }  // namespace corvane::testing::desktop_shortcut

@@ -242,7 +242,7 @@ void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
 }
 
 bool GlobalHotKeyManager::mustWaitForFocus() {
-    return workspace_->isFocusSettling() || userDesktopSwitchNotTakenIn() || (crossing_ && workspace_->isDesktopChangeAwaitingVisit());
+    return workspace_->isFocusSettling() || userDesktopSwitchNotTakenIn() || workspace_->isDesktopChangeAwaitingVisit();
 }
 
 bool GlobalHotKeyManager::userDesktopSwitchNotTakenIn() {

@@ -202,12 +202,14 @@ private:
     void handleCommand(HotKeyCommand command);
     void checkFocusSettledLater(int checksLeft);
     void runCommandsOnceFocusSettled(int checksLeft);
+    // A Desktop shown but not yet taken in (by a pager, a command, the
+    // window manager's key, or the command before) is still to be visited,
+    // and its visit would supersede the command's focus and bring that
+    // Desktop's saved front back over it: the command waits for the visit.
     bool mustWaitForFocus();
     // After a command that carried the keyboard to another Desktop (onto
-    // another monitor), the change of the active Desktop it set off is
-    // still to be taken in, and the visit of that Desktop would supersede
-    // the next command: the next one waits for it, and the presses made
-    // on the Desktop left follow the keyboard.
+    // another monitor), the presses made on the Desktop left follow the
+    // keyboard, once the change of the active Desktop it set off is taken in.
     // The same holds after one of the user's own Desktop shortcuts: until
     // the system has shown its Desktop and its focus route has ended, the
     // keys typed after it wait, and those typed on the Desktop it left act

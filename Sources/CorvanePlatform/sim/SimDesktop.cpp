@@ -204,6 +204,10 @@ void SimDesktop::showSpace(SpaceID spaceID) {
         if (display->currentSpace == spaceID && state.activeDisplay == display->id) return;
         display->currentSpace = spaceID;
         state.activeDisplay = display->id;
+        if (state.spaceChangeNoticeDelay) {
+            effects.scheduledTasks.push_back({*state.spaceChangeNoticeDelay, [](SimDesktop& desktop) { desktop.announceActiveSpaceChange(); }});
+            return;
+        }
         sim::postWorkspaceNotification(effects, workspace_notification::kActiveSpaceDidChange, nullptr);
     });
 }

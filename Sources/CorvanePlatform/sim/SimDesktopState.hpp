@@ -378,6 +378,11 @@ struct SimDesktopState {
     // Space is the keyboard's; the active-Space change is told this many
     // seconds later. Absent: activations leave the active display alone.
     std::optional<double> activeDisplayFollowsKeyboardNoticeDelay;
+    // When set, a Space shown is read as shown at once, and its change is
+    // told this many seconds later, as an X11 client reads the current
+    // desktop afresh before the notice of its change has come. Absent:
+    // the change is told as the Space shows.
+    std::optional<double> spaceChangeNoticeDelay;
     std::optional<WindowServerError> activeDisplayListError;
     Point cursor;
     bool cursorUnavailable = false;

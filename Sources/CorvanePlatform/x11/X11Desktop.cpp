@@ -45,6 +45,7 @@ std::shared_ptr<X11Desktop> X11Desktop::make(Runtime& runtime, std::unique_ptr<X
 X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options)
     : runtime_(runtime),
       connection_(std::move(connection)),
+      eventBarriers_(*connection_),
       events_(options.eventReader ? options.eventReader : x11ConnectionEventReader(*connection_),
               [title = std::vector<xcb_atom_t>{connection_->ewmh()._NET_WM_NAME, XCB_ATOM_WM_NAME},
                counted = std::vector<xcb_atom_t>{connection_->ewmh()._NET_CURRENT_DESKTOP}](X11EventBatch batch) {

@@ -15,6 +15,7 @@
 #include "CorvanePlatform/x11/X11CompositingManagerWatch.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
+#include "CorvanePlatform/x11/X11EventBarriers.hpp"
 #include "CorvanePlatform/x11/X11EventQueue.hpp"
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
 #include "CorvanePlatform/x11/X11ListedChanges.hpp"
@@ -72,6 +73,11 @@ public:
     void start();
     // Ends the event thread; nothing is delivered afterwards.
     void stop();
+    // Calls `passed` on the event thread once every event the server sent
+    // this client before it handled this request has been handled (a
+    // desktop shown meanwhile is read as shown then); at once when the
+    // event thread reads no more events.
+    void afterEarlierEvents(std::function<void()> passed) { eventBarriers_.afterEarlierEvents(std::move(passed)); }
 
     Runtime& runtime() const { return runtime_; }
     // One that broke stays alive, answering nothing, until the desktop ends.
@@ -430,6 +436,7 @@ private:
 
     Runtime& runtime_;
     std::unique_ptr<X11Connection> connection_;
+    X11EventBarriers eventBarriers_;
     // Read and handled on the event thread only.
     X11EventQueue events_;
     X11LayerAtoms layerAtoms_;

@@ -71,6 +71,7 @@ void X11Desktop::runEventLoop() {
     const bool stopped = x11ServeEvents(
         connection(), events_, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
         [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); });
+    eventBarriers_.endEvents();
     if (!stopped) handleConnectionLoss();
 }
 
@@ -108,6 +109,7 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
     switch (type) {
         case XCB_CLIENT_MESSAGE:
+            if (eventBarriers_.passIfBarrier(event)) return true;
             if (connection().isStopMessage(event)) return false;
             noteClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
             return true;

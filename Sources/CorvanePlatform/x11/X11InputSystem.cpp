@@ -57,6 +57,7 @@ std::shared_ptr<X11InputSystem> X11InputSystem::start(Runtime& runtime, const st
 X11InputSystem::X11InputSystem(Runtime& runtime, std::unique_ptr<X11Connection> connection, std::shared_ptr<NamedNotificationCenter> layoutCenter)
     : runtime_(runtime),
       connection_(std::move(connection)),
+      barriers_(*connection_),
       layoutCenter_(std::move(layoutCenter)),
       mainQueue_(runtime.mainQueue()),
       state_(State{}, "x11-input"),
@@ -169,35 +170,10 @@ void X11InputSystem::runEventLoop() {
         [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 input event could not be handled: ") + error.what()); });
     // No event is read after this one: a barrier still waiting has passed
     // every event there will be.
-    auto waiting = state_.withLock([](State& state) {
-        state.eventsEnded = true;
-        return std::exchange(state.barriers, {});
-    });
-    for (auto& [number, passed] : waiting) passed();
+    barriers_.endEvents();
 }
 
-void X11InputSystem::afterEarlierEvents(std::function<void()> passed) {
-    const auto number = state_.withLock([&](State& state) -> std::optional<std::uint32_t> {
-        if (state.eventsEnded) return std::nullopt;
-        const auto next = state.nextBarrier++;
-        state.barriers.emplace(next, std::move(passed));
-        return next;
-    });
-    if (!number) return passed();
-    // A connection that broke meanwhile ends the event thread, which passes it then.
-    connection_->postBarrierMessage(*number);
-}
-
-void X11InputSystem::passBarriersUpTo(std::uint32_t number) {
-    std::vector<std::function<void()>> passed;
-    state_.withLock([&](State& state) {
-        while (!state.barriers.empty() && state.barriers.begin()->first <= number) {
-            passed.push_back(std::move(state.barriers.begin()->second));
-            state.barriers.erase(state.barriers.begin());
-        }
-    });
-    for (auto& call : passed) call();
-}
+void X11InputSystem::afterEarlierEvents(std::function<void()> passed) { barriers_.afterEarlierEvents(std::move(passed)); }
 
 bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
@@ -207,7 +183,7 @@ bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
     if (isSentByAClient && (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)) return true;
     switch (type) {
         case XCB_CLIENT_MESSAGE: {
-            if (const auto barrier = connection_->barrierNumber(event)) passBarriersUpTo(*barrier);
+            if (barriers_.passIfBarrier(event)) return true;
             return !connection_->isStopMessage(event);
         }
         case XCB_KEY_PRESS: {
@@ -246,16 +222,26 @@ bool X11InputSystem::handleKeyPress(std::uint8_t keyCode, std::uint16_t modifier
         return std::pair{found->first, found->second.id};
     });
     if (!pressed) return isHotKey;
-    mainQueue_->async([weak = weak_from_this(), registration = pressed->first, id = pressed->second] {
+    auto deliver = [weak = weak_from_this(), registration = pressed->first, id = pressed->second] {
         auto self = weak.lock();
         if (!self) return;
-        // Read at delivery: a handler removed or a key unregistered since the
-        // press gets nothing.
-        auto handler = self->state_.withLock([&](const State& state) -> std::shared_ptr<const HotKeyPressHandler> {
-            return state.grabs.contains(registration) ? state.pressHandler : nullptr;
+        self->mainQueue_->async([weak, registration, id] {
+            auto self = weak.lock();
+            if (!self) return;
+            // Read at delivery: a handler removed or a key unregistered since the
+            // press gets nothing.
+            auto handler = self->state_.withLock([&](const State& state) -> std::shared_ptr<const HotKeyPressHandler> {
+                return state.grabs.contains(registration) ? state.pressHandler : nullptr;
+            });
+            if (handler && *handler) (*handler)(id);
         });
-        if (handler && *handler) (*handler)(id);
-    });
+    };
+    const auto barrier = state_.withLock([](const State& state) { return state.pressBarrier; });
+    if (barrier && *barrier) {
+        (*barrier)(std::move(deliver));
+    } else {
+        deliver();
+    }
     return true;
 }
 
@@ -347,6 +333,11 @@ std::int32_t X11InputSystem::installPressHandler(HotKeyPressHandler handler) {
     auto shared = std::make_shared<const HotKeyPressHandler>(std::move(handler));
     state_.withLock([&](State& state) { state.pressHandler = std::move(shared); });
     return hot_key_status::kSuccess;
+}
+
+void X11InputSystem::setPressBarrier(X11PressBarrier barrier) {
+    auto shared = std::make_shared<const X11PressBarrier>(std::move(barrier));
+    state_.withLock([&](State& state) { state.pressBarrier = std::move(shared); });
 }
 
 void X11InputSystem::removePressHandler() {

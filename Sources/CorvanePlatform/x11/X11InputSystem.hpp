@@ -18,6 +18,7 @@
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
+#include "CorvanePlatform/x11/X11EventBarriers.hpp"
 #include "CorvanePlatform/x11/X11Keymap.hpp"
 
 #include <functional>
@@ -38,6 +39,10 @@ using X11RawInputListener = std::function<void(const InputEvent& event)>;
 // filter is installed; the keyboard stays frozen until `ticket` is answered.
 using X11KeyFilter = std::function<void(std::uint64_t ticket, const InputEvent& event)>;
 
+// Called on the event thread with the delivery of each hot-key press, which
+// it runs, on any thread, once the press may be told.
+using X11PressBarrier = std::function<void(std::function<void()> deliver)>;
+
 class X11InputSystem : public std::enable_shared_from_this<X11InputSystem> {
 public:
     // Connects to `displayName` and starts the event thread; nullptr when no
@@ -57,6 +62,11 @@ public:
 
     // Hot keys.
     std::int32_t installPressHandler(HotKeyPressHandler handler);
+    // A press is told once `barrier` lets it through; none tells it at once.
+    // The desktop's connection holds each press until it has read what the
+    // server sent it before the press: a desktop shown before the key is
+    // then the one the press is read on.
+    void setPressBarrier(X11PressBarrier barrier);
     void removePressHandler();
     std::expected<HotKeyRegistration, std::int32_t> grab(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id);
     std::int32_t ungrab(HotKeyRegistration registration);
@@ -133,11 +143,7 @@ private:
         // The key that started the active synchronous grab, while it lasts:
         // it ends with that key's release or a replay.
         std::optional<std::uint8_t> filterGrabKey;
-        // Calls waiting for their barrier message, by its number.
-        std::map<std::uint32_t, std::function<void()>> barriers;
-        std::uint32_t nextBarrier = 1;
-        // The event thread has read its last event.
-        bool eventsEnded = false;
+        std::shared_ptr<const X11PressBarrier> pressBarrier;
     };
 
     X11InputSystem(Runtime& runtime, std::unique_ptr<X11Connection> connection, std::shared_ptr<NamedNotificationCenter> layoutCenter);
@@ -163,14 +169,13 @@ private:
     void allowKeyboard(std::uint8_t mode, xcb_timestamp_t time);
     void handleKeyboardNotify(const xcb_generic_event_t& event);
     void handleRawEvent(const xcb_generic_event_t& event);
-    // The calls waiting for barrier `number` and every earlier one.
-    void passBarriersUpTo(std::uint32_t number);
     // The grab variants of one combination: with and without Num Lock and Caps Lock.
     std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
     void ungrabVariants(std::uint8_t keyCode, const std::vector<std::uint16_t>& variants);
 
     Runtime& runtime_;
     std::unique_ptr<X11Connection> connection_;
+    X11EventBarriers barriers_;
     std::shared_ptr<NamedNotificationCenter> layoutCenter_;
     std::shared_ptr<DispatchQueue> mainQueue_;
     std::uint8_t xkbEventBase_ = 0;

@@ -70,6 +70,15 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     }
     auto desktop = X11Desktop::make(runtime, std::move(connection), std::move(desktopOptions));
     desktop->start();
+    // A key typed after the window manager showed another desktop is told
+    // once the desktop's own events have told that: the press is read on
+    // the desktop shown, however late the desktop's thread reads.
+    if (inputSystem) {
+        inputSystem->setPressBarrier([weakDesktop = std::weak_ptr<X11Desktop>(desktop)](std::function<void()> deliver) {
+            if (auto current = weakDesktop.lock()) return current->afterEarlierEvents(std::move(deliver));
+            deliver();
+        });
+    }
 
     PlatformServices services;
     services.accessibility = std::make_shared<X11Accessibility>(desktop);

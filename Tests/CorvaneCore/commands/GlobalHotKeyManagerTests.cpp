@@ -208,8 +208,7 @@ TEST_F(HotKeyPressTest, APressWaitsForSettlingFocusThreeSecondsAtMostAndOnlyOnIt
 // A focus key that carries the keyboard onto another monitor's Desktop
 // makes that Desktop the active one and sets off its visit. The keys
 // pressed after it on the Desktop it left, queued behind it or waiting for
-// focus to settle, follow it there and wait for the visit; a key that does
-// not follow such a step is not held back by a Desktop change.
+// focus to settle, follow it there and wait for the visit.
 TEST_F(HotKeyPressTest, KeysPressedAfterOneThatCrossedToAnotherDesktopWaitForItsVisitAndRunThere) {
     const std::uint32_t right = hotKeyCommandID(HotKeyCommand::focusWorkAreaRight);
     const std::uint32_t left = hotKeyCommandID(HotKeyCommand::focusWorkAreaLeft);
@@ -236,12 +235,27 @@ TEST_F(HotKeyPressTest, KeysPressedAfterOneThatCrossedToAnotherDesktopWaitForIts
         world.runtime.runUntilIdle(0.05);
         EXPECT_EQ(world.workspace->model().operations(), (std::vector<std::string>{"focusWorkArea right", "focusWorkArea left", "focusWorkArea down"}));
     }
+}
 
-    world.workspace->model().calls.clear();
-    world.workspace->desktopChangeAwaitingVisit = true;
-    world.manager->handle(left);
-    world.runtime.runUntilIdle(0);
-    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea left"});
+// A pager, a command or the window manager's own key showed another
+// Desktop, and a key is heard there before Corvane has taken that change
+// in: its visit would supersede the key's focus and bring the Desktop's
+// saved front back. Every key waits for the visit, and runs once.
+TEST_F(HotKeyPressTest, AKeyHeardOnADesktopNotYetTakenInWaitsForItsVisitAndRunsOnce) {
+    for (const HotKeyCommand command : {HotKeyCommand::focusWorkAreaRight, HotKeyCommand::assignWorkAreaRight}) {
+        SCOPED_TRACE(hotKeyCommandCaseName(command));
+        world.workspace->model().calls.clear();
+        world.workspace->showDesktop("U2", true);
+        world.workspace->desktopChangeAwaitingVisit = true;
+        world.manager->handle(hotKeyCommandID(command));
+        world.runtime.runUntilIdle(0.5);
+        EXPECT_TRUE(world.workspace->model().calls.empty()) << "it ran before the visit";
+
+        world.workspace->desktopChangeAwaitingVisit = false;
+        world.runtime.runUntilIdle(0.1);
+        EXPECT_EQ(world.workspace->model().operations().size(), 1u);
+        EXPECT_NE(hotkeyLines().back(), "[hotkey] Ignored because the Desktop changed.");
+    }
 }
 
 // The user's own Desktop key was pressed just before (the window manager's
