@@ -234,12 +234,16 @@ const std::vector<Point> kReopenedPoints{{kTestScreenWidth * 0.75, kTestScreenHe
 // back to the WorkArea's old front for good: the new window, mapped after
 // the close, keeps the keyboard (the closure does not take it back for its
 // successor); closed in turn, it leaves the keyboard to that old front.
+// Every other round corvane is held up (stopped, as a busy machine holds
+// it up) from the moment the old front has the keyboard again until the new
+// window has it: what corvane has still to hear of the close and of the old
+// front's activation then comes after the new window took the keyboard.
 TEST(CorvaneOnX11, AWindowOpenedInFullScreenRightAfterACloseKeepsTheKeyboardFromTheClosuresSuccessor) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 4;
     constexpr double kTypedAfterMap = 1.5;
     const Layout layout = layouts().front();
     const std::vector<X11TestWindow> terminals{
@@ -268,14 +272,22 @@ TEST(CorvaneOnX11, AWindowOpenedInFullScreenRightAfterACloseKeepsTheKeyboardFrom
                 << corvane.errorText();
 
             // Closed, and the next one opened with no wait in between.
+            const bool heldUp = round % 2 == 1;
+            SCOPED_TRACE(heldUp ? "corvane held up while it maps" : "corvane running");
             display.closeWindow(*first);
+            if (heldUp) {
+                EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == front.id; }, 10)) << "active " << display.activeWindow();
+                corvane.signal(SIGSTOP);
+            }
             const auto typed = artefacts / ("reopened-in-full-screen-" + std::to_string(round) + ".txt");
             const auto opened = openInFullScreen(display, "opened right after", typed, kReopenedBackground);
+            const auto mapped = std::chrono::steady_clock::now();
+            const bool shown =
+                opened && display.waitUntil([&] { return display.clientArea(opened->id) == kScreen && display.activeWindow() == opened->id; }, 10);
+            if (heldUp) corvane.signal(SIGCONT);
             ASSERT_TRUE(opened.has_value());
             const X11TestWindow window = *opened;
-            const auto mapped = std::chrono::steady_clock::now();
-            ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == kScreen && display.activeWindow() == window.id; }, 10))
-                << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
+            ASSERT_TRUE(shown) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
             EXPECT_FALSE(display.waitUntil([&] { return display.activeWindow() != window.id; }, std::max(0.0, kTypedAfterMap - waited)))
                 << "the keyboard went to " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);

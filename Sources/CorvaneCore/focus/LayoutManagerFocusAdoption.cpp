@@ -161,9 +161,16 @@ std::optional<std::string> LayoutManagerFocusAdoption::adoptObservedFocusOnVisit
     // Another application came to the front while this activation was
     // watched (a window just opened takes the focus): bringing the older
     // application back would take the keyboard from it. That activation is
-    // followed on its own.
-    if (const auto frontmost = model_.exactFocusProof().frontmostProcessID(); frontmost && *frontmost != pid) {
-        trace("external-focus.unique-destination-superseded", {{"frontmostPID", std::to_string(*frontmost)}, {"targetPID", std::to_string(pid)}});
+    // followed on its own. The system's focus is asked as well as the
+    // frontmost application: when this program was held up (a busy
+    // machine), the focus already names the newer window while the notice
+    // of its application's activation still waits behind this one.
+    const auto frontmost = model_.exactFocusProof().frontmostProcessID();
+    const auto focused = model_.systemFocusedWindow();
+    if ((frontmost && *frontmost != pid) || (focused && focused->pid() != pid)) {
+        trace("external-focus.unique-destination-superseded", {{"focusedPID", focused ? std::to_string(focused->pid()) : "none"},
+                                                               {"frontmostPID", frontmost ? std::to_string(*frontmost) : "none"},
+                                                               {"targetPID", std::to_string(pid)}});
         return std::nullopt;
     }
     return adoptUniqueTargetWindow(targets.front(), profile, transactionID, restoration, owner);

@@ -354,7 +354,10 @@ private:
     void handlePendingFallbackOnQueue(FocusTransitionID transactionID, std::uint64_t serial);
     ApplicationActivationResult requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID);
     ActivationPreselectionResult preselectWindowForActivation(const ManagedWindow& window);
-    bool issueApplicationActivationOnQueue(const ManagedWindow& window, FocusTransitionID transactionID);
+    // False when the request was refused, or not sent because
+    // `givesWayAfterHandoff` says so once the presentation hand-off is over.
+    bool issueApplicationActivationOnQueue(const ManagedWindow& window, FocusTransitionID transactionID,
+                                           const std::function<bool()>& givesWayAfterHandoff = {});
     bool isExpired(const IssuedApplicationActivation& record, double now) const;
     bool isRequestedActivationOnItsWayOnQueue(const ManagedWindow& window, FocusTransitionID transactionID);
     std::optional<IssuedApplicationActivation> takeIssuedActivationOnQueue(ProcessID pid, const std::optional<Date>& launchDate);

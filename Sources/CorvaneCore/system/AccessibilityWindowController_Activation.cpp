@@ -262,7 +262,7 @@ ApplicationActivationResult AccessibilityWindowController::requestPendingApplica
     });
 
     traceFocus("app.activate.request", transactionID, {{"targetPID", std::to_string(window->pid())}});
-    const bool accepted = issueApplicationActivationOnQueue(*window, transactionID);
+    const bool accepted = issueApplicationActivationOnQueue(*window, transactionID, [&] { return yieldsToWindowMappedSinceTheCloseOnQueue(*pending); });
     traceFocus("app.activate.result", transactionID, {{"accepted", boolText(accepted)}, {"targetPID", std::to_string(window->pid())}});
     schedulePendingFallback(transactionID, pending->serial, focusParameters_.requestedActivationTimeout);
     return {accepted, preselection};
@@ -278,7 +278,8 @@ ActivationPreselectionResult AccessibilityWindowController::preselectWindowForAc
     return {false, ActivationPreselectionMethod::unavailable, focusedWindowOutcome};
 }
 
-bool AccessibilityWindowController::issueApplicationActivationOnQueue(const ManagedWindow& window, FocusTransitionID transactionID) {
+bool AccessibilityWindowController::issueApplicationActivationOnQueue(const ManagedWindow& window, FocusTransitionID transactionID,
+                                                                      const std::function<bool()>& givesWayAfterHandoff) {
     const Uuid requestID = uuids_->makeUuid();
     const double now = runtime_->uptime();
     const ProcessID pid = window.pid();
@@ -296,7 +297,11 @@ bool AccessibilityWindowController::issueApplicationActivationOnQueue(const Mana
     // Lets presentation work already queued on the main thread run before
     // the activation can reorder windows under it.
     if (focusParameters_.applicationActivationPresentationHandoff) focusParameters_.applicationActivationPresentationHandoff(transactionID);
-    if (focusParameters_.applicationActivator(pid)) return true;
+    // The hand-off waits for a busy main thread, up to a quarter of a
+    // second: a window the user opened meanwhile may have the keyboard now,
+    // and the request, sent this late, would take it from that window.
+    const bool givesWay = givesWayAfterHandoff && givesWayAfterHandoff();
+    if (!givesWay && focusParameters_.applicationActivator(pid)) return true;
 
     focusState_.withLock([&](FocusState& state) {
         std::erase_if(state.issuedApplicationActivations, [&](const IssuedApplicationActivation& record) { return record.requestID == requestID; });

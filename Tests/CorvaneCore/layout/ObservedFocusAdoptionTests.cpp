@@ -138,6 +138,34 @@ TEST(ObservedFocusAdoption, AnotherApplicationInFrontAtTheEndKeepsTheFocusOverTh
     }
 }
 
+// The window manager's own activation of Editor (its pick once a window
+// closed) is watched when a terminal opened in full screen takes the
+// focus; this program was held up meanwhile, so the system's focus already
+// names the terminal's window, tracked nowhere yet, while the frontmost
+// application's notice still names Editor. Editor's one window is not
+// brought back over the newer window, whether the watch saw Editor focused
+// first or never.
+TEST(ObservedFocusAdoption, AWindowOfAnotherApplicationFocusedBeforeItsNoticeKeepsTheFocusOverTheUniqueDestination) {
+    for (const double takenAt : {0.0, 0.05, 0.2}) {
+        SCOPED_TRACE("the terminal takes the focus at " + std::to_string(takenAt) + " s");
+        AdoptionWorld world;
+        world.world().focusWindow(world.windowNumbers.at("Draft"));
+        const auto terminal = world.world().launchApplication({.bundleIdentifier = "org.example.terminal", .name = "Terminal"});
+        world.world().openWindow({.pid = terminal, .title = "opened in full screen", .fullScreen = true});
+        world.systemQueue->asyncAfter(takenAt, [&] {
+            world.world().configure([&](SimDesktopState& state) { state.axFocusedApplicationOverride = terminal; });
+        });
+
+        EXPECT_EQ(world.adopt(world.intentFor(world.draft), WindowFocusRestoration::onApplicationActivation), std::nullopt);
+        EXPECT_TRUE(world.executor->executions.empty());
+        EXPECT_TRUE(world.traces("external-focus.unique-destination-fallback").empty());
+        const auto superseded = world.traces("external-focus.unique-destination-superseded");
+        ASSERT_EQ(superseded.size(), 1u);
+        EXPECT_NE(superseded[0].find("focusedPID=" + std::to_string(terminal)), std::string::npos) << superseded[0];
+        EXPECT_TRUE(world.traces("model.focus.committed").empty());
+    }
+}
+
 TEST(ObservedFocusAdoption, WithoutATrackedWindowAVisitClaimsTheWindowToComeAndAnActivationDoesNot) {
     for (const auto restoration : {WindowFocusRestoration::desktopVisit, WindowFocusRestoration::onApplicationActivation}) {
         AdoptionWorld world;

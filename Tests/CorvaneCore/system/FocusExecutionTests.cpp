@@ -90,26 +90,36 @@ TEST(FocusExecution, ABackgroundTargetIsPreselectedActivatedAndCorrectedWhenTheN
 // the close (the user opened it) keeps it: the correction the notice would
 // run gives way and the focus fails. The window manager's fallback to a
 // window the closure knew, or a focus that is no closure's, is corrected.
+// Draft may also take the keyboard before the request leaves, while it
+// waits for the busy main thread to hand over: the request is not sent.
 TEST(FocusExecution, AClosuresLateSuccessorFocusGivesWayToAWindowMappedSinceTheClose) {
     struct Case {
         std::string name;
         bool hooked;
         bool draftMappedSince;
+        bool draftFocusedDuringTheHandoff;
+        bool requestSent;
         bool verdict;
         Log effects;
     };
     const std::vector<Case> cases{
-        {"mapped since the close", true, true, false, {}},
-        {"tracked at the close: the window manager's fallback", true, false, true, {"disable", "raise Docs", "re-enable"}},
-        {"no closure asks", false, false, true, {"disable", "raise Docs", "re-enable"}},
+        {"mapped since the close", true, true, false, false, false, {}},
+        {"mapped since the close, focused before the request leaves", true, true, true, false, false, {}},
+        {"tracked at the close: the window manager's fallback", true, false, false, true, true, {"disable", "raise Docs", "re-enable"}},
+        {"no closure asks", false, false, false, true, true, {"disable", "raise Docs", "re-enable"}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         FocusWorld world;
         world.world().configureApplication(world.browser(), [](SimApplication& app) { app.activationDelay = 0.05; });
         const auto draft = world.desktop.windowNumber("Draft");
+        if (testCase.draftFocusedDuringTheHandoff) {
+            // Editor's Notes has the keyboard as the closure asks, Draft once it is opened.
+            world.world().configureApplication(world.editor(), [&](SimApplication& app) { app.focusedWindow = world.desktop.windowNumber("Notes"); });
+        }
         std::vector<std::optional<ProcessID>> asked;
         auto& controller = world.makeFocusController([&](AccessibilityWindowController::FocusParameters& focus) {
+            if (testCase.draftFocusedDuringTheHandoff) focus.applicationActivationPresentationHandoff = [&](FocusTransitionID) { world.world().focusWindow(draft); };
             if (!testCase.hooked) return;
             focus.closureFindsAWindowMappedSinceItsClose = [&](FocusTransitionID transitionID, const std::optional<NativeWindowIdentity>& focused,
                                                                std::optional<ProcessID> frontmost) {
@@ -121,7 +131,9 @@ TEST(FocusExecution, AClosuresLateSuccessorFocusGivesWayToAWindowMappedSinceTheC
         world.world().clearEffects();
         // Browser is told Docs, then asked to activate; the answer takes 0.05 s.
         controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
-        world.runtime.mainQueue()->asyncAfter(0.03, [&] { world.world().focusWindow(draft); });
+        const bool requested = world.effectLog() == Log{"write AXFocusedWindow", "activate Browser"};
+        EXPECT_EQ(requested, testCase.requestSent) << "Browser asked to activate";
+        if (!testCase.draftFocusedDuringTheHandoff) world.runtime.mainQueue()->asyncAfter(0.03, [&] { world.world().focusWindow(draft); });
         world.world().clearEffects();
         const auto verdict = world.verdict(kExecutionSeven);
 
