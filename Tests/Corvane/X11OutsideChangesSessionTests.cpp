@@ -3,7 +3,8 @@
 // user's day brings them: a terminal that opens in full screen and later
 // leaves it, a Qt window maximised and restored by a script, a Tk program
 // that quits with both its windows, a desktop round trip with an empty
-// WorkArea selected, and a dialog over the bottom of a WorkArea. After each,
+// WorkArea selected, a new layer made while windows are open, and a dialog
+// over the bottom of a WorkArea. After each,
 // the keyboard is where the user expects it (the window manager names the
 // window active, and a marker typed there comes out of that terminal and no
 // other), the WorkAreas show what they should, and corvane has logged no
@@ -11,6 +12,7 @@
 
 #include "X11ClosureScene.hpp"
 #include "X11KeyboardChecks.hpp"
+#include "X11PaletteDriver.hpp"
 #include "X11SettingsWindowDriver.hpp"
 #include "X11TkPrograms.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -179,6 +181,33 @@ protected:
 
     void pressFocusKeyFor(std::uint32_t letter) { EXPECT_TRUE(pressFocusKey(display, *corvane, letter)) << corvane->errorText(); }
 
+    // A new layer made from the palette while the right WorkArea's windows
+    // are open hides them, one step after another, and the window manager
+    // may hand the keyboard to one still shown: the new layer's selected
+    // empty WorkArea's panel has it all the same. Back on the first layer,
+    // the right WorkArea's front has it again.
+    void makeANewLayerAndGoBack(xcb_window_t front) {
+        pressFocusKeyFor(kVirtualKeyL);
+        expectKeyboardWith(front, nullptr, "the front before the new layer");
+        ASSERT_TRUE(paletteDriverCreateLayer(display, *corvane)) << corvane->errorText();
+        const auto rightWindowsHidden = [&] {
+            return std::ranges::none_of(terminals, [&](const auto& terminal) { return display.isViewable(terminal->window.id); }) &&
+                   !display.isViewable(front);
+        };
+        EXPECT_TRUE(display.waitUntil([&] {
+            return rightWindowsHidden() && keyboardIsWithTheEmptyPanel(display, *corvane) && settingsDriverWindowTitled(display, corvane->pid(), "New Layer") == 0;
+        }, 15)) << describeKeyboard() << freshTraceDump(*corvane);
+        expectMarkerIn(nullptr, "a new layer");
+        EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, *corvane)) << describeKeyboard();
+        endStep("4b-new-layer");
+
+        ASSERT_TRUE(paletteDriverRunRow(display, *corvane, "previous layer")) << corvane->errorText();
+        EXPECT_TRUE(display.waitUntil([&] { return display.isViewable(front); }, 15)) << corvane->errorText();
+        expectKeyboardWith(front, nullptr, "back on the first layer");
+        expectWorkAreaShowsWindow(2, front, "back on the first layer");
+        endStep("4c-back-on-the-first-layer");
+    }
+
     X11TestDisplay& display = sharedX11TestDisplay();
     std::optional<ScopedCompositingManager> compositor;
     ScratchFolder folder;
@@ -292,6 +321,8 @@ TEST_P(CorvaneOutsideChangesOnX11, TheKeyboardLandsWhereTheUserExpectsAfterEachO
     expectPanelHasTheKeyboard("a focus key toward no WorkArea");
     expectWorkAreaShowsWindow(2, qt, "a focus key toward no WorkArea");
     endStep("4-empty-work-area");
+
+    makeANewLayerAndGoBack(qt);
 
     // A dialog of a Tk program, transient for its window, opens in the
     // right WorkArea, whose front (the Qt window) has the keyboard, and
