@@ -190,7 +190,8 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
 // and the window manager may meanwhile hand the keyboard to one still shown:
 // that pick is no choice of the user's, and the new layer's selected
 // WorkArea keeps the focus it was given. A click on such a window is
-// followed, and once the switch is over such focus is the user's again.
+// followed, and a moment after the switch (when focus on a window of the
+// layer left brings that layer back) such focus is the user's again.
 std::function<bool(const ProcessInstanceIdentity&)> CorvaneAppSession::layerSwitchFallbackWithheld() {
     return [runtime = components_.modelRuntime, accessibility = std::weak_ptr(components_.accessibility), &log = log_](const ProcessInstanceIdentity& process) {
         const auto left = runtime->windowsOfLayerJustLeft(LayoutManagerCrossLayerActivation::kJustLeftExemption);
