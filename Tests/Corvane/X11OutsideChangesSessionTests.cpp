@@ -170,17 +170,6 @@ protected:
             << step << ": " << hex(window) << " is not in front in WorkArea " << workArea;
     }
 
-    // The screen after a step, and each error corvane logged since the step before.
-    void endStep(const std::string& name) {
-        writeX11Screenshot(display.connection(), display.root(),
-                           testArtefactsFolder() / ("outside-changes-" + std::string(GetParam() ? "with-xcompmgr-" : "without-compositing-") + name + ".png"));
-        const std::string log = corvane->errorText();
-        EXPECT_EQ(errorLines(log.substr(std::min(errorsCheckedUpTo, log.size()))), "") << name;
-        errorsCheckedUpTo = log.size();
-    }
-
-    void pressFocusKeyFor(std::uint32_t letter) { EXPECT_TRUE(pressFocusKey(display, *corvane, letter)) << corvane->errorText(); }
-
     // A new layer made from the palette while the right WorkArea's windows
     // are open hides them, one step after another, and the window manager
     // may hand the keyboard to one still shown: the new layer's selected
@@ -207,6 +196,17 @@ protected:
         expectWorkAreaShowsWindow(2, front, "back on the first layer");
         endStep("4c-back-on-the-first-layer");
     }
+
+    // The screen after a step, and each error corvane logged since the step before.
+    void endStep(const std::string& name) {
+        writeX11Screenshot(display.connection(), display.root(),
+                           testArtefactsFolder() / ("outside-changes-" + std::string(GetParam() ? "with-xcompmgr-" : "without-compositing-") + name + ".png"));
+        const std::string log = corvane->errorText();
+        EXPECT_EQ(errorLines(log.substr(std::min(errorsCheckedUpTo, log.size()))), "") << name;
+        errorsCheckedUpTo = log.size();
+    }
+
+    void pressFocusKeyFor(std::uint32_t letter) { EXPECT_TRUE(pressFocusKey(display, *corvane, letter)) << corvane->errorText(); }
 
     X11TestDisplay& display = sharedX11TestDisplay();
     std::optional<ScopedCompositingManager> compositor;
