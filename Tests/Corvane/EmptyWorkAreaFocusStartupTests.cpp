@@ -8,11 +8,13 @@
 // back. Where the user leaves the panel for a window, the next step starts
 // from that window's WorkArea; where a window is taken in behind the panel,
 // it gets the keyboard once the pass that took it in has committed; after a
-// Desktop round trip the window manager's own pick does not take it.
+// Desktop round trip the window manager's own pick does not take it, nor
+// its pick of a window that a layer switch is hiding.
 
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -547,6 +549,82 @@ TEST(EmptyWorkAreaFocusStartup, TheWindowManagersPickOnTheWayBackFromADesktopLea
         } else {
             EXPECT_FALSE(presentedAfterTheTrip);
             EXPECT_EQ(frontmost, run.mail) << ::testing::PrintToString(run.app.allMessages());
+        }
+    }
+}
+
+// Mail's Inbox and a Note in the left half, the Note with the keyboard, and
+// the right half empty. A switch to a layer whose selected WorkArea is empty
+// (a new layer, or one the user comes back to) hides both windows, and as it
+// begins to, the window manager gives the keyboard to the Inbox, still
+// shown; the panel's refresh comes only after that pick is heard. The empty
+// WorkArea's panel has the keyboard once the switch is over. An activation
+// of a window of the layer left that another program asks for once the
+// switch is over (a taskbar) brings that layer back, as it always does.
+TEST(EmptyWorkAreaFocusStartup, TheWindowManagersPickOfAWindowALayerSwitchHidesLeavesTheKeyboardWithTheNewLayersPanel) {
+    enum class Switch { newLayer, backToAnEmptyLayer, newLayerThenTheNoteActivatedLater };
+    const struct {
+        const char* name;
+        Switch to;
+    } cases[] = {
+        {"a new layer", Switch::newLayer},
+        {"back to a layer left empty", Switch::backToAnEmptyLayer},
+        {"a new layer, and an activation of the Note another program asks for after it", Switch::newLayerThenTheNoteActivatedLater},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EmptyPanelRun run;
+        run.app.platform().picksTheKeyboardsWindowOnItsOwn = true;
+        auto requested = std::make_shared<std::atomic<std::uint64_t>>(0);
+        run.app.platform().requestedActivationRevision = [requested] { return requested->load(); };
+        const ProcessID notes = run.app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+        const WindowNumber note = run.app.world()->openWindow({.pid = notes, .title = "Note", .frame = Rect(800, 100, 500, 400)});
+        const auto ownProcess = static_cast<ProcessID>(::getpid());
+        LayoutManagerLayerCommands* layers = nullptr;
+        // As the switch begins to hide the windows, the window manager hands
+        // the keyboard to the Inbox, which is still shown.
+        const auto pickTheInboxAsTheSwitchHidesTheWindows = [&] {
+            run.app.world()->holdMinimise(0, [&run] { run.app.world()->focusWindow(run.inbox); });
+        };
+        std::optional<LogicalWorkAreaFocus> presented;
+        std::optional<ProcessID> frontmost;
+        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+        run.app.at(2, [&] { layers = run.app.session()->components().layerCommands.get(); });
+        if (testCase.to == Switch::backToAnEmptyLayer) {
+            run.app.at(2.5, [&] { layers->createLayer("Work", std::nullopt); });
+            run.app.at(3.5, [&] { layers->activateAdjacentLayer(-1, std::nullopt); });
+        }
+        // The panel's refresh after the switch is slower than the window manager's pick.
+        const auto targets = run.app.holdableQueue(EmptyWorkAreaFocusController::kTargetQueueLabel);
+        run.app.at(4.5, [&] {
+            ASSERT_EQ(run.app.world()->frontmostPID(), notes) << "the Note has the keyboard before the switch";
+            targets->hold();
+            pickTheInboxAsTheSwitchHidesTheWindows();
+            if (testCase.to == Switch::backToAnEmptyLayer) {
+                layers->activateAdjacentLayer(1, std::nullopt);
+            } else {
+                layers->createLayer("Work", std::nullopt);
+            }
+        });
+        run.app.at(4.7, [&] { targets->release(); });
+        run.app.at(5.5, [&] {
+            presented = run.panel().presentedFocus();
+            frontmost = run.app.world()->frontmostPID();
+            if (testCase.to != Switch::newLayerThenTheNoteActivatedLater) return;
+            requested->fetch_add(1);
+            run.app.world()->focusWindow(note);
+        });
+        std::optional<ProcessID> frontmostAfterTheRequest;
+        run.app.at(6.5, [&] { frontmostAfterTheRequest = run.app.world()->frontmostPID(); });
+        run.app.quitAt(7);
+        run.app.run();
+
+        ASSERT_TRUE(presented) << ::testing::PrintToString(run.app.allMessages());
+        EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
+        EXPECT_FALSE(run.app.traces("layer.switch.fallback-activation-withheld").empty()) << ::testing::PrintToString(run.app.allMessages());
+        if (testCase.to == Switch::newLayerThenTheNoteActivatedLater) {
+            EXPECT_FALSE(run.app.traces("layer.auto-switch.requested").empty()) << ::testing::PrintToString(run.app.allMessages());
+            EXPECT_EQ(frontmostAfterTheRequest, notes);
         }
     }
 }

@@ -14,8 +14,10 @@
 // no terminal it was not meant for.
 
 #include "X11ClosureScene.hpp"
+#include "X11KeyboardChecks.hpp"
 #include "X11PaletteDriver.hpp"
 #include "X11SettingsWindowDriver.hpp"
+#include "X11TkPrograms.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
@@ -27,11 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,49 +40,6 @@ namespace corvane::testing::keyboard_owner {
 
 xcb_keycode_t keyOf(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
 
-// The letters the markers are spelled with.
-const std::map<char, std::uint32_t>& markerKeys() {
-    static const std::map<char, std::uint32_t> keys{{'a', kVirtualKeyA}, {'e', kVirtualKeyE}, {'f', kVirtualKeyF}, {'h', kVirtualKeyH},
-                                                    {'m', kVirtualKeyM}, {'n', kVirtualKeyN}, {'r', kVirtualKeyR}, {'t', kVirtualKeyT},
-                                                    {'u', kVirtualKeyU}, {'x', kVirtualKeyX}};
-    return keys;
-}
-
-void typeLine(X11TestDisplay& display, const std::string& text) {
-    for (const char letter : text) display.typeKey(keyOf(markerKeys().at(letter)));
-    display.typeKey(keyOf(kVirtualKeyReturn));
-}
-
-// Whether the keyboard is with Corvane's panel of an empty WorkArea
-// ("WorkArea 2 · empty"), not with another of its windows: the window
-// manager names it active and the server's input focus is in it.
-bool keyboardIsWithTheEmptyPanel(const X11TestDisplay& display, const CorvaneProcess& corvane) {
-    const auto own = display.clientsOfProcess(corvane.pid());
-    const auto active = display.activeWindow();
-    if (std::ranges::find(own, active) == own.end() || !display.inputFocusIsIn(active)) return false;
-    const std::string title = settingsDriverWindowTitle(display.connection(), active);
-    return title.starts_with("WorkArea ") && title.ends_with(" · empty");
-}
-
-// A Tk program with two toplevels in the first column; Q quits it.
-struct TwoWindowProgram {
-    pid_t pid = 0;
-    X11TestWindow first;
-    X11TestWindow second;
-};
-
-TwoWindowProgram startTwoWindowProgram(X11TestDisplay& display, const std::filesystem::path& folder) {
-    const auto script = folder / "two-windows.tcl";
-    std::ofstream(script) << "wm title . {tk first}\nwm geometry . 360x260+80+60\n"
-                             "toplevel .second\nwm title .second {tk second}\nwm geometry .second 360x260+120+380\n"
-                             "bind all <KeyPress-q> exit\n";
-    TwoWindowProgram program{.pid = display.startProgram({"wish", script.string()})};
-    EXPECT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, "tk first").size() == 1 && settingsDriverClientsTitled(display, "tk second").size() == 1; }, 15));
-    program.first = {settingsDriverClientsTitled(display, "tk first").at(0), program.pid};
-    program.second = {settingsDriverClientsTitled(display, "tk second").at(0), program.pid};
-    return program;
-}
-
 TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColumnLeavesTheKeyboardWithThatColumnsPanel) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -91,7 +47,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColum
     const auto typed = folder.path() / "other column";
     const X11TestWindow other = display.openTerminal({.title = "other column", .className = "CorvaneKeyboardOther", .frame = Rect(760, 120, 420, 300)},
                                                      commandWritingTypedLinesTo(typed));
-    const TwoWindowProgram program = startTwoWindowProgram(display, folder.path());
+    const TwoWindowTkProgram program = startTwoWindowTkProgram(display, folder.path());
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     const auto inColumn = [&](xcb_window_t window, int column) {
@@ -118,8 +74,8 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithBothWindowsOfTheFocusedColum
     EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
         << "active " << display.activeWindow() << ", other column " << other.id << "\n" << corvane.errorText() << freshTraceDump(corvane);
     // Held a moment later too: the window manager's fallback does not come back.
-    typeLine(display, "after");
-    typeLine(display, "earth");
+    keyboardCheckTypeLine(display, "after");
+    keyboardCheckTypeLine(display, "earth");
     EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow();
     EXPECT_EQ(readText(typed), "") << "the other column's terminal read what was typed";
 
@@ -144,7 +100,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithAllItsWindowsLeavesTheKeyboa
                                                      commandWritingTypedLinesTo(typedInOther));
     const X11TestWindow successor = display.openTerminal({.title = "successor", .className = "CorvaneKeyboardSuccessor", .frame = Rect(60, 200, 360, 260)},
                                                          commandWritingTypedLinesTo(typedInSuccessor));
-    const TwoWindowProgram program = startTwoWindowProgram(display, folder.path());
+    const TwoWindowTkProgram program = startTwoWindowTkProgram(display, folder.path());
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     const auto inColumn = [&](xcb_window_t window, int column) {
@@ -173,7 +129,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AProgramQuittingWithAllItsWindowsLeavesTheKeyboa
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == successor.id && display.inputFocusIsIn(successor.id); }, 10))
         << "active 0x" << std::hex << display.activeWindow() << ", successor 0x" << successor.id << ", other column 0x" << other.id << std::dec << "\n"
         << corvane.errorText() << freshTraceDump(corvane);
-    typeLine(display, "after");
+    keyboardCheckTypeLine(display, "after");
     EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typedInSuccessor) == "after"; }, 10)) << readText(typedInSuccessor);
     EXPECT_EQ(readText(typedInOther), "") << "the other column's terminal read what was typed";
 
@@ -200,7 +156,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ShowingADesktopWithNoWindowsGivesTheKeyboardToTh
     ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
     EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
         << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
-    typeLine(display, "after");
+    keyboardCheckTypeLine(display, "after");
     EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow();
 
     // Back on the first desktop, the terminal has the keyboard again, and
@@ -208,7 +164,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ShowingADesktopWithNoWindowsGivesTheKeyboardToTh
     display.showDesktop(0);
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id && display.inputFocusIsIn(terminal.id); }, 10))
         << "active " << display.activeWindow() << "\n" << corvane.errorText();
-    typeLine(display, "earth");
+    keyboardCheckTypeLine(display, "earth");
     EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typed) == "earth"; }, 10)) << readText(typed);
     EXPECT_EQ(readText(typed), "earth\n");
 
@@ -251,7 +207,7 @@ TEST_P(CorvaneKeyboardOwnerNewLayer, GivesTheKeyboardToTheSelectedEmptyWorkAreas
     EXPECT_TRUE(display.waitUntil([&] {
         return terminalsHidden() && keyboardIsWithTheEmptyPanel(display, corvane) && settingsDriverWindowTitled(display, corvane.pid(), "New Layer") == 0;
     }, 15)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
-    typeLine(display, "after");
+    keyboardCheckTypeLine(display, "after");
     EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;
 
@@ -293,7 +249,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AStartWithNoWindowGivesTheKeyboardToTheSelectedE
     EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
         << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
     ASSERT_TRUE(focusRightAnswered(display, corvane, {"No visible WorkArea right of Desktop 1, WorkArea 2."})) << corvane.errorText();
-    typeLine(display, "after");
+    keyboardCheckTypeLine(display, "after");
     EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
 
     corvane.signal(SIGTERM);
@@ -328,7 +284,7 @@ TEST(CorvaneKeyboardOwnerOnX11, ADesktopRoundTripGivesTheKeyboardBackToTheSelect
         EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWithTheEmptyPanel(display, corvane); }, 10))
             << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
         ASSERT_TRUE(focusRightAnswered(display, corvane, {"No visible WorkArea right of Desktop 1, WorkArea 2."})) << corvane.errorText();
-        typeLine(display, "after");
+        keyboardCheckTypeLine(display, "after");
         EXPECT_TRUE(keyboardIsWithTheEmptyPanel(display, corvane)) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n"
                                                              << corvane.errorText() << freshTraceDump(corvane);
     }
@@ -377,7 +333,7 @@ TEST(CorvaneKeyboardOwnerOnX11, AFocusKeyFollowedByADesktopRoundTripLeavesTheKey
         ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 0u && display.isViewable(terminals[chosen].id); }, 10));
         EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[chosen].id && display.inputFocusIsIn(terminals[chosen].id); }, 10))
             << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
-        typeLine(display, markers[round]);
+        keyboardCheckTypeLine(display, markers[round]);
         EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typed[chosen]) == markers[round]; }, 10))
             << "typed into the chosen column: " << readText(typed[chosen]) << "\nthe other: " << readText(typed[1 - chosen]) << "\n"
             << corvane.errorText();
@@ -388,12 +344,6 @@ TEST(CorvaneKeyboardOwnerOnX11, AFocusKeyFollowedByADesktopRoundTripLeavesTheKey
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindows(terminals);
-}
-
-// Whether the keyboard is with that window: the window manager names it
-// active and the server's input focus is in it.
-bool keyboardIsWith(const X11TestDisplay& display, const X11TestWindow& window) {
-    return display.activeWindow() == window.id && display.inputFocusIsIn(window.id);
 }
 
 // The program's word that it has taken the window into a WorkArea.
@@ -423,9 +373,9 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
     // terminal's.
     ASSERT_TRUE(corvane.waitForAnyErrorAfter(0, {enrollmentOf(terminal), "Repaired frame drift for 1 window(s) on Desktop 1.", ": 1 enrollment(s), "}))
         << corvane.errorText() << freshTraceDump(corvane);
-    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, terminal); }, testDeadlineSeconds(10)))
+    EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, terminal.id); }, testDeadlineSeconds(10)))
         << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
-    typeLine(display, "earth");
+    keyboardCheckTypeLine(display, "earth");
     EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(typed) == "earth"; }, testDeadlineSeconds(10)))
         << readText(typed) << "\nactive 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
 
@@ -441,9 +391,9 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAtAStartWithNoWindowGetsTheK
 // command runs, it may throw away as it sets the command up.
 std::string markerTypedAsSoonAsTheTerminalHasTheKeyboard(X11TestDisplay& display, const X11TestWindow& terminal, const std::filesystem::path& typed,
                                                          const std::string& marker) {
-    const bool ready = display.waitUntil([&] { return std::filesystem::exists(typed) && keyboardIsWith(display, terminal); }, testDeadlineSeconds(10));
+    const bool ready = display.waitUntil([&] { return std::filesystem::exists(typed) && keyboardIsWith(display, terminal.id); }, testDeadlineSeconds(10));
     if (!ready) return "(the terminal never had the keyboard)";
-    typeLine(display, marker);
+    keyboardCheckTypeLine(display, marker);
     display.waitUntil([&] { return readText(typed).ends_with("\n"); }, testDeadlineSeconds(5));
     return readText(typed);
 }
@@ -518,9 +468,9 @@ TEST(CorvaneKeyboardOwnerOnX11, ATerminalMappedRightAfterANewLayerGetsTheKeyboar
     mappedAtEnd = mapped;
     ASSERT_TRUE(corvane.waitForError(enrollmentOf(mapped))) << corvane.errorText() << freshTraceDump(corvane);
     EXPECT_TRUE(display.waitUntil([&] {
-        return keyboardIsWith(display, mapped) && std::ranges::none_of(terminals, [&](const X11TestWindow& terminal) { return display.isViewable(terminal.id); });
+        return keyboardIsWith(display, mapped.id) && std::ranges::none_of(terminals, [&](const X11TestWindow& terminal) { return display.isViewable(terminal.id); });
     }, testDeadlineSeconds(15))) << "active 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
-    typeLine(display, "hunter");
+    keyboardCheckTypeLine(display, "hunter");
     EXPECT_TRUE(display.waitUntil([&] { return lastLineOf(newLayerTyped) == "hunter"; }, testDeadlineSeconds(10)))
         << readText(newLayerTyped) << "\nactive 0x" << std::hex << display.activeWindow() << std::dec << "\n" << corvane.errorText() << freshTraceDump(corvane);
     for (const auto& file : typed) EXPECT_EQ(readText(file), "") << "a hidden terminal read what was typed: " << file;

@@ -15,6 +15,7 @@
 #include "Support/X11TestDisplay.hpp"
 #include "X11PaletteDriver.hpp"
 #include "X11SettingsWindowDriver.hpp"
+#include "X11TkPrograms.hpp"
 
 #include <gtest/gtest.h>
 
@@ -153,30 +154,6 @@ private:
     std::optional<CorvaneProcess> corvane_;
 };
 
-// A Tk program's window and its dialog, transient for it and filled with
-// yellow, at X geometries ("WxH+X+Y") tall enough to reach across the upper
-// WorkAreas' bottom edge.
-struct TallDialog {
-    pid_t program = 0;
-    xcb_window_t window = 0;
-};
-
-TallDialog openTallDialog(X11TestDisplay& display, const ScratchFolder& folder, const std::string& owner, const std::string& geometry) {
-    const auto script = folder.path() / "tall-dialog.tcl";
-    std::ofstream(script) << "wm title . {dialog owner}\nwm geometry . " << owner << "\n"
-                          << "toplevel .dialog\nwm title .dialog {tall dialog}\nwm transient .dialog .\n"
-                          << "wm geometry .dialog " << geometry << "\n.dialog configure -background #fdd835\n";
-    TallDialog dialog{.program = display.startProgram({"wish", script.string()})};
-    display.waitUntil(
-        [&] {
-            const auto found = settingsDriverClientsTitled(display, "tall dialog");
-            dialog.window = found.empty() ? 0 : found.front();
-            return dialog.window != 0 && display.clientArea(dialog.window).width() > 0;
-        },
-        15);
-    return dialog;
-}
-
 class CorvaneLightBarCutOut : public ::testing::TestWithParam<LightBarCase> {};
 
 TEST_P(CorvaneLightBarCutOut, FindWindowOverTheLightBarShowsItsOwnPixels) {
@@ -195,7 +172,7 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheWorkAreasBottomEdgeShowsItsOwnPixels
     ASSERT_TRUE(bar) << scene.corvane().errorText();
 
     const ScratchFolder folder;
-    const TallDialog dialog = openTallDialog(scene.display(), folder, "300x200+100+100", "400x300+300+250");
+    const TkDialog dialog = openTkDialog(scene.display(), folder, "300x200+100+100", "400x300+300+250");
     ASSERT_NE(dialog.window, 0u) << scene.corvane().errorText();
     EXPECT_TRUE(scene.barGivesWayTo(scene.display().clientArea(dialog.window), *bar, "dialog")) << scene.corvane().errorText();
     scene.display().stopProgram(dialog.program);
@@ -215,7 +192,7 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheStackBarShowsItsOwnPixels) {
 
     const ScratchFolder folder;
     // Its left edge left of the WorkArea's middle, where the marks are.
-    const TallDialog dialog = openTallDialog(scene.display(), folder, "300x200+100+100", "300x300+200+250");
+    const TkDialog dialog = openTkDialog(scene.display(), folder, "300x200+100+100", "300x300+200+250");
     ASSERT_NE(dialog.window, 0u) << scene.corvane().errorText();
     const Rect client = scene.display().clientArea(dialog.window);
     ASSERT_TRUE(client.minX() < kWorkAreaWidth / 2 - 40 && client.minY() < bar->y - 8 && client.maxY() > bar->y + 8) << describeFrame(client);
@@ -224,7 +201,6 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheStackBarShowsItsOwnPixels) {
     ASSERT_TRUE(scene.display().waitUntil([&] { return scene.display().clientArea(owners.front()).width() >= kWorkAreaWidth - 60; }, 15))
         << "the owner was not tiled: " << describeFrame(scene.display().clientArea(owners.front())) << "\n"
         << scene.corvane().errorText();
-    const X11Pixel dialogColour{0xfd, 0xd8, 0x35};
     std::string covered;
     const bool showsItsOwn = scene.display().waitUntil(
         [&] {
@@ -236,7 +212,7 @@ TEST_P(CorvaneLightBarCutOut, ADialogOverTheStackBarShowsItsOwnPixels) {
             for (double y = bar->y - 8; y <= bar->y + 8; ++y) {
                 for (double x = client.minX() + 2; x < std::min(client.maxX(), kWorkAreaWidth) - 2; ++x) {
                     const X11Pixel pixel = pixelAt(screen, Point{x, y});
-                    if (pixel != dialogColour && covered.empty()) covered = describe(pixel) + " at " + std::to_string(x) + "," + std::to_string(y);
+                    if (pixel != kTkDialogColour && covered.empty()) covered = describe(pixel) + " at " + std::to_string(x) + "," + std::to_string(y);
                 }
             }
             return covered.empty();

@@ -7,6 +7,7 @@
 // compositing manager. Where the keyboard is comes from a marker typed into
 // the terminal and read back from the file it writes.
 
+#include "X11KeyboardChecks.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -46,14 +47,9 @@ std::vector<std::string> typedInto(const std::filesystem::path& typed) {
 
 // A terminal opened in full screen, its keys written to `typed`, drawn in
 // `background` when one is given.
-std::optional<X11TestWindow> openInFullScreen(X11TestDisplay& display, const std::string& title, const std::filesystem::path& typed,
-                                              const std::string& background = {}) {
+X11TestWindow openInFullScreen(X11TestDisplay& display, const std::string& title, const std::filesystem::path& typed, const std::string& background = {}) {
     std::filesystem::remove(typed);
-    std::vector<std::string> command{"xterm", "-fullscreen", "-class", "CorvaneOpenedInFullScreen", "-T", title};
-    if (!background.empty()) command.insert(command.end(), {"-bg", background});
-    command.push_back("-e");
-    for (auto& argument : typedInto(typed)) command.push_back(argument);
-    return firstWindowOf(display, display.startProgram(command));
+    return display.openTerminal({.title = title, .className = "CorvaneOpenedInFullScreen", .background = background, .fullScreen = true}, typedInto(typed));
 }
 
 void typeMarker(X11TestDisplay& display) {
@@ -95,14 +91,6 @@ struct Side {
     Rect tiled;
     std::uint32_t towardTheOther;
 };
-
-// Presses Alt with `letter` and waits for corvane's answer to the focus key,
-// so that what the test does next is no race with it.
-void pressFocusKey(X11TestDisplay& display, CorvaneProcess& corvane, std::uint32_t letter) {
-    const std::size_t before = corvane.readAvailableError().size();
-    display.typeKey(key(letter), {key(kVirtualKeyOption)});
-    EXPECT_TRUE(corvane.waitForAnyErrorAfter(before, {"[hotkey] "})) << corvane.errorText();
-}
 
 // Rounds of a terminal opened in full screen from the right WorkArea and the
 // left one in turn, without and then with a compositing manager; the two
@@ -159,13 +147,11 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
             const Side& side = sides.at(workArea);
             const Side& other = sides.at(3 - workArea);
             SCOPED_TRACE("round " + std::to_string(round + 1) + ", from WorkArea " + std::to_string(workArea));
-            if (display.activeWindow() != side.window.id) pressFocusKey(display, corvane, other.towardTheOther);
+            if (display.activeWindow() != side.window.id) EXPECT_TRUE(pressFocusKey(display, corvane, other.towardTheOther)) << corvane.errorText();
             ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == side.window.id; }, 10)) << corvane.errorText() << freshTraceDump(corvane);
 
             const auto typed = artefacts / ("opened-in-full-screen-" + std::to_string(round) + ".txt");
-            const auto opened = openInFullScreen(display, "full screen " + std::to_string(round + 1), typed);
-            ASSERT_TRUE(opened.has_value());
-            const X11TestWindow window = *opened;
+            const X11TestWindow window = openInFullScreen(display, "full screen " + std::to_string(round + 1), typed);
             const auto mapped = std::chrono::steady_clock::now();
             ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == kScreen && display.activeWindow() == window.id; }, 10))
                 << describeFrame(display.clientArea(window.id)) << "\n" << corvane.errorText();
@@ -179,9 +165,9 @@ void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
             if (landed) ++kept;
 
             // The focus keys leave it for the other WorkArea and reach it again.
-            pressFocusKey(display, corvane, side.towardTheOther);
+            EXPECT_TRUE(pressFocusKey(display, corvane, side.towardTheOther)) << corvane.errorText();
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.window.id; }, 5)) << corvane.errorText();
-            pressFocusKey(display, corvane, other.towardTheOther);
+            EXPECT_TRUE(pressFocusKey(display, corvane, other.towardTheOther)) << corvane.errorText();
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 5))
                 << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             EXPECT_EQ(display.clientArea(window.id), kScreen) << "still in full screen";
@@ -266,27 +252,23 @@ TEST(CorvaneOnX11, AWindowOpenedInFullScreenRightAfterACloseKeepsTheKeyboardFrom
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round + 1));
             ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == front.id; }, 10)) << corvane.errorText() << freshTraceDump(corvane);
-            const auto first = openInFullScreen(display, "closed at once", artefacts / "reopened-in-full-screen-closed.txt");
-            ASSERT_TRUE(first.has_value());
-            ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(first->id) == kScreen && display.activeWindow() == first->id; }, 10))
+            const X11TestWindow first = openInFullScreen(display, "closed at once", artefacts / "reopened-in-full-screen-closed.txt");
+            ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(first.id) == kScreen && display.activeWindow() == first.id; }, 10))
                 << corvane.errorText();
 
             // Closed, and the next one opened with no wait in between.
             const bool heldUp = round % 2 == 1;
             SCOPED_TRACE(heldUp ? "corvane held up while it maps" : "corvane running");
-            display.closeWindow(*first);
+            display.closeWindow(first);
             if (heldUp) {
                 EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == front.id; }, 10)) << "active " << display.activeWindow();
                 corvane.signal(SIGSTOP);
             }
             const auto typed = artefacts / ("reopened-in-full-screen-" + std::to_string(round) + ".txt");
-            const auto opened = openInFullScreen(display, "opened right after", typed, kReopenedBackground);
+            const X11TestWindow window = openInFullScreen(display, "opened right after", typed, kReopenedBackground);
             const auto mapped = std::chrono::steady_clock::now();
-            const bool shown =
-                opened && display.waitUntil([&] { return display.clientArea(opened->id) == kScreen && display.activeWindow() == opened->id; }, 10);
+            const bool shown = display.waitUntil([&] { return display.clientArea(window.id) == kScreen && display.activeWindow() == window.id; }, 10);
             if (heldUp) corvane.signal(SIGCONT);
-            ASSERT_TRUE(opened.has_value());
-            const X11TestWindow window = *opened;
             ASSERT_TRUE(shown) << "active " << display.activeWindow() << "\n" << corvane.errorText() << freshTraceDump(corvane);
             const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
             EXPECT_FALSE(display.waitUntil([&] { return display.activeWindow() != window.id; }, std::max(0.0, kTypedAfterMap - waited)))
@@ -329,9 +311,7 @@ TEST(CorvaneOnX11, AWindowInFullScreenWhenCorvaneStartsIsEnrolledAndReachedByThe
     const auto left = display.openTerminal({.title = "left", .className = "CorvaneBesideStartedFullScreenLeft", .frame = Rect(60, 60, 360, 260)});
     const auto right = display.openTerminal({.title = "right", .className = "CorvaneBesideStartedFullScreenRight", .frame = Rect(720, 80, 360, 260)});
     const auto typed = artefacts / "full-screen-at-start.txt";
-    const auto opened = openInFullScreen(display, "full screen at start", typed);
-    ASSERT_TRUE(opened.has_value());
-    const X11TestWindow window = *opened;
+    const X11TestWindow window = openInFullScreen(display, "full screen at start", typed);
     ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == kScreen && display.activeWindow() == window.id; }, 10));
 
     CorvaneProcess corvane({}, [](const std::filesystem::path& home) {
@@ -363,9 +343,9 @@ TEST(CorvaneOnX11, AWindowInFullScreenWhenCorvaneStartsIsEnrolledAndReachedByThe
     const auto& other = half == 1 ? right : left;
     const std::uint32_t away = half == 1 ? kVirtualKeyL : kVirtualKeyH;
     const std::uint32_t back = half == 1 ? kVirtualKeyH : kVirtualKeyL;
-    pressFocusKey(display, corvane, away);
+    EXPECT_TRUE(pressFocusKey(display, corvane, away)) << corvane.errorText();
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == other.id; }, 5)) << corvane.errorText();
-    pressFocusKey(display, corvane, back);
+    EXPECT_TRUE(pressFocusKey(display, corvane, back)) << corvane.errorText();
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 5)) << corvane.errorText();
     // The keys reach it in full screen, so a marker typed now lands in it.
     typeMarker(display);

@@ -90,14 +90,6 @@ std::vector<QtProgram> programs() {
     };
 }
 
-// No window of corvane's shows: its empty-WorkArea panel is not mapped.
-bool corvaneShowsNoWindow(X11TestDisplay& display, pid_t corvane) {
-    for (const auto window : display.clientsOfProcess(corvane)) {
-        if (display.isViewable(window)) return false;
-    }
-    return true;
-}
-
 TEST(CorvaneOnX11, AQtWindowMaximisedAndRestoredIsBackInItsWorkAreaInFrontOfItsStackAndReachedByTheFocusKeys) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -164,7 +156,7 @@ TEST(CorvaneOnX11, AQtWindowMaximisedAndRestoredIsBackInItsWorkAreaInFrontOfItsS
             display.typeKey(key(kVirtualKeyL), {alt});
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == qt.id && display.inputFocusIsIn(qt.id); }, 5))
                 << "active " << display.activeWindow() << "\n" << corvane.errorText();
-            EXPECT_TRUE(corvaneShowsNoWindow(display, corvane.pid()));
+            EXPECT_TRUE(showsNoWindowOf(display, corvane.pid()));
             EXPECT_EQ(corvane.errorText().find("empty WorkArea"), std::string::npos) << corvane.errorText();
         }
 

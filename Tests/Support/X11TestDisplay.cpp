@@ -484,6 +484,7 @@ pid_t X11TestDisplay::spawnTerminal(const X11TestWindowSpec& spec, const std::ve
     std::vector<std::string> arguments{"xterm", "-T", spec.title, "-class", spec.className, "-geometry", geometry};
     if (!spec.instanceName.empty()) arguments.insert(arguments.end(), {"-name", spec.instanceName});
     if (!spec.background.empty()) arguments.insert(arguments.end(), {"-bg", spec.background});
+    if (spec.fullScreen) arguments.push_back("-fullscreen");
     arguments.push_back("-e");
     arguments.insert(arguments.end(), command.begin(), command.end());
     return spawn(arguments);
@@ -886,6 +887,10 @@ bool fillsTestScreenMaximised(const Rect& client) {
     constexpr double kMostTitleBarHeight = 40;
     return client.minX() == 0 && client.maxX() == kTestScreenWidth && client.maxY() == kTestScreenHeight && client.minY() > 0 &&
            client.minY() < kMostTitleBarHeight;
+}
+
+bool showsNoWindowOf(const X11TestDisplay& display, ProcessID pid) {
+    return std::ranges::none_of(display.clientsOfProcess(pid), [&](xcb_window_t window) { return display.isViewable(window); });
 }
 
 std::optional<X11TestWindow> firstWindowOf(X11TestDisplay& display, ProcessID pid) {

@@ -86,6 +86,9 @@ struct X11TestWindowSpec {
     std::string instanceName{};
     // A terminal's background colour ("#RRGGBB"); empty: xterm's own.
     std::string background{};
+    // A terminal that opens in full screen (xterm -fullscreen), its frame
+    // being where it goes once it leaves full screen.
+    bool fullScreen = false;
     std::vector<X11TestProperty> properties{};
     // A window of this process filled with this colour (0xRRGGBB) where it
     // is seen, and with black in a margin of `shadow` inside its edges, as
@@ -278,6 +281,10 @@ private:
 
 // The one display the live tests of a program share; started on first use.
 X11TestDisplay& sharedX11TestDisplay();
+
+// Whether no managed window of the process is viewable: of corvane, that
+// no panel of an empty WorkArea is mapped over the windows.
+bool showsNoWindowOf(const X11TestDisplay& display, ProcessID pid);
 
 // A program's first managed window, once it has one (within 20 s).
 std::optional<X11TestWindow> firstWindowOf(X11TestDisplay& display, ProcessID pid);

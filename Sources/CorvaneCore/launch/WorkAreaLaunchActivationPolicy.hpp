@@ -21,12 +21,13 @@
 namespace corvane {
 
 enum class DiscardReason { recentlyCompleted, expectedInternalActivation, launcherSourceFallback, exactWindowClickReconciled, windowClosureFallback,
-                           emptyPanelFallback };
+                           emptyPanelFallback, layerSwitchFallback };
 
 template <>
 struct CaseNames<DiscardReason> {
-    static constexpr std::array<std::string_view, 6> names{"recentlyCompleted",         "expectedInternalActivation", "launcherSourceFallback",
-                                                           "exactWindowClickReconciled", "windowClosureFallback",      "emptyPanelFallback"};
+    static constexpr std::array<std::string_view, 7> names{"recentlyCompleted",         "expectedInternalActivation", "launcherSourceFallback",
+                                                           "exactWindowClickReconciled", "windowClosureFallback",      "emptyPanelFallback",
+                                                           "layerSwitchFallback"};
 };
 
 inline std::string_view rawValue(DiscardReason reason) { return caseName(reason); }

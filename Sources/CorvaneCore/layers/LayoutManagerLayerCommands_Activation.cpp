@@ -202,7 +202,7 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
     });
     saveLayersOrRollBack(profile, capability, memento);
     layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::nullopt);
-    layout.collaborators().runtime->noteLayerLeft(profile->nativeSpaceID(), leaving->id());
+    layout.collaborators().runtime->noteLayerLeft(profile->nativeSpaceID(), leaving->id(), leaving->nativeWindowIdentities());
 
     layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(entering.get(), leaving.get()), *profile, capability);
     std::string focusMessage = bestEffortLayerFocus(workAreaID, profile, WindowFocusRestoration::layerActivation, transition, capability)

@@ -105,7 +105,7 @@ Uuid LayoutManagerLayerCommands::explicitCreateLayer(const std::string& name, co
     });
     saveLayersOrRollBack(profile, capability, memento);
     layout.collaborators().operationControllers.explicitController->replaceUndoOperation(std::nullopt);
-    layout.collaborators().runtime->noteLayerLeft(profile->nativeSpaceID(), previous->id());
+    layout.collaborators().runtime->noteLayerLeft(profile->nativeSpaceID(), previous->id(), previous->nativeWindowIdentities());
     layout.layers().bestEffortLayerSwitchFrames(LayoutManagerLayers::layerSwitchTargets(nullptr, previous.get()), *profile, capability);
     bestEffortLayerFocus(created->selectedWorkAreaID(), profile, WindowFocusRestoration::layerActivation, transition, capability);
     didChangeActiveLayer(profile, capability, transition);

@@ -66,6 +66,14 @@ std::vector<std::shared_ptr<ManagedWindow>> DesktopLayer::allWindows() const {
     return windows;
 }
 
+std::unordered_set<NativeWindowIdentity> DesktopLayer::nativeWindowIdentities() const {
+    std::unordered_set<NativeWindowIdentity> identities;
+    for (const auto& window : allWindows()) {
+        if (const auto identity = window->nativeWindowIdentity()) identities.insert(*identity);
+    }
+    return identities;
+}
+
 std::vector<std::shared_ptr<ManagedWindow>> DesktopLayer::unassignedWindows() const { return runtimeWindowRegistry_->unassignedWindows(); }
 
 DesktopWorkAreaConfiguration DesktopLayer::desktopConfiguration() const {

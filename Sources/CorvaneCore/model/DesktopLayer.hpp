@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "CorvaneCore/model/DesktopProfileLayoutState.hpp"
@@ -81,6 +82,8 @@ public:
     // Every WorkArea's stack (WorkAreas in no particular order), then the
     // unassigned windows.
     std::vector<std::shared_ptr<ManagedWindow>> allWindows() const;
+    // The native identities of all its windows that have one.
+    std::unordered_set<NativeWindowIdentity> nativeWindowIdentities() const;
     std::vector<std::shared_ptr<ManagedWindow>> unassignedWindows() const;
     // The primary id, the WorkAreas by ascending id and the preset.
     DesktopWorkAreaConfiguration desktopConfiguration() const;

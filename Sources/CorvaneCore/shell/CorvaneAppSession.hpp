@@ -546,6 +546,7 @@ private:
     void observeActivationsForEmptyWorkAreaFocus();
     static std::function<std::set<WindowNumber>()> emptyWorkAreaPanelWindowNumbers(Components& components);
     std::function<bool(std::int32_t pid)> emptyPanelKeepsKeyboard();
+    std::function<bool(const ProcessInstanceIdentity& process)> layerSwitchFallbackWithheld();
     // Calls its argument once the input taps have seen every input made so
     // far; at once where the platform has no taps.
     static std::function<void(std::function<void()>)> afterInputSeenOf(std::shared_ptr<InputServices> input);

@@ -4,6 +4,7 @@
 // reconciles a verified click, and keeps the Desktop selection and the hot
 // keys in step.
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
@@ -16,6 +17,7 @@
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
+#include "CorvaneCore/layers/LayoutManagerCrossLayerActivation.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
@@ -35,6 +37,7 @@
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/WorkAreaApplicationActivationProcessor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/FocusedWindowRead.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
@@ -162,6 +165,7 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
     routing.withholdEmptyPanelFallback = [keepsKeyboard = emptyPanelKeepsKeyboard()](const ProcessInstanceIdentity& process) {
         return keepsKeyboard(process.pid);
     };
+    routing.withholdLayerSwitchFallback = layerSwitchFallbackWithheld();
     routing.ownedWindowClosureFocusActivation = [hooks = std::weak_ptr(c.windowClosureActivationHooks)](
                                                     const ProcessInstanceIdentity& process) -> std::optional<FocusTransitionID> {
         const auto live = hooks.lock();
@@ -180,6 +184,30 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
         };
     };
     return routing;
+}
+
+// A layer switch hides the windows of the layer it leaves one after another,
+// and the window manager may meanwhile hand the keyboard to one still shown:
+// that pick is no choice of the user's, and the new layer's selected
+// WorkArea keeps the focus it was given. A click on such a window is
+// followed, and a moment after the switch (when focus on a window of the
+// layer left brings that layer back) such focus is the user's again.
+std::function<bool(const ProcessInstanceIdentity&)> CorvaneAppSession::layerSwitchFallbackWithheld() {
+    return [runtime = components_.modelRuntime, accessibility = std::weak_ptr(components_.accessibility), &log = log_](const ProcessInstanceIdentity& process) {
+        const auto left = runtime->windowsOfLayerJustLeft(LayoutManagerCrossLayerActivation::kJustLeftExemption);
+        if (left.empty()) return false;
+        const auto live = accessibility.lock();
+        const auto focused = live ? focusedWindowOrNoneWhenUnreadable(*live) : nullptr;
+        const auto identity = focused ? focused->nativeWindowIdentity() : std::nullopt;
+        // The window may already be hidden, and the system's focus gone with it.
+        const bool pickedLeftWindow = identity && identity->process == process
+                                          ? left.contains(*identity)
+                                          : std::ranges::any_of(left, [&](const NativeWindowIdentity& window) { return window.process == process; });
+        if (!pickedLeftWindow) return false;
+        log.trace("layer.switch.fallback-activation-withheld", {},
+                  {{"pid", std::to_string(process.pid)}, {"windowID", identity ? std::to_string(identity->windowID) : "unknown"}}, log.desktop());
+        return true;
+    };
 }
 
 // A withheld launch activation may already have its window: the unique

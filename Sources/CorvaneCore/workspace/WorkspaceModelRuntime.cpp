@@ -106,9 +106,17 @@ void WorkspaceModelRuntime::setPendingWindowCoverSettle(std::optional<LayerCurta
     lifecycle_.withLock([&](LifecycleState& state) { state.pendingWindowCoverSettle = std::move(settle); });
 }
 
-void WorkspaceModelRuntime::noteLayerLeft(const std::string& nativeSpaceID, const Uuid& layerID) {
+void WorkspaceModelRuntime::noteLayerLeft(const std::string& nativeSpaceID, const Uuid& layerID, std::unordered_set<NativeWindowIdentity> windows) {
     const double now = clock_.uptime();
-    lifecycle_.withLock([&](LifecycleState& state) { state.leftLayer = LeftLayer{nativeSpaceID, layerID, now}; });
+    lifecycle_.withLock([&](LifecycleState& state) { state.leftLayer = LeftLayer{nativeSpaceID, layerID, now, std::move(windows)}; });
+}
+
+std::unordered_set<NativeWindowIdentity> WorkspaceModelRuntime::windowsOfLayerJustLeft(double within) const {
+    const double now = clock_.uptime();
+    return lifecycle_.withLock([&](const LifecycleState& state) {
+        if (!state.leftLayer || now - state.leftLayer->uptime >= within) return std::unordered_set<NativeWindowIdentity>{};
+        return state.leftLayer->windows;
+    });
 }
 
 bool WorkspaceModelRuntime::justLeftLayer(const std::string& nativeSpaceID, const Uuid& layerID, double within) const {

@@ -20,9 +20,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceEvent.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/LayerCurtainHandlers.hpp"
@@ -99,6 +101,8 @@ public:
         std::string nativeSpaceID;
         Uuid layerID{};
         double uptime = 0;
+        // The layer's windows, which the switch hides one after another.
+        std::unordered_set<NativeWindowIdentity> windows{};
         friend bool operator==(const LeftLayer&, const LeftLayer&) = default;
     };
 
@@ -160,9 +164,11 @@ public:
     void addLayerCurtainSettle(const std::map<std::int64_t, Rect>& appearing, const std::set<std::int64_t>& disappearing);
     void setPendingWindowCoverSettle(std::optional<LayerCurtainSettle> settle);
 
-    void noteLayerLeft(const std::string& nativeSpaceID, const Uuid& layerID);
+    void noteLayerLeft(const std::string& nativeSpaceID, const Uuid& layerID, std::unordered_set<NativeWindowIdentity> windows = {});
     // Whether that layer of that Space was left less than `within` seconds ago.
     bool justLeftLayer(const std::string& nativeSpaceID, const Uuid& layerID, double within) const;
+    // The windows of the layer left less than `within` seconds ago; none after.
+    std::unordered_set<NativeWindowIdentity> windowsOfLayerJustLeft(double within) const;
 
     // A destruction without a Space counts as recent for every Space.
     void noteWindowDestroyed(double uptime, const std::optional<std::string>& nativeSpaceID);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
@@ -67,13 +68,16 @@ TEST_F(WorkspaceModelRuntimeTest, RecentDestructionsAndLeftLayersAgeOut) {
     runtime.advance(2);
     EXPECT_FALSE(model.windowDestroyedRecently("space-2", 1.5));
 
-    model.noteLayerLeft("space-1", kLayer);
+    const NativeWindowIdentity hidden{{41, Date{1}}, 4101};
+    model.noteLayerLeft("space-1", kLayer, {hidden});
     runtime.advance(0.5);
     EXPECT_TRUE(model.justLeftLayer("space-1", kLayer, 0.8));
     EXPECT_FALSE(model.justLeftLayer("space-1", kOtherLayer, 0.8));
     EXPECT_FALSE(model.justLeftLayer("space-2", kLayer, 0.8));
+    EXPECT_EQ(model.windowsOfLayerJustLeft(0.8), std::unordered_set<NativeWindowIdentity>{hidden});
     runtime.advance(0.31);
     EXPECT_FALSE(model.justLeftLayer("space-1", kLayer, 0.8));
+    EXPECT_TRUE(model.windowsOfLayerJustLeft(0.8).empty()) << "the windows of a layer left long ago are the user's again";
 }
 
 TEST_F(WorkspaceModelRuntimeTest, CurtainSettleGrowsOnlyWhileTheCurtainCovers) {

@@ -106,6 +106,9 @@ public:
         // The window manager's pick while the empty-WorkArea panel held the
         // keyboard, which the panel takes back.
         std::function<bool(const ProcessInstanceIdentity& process)> withholdEmptyPanelFallback;
+        // The window manager's pick of a window of the layer a switch is
+        // hiding, which the new layer's selected WorkArea keeps its focus through.
+        std::function<bool(const ProcessInstanceIdentity& process)> withholdLayerSwitchFallback;
         std::function<std::optional<FocusTransitionID>(const ProcessInstanceIdentity& process)> ownedWindowClosureFocusActivation;
     };
 

@@ -103,14 +103,17 @@ void ApplicationActivationIntake::routeActivation(const Activation& activation, 
         withholdActivationBeforeWindowClosure(activation, click);
     const bool panelFallbackWithheld = !click && !closureFallbackWithheld && activation.process && routing.withholdEmptyPanelFallback &&
                                        routing.withholdEmptyPanelFallback(*activation.process);
-    const bool fallbackWithheld = closureFallbackWithheld || panelFallbackWithheld;
+    const bool layerSwitchFallbackWithheld = !click && !closureFallbackWithheld && !panelFallbackWithheld && activation.process &&
+                                             routing.withholdLayerSwitchFallback && routing.withholdLayerSwitchFallback(*activation.process);
+    const bool fallbackWithheld = closureFallbackWithheld || panelFallbackWithheld || layerSwitchFallbackWithheld;
     const auto* clear = std::get_if<DirectionalStateAction::ClearAll>(&policy.directionalStateAction.value);
     if (clear && !fallbackWithheld && preserveDirectionalStateForOwnedClosureFocus(activation)) clear = nullptr;
     if (clear && !clickReconciled && !fallbackWithheld && routing.clearDirectionalIntent) routing.clearDirectionalIntent(*clear);
     const RouteAction action = clickReconciled          ? RouteAction::suppress(DiscardReason::exactWindowClickReconciled)
                                : closureFallbackWithheld ? RouteAction::discard(DiscardReason::windowClosureFallback)
                                : panelFallbackWithheld   ? RouteAction::discard(DiscardReason::emptyPanelFallback)
-                                                         : policy.routeAction;
+                               : layerSwitchFallbackWithheld ? RouteAction::discard(DiscardReason::layerSwitchFallback)
+                                                             : policy.routeAction;
 
     // Commit, then carry it out.
     const WorkspaceFocusRoute route = router.commitActivation(plan, action);
