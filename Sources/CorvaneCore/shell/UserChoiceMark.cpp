@@ -16,7 +16,7 @@ UserInputMark UserChoiceMark::mark() const {
     const std::uint64_t requested = requestedActivations_();
     return latest_.withLock([&](LatestRequest& latest) {
         if (requested != latest.requestedActivations) latest = LatestRequest{.requestedActivations = requested, .inputRevisionWhenSeen = input.revision};
-        UserInputMark joined{.revision = input.revision + requested, .latestInputUptime = input.latestInputUptime};
+        UserInputMark joined{.revision = input.revision + requested, .latestInputUptime = input.latestInputUptime, .requestedActivations = requested};
         if (latest.inputRevisionWhenSeen == input.revision) joined.latestInputUptime.reset();
         return joined;
     });

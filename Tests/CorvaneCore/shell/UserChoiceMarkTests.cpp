@@ -28,6 +28,7 @@ TEST(UserChoiceMark, aRequestOfAnotherProgramChangesTheMarkWithoutATimeAndALater
     const UserInputMark afterRequest = choice.mark();
     EXPECT_NE(afterRequest.revision, atStart.revision);
     EXPECT_EQ(afterRequest.latestInputUptime, std::nullopt);
+    EXPECT_EQ(afterRequest.requestedActivations, 5u);
     EXPECT_EQ(choice.mark(), afterRequest) << "read again";
 
     input.advance(InputEventType::keyDown, 3.0);
