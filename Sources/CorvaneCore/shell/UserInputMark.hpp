@@ -12,7 +12,8 @@ namespace corvane {
 
 struct UserInputMark {
     std::uint64_t revision = 0;
-    // None when no press was counted, or the latest came without a time.
+    // None when no press was counted, or the latest came without a time
+    // (another program's activation request among them).
     std::optional<double> latestInputUptime{};
     // Activations other programs asked the window manager for (a pager, a
     // script), where the platform sees such requests and they are counted
