@@ -1,16 +1,20 @@
 // The window manager's own fallback after the focused window closed: an
 // activation it makes while the closure is in flight is withheld when the
 // user pressed nothing since the close, and the closure focuses its
-// successor; a key pressed since the close, or a fallback on another
-// Desktop, is the user's working place and wins.
+// successor; a key pressed since the close, another client's request for
+// that activation (a pager, a script), or a fallback on another Desktop, is
+// the user's working place and wins.
 
 #include "StartupHarness.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +28,8 @@ struct FallbackCase {
     bool fallbackOnOtherDesktop;
     // Press a key after the close, before the window manager's activation.
     bool userPressesKey;
+    // Another client asks for the activation after the close.
+    bool anotherClientAsksForIt;
     bool closureWins;
 };
 
@@ -31,13 +37,16 @@ struct FallbackCase {
 // application of its own; "Fallback" is the one the window manager picks.
 TEST(ClosureWindowManagerFallbackStartup, theWindowManagersActivationIsWithheldOnlyWithoutUserInputOnTheClosingDesktop) {
     const std::vector<FallbackCase> cases{
-        {"no user input, same Desktop", false, false, true},
-        {"a key pressed since the close", false, true, false},
-        {"the fallback on another Desktop", true, false, false},
+        {"no user input, same Desktop", false, false, false, true},
+        {"a key pressed since the close", false, true, false, false},
+        {"another client asked for it since the close", false, false, true, false},
+        {"the fallback on another Desktop", true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartupHarness app;
+        auto requested = std::make_shared<std::atomic<std::uint64_t>>(0);
+        app.platform().requestedActivationRevision = [requested] { return requested->load(); };
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = "CLOSING-DESKTOP"});
         if (c.fallbackOnOtherDesktop) {
@@ -66,6 +75,7 @@ TEST(ClosureWindowManagerFallbackStartup, theWindowManagersActivationIsWithheldO
         // A press within the ordering tolerance of the close may be the one
         // that closed it, taken in late; this one comes clearly after.
         if (c.userPressesKey) app.at(2.06, [&] { app.input().keyDown(0, 0); });
+        if (c.anotherClientAsksForIt) app.at(2.06, [&] { ++*requested; });
         app.at(2.07, [&] { app.world()->focusWindow(fallback); });
         app.at(4, [&] { frontmostAfter = app.world()->frontmostPID(); });
         app.quitAt(5);

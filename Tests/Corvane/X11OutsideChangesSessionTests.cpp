@@ -208,6 +208,31 @@ protected:
 
     void pressFocusKeyFor(std::uint32_t letter) { EXPECT_TRUE(pressFocusKey(display, *corvane, letter)) << corvane->errorText(); }
 
+    // Find Window is open over the left terminal, which has the keyboard,
+    // and a script activates the right terminal, as a pager or a taskbar
+    // does: Find Window closes and the right terminal keeps the keyboard.
+    // Then the script gives `front`, the right WorkArea's front before,
+    // the keyboard back, with no window of corvane's open.
+    void activateAnotherWindowWhileFindWindowIsOpen(xcb_window_t front) {
+        const xcb_window_t findWindow = paletteDriverOpenFindWindow(display, *corvane);
+        ASSERT_NE(findWindow, 0u) << describeKeyboard();
+        run("xdotool windowactivate " + hex(right->window.id));
+        EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, right->window.id); }, 10)) << describeKeyboard() << freshTraceDump(*corvane);
+        EXPECT_TRUE(display.waitUntil([&] { return !display.isViewable(findWindow); }, 10)) << "Find Window stayed open";
+        // The user types a second later, past the moment a window of
+        // corvane's would take the keyboard back.
+        EXPECT_FALSE(display.waitUntil([&] { return !keyboardIsWith(display, right->window.id); }, 1)) << describeKeyboard() << freshTraceDump(*corvane);
+        expectMarkerIn(right, "activated while Find Window was open");
+        EXPECT_EQ(display.activeWindow(), right->window.id) << describeKeyboard();
+        expectWorkAreaShows(2, right->colour, "activated while Find Window was open");
+        endStep("3b-find-window");
+        run("xdotool windowactivate " + hex(front));
+        EXPECT_TRUE(display.waitUntil([&] { return keyboardIsWith(display, front); }, 10)) << describeKeyboard();
+        EXPECT_FALSE(display.waitUntil([&] { return !keyboardIsWith(display, front); }, 1)) << describeKeyboard() << freshTraceDump(*corvane);
+        expectWorkAreaShowsWindow(2, front, "the right WorkArea's front activated again");
+        endStep("3c-front-activated-again");
+    }
+
     X11TestDisplay& display = sharedX11TestDisplay();
     std::optional<ScopedCompositingManager> compositor;
     ScratchFolder folder;
@@ -296,6 +321,8 @@ TEST_P(CorvaneOutsideChangesOnX11, TheKeyboardLandsWhereTheUserExpectsAfterEachO
     expectKeyboardWith(left->window.id, left, "the Tk program quit");
     expectWorkAreaShows(1, left->colour, "the Tk program quit");
     endStep("3-tk-quit");
+
+    activateAnotherWindowWhileFindWindowIsOpen(qt);
 
     // The left terminal closes and leaves its WorkArea empty and selected:
     // its panel has the keyboard, through a desktop round trip and a focus

@@ -10,6 +10,13 @@ namespace {
 
 using LateDisposition = WindowClosureFocusCallbackDisposition;
 
+// A pager, a taskbar or a script acting for the user asked for a window
+// since the close: the activation that follows is the user's choice, not
+// the window manager's fallback, and the closure leaves it the keyboard.
+bool anotherProgramAskedForAnActivationSinceTheClose(const WindowClosureLease& lease, const std::optional<UserInputMark>& userInput) {
+    return lease.requestedActivationsAtClose && userInput && userInput->requestedActivations != *lease.requestedActivationsAtClose;
+}
+
 }  // namespace
 
 WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDisposition(
@@ -17,6 +24,7 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDis
     std::optional<std::int32_t> freshFrontmostPID, std::optional<std::uint64_t> operationGeneration, double observedAtUptime,
     std::optional<double> now, double minimumCorrectionBudget) {
     const double at = now.value_or(clock_->uptime());
+    const std::optional<UserInputMark> userInput = currentUserInput();
     std::optional<Uuid> superseded;
     const LateDisposition disposition = state_.withLock([&](State& state) {
         // The live transaction that started last decides; of equal starts
@@ -37,7 +45,8 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDis
             transaction.requiresBroadReconciliation = true;
             return LateDisposition::of(LateDisposition::Kind::withheld);
         }
-        if (focusesAWindowMappedSinceTheClose(transaction.lease, *eventNativeIdentity, freshGlobalNativeIdentity, freshFrontmostPID)) {
+        if (focusesAWindowMappedSinceTheClose(transaction.lease, *eventNativeIdentity, freshGlobalNativeIdentity, freshFrontmostPID) ||
+            anotherProgramAskedForAnActivationSinceTheClose(transaction.lease, userInput)) {
             superseded = transaction.lease.transactionID;
             return LateDisposition::ordinary();
         }

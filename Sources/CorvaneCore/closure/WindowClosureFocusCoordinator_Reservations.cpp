@@ -39,7 +39,8 @@ WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(
                                                           .knownIntentRevision = state.knownIntentRevision,
                                                           .operationGeneration = operationGeneration,
                                                           .deadlineUptime = at,
-                                                          .userInputRevision = userInput ? std::optional(userInput->revision) : std::nullopt};
+                                                          .userInputRevision = userInput ? std::optional(userInput->revision) : std::nullopt,
+                                                          .requestedActivations = userInput ? std::optional(userInput->requestedActivations) : std::nullopt};
             if (state.isShuttingDown) {
                 released.releases.push_back(std::move(releaseGenericWork));
                 return {reservation, false};

@@ -166,6 +166,7 @@ std::optional<WindowClosureLease> WindowClosureFocusCoordinator::claimLeaseInter
                                    .preservesLogicalEmptyFocus = request.preservesLogicalEmptyFocus,
                                    .provisionalEmptySourceEvidence = entry ? entry->emptyFocusSourceEvidence : std::nullopt,
                                    .userInputRevisionAtClose = entry ? entry->token.userInputRevision : std::nullopt,
+                                   .requestedActivationsAtClose = entry ? entry->token.requestedActivations : std::nullopt,
                                    .windowsAtClose = entry ? windowsAtClose(entry->token) : std::nullopt};
         superseded = holdLease(claimed, state);
         if (taken) {
@@ -219,6 +220,7 @@ std::optional<WindowClosurePreflightPromotionResult> WindowClosureFocusCoordinat
                                  .visibleTarget = token.visibleTarget,
                                  .preservesLogicalEmptyFocus = token.preservesLogicalEmptyFocus,
                                  .userInputRevisionAtClose = entry->second.token.userInputRevision,
+                                 .requestedActivationsAtClose = entry->second.token.requestedActivations,
                                  .windowsAtClose = windowsAtClose(entry->second.token)};
         superseded = holdLease(lease, state);
         const auto displacement = state.displacementsByTrackingID.find(token.destroyedTrackingID);

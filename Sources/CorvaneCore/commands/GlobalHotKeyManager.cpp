@@ -143,9 +143,22 @@ void GlobalHotKeyManager::handle(std::uint32_t commandID) {
     const auto callIfInstalled = [](const std::function<void()>& handler) {
         if (handler) handler();
     };
-    if (commandID == hotKeyCommandID(HotKeyCommand::showCommandPalette)) return callIfInstalled(showCommandPaletteHandler);
-    if (commandID == hotKeyCommandID(HotKeyCommand::findLayer)) return callIfInstalled(findLayerHandler);
-    if (commandID == hotKeyCommandID(HotKeyCommand::findWindow)) return callIfInstalled(findWindowHandler);
+    // The palette and the searches open with or without management; their
+    // press is traced like any other, so a trace shows what the user did
+    // while they were open.
+    const auto traceReceived = [&](HotKeyCommand command) {
+        log_.trace("hotkey.received", {}, {{"command", hotKeyCommandCaseName(command)}, {"commandID", std::to_string(commandID)}}, log_.hotkey());
+    };
+    const auto opens = [&](HotKeyCommand command, const std::function<void()>& handler) {
+        if (commandID != hotKeyCommandID(command)) return false;
+        traceReceived(command);
+        callIfInstalled(handler);
+        return true;
+    };
+    if (opens(HotKeyCommand::showCommandPalette, showCommandPaletteHandler) || opens(HotKeyCommand::findLayer, findLayerHandler) ||
+        opens(HotKeyCommand::findWindow, findWindowHandler)) {
+        return;
+    }
 
     const EffectiveManagementAvailability availability = workspace_->effectiveManagementAvailability();
     const auto* available = std::get_if<EffectiveManagementAvailability::Available>(&availability.value);
@@ -162,7 +175,7 @@ void GlobalHotKeyManager::handle(std::uint32_t commandID) {
     }
     const auto command = hotKeyCommandFromRawValue(commandID);
     if (!command) return;
-    log_.trace("hotkey.received", {}, {{"command", hotKeyCommandCaseName(*command)}, {"commandID", std::to_string(commandID)}}, log_.hotkey());
+    traceReceived(*command);
     enqueue(std::move(authorization), [command = *command](GlobalHotKeyManager& manager) { manager.handleCommand(command); });
 }
 

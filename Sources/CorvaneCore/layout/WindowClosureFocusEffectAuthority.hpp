@@ -43,6 +43,9 @@ struct WindowClosureLease {
     // The user's input count when the closed window's destruction was
     // observed (from its reservation); none without one.
     std::optional<std::uint64_t> userInputRevisionAtClose{};
+    // The count of activations other programs had asked for then (from its
+    // reservation); none without one.
+    std::optional<std::uint64_t> requestedActivationsAtClose{};
     // Every window Corvane tracked when the close was seen (from its
     // reservation's baseline); none without one. A window focused later that
     // is none of them was mapped after the close.

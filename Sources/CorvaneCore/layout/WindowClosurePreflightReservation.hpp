@@ -35,6 +35,8 @@ struct WindowClosurePreflightReservation {
     // The count of the user's key and button presses when the destruction
     // was observed; none when the program does not count them.
     std::optional<std::uint64_t> userInputRevision{};
+    // The count of activations other programs had asked for by then.
+    std::optional<std::uint64_t> requestedActivations{};
 
     // The system may hand the closed window's focus to that window: one of
     // the same process instance, or, when the whole application quit, a

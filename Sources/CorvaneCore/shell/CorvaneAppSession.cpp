@@ -103,6 +103,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCallbacks.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
+#include "CorvaneCore/shell/UserChoiceMark.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/focus/LayoutManagerPreferredWorkAreaVisitFocusing.hpp"
@@ -386,9 +387,11 @@ void CorvaneAppSession::buildModelSeam() {
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
+    // Another program's activation request is the user's choice to the closure focus, as a press is.
+    auto userChoice = std::make_shared<UserChoiceMark>([this] { return userInputRevision_.mark(); }, services_.platform.requestedActivationRevision);
     components_.windowClosureFocus = std::make_shared<WindowClosureFocusCoordinator>(
         runtime_, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>(), WindowClosureFocusCoordinator::Configuration{},
-        [this] { return userInputRevision_.mark(); });
+        [userChoice] { return userChoice->mark(); });
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
     // Only where the window manager moves the keyboard on its own is a loss
     // of the panel's keyboard anything but the user's choice.

@@ -12,8 +12,13 @@ namespace corvane {
 
 struct UserInputMark {
     std::uint64_t revision = 0;
-    // None when no press was counted, or the latest came without a time.
+    // None when no press was counted, or the latest came without a time
+    // (another program's activation request among them).
     std::optional<double> latestInputUptime{};
+    // Activations other programs asked the window manager for (a pager, a
+    // script), where the platform sees such requests and they are counted
+    // in `revision` too; 0 elsewhere.
+    std::uint64_t requestedActivations = 0;
 
     friend bool operator==(const UserInputMark&, const UserInputMark&) = default;
 };

@@ -58,8 +58,10 @@ TEST(WindowClosureLateCallback, aVerifiedTransactionCorrectsALostFocusOnceWhenTi
 // A window mapped and activated after the close (the user opened it) is the
 // user's latest action: the closure leaves it the keyboard and ends
 // superseded, whether its successor was verified yet or not, where a window
-// tracked at the close is still taken back. A closure with no record of the
-// windows at its close corrects as before.
+// tracked at the close is still taken back. So is a window activated after
+// another program asked for an activation since the close (a pager, a
+// script). A closure with no record of the windows at its close corrects as
+// before.
 TEST(WindowClosureLateCallback, aWindowMappedAfterTheCloseSupersedesTheClosureInsteadOfBeingTakenBack) {
     struct Case {
         const char* name;
@@ -68,6 +70,7 @@ TEST(WindowClosureLateCallback, aWindowMappedAfterTheCloseSupersedesTheClosureIn
         NativeWindowIdentity focused;
         LateKind expected;
         bool superseded;
+        bool anotherProgramAskedSinceTheClose = false;
     };
     const NativeWindowIdentity mappedSince = window(31, 888);
     const Case cases[] = {
@@ -75,6 +78,7 @@ TEST(WindowClosureLateCallback, aWindowMappedAfterTheCloseSupersedesTheClosureIn
         {"a window mapped since, successor verified", true, true, mappedSince, LateKind::ordinary, true},
         {"a window mapped since, successor not yet verified", true, false, mappedSince, LateKind::ordinary, true},
         {"no record of the windows at the close", false, true, mappedSince, LateKind::correctiveFocus, false},
+        {"the fallback after another program asked for it, successor verified", true, true, window(kFallback), LateKind::ordinary, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +99,10 @@ TEST(WindowClosureLateCallback, aWindowMappedAfterTheCloseSupersedesTheClosureIn
         if (c.verified) {
             ASSERT_EQ(world.coordinator.commitVerifiedIfCurrent(*lease, 4, kReady, std::nullopt, world.plainCommit()),
                       WindowClosureVerifiedCommitResult::committed());
+        }
+        if (c.anotherProgramAskedSinceTheClose) {
+            world.userInput.revision += 1;
+            world.userInput.requestedActivations += 1;
         }
         const double at = world.now();
         EXPECT_EQ(world.coordinator.callbackDisposition(c.focused, c.focused, c.focused.process.pid, 4, at, at, 0.55).kind, c.expected);

@@ -133,6 +133,8 @@ TEST_F(HotKeyPressTest, WithoutManagementOnlyThePaletteWindowAndLayerSearchesAct
     for (const std::uint32_t id : {35u, 37u, 43u, 36u, 6u}) world.manager->handle(id);
     world.runtime.runUntilIdle(5);
     EXPECT_EQ(handled, (std::vector<std::string>{"palette", "find window", "find layer"}));
+    // A trace shows what the user opened, as it shows every other press that acts.
+    EXPECT_EQ(world.tracesNamed("hotkey.received"), 3u);
     const auto lines = hotkeyLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "[hotkey] Ignored because management is unavailable."), 2);
     EXPECT_TRUE(world.workspace->model().calls.empty());
