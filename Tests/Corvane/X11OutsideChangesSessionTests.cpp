@@ -2,13 +2,14 @@
 // programs change windows on their own, one change after another, as a
 // user's day brings them: a terminal that opens in full screen and later
 // leaves it, a Qt window maximised and restored by a script, a Tk program
-// that quits with both its windows, a desktop round trip with an empty
-// WorkArea selected, a new layer made while windows are open, and a dialog
-// over the bottom of a WorkArea. After each,
-// the keyboard is where the user expects it (the window manager names the
-// window active, and a marker typed there comes out of that terminal and no
-// other), the WorkAreas show what they should, and corvane has logged no
-// error. Once without a compositing manager and once with one.
+// that quits with both its windows, another program's activation while Find
+// Window is open, a desktop round trip with an empty WorkArea selected, a
+// new layer made while windows are open, and a dialog over the bottom of a
+// WorkArea. After each, the keyboard is where the user expects it (the
+// window manager names the window active, and a marker typed there comes
+// out of that terminal and no other), the WorkAreas show what they should,
+// and corvane has logged no error. Once without a compositing manager and
+// once with one.
 
 #include "X11ClosureScene.hpp"
 #include "X11KeyboardChecks.hpp"
