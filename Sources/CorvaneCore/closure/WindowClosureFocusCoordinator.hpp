@@ -1064,6 +1064,11 @@ private:
     // Another program's window of that Desktop, in the place the closed window left.
     static bool isInClosedPlace(const WindowClosurePreflightReservation& token, const NativeWindowIdentity& window, const std::string& profileID,
                                 const WorkspaceProfileRevision& profileRevision);
+    // A focus withheld by what lies outside the reservations, or by a
+    // reservation as `reservationWithholds` reads it. Takes the lock.
+    using ReservationWithholds = std::function<bool(const ReservationEntry& entry, const NativeWindowIdentity& window, double now)>;
+    bool withholdsAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
+                                const WorkspaceProfileRevision& profileRevision, const ReservationWithholds& reservationWithholds) const;
     // Passive suppressions, kept closed places and owned displacements:
     // what withholds a focus besides the live reservations. Lock held.
     bool withholdsOutsideReservations(const NativeWindowIdentity& window, const std::string& profileID, const WorkspaceProfileRevision& profileRevision,

@@ -76,32 +76,33 @@ std::optional<PassiveFallbackSuppression> WindowClosureFocusCoordinator::passive
 
 bool WindowClosureFocusCoordinator::suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
                                                             const WorkspaceProfileRevision& profileRevision) const {
-    if (!nativeIdentity) return false;
-    const NativeWindowIdentity& window = *nativeIdentity;
-    const double now = clock_->uptime();
-    return state_.withLock([&](const State& state) {
-        if (withholdsOutsideReservations(window, profileID, profileRevision, now, state)) return true;
-        return std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(),
-                           [&](const auto& each) { return reservationWithholdsSibling(each.second, window, profileID, profileRevision); });
+    return withholdsAcceptedFocus(nativeIdentity, profileID, profileRevision, [&](const ReservationEntry& entry, const NativeWindowIdentity& window, double) {
+        return reservationWithholdsSibling(entry, window, profileID, profileRevision);
     });
 }
 
 bool WindowClosureFocusCoordinator::suppressesAcceptedFocusOnceIntentIsKnown(const std::optional<NativeWindowIdentity>& nativeIdentity,
                                                                              const std::string& profileID,
                                                                              const WorkspaceProfileRevision& profileRevision) const {
+    // The binding ends every reservation: what it keeps of each is the
+    // window manager's withheld fallback and the closed window's place.
+    return withholdsAcceptedFocus(nativeIdentity, profileID, profileRevision, [&](const ReservationEntry& entry, const NativeWindowIdentity& window, double now) {
+        if (!entry.token.baseline || entry.token.baseline->profileID != profileID) return false;
+        if (entry.withheldWindowManagersFallback == window) return true;
+        return keepsClosedPlaceAtIntent(entry.token, now) && isInClosedPlace(entry.token, window, profileID, profileRevision);
+    });
+}
+
+bool WindowClosureFocusCoordinator::withholdsAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
+                                                           const WorkspaceProfileRevision& profileRevision,
+                                                           const ReservationWithholds& reservationWithholds) const {
     if (!nativeIdentity) return false;
     const NativeWindowIdentity& window = *nativeIdentity;
     const double now = clock_->uptime();
     return state_.withLock([&](const State& state) {
         if (withholdsOutsideReservations(window, profileID, profileRevision, now, state)) return true;
-        // The binding ends every reservation: what it keeps of each is the
-        // window manager's withheld fallback and the closed window's place.
-        return std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(), [&](const auto& each) {
-            const ReservationEntry& entry = each.second;
-            if (!entry.token.baseline || entry.token.baseline->profileID != profileID) return false;
-            if (entry.withheldWindowManagersFallback == window) return true;
-            return keepsClosedPlaceAtIntent(entry.token, now) && isInClosedPlace(entry.token, window, profileID, profileRevision);
-        });
+        return std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(),
+                           [&](const auto& each) { return reservationWithholds(each.second, window, now); });
     });
 }
 
