@@ -315,7 +315,8 @@ TEST(CorvaneOnX11, AMoveKeyTowardNoWorkAreaTheMomentTheFocusedWindowClosesLeaves
                                                    .withShift = true,
                                                    .takesTheKeyboardToTheOtherColumn = false,
                                                    .hotKeyLines = {"[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.",
-                                                                   "[hotkey] No focused window was found."},
+                                                                   "[hotkey] No focused window was found.",
+                                                                   "[hotkey] No focused application was found."},
                                                    .screenshotName = "corvane-x11-move-key-toward-no-work-area-after-close"});
 }
 
