@@ -1,8 +1,9 @@
 // A focus key pressed right after the focused window closed: the closure's
 // focus is a reaction to the close, the key is the user's latest action, so
 // the key is served (after the closure's focus or instead of it) and never
-// lost to it; a key that finds no WorkArea leaves the closure's focus as it
-// would be without a key: the closure's successor keeps the keyboard.
+// lost to it; a key that finds nothing to do (no WorkArea that way, no
+// window to move) leaves the closure's focus as it would be without a key:
+// the closure's successor keeps the keyboard.
 
 #include "StartupHarness.hpp"
 
