@@ -1,8 +1,9 @@
 // A focus key pressed right after the focused window closed: the closure's
 // focus is a reaction to the close, the key is the user's latest action, so
 // the key is served (after the closure's focus or instead of it) and never
-// lost to it; a key that finds no WorkArea leaves the closure's focus as it
-// would be without a key: the closure's successor keeps the keyboard.
+// lost to it; a key that finds nothing to do (no WorkArea that way, no
+// window to move) leaves the closure's focus as it would be without a key:
+// the closure's successor keeps the keyboard.
 
 #include "StartupHarness.hpp"
 
@@ -26,11 +27,14 @@ namespace corvane::testing {
 namespace {
 
 // Option+L, Option+H and Option+K, the default "Focus WorkArea right",
-// "left" and "up".
+// "left" and "up"; with Shift, H is "Move focused window to WorkArea left";
+// Option+N is "Focus next window in active WorkArea".
 constexpr std::uint32_t kFocusRightAfterCloseKey = 37;
 constexpr std::uint32_t kFocusLeftAfterCloseKey = 4;
 constexpr std::uint32_t kFocusUpAfterCloseKey = 40;
+constexpr std::uint32_t kCycleNextAfterCloseKey = 45;
 constexpr std::uint32_t kFocusAfterCloseModifier = 0x800;
+constexpr std::uint32_t kMoveAfterCloseModifier = 0x800 | 0x200;
 
 // The window the model has focused on the shown Desktop.
 std::optional<std::int64_t> modelFocusedWindowAfterClose(CorvaneAppSession& session) {
@@ -63,9 +67,10 @@ struct KeyAfterCloseScene {
 // is the closure's successor. Of one application, the system falls back to
 // "Kept" at once; each of its own application, the window manager falls
 // back to "Other" a moment after the close, as openbox does. With
-// `keyAfter` the user presses `key` (with Option) that long after the close.
+// `keyAfter` the user presses `key` with `modifier` that long after the close.
 KeyAfterCloseOutcome closeTheFocusedWindow(bool windowManagerFallsBackToOtherColumn, std::optional<double> keyAfter, std::uint64_t seed,
-                                           KeyAfterCloseScene& scene, std::uint32_t key = kFocusRightAfterCloseKey) {
+                                           KeyAfterCloseScene& scene, std::uint32_t key = kFocusRightAfterCloseKey,
+                                           std::uint32_t modifier = kFocusAfterCloseModifier) {
     StartupHarness app({.seed = seed});
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "FOCUS-KEY-AFTER-CLOSE"});
@@ -88,9 +93,9 @@ KeyAfterCloseOutcome closeTheFocusedWindow(bool windowManagerFallsBackToOtherCol
 
     app.at(2, [&] {
         app.world()->closeWindow(closing);
-        if (keyAfter == 0.0) EXPECT_TRUE(hotKeys->press(key, kFocusAfterCloseModifier));
+        if (keyAfter == 0.0) EXPECT_TRUE(hotKeys->press(key, modifier));
     });
-    if (keyAfter && *keyAfter > 0) app.at(2 + *keyAfter, [&] { EXPECT_TRUE(hotKeys->press(key, kFocusAfterCloseModifier)); });
+    if (keyAfter && *keyAfter > 0) app.at(2 + *keyAfter, [&] { EXPECT_TRUE(hotKeys->press(key, modifier)); });
     KeyAfterCloseOutcome outcome;
     app.at(5, [&] {
         if (const auto frontmost = app.world()->frontmostPID()) outcome.systemFocus = app.world()->focusedWindow(*frontmost);
@@ -144,32 +149,52 @@ TEST(FocusKeyAfterClosureStartup, aFocusKeyPressedRightAfterTheCloseIsServedAndN
     }
 }
 
-// A focus key toward no WorkArea does nothing, so it must not undo the
-// closure's work: however soon after the close it comes, before or after
-// the window manager's fallback to the other column, the successor in the
-// closed window's column ends with the keyboard and is the model's focused
-// window, and the key says there is no WorkArea that way.
-TEST(FocusKeyAfterClosureStartup, aFocusKeyTowardNoWorkAreaRightAfterTheCloseLeavesTheClosuresSuccessorFocused) {
+// A key that does nothing (a focus step or a window move toward no
+// WorkArea, a cycle of a WorkArea whose only window is the successor) must
+// not undo the closure's work: however soon after the close it comes,
+// before or after the window manager's fallback to the other column, the
+// successor in the closed window's column ends with the keyboard and is the
+// model's focused window, and the key says what it found.
+TEST(FocusKeyAfterClosureStartup, aKeyThatDoesNothingRightAfterTheCloseLeavesTheClosuresSuccessorFocused) {
     struct Case {
+        std::string name;
         std::uint32_t key;
-        std::string direction;
+        std::uint32_t modifier;
         bool windowManagerFallsBackToOtherColumn;
         std::vector<double> keysAfter;
+        std::string message;
     };
-    const std::vector<Case> cases{{kFocusLeftAfterCloseKey, "left", false, {0.0, 0.01, 0.05, 0.075, 0.1, 0.2}},
-                                  {kFocusLeftAfterCloseKey, "left", true, {0.0, 0.01, 0.05, 0.06, 0.075, 0.08, 0.1, 0.2, 0.4}},
-                                  {kFocusUpAfterCloseKey, "up", true, {0.05, 0.075}}};
+    const std::string noneLeft = "[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.";
+    const std::string noneUp = "[hotkey] No visible WorkArea up of Desktop 1, WorkArea 1.";
+    const std::string noFocusedWindow = "[hotkey] No focused window was found.";
+    const std::vector<double> successorFallbackKeys{0.0, 0.01, 0.05, 0.075, 0.1, 0.2};
+    // Before the window manager's fallback no window has the keyboard.
+    const std::vector<double> keysBeforeOtherColumnFallback{0.0, 0.01, 0.05, 0.06};
+    const std::vector<double> keysAfterOtherColumnFallback{0.075, 0.08, 0.1, 0.2, 0.4};
+    const std::vector<double> otherColumnFallbackKeys{0.0, 0.01, 0.05, 0.06, 0.075, 0.08, 0.1, 0.2, 0.4};
+    const std::vector<Case> cases{
+        {"focus left", kFocusLeftAfterCloseKey, kFocusAfterCloseModifier, false, successorFallbackKeys, noneLeft},
+        {"focus left", kFocusLeftAfterCloseKey, kFocusAfterCloseModifier, true, otherColumnFallbackKeys, noneLeft},
+        {"focus up", kFocusUpAfterCloseKey, kFocusAfterCloseModifier, true, {0.05, 0.075}, noneUp},
+        {"move left", kFocusLeftAfterCloseKey, kMoveAfterCloseModifier, false, successorFallbackKeys, noneLeft},
+        {"move left", kFocusLeftAfterCloseKey, kMoveAfterCloseModifier, true, keysBeforeOtherColumnFallback, noFocusedWindow},
+        {"move left", kFocusLeftAfterCloseKey, kMoveAfterCloseModifier, true, keysAfterOtherColumnFallback, noneLeft},
+        {"cycle next", kCycleNextAfterCloseKey, kFocusAfterCloseModifier, false, successorFallbackKeys,
+         "[hotkey] Focused notes - Kept in Desktop 1, WorkArea 1."},
+        {"cycle next", kCycleNextAfterCloseKey, kFocusAfterCloseModifier, true, keysAfterOtherColumnFallback,
+         "[hotkey] Focused kept - Kept in Desktop 1, WorkArea 1."}};
     for (const Case& c : cases) {
         for (const double keyAfter : c.keysAfter) {
             for (const std::uint64_t seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
-                SCOPED_TRACE(c.direction + ", " + (c.windowManagerFallsBackToOtherColumn ? "late fallback to the other column, " : "fallback to the successor, ") +
+                SCOPED_TRACE(c.name + ", " + (c.windowManagerFallsBackToOtherColumn ? "late fallback to the other column, " : "fallback to the successor, ") +
                              "key " + std::to_string(keyAfter) + " s after the close, seed " + std::to_string(seed));
                 KeyAfterCloseScene scene;
-                const KeyAfterCloseOutcome outcome = closeTheFocusedWindow(c.windowManagerFallsBackToOtherColumn, keyAfter, seed, scene, c.key);
+                const KeyAfterCloseOutcome outcome =
+                    closeTheFocusedWindow(c.windowManagerFallsBackToOtherColumn, keyAfter, seed, scene, c.key, c.modifier);
                 EXPECT_EQ(outcome.systemFocus, scene.kept) << ::testing::PrintToString(outcome.hotKeyMessages) << "\n" << outcome.log;
                 EXPECT_EQ(outcome.modelFocus, scene.kept) << ::testing::PrintToString(outcome.hotKeyMessages);
                 ASSERT_EQ(outcome.hotKeyMessages.size(), 1u) << ::testing::PrintToString(outcome.hotKeyMessages);
-                EXPECT_EQ(outcome.hotKeyMessages[0], "[hotkey] No visible WorkArea " + c.direction + " of Desktop 1, WorkArea 1.");
+                EXPECT_EQ(outcome.hotKeyMessages[0], c.message);
             }
         }
     }

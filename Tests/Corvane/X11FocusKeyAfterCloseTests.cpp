@@ -154,6 +154,8 @@ bool inColumn(const X11TestDisplay& display, xcb_window_t window, int column) {
 // The focus key pressed after the close and what it must do.
 struct KeyAfterClose {
     std::uint32_t virtualKey;
+    // Held with Option: the window move keys.
+    bool withShift = false;
     // The second column's terminal ends with the keyboard; else the successor keeps it.
     bool takesTheKeyboardToTheOtherColumn;
     // What Corvane may answer, any one of them.
@@ -232,7 +234,9 @@ void pressAFocusKeyTheMomentTheFocusedWindowCloses(const KeyAfterClose& key) {
                     return settingsDriverClientsTitled(display, title).empty() && (active == other.id || active == successor.id);
                 }, 5);
             }
-            display.typeKey(keyOf(key.virtualKey), {keyOf(kVirtualKeyOption)});
+            std::vector<xcb_keycode_t> held{keyOf(kVirtualKeyOption)};
+            if (key.withShift) held.push_back(keyOf(kVirtualKeyShift));
+            display.typeKey(keyOf(key.virtualKey), held);
             ASSERT_TRUE(display.waitUntil([&] { return settingsDriverClientsTitled(display, title).empty(); }, 15));
             const X11TestWindow& keeping = key.takesTheKeyboardToTheOtherColumn ? other : successor;
             EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == keeping.id && display.inputFocusIsIn(keeping.id); }, 10))
@@ -301,6 +305,19 @@ TEST(CorvaneOnX11, AFocusKeyTowardNoWorkAreaTheMomentTheFocusedWindowClosesLeave
                                                    .hotKeyLines = {"[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.",
                                                                    "[hotkey] Focused Desktop 1, WorkArea 1: XTerm - successor."},
                                                    .screenshotName = "corvane-x11-focus-key-toward-no-work-area-after-close"});
+}
+
+// Alt+Shift+H from the first column has nothing to move there, or no window
+// to move while the keyboard is with nobody: the successor takes the
+// keyboard, and the window manager's pick is not moved.
+TEST(CorvaneOnX11, AMoveKeyTowardNoWorkAreaTheMomentTheFocusedWindowClosesLeavesTheKeyboardWithTheSuccessor) {
+    pressAFocusKeyTheMomentTheFocusedWindowCloses({.virtualKey = kVirtualKeyH,
+                                                   .withShift = true,
+                                                   .takesTheKeyboardToTheOtherColumn = false,
+                                                   .hotKeyLines = {"[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.",
+                                                                   "[hotkey] No focused window was found.",
+                                                                   "[hotkey] No focused application was found."},
+                                                   .screenshotName = "corvane-x11-move-key-toward-no-work-area-after-close"});
 }
 
 }  // namespace corvane::testing::focus_key_after_close

@@ -31,6 +31,10 @@ public:
     // is known without the step's own work; none when a WorkArea lies that
     // way or only the step can tell.
     virtual std::optional<std::string> stepTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const = 0;
+    // The same for moving the focused window: the move's message when no
+    // WorkArea lies that way from where the move starts; the move's own
+    // error when no window has the keyboard.
+    virtual std::optional<std::string> moveTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const = 0;
     virtual DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                              const ExplicitWorkspaceOperationCapability& capability) = 0;
     // Fails with "HUD drag destination or window changed", "dragged HUD

@@ -28,7 +28,8 @@ std::string ExplicitLayoutController::focusWorkArea(WorkAreaFocusDirection direc
 }
 
 std::string ExplicitLayoutController::assignFocusedWindow(WorkAreaFocusDirection direction, ExplicitWorkspaceModelAdapter& model) {
-    return performReturning<std::string>([&](const Capability& c) { return model.explicitAssignFocusedWindow(direction, c); });
+    return performUnlessAnswered([&] { return model.assignFocusedWindowTowardNoWorkAreaAnswer(direction); },
+                                 [&](const Capability& c) { return model.explicitAssignFocusedWindow(direction, c); });
 }
 
 std::string ExplicitLayoutController::applyLayout(ExplicitWorkspaceModelAdapter& model) {

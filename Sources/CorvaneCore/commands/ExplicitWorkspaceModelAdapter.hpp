@@ -47,6 +47,8 @@ public:
     // command may act. An unmanaged Desktop fails as the command does.
     virtual std::optional<std::string> focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) = 0;
     virtual std::string explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) = 0;
+    // The same for moving the focused window that way.
+    virtual std::optional<std::string> assignFocusedWindowTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) = 0;
     virtual std::string explicitApplyLayout(const Capability& capability) = 0;
     virtual std::string explicitUndoLastWindowOperation(const Capability& capability) = 0;
     // The number of windows detached.

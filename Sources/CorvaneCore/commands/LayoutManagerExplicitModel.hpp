@@ -89,6 +89,7 @@ public:
     std::string explicitFocusWorkArea(WorkAreaFocusDirection direction, const Capability& capability) override;
     std::optional<std::string> focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) override;
     std::string explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) override;
+    std::optional<std::string> assignFocusedWindowTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) override;
     std::string explicitApplyLayout(const Capability& capability) override;
     std::string explicitUndoLastWindowOperation(const Capability& capability) override;
     int explicitApplyUserAppExclusions(const std::set<std::string>& bundleIdentifiers, const Capability& capability) override;

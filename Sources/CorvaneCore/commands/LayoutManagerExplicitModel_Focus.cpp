@@ -166,4 +166,14 @@ std::string LayoutManagerExplicitModel::explicitAssignFocusedWindow(WorkAreaFocu
     });
 }
 
+std::optional<std::string> LayoutManagerExplicitModel::assignFocusedWindowTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) {
+    LayoutModelAccess& layout = model();
+    const DirectionalWorkAreaCommands& commands = navigation("moving the focused window");
+    layout.ensureManagementActive();
+    return layout.collaborators().runtime->queue()->syncResult([&] {
+        const AccessibilityWindowController::ManageabilityReading reading;
+        return commands.moveTowardNoWorkAreaAnswer(direction);
+    });
+}
+
 }  // namespace corvane

@@ -87,7 +87,7 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
     const auto navigation = VisibleWorkAreaNavigationSnapshot::make(source.space.key(), source.workArea->id(), visibleWorkAreaCandidates(snapshot));
     if (!navigation) throw WindowError::unknownWorkArea(source.workArea->id());
     const auto destination = VisibleWorkAreaNavigator::nearestCandidate(navigation->source, direction, navigation->candidates);
-    if (!destination) return noVisibleWorkAreaMessage(direction, source);
+    if (!destination) return noVisibleWorkAreaMessage(direction, *source.profile, *source.workArea);
     const auto destinationProfile = profiles.profile(destination->space);
     if (!crossDisplayActiveWorkArea(*destinationProfile, destination->workAreaID)) throw WindowError::unknownWorkArea(destination->workAreaID);
 
@@ -165,12 +165,12 @@ std::optional<std::string> CrossDisplayWorkAreaNavigation::stepTowardNoWorkAreaA
     if (!source) return std::nullopt;
     const auto navigation = VisibleWorkAreaNavigationSnapshot::make(source->space.key(), source->workArea->id(), visibleWorkAreaCandidates(snapshot));
     if (!navigation || VisibleWorkAreaNavigator::nearestCandidate(navigation->source, direction, navigation->candidates)) return std::nullopt;
-    return noVisibleWorkAreaMessage(direction, *source);
+    return noVisibleWorkAreaMessage(direction, *source->profile, *source->workArea);
 }
 
-std::string CrossDisplayWorkAreaNavigation::noVisibleWorkAreaMessage(WorkAreaFocusDirection direction, const FocusSource& source) {
-    return "No visible WorkArea " + workAreaFocusDirectionWord(direction) + " of Desktop " + std::to_string(source.profile->id()) + ", WorkArea " +
-           std::to_string(source.workArea->id()) + ".";
+std::string CrossDisplayWorkAreaNavigation::noVisibleWorkAreaMessage(WorkAreaFocusDirection direction, const DesktopProfile& profile, const WorkArea& workArea) {
+    return "No visible WorkArea " + workAreaFocusDirectionWord(direction) + " of Desktop " + std::to_string(profile.id()) + ", WorkArea " +
+           std::to_string(workArea.id()) + ".";
 }
 
 CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::directionalFocusSource(

@@ -89,6 +89,7 @@ public:
                                          const ExplicitWorkspaceOperationCapability& capability,
                                          const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) override;
     std::optional<std::string> stepTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const override;
+    std::optional<std::string> moveTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const override;
     DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                      const ExplicitWorkspaceOperationCapability& capability) override;
     DirectionalWindowAssignmentResult moveStackHUDItemAcrossVisibleWorkAreas(const StackHUDMoveRequest& request, FocusTransitionID transactionID,
@@ -132,6 +133,14 @@ public:
     // The focused window's visible Desktop and WorkArea: the one visible
     // Desktop that tracks it, else the active Desktop's.
     DirectionalWindowMoveSource directionalWindowMoveSource(const NativeSpaceSnapshot& snapshot, const ExplicitWorkspaceOperationCapability& capability) const;
+    // The move's source when finding it changes nothing; none when only the
+    // move itself can tell. Throws the move's own error when no window has
+    // the keyboard.
+    std::optional<DirectionalWindowMoveSource> moveSourceKnownWithoutChange(const NativeSpaceSnapshot& snapshot) const;
+    // The one visible Desktop that tracks `observed` in a WorkArea of its
+    // own; throws when two do.
+    std::optional<DirectionalWindowMoveSource> trackedMoveSource(const NativeSpaceSnapshot& snapshot, const std::shared_ptr<ManagedWindow>& observed,
+                                                                 const std::vector<DebugWindowSnapshot>& snapshots) const;
     struct CrossDisplayWindowMove {
         std::shared_ptr<ManagedWindow> observedWindow;
         std::shared_ptr<ManagedWindow> resolvedWindow;
@@ -163,7 +172,7 @@ private:
     // The step's start when finding it changes nothing; none when only the
     // step itself can tell.
     std::optional<FocusSource> focusSourceKnownWithoutChange(const NativeSpaceSnapshot& snapshot) const;
-    static std::string noVisibleWorkAreaMessage(WorkAreaFocusDirection direction, const FocusSource& source);
+    static std::string noVisibleWorkAreaMessage(WorkAreaFocusDirection direction, const DesktopProfile& profile, const WorkArea& workArea);
     std::optional<FocusSource> anchoredFocusSource(const NativeSpaceSnapshot& snapshot) const;
     // The WorkArea `place` names, while its generations are current.
     std::optional<FocusSource> focusSourceAt(const WorkAreaNavigationAnchor& place, const NativeSpaceSnapshot& snapshot) const;

@@ -7,12 +7,14 @@
 
 #include "CorvaneCore/enrollment/LayoutManagerEnrollment.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/enrollment/ModelAutomaticTransactions.hpp"
 #include "CorvaneCore/layout/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
 #include "CorvaneCore/layout/LayoutModelAccess.hpp"
 #include "CorvaneCore/layout/LayoutModelCollaborators.hpp"
 #include "CorvaneCore/layout/LayoutModelServices.hpp"
+#include "CorvaneCore/layout/WindowModelClosureFocus.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -48,15 +50,45 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMov
     const auto observed = layout.enrollment().automaticWindowObservation(snapshots, true).focusedWindow;
     if (!observed) throw WindowError::noFocusedWindow();
     layout.captureCurrentWindowIDIfNeeded(observed, nullptr, snapshots);
+    if (auto tracked = trackedMoveSource(snapshot, observed, snapshots)) return *tracked;
+    return activeDesktopMoveSource(snapshot, observed, capability);
+}
+
+std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::moveSourceKnownWithoutChange(const NativeSpaceSnapshot& snapshot) const {
+    LayoutModelAccess& layout = manager();
+    // An automatic update in flight names the window the move takes. With
+    // nothing to move, or a focus that cannot be read, the move fails with
+    // that error before it changes anything.
+    const auto observation = layout.collaborators().operationControllers.automatic->currentWindowObservation();
+    const auto focused = observation ? observation->focusedWindow : layout.collaborators().accessibility.focusedWindow();
+    if (!focused) throw WindowError::noFocusedWindow();
+    // The move itself binds the window's number and builds the active
+    // Desktop's first model; either may change where it starts.
+    if (!focused->windowID()) return std::nullopt;
+    const auto profile = layout.activeProfile();
+    if (!profile->isInitialized()) return std::nullopt;
+    // A focus the closure withholds once the command is bound (the window
+    // manager's fallback after a close) is not the user's window: the move
+    // starts where the user was, as a focus step does.
+    const auto& closure = layout.collaborators().closureFocus;
+    if (closure && closure->suppressesAcceptedFocusOnceIntentIsKnown(focused->nativeWindowIdentity(), profile->nativeSpaceID(), profile->revision())) {
+        return activeDesktopWorkArea(snapshot, profile, LayoutManagerFocusLocation::ClosureWithholding::onceIntentIsKnown);
+    }
+    if (auto tracked = trackedMoveSource(snapshot, focused, layout.currentSnapshots())) return tracked;
+    return activeDesktopWorkArea(snapshot, profile, LayoutManagerFocusLocation::ClosureWithholding::onceIntentIsKnown);
+}
+
+std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::trackedMoveSource(const NativeSpaceSnapshot& snapshot,
+                                                                                             const std::shared_ptr<ManagedWindow>& observed,
+                                                                                             const std::vector<DebugWindowSnapshot>& snapshots) const {
     std::optional<DirectionalWindowMoveSource> found;
     for (const NativeSpaceInfo& space : snapshot.currentSpaces) {
         auto candidate = trackedMoveSourceCandidate(space, observed, snapshots);
         if (!candidate) continue;
-        if (found) throw WindowError::ambiguousFocusedWindow(layout.collaborators().accessibility.shownDisplayName(*observed));
+        if (found) throw WindowError::ambiguousFocusedWindow(manager().collaborators().accessibility.shownDisplayName(*observed));
         found = std::move(candidate);
     }
-    if (found) return *found;
-    return activeDesktopMoveSource(snapshot, observed, capability);
+    return found;
 }
 
 std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::trackedMoveSourceCandidate(
@@ -88,6 +120,17 @@ DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSou
     return source;
 }
 
+std::optional<std::string> CrossDisplayWorkAreaNavigation::moveTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) const {
+    LayoutModelAccess& layout = manager();
+    const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
+    if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) return std::nullopt;
+    const auto source = moveSourceKnownWithoutChange(snapshot);
+    if (!source) return std::nullopt;
+    const auto navigation = VisibleWorkAreaNavigationSnapshot::make(source->space.key(), source->workArea->id(), visibleWorkAreaCandidates(snapshot));
+    if (!navigation || VisibleWorkAreaNavigator::nearestCandidate(navigation->source, direction, navigation->candidates)) return std::nullopt;
+    return noVisibleWorkAreaMessage(direction, *source->profile, *source->workArea);
+}
+
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAssignFocusedWindow(WorkAreaFocusDirection direction,
                                                                                                  FocusTransitionID transactionID,
                                                                                                  const ExplicitWorkspaceOperationCapability& capability) {
@@ -98,11 +141,7 @@ DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAss
     const auto navigation = VisibleWorkAreaNavigationSnapshot::make(source.space.key(), source.workArea->id(), visibleWorkAreaCandidates(snapshot));
     if (!navigation) throw WindowError::unknownWorkArea(source.workArea->id());
     const auto destination = VisibleWorkAreaNavigator::nearestCandidate(navigation->source, direction, navigation->candidates);
-    if (!destination) {
-        return {"No visible WorkArea " + workAreaFocusDirectionWord(direction) + " of Desktop " + std::to_string(source.profile->id()) + ", WorkArea " +
-                    std::to_string(source.workArea->id()) + ".",
-                std::nullopt};
-    }
+    if (!destination) return {noVisibleWorkAreaMessage(direction, *source.profile, *source.workArea), std::nullopt};
     const auto targetProfile = layout.collaborators().runtime->components().profileStore->profile(destination->space);
     if (!storeMoveLease(snapshot, source.space, destination->space, transactionID)) {
         return {"The visible Desktop " + std::to_string(destination->space.desktopIndex) + " " + workAreaFocusDirectionWord(direction) +

@@ -48,6 +48,7 @@ public:
     std::string explicitFocusActive(std::int64_t, const Capability&) override { return ""; }
     std::string explicitFocusWorkArea(WorkAreaFocusDirection, const Capability&) override { return ""; }
     std::optional<std::string> focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection) override { return std::nullopt; }
+    std::optional<std::string> assignFocusedWindowTowardNoWorkAreaAnswer(WorkAreaFocusDirection) override { return std::nullopt; }
     std::string explicitAssignFocusedWindow(WorkAreaFocusDirection, const Capability&) override { return ""; }
     std::string explicitApplyLayout(const Capability&) override { return ""; }
     std::string explicitUndoLastWindowOperation(const Capability&) override { return ""; }

@@ -34,6 +34,7 @@ public:
         return answer("focusWorkArea " + name(direction), c);
     }
     std::optional<std::string> focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection) override { return noWorkAreaAnswer; }
+    std::optional<std::string> assignFocusedWindowTowardNoWorkAreaAnswer(WorkAreaFocusDirection) override { return noWorkAreaAnswer; }
     std::string explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& c) override {
         return answer("assign " + name(direction), c);
     }

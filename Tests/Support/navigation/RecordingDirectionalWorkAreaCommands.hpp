@@ -20,6 +20,7 @@ public:
         return message;
     }
     std::optional<std::string> stepTowardNoWorkAreaAnswer(WorkAreaFocusDirection) const override { return noWorkAreaAnswer; }
+    std::optional<std::string> moveTowardNoWorkAreaAnswer(WorkAreaFocusDirection) const override { return noWorkAreaAnswer; }
     DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection, FocusTransitionID,
                                                                      const ExplicitWorkspaceOperationCapability&) override {
         calls.push_back("assign");
