@@ -147,6 +147,10 @@ private:
     void publishLaunchDestination(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& preFocusWindow,
                                   const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow) const;
     DirectionalWorkAreaCommands& navigation(const std::string& command) const;
+    // On the model queue, changing nothing: a directional command's answer
+    // when it finds it has nothing to do, asked before its operation begins.
+    std::optional<std::string> answerWithoutActing(const std::string& command,
+                                                   const std::function<std::optional<std::string>(const DirectionalWorkAreaCommands&)>& answer);
     LayoutModelAccess& model() const;
     ExplicitLayoutController& gate() const;
     // Both authorities of the capability are still current.

@@ -144,13 +144,8 @@ std::string LayoutManagerExplicitModel::explicitFocusWorkArea(WorkAreaFocusDirec
 }
 
 std::optional<std::string> LayoutManagerExplicitModel::focusWorkAreaTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) {
-    LayoutModelAccess& layout = model();
-    const DirectionalWorkAreaCommands& commands = navigation("focusing a neighbouring WorkArea");
-    layout.ensureManagementActive();
-    return layout.collaborators().runtime->queue()->syncResult([&] {
-        const AccessibilityWindowController::ManageabilityReading reading;
-        return commands.stepTowardNoWorkAreaAnswer(direction);
-    });
+    return answerWithoutActing("focusing a neighbouring WorkArea",
+                               [direction](const DirectionalWorkAreaCommands& commands) { return commands.stepTowardNoWorkAreaAnswer(direction); });
 }
 
 std::string LayoutManagerExplicitModel::explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) {
@@ -167,12 +162,18 @@ std::string LayoutManagerExplicitModel::explicitAssignFocusedWindow(WorkAreaFocu
 }
 
 std::optional<std::string> LayoutManagerExplicitModel::assignFocusedWindowTowardNoWorkAreaAnswer(WorkAreaFocusDirection direction) {
+    return answerWithoutActing("moving the focused window",
+                               [direction](const DirectionalWorkAreaCommands& commands) { return commands.moveTowardNoWorkAreaAnswer(direction); });
+}
+
+std::optional<std::string> LayoutManagerExplicitModel::answerWithoutActing(
+    const std::string& command, const std::function<std::optional<std::string>(const DirectionalWorkAreaCommands&)>& answer) {
     LayoutModelAccess& layout = model();
-    const DirectionalWorkAreaCommands& commands = navigation("moving the focused window");
+    const DirectionalWorkAreaCommands& commands = navigation(command);
     layout.ensureManagementActive();
     return layout.collaborators().runtime->queue()->syncResult([&] {
         const AccessibilityWindowController::ManageabilityReading reading;
-        return commands.moveTowardNoWorkAreaAnswer(direction);
+        return answer(commands);
     });
 }
 
