@@ -106,8 +106,7 @@ struct Side {
 void openInFullScreenRounds(const Layout& layout, bool leavingFullScreen) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
+    const auto artefacts = testArtefactsFolder();
     constexpr int kRounds = 5;
     // The user types this long after the window mapped: the Desktop visit
     // its full screen sets off has long been taken in.
@@ -227,8 +226,7 @@ const std::vector<Point> kReopenedPoints{{kTestScreenWidth * 0.75, kTestScreenHe
 TEST(CorvaneOnX11, AWindowOpenedInFullScreenRightAfterACloseKeepsTheKeyboardFromTheClosuresSuccessor) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
+    const auto artefacts = testArtefactsFolder();
     constexpr int kRounds = 4;
     constexpr double kTypedAfterMap = 1.5;
     const Layout layout = layouts().front();
@@ -306,8 +304,7 @@ TEST(CorvaneOnX11, AWindowOpenedInFullScreenRightAfterACloseKeepsTheKeyboardFrom
 TEST(CorvaneOnX11, AWindowInFullScreenWhenCorvaneStartsIsEnrolledAndReachedByTheFocusKeys) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
+    const auto artefacts = testArtefactsFolder();
     const auto left = display.openTerminal({.title = "left", .className = "CorvaneBesideStartedFullScreenLeft", .frame = Rect(60, 60, 360, 260)});
     const auto right = display.openTerminal({.title = "right", .className = "CorvaneBesideStartedFullScreenRight", .frame = Rect(720, 80, 360, 260)});
     const auto typed = artefacts / "full-screen-at-start.txt";
